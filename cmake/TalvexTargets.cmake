@@ -1,0 +1,31 @@
+# Helpers that keep every folder's CMakeLists.txt short and alike.
+
+# talvex_library(<name> SOURCES ... [LIBS ...])
+# One library per source folder; its headers are included as "<folder>/<Header>.h" from src/.
+function(talvex_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# talvex_test(<name> SOURCES ... [LIBS ...])
+# A GoogleTest program; every test in it becomes one CTest test, run on Qt's offscreen platform.
+function(talvex_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} talvex_testmain GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVEX_TESTING=1"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# talvex_benchmark(<name> SOURCES ... [LIBS ...])
+# A Google Benchmark program; never part of the test run.
+function(talvex_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,240 @@
+#include "platform/vcl/IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace vcl {
+
+namespace {
+
+bool IsSectionHeader(const QByteArray& line, QByteArray* name = nullptr)
+{
+    const QByteArray t = line.trimmed();
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']')
+        return false;
+    if (name)
+        *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
+
+// Splits "key=value"; false for comments and lines without '='.
+bool SplitEntry(const QByteArray& line, QByteArray* key, QByteArray* value)
+{
+    const QByteArray t = line.trimmed();
+    if (t.isEmpty() || t.front() == ';' || t.front() == '#')
+        return false;
+    const int eq = t.indexOf('=');
+    if (eq <= 0)
+        return false;
+    *key = t.left(eq).trimmed();
+    *value = t.mid(eq + 1).trimmed();
+    return true;
+}
+
+bool SameName(const QByteArray& a, const QString& b)
+{
+    return QString::fromUtf8(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString Unquote(const QByteArray& value)
+{
+    QString v = QString::fromUtf8(value);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
+{
+    Load();
+}
+
+void TIniFile::Load()
+{
+    lines_.clear();
+    QFile f(fileName_);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    int pos = 0;
+    while (pos < bytes.size()) {
+        int nl = bytes.indexOf('\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.text = bytes.mid(pos);
+            pos = bytes.size();
+        } else {
+            int end = nl;
+            if (end > pos && bytes[end - 1] == '\r')
+                --end;
+            line.text = bytes.mid(pos, end - pos);
+            line.ending = bytes.mid(end, nl + 1 - end);
+            pos = nl + 1;
+        }
+        lines_.push_back(line);
+    }
+}
+
+bool TIniFile::Save() const
+{
+    QSaveFile f(fileName_);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (const Line& line : lines_) {
+        f.write(line.text);
+        f.write(line.ending);
+    }
+    return f.commit();
+}
+
+QByteArray TIniFile::NewLineEnding() const
+{
+    for (const Line& line : lines_)
+        if (!line.ending.isEmpty())
+            return line.ending;
+    return "\r\n";
+}
+
+std::pair<int, int> TIniFile::SectionBody(const QString& section) const
+{
+    const int n = static_cast<int>(lines_.size());
+    for (int i = 0; i < n; ++i) {
+        QByteArray name;
+        if (IsSectionHeader(lines_[i].text, &name) && SameName(name, section)) {
+            int end = i + 1;
+            while (end < n && !IsSectionHeader(lines_[end].text))
+                ++end;
+            return {i + 1, end};
+        }
+    }
+    return {-1, -1};
+}
+
+int TIniFile::FindKey(const QString& section, const QString& key) const
+{
+    auto [first, last] = SectionBody(section);
+    for (int i = first; first >= 0 && i < last; ++i) {
+        QByteArray k, v;
+        if (SplitEntry(lines_[i].text, &k, &v) && SameName(k, key))
+            return i;
+    }
+    return -1;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const int i = FindKey(section, key);
+    if (i < 0)
+        return defaultValue;
+    QByteArray k, v;
+    SplitEntry(lines_[i].text, &k, &v);
+    return Unquote(v);
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    bool ok = false;
+    QString text = ReadString(section, key, QString()).trimmed();
+    int value = text.startsWith("0x", Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16) : text.toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    Load();   // another program may have changed the file since it was read
+    const QByteArray entry = key.toUtf8() + '=' + value.toUtf8();
+    const int existing = FindKey(section, key);
+    if (existing >= 0) {
+        lines_[existing].text = entry;
+        return Save();
+    }
+    const QByteArray eol = NewLineEnding();
+    auto [first, last] = SectionBody(section);
+    if (first < 0) {
+        if (!lines_.empty() && lines_.back().ending.isEmpty())
+            lines_.back().ending = eol;
+        lines_.push_back({'[' + section.toUtf8() + ']', eol});
+        lines_.push_back({entry, eol});
+        return Save();
+    }
+    // After the section's last non-blank line, so a blank line before the next section stays there.
+    int at = last;
+    while (at > first && lines_[at - 1].text.trimmed().isEmpty())
+        --at;
+    if (at > 0 && lines_[at - 1].ending.isEmpty())
+        lines_[at - 1].ending = eol;
+    lines_.insert(lines_.begin() + at, Line{entry, eol});
+    return Save();
+}
+
+bool TIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return SectionBody(section).first >= 0;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return FindKey(section, key) >= 0;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const
+{
+    QStringList keys;
+    auto [first, last] = SectionBody(section);
+    for (int i = first; first >= 0 && i < last; ++i) {
+        QByteArray k, v;
+        if (SplitEntry(lines_[i].text, &k, &v))
+            keys << QString::fromUtf8(k);
+    }
+    return keys;
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    QStringList sections;
+    for (const Line& line : lines_) {
+        QByteArray name;
+        if (IsSectionHeader(line.text, &name))
+            sections << QString::fromUtf8(name);
+    }
+    return sections;
+}
+
+bool TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    Load();
+    const int i = FindKey(section, key);
+    if (i < 0)
+        return true;
+    lines_.erase(lines_.begin() + i);
+    return Save();
+}
+
+bool TIniFile::EraseSection(const QString& section)
+{
+    Load();
+    auto [first, last] = SectionBody(section);
+    if (first < 0)
+        return true;
+    lines_.erase(lines_.begin() + (first - 1), lines_.begin() + last);
+    return Save();
+}
+
+} // namespace vcl
