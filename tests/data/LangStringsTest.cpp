@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,4 +87,15 @@ TEST_F(LangStrings, EveryLanguageHasEveryEnglishText)
             EXPECT_EQ(text.endsWith(u' '), en.endsWith(u' ')) << name << " id " << id;
         }
     }
+}
+
+// Default names of locations, groups and access groups go into the database and the site tree, where
+// a rename accepts only letters, digits and blanks.
+TEST_F(LangStrings, DefaultNamesUseOnlyCharactersARenameAccepts)
+{
+    const QRegularExpression typeable("^[A-Za-z0-9 ]+$");
+    for (int language = 0; language < LanguageCount; ++language)
+        for (int id : { 128, 129, 130, 131, 132, 141, 145, 174, 981, 4109 })
+            EXPECT_TRUE(typeable.match(LanguageTable(language).Text(id)).hasMatch())
+                << LanguageNames[language] << " id " << id;
 }
