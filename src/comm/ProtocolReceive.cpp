@@ -1,0 +1,171 @@
+// TQVProtocolForm: the receive handler and frame extraction.
+#include "comm/TQVProtocolForm.h"
+
+#include "comm/Crc16.h"
+#include "comm/EngineTexts.h"
+#include "comm/MessageTypes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace comm {
+
+void TQVProtocolForm::ApdComPortTriggerAvail(apd::ApdPort& port, std::size_t)
+{
+    trace_.SetRxLight();
+    const PortHandle handle = FindChannelOfPort(&port);
+    CommChannel* channel = Channel(handle);
+    if (!channel || !channel->port || channel->dialogueInProgress)
+        return;
+
+    for (;;) {
+        std::size_t room = 0;
+        std::uint8_t* place = channel->rx.WritePlace(room);
+        if (room == 0)
+            break;
+        const std::size_t read = port.GetBlock(place, room);
+        if (read == 0)
+            break;
+        channel->rx.Commit(read);
+    }
+    // The ring never passes its unread bytes: what does not fit is dropped.
+    std::size_t dropped = 0;
+    std::uint8_t scratch[512];
+    while (port.InBuffUsed() > 0) {
+        const std::size_t read = port.GetBlock(scratch, sizeof scratch);
+        if (read == 0)
+            break;
+        dropped += read;
+    }
+    if (dropped != 0) {
+        char line[DebugTrace::LineSize];
+        std::snprintf(line, sizeof line, "CH:%d Receive buffer full: %zu bytes dropped", handle, dropped);
+        trace_.Add(line);
+    }
+    timing_.SetActivity(handle);
+}
+
+bool TQVProtocolForm::GetNetMessage(PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize)
+{
+    if (handle == AllChannels || !IsChannelOpen(handle))
+        return false;
+    CommChannel& channel = channels_[handle];
+    try {
+        ControlRealTimeHold(handle);
+        const std::size_t w = channel.rx.WriteIndex();
+        for (;;) {
+            if (channel.rx.ReadIndex() == w)
+                return false;
+            const std::size_t n = ExtractFrame(handle, w);
+            if (n == 0)
+                return false;
+            const bool fits = n <= bufferSize;
+            if (fits)
+                channel.rx.CopyOut(FramePreambleLength, buffer, n);
+            channel.rx.Advance(n + FramePreambleLength);
+            if (channel.port->InBuffUsed() == 0 && channel.rx.ReadIndex() == w)
+                timing_.ClearActivity(handle);
+            if (fits) {
+                DescribeMessage(handle, buffer, n);
+                return true;
+            }
+            char line[DebugTrace::LineSize];
+            std::snprintf(line, sizeof line, "CH:%d Message of %zu bytes dropped: longer than %zu", handle, n,
+                bufferSize);
+            trace_.Add(line);
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+std::size_t TQVProtocolForm::ExtractFrame(PortHandle handle, std::size_t w)
+{
+    CommChannel& channel = channels_[handle];
+    RxRing& ring = channel.rx;
+    for (;;) {
+        const std::size_t avail = ring.Avail(w);
+        if (avail >= 10) {
+            if (ring.At(0) != FramePreamble[0] || ring.At(1) != FramePreamble[1] || ring.At(2) != FramePreamble[2]) {
+                if (ResyncRxRing(handle, w, 1))
+                    continue;
+                trace_.Add("Bad message preamble!");
+                ++channel.badPreambleCount;
+                return 0;
+            }
+            const LengthVerdict verdict
+                = MessageLengthRule([&ring](std::size_t k) { return ring.At(FramePreambleLength + k); }, avail);
+            if (verdict.kind == LengthVerdict::WaitAtOnce)
+                return 0;
+            if (verdict.kind == LengthVerdict::BadType) {
+                AddReceiveDump(handle, avail, EngineTextId::BadMessageType);
+                ResyncRxRing(handle, w, 1);
+                return 0;
+            }
+            const std::size_t n = verdict.length;
+            if (avail >= n + FramePreambleLength) {
+                const std::uint16_t crc
+                    = Crc16OfRing(handle, (ring.ReadIndex() + FramePreambleLength) % RxRing::Size, n - 2);
+                if (ring.At(FramePreambleLength + n - 2) == static_cast<std::uint8_t>(crc >> 8)
+                    && ring.At(FramePreambleLength + n - 1) == static_cast<std::uint8_t>(crc)) {
+                    channel.badPreambleCount = 0;
+                    return n;
+                }
+                AddReceiveDump(handle, avail, EngineTextId::BadCrc);
+                ResyncRxRing(handle, w, 1);
+                return 0;
+            }
+        }
+        // Incomplete: wait for more while bytes are arriving; drop the partial frame once the line has
+        // been quiet for 80 ms and the scheduler wants to send.
+        if (timing_.Countdown(handle) != 0)
+            return 0;
+        if (channel.sendArmed) {
+            AddReceiveDump(handle, avail, EngineTextId::IncompleteTimeout);
+            ResyncRxRing(handle, w, 1);
+        }
+        return 0;
+    }
+}
+
+bool TQVProtocolForm::ResyncRxRing(PortHandle handle, std::size_t w, std::size_t step)
+{
+    CommChannel& channel = channels_[handle];
+    RxRing& ring = channel.rx;
+    ring.Advance(step);
+    while (ring.ReadIndex() != w) {
+        const std::size_t a = ring.Avail(w);
+        const bool b0 = ring.At(0) == FramePreamble[0];
+        if ((a == 1 && b0) || (a == 2 && b0 && ring.At(1) == FramePreamble[1])
+            || (a >= 3 && b0 && ring.At(1) == FramePreamble[1] && ring.At(2) == FramePreamble[2]))
+            return true;
+        ring.Advance(1);
+    }
+    // No candidate left: drop what is waiting in the port and the receive ring. The transmit ring keeps
+    // the PC's queued messages; line noise is no reason to lose them.
+    if (channel.port)
+        channel.port->FlushInBuffer();
+    ring.Reset();
+    return false;
+}
+
+std::uint16_t TQVProtocolForm::Crc16OfRing(PortHandle handle, std::size_t start, std::size_t count) const
+{
+    const RxRing& ring = channels_[handle].rx;
+    start %= RxRing::Size;
+    const std::size_t first = std::min(count, RxRing::Size - start);
+    const std::uint16_t crc = UpdateCrc16(0, ring.Data() + start, first);
+    return UpdateCrc16(crc, ring.Data(), count - first);
+}
+
+void TQVProtocolForm::AddReceiveDump(PortHandle handle, std::size_t avail, int headingId)
+{
+    if (!trace_.On())
+        return;
+    std::uint8_t bytes[DebugTrace::MaxDumpBytes];
+    const std::size_t shown = std::min(avail, sizeof bytes);
+    channels_[handle].rx.CopyOut(0, bytes, shown);
+    AddDebugHexDump(handle, avail, Text(headingId), bytes);
+}
+
+} // namespace comm

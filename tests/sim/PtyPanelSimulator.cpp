@@ -1,0 +1,43 @@
+#include "sim/PtyPanelSimulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+PtyPanelSimulator::PtyPanelSimulator(PanelBus& bus) : SimLink(bus)
+{
+    char name[256] = {};
+    termios raw {};
+    cfmakeraw(&raw);
+    if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0)
+        throw std::runtime_error("the panel simulator cannot open a pseudo-terminal");
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    slavePath_ = name;
+    Start();
+}
+
+PtyPanelSimulator::~PtyPanelSimulator()
+{
+    Stop();
+    ::close(master_);
+    ::close(slave_);
+}
+
+void PtyPanelSimulator::Poll()
+{
+    pollfd fd { master_, POLLIN, 0 };
+    if (::poll(&fd, 1, 20) <= 0 || !(fd.revents & POLLIN))
+        return;
+    std::uint8_t buffer[4096];
+    const ssize_t count = ::read(master_, buffer, sizeof buffer);
+    if (count > 0)
+        Deliver(buffer, static_cast<std::size_t>(count));
+}
+
+} // namespace sim

@@ -1,0 +1,74 @@
+#include "sim/SimLink.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace sim {
+
+SimLink::SimLink(PanelBus& bus) : bus_(bus) { }
+
+SimLink::~SimLink()
+{
+    Stop();
+}
+
+void SimLink::Start()
+{
+    running_ = true;
+    thread_ = std::thread([this] {
+        while (running_)
+            Poll();
+    });
+}
+
+void SimLink::Stop()
+{
+    running_ = false;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool SimLink::Send(const Bytes& bytes)
+{
+    std::lock_guard lock(sendMutex_);
+    return WriteAll(PeerFd(), bytes.data(), bytes.size());
+}
+
+Clock::time_point SimLink::LastSendTime() const
+{
+    std::lock_guard lock(sendMutex_);
+    return lastSend_;
+}
+
+bool SimLink::WriteAll(int fd, const std::uint8_t* bytes, std::size_t count)
+{
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t written = ::write(fd, bytes + done, count - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EAGAIN) {
+            usleep(100);
+            continue;
+        }
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    lastSend_ = Clock::now();
+    return true;
+}
+
+void SimLink::Deliver(const std::uint8_t* bytes, std::size_t count)
+{
+    const auto answers = bus_.Feed(bytes, count, Clock::now());
+    if (answers.empty())
+        return;
+    std::lock_guard lock(sendMutex_);
+    for (const auto& answer : answers)
+        WriteAll(PeerFd(), answer.data(), answer.size());
+}
+
+} // namespace sim

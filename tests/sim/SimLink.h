@@ -1,0 +1,48 @@
+#pragma once
+// The wire end of a simulated panel line: a thread that reads what the PC writes into a PanelBus and
+// writes the bus's answers back at once. TcpPanelSimulator and PtyPanelSimulator give the wire.
+#include "sim/PanelBus.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace sim {
+
+class SimLink {
+public:
+    explicit SimLink(PanelBus& bus);
+    virtual ~SimLink();
+    SimLink(const SimLink&) = delete;
+    SimLink& operator=(const SimLink&) = delete;
+
+    PanelBus& Bus() { return bus_; }
+    // Writes raw bytes to the PC now; false when no PC is attached.
+    bool Send(const Bytes& bytes);
+    // Writes a message (its CRC filled in) as a frame.
+    bool SendMessage(Bytes message) { return Send(PanelBus::Frame(std::move(message))); }
+    // When the last bytes were written to the PC.
+    Clock::time_point LastSendTime() const;
+
+protected:
+    // Starts the thread; subclasses call it at the end of their constructor and Stop() in their
+    // destructor.
+    void Start();
+    void Stop();
+    // One turn of the thread: wait for bytes (bounded), feed them to the bus, answer.
+    virtual void Poll() = 0;
+    // Writes bytes to the PC side's file descriptor (under the send lock).
+    bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count);
+    void Deliver(const std::uint8_t* bytes, std::size_t count);
+    virtual int PeerFd() const = 0;
+
+    PanelBus& bus_;
+    std::atomic<bool> running_ { false };
+    mutable std::mutex sendMutex_;
+
+private:
+    std::thread thread_;
+    Clock::time_point lastSend_ {};
+};
+
+} // namespace sim

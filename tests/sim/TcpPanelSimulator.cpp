@@ -1,0 +1,104 @@
+#include "sim/TcpPanelSimulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sim {
+
+TcpPanelSimulator::TcpPanelSimulator(PanelBus& bus, std::uint16_t port) : SimLink(bus)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("the panel simulator cannot listen on its port");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    Start();
+}
+
+TcpPanelSimulator::~TcpPanelSimulator()
+{
+    Stop();
+    if (client_ >= 0)
+        ::close(client_);
+    ::close(listener_);
+}
+
+void TcpPanelSimulator::DropConnection()
+{
+    std::lock_guard lock(sendMutex_);
+    const int fd = client_.exchange(-1);
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+}
+
+bool TcpPanelSimulator::WaitFor(bool connected, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = Clock::now() + timeout;
+    while ((client_ >= 0) != connected) {
+        if (Clock::now() >= deadline)
+            return false;
+        usleep(500);
+    }
+    return true;
+}
+
+bool TcpPanelSimulator::WaitForConnected(std::chrono::milliseconds timeout) const
+{
+    return WaitFor(true, timeout);
+}
+
+bool TcpPanelSimulator::WaitForDisconnected(std::chrono::milliseconds timeout) const
+{
+    return WaitFor(false, timeout);
+}
+
+void TcpPanelSimulator::Poll()
+{
+    pollfd fds[2] = { { listener_, POLLIN, 0 }, { client_, POLLIN, 0 } };
+    if (::poll(fds, client_ >= 0 ? 2 : 1, 20) <= 0)
+        return;
+    if (fds[0].revents & POLLIN) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            const int yes = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            std::lock_guard lock(sendMutex_);
+            const int old = client_.exchange(fd);
+            if (old >= 0)
+                ::close(old);
+            ++connections_;
+        }
+        return;
+    }
+    if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        std::uint8_t buffer[4096];
+        const ssize_t count = ::read(fds[1].fd, buffer, sizeof buffer);
+        if (count > 0) {
+            Deliver(buffer, static_cast<std::size_t>(count));
+        } else {
+            std::lock_guard lock(sendMutex_);
+            if (client_ == fds[1].fd) {
+                ::close(fds[1].fd);
+                client_ = -1;
+            }
+        }
+    }
+}
+
+} // namespace sim

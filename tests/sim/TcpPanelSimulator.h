@@ -1,0 +1,36 @@
+#pragma once
+// A panel line behind a serial-to-TCP converter: listens on 127.0.0.1 (an ephemeral port unless one is
+// asked for) and serves one PC connection at a time.
+#include "sim/SimLink.h"
+
+namespace sim {
+
+class TcpPanelSimulator final : public SimLink {
+public:
+    explicit TcpPanelSimulator(PanelBus& bus, std::uint16_t port = 0);
+    ~TcpPanelSimulator() override;
+
+    std::uint16_t Port() const { return port_; }
+    bool Connected() const { return client_ >= 0; }
+    // Number of connections accepted so far.
+    int Connections() const { return connections_; }
+    // Waits (bounded) until the PC is connected, or until it has gone.
+    bool WaitForConnected(std::chrono::milliseconds timeout) const;
+    bool WaitForDisconnected(std::chrono::milliseconds timeout) const;
+    // Ends the PC's connection, as a converter that drops its link.
+    void DropConnection();
+
+protected:
+    void Poll() override;
+    int PeerFd() const override { return client_; }
+
+private:
+    bool WaitFor(bool connected, std::chrono::milliseconds timeout) const;
+
+    int listener_ = -1;
+    std::atomic<int> client_ { -1 };
+    std::atomic<int> connections_ { 0 };
+    std::uint16_t port_ = 0;
+};
+
+} // namespace sim
