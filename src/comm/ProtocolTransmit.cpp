@@ -134,8 +134,11 @@ void TQVProtocolForm::SendNextQueued(PortHandle handle, CommChannel& channel)
 
 void TQVProtocolForm::RandWaitTimerTimer()
 {
+    // The timer keeps running while there is work, so its ticks stay on one 5-ms grid; the busy flag
+    // keeps a tick from starting inside another.
+    if (schedulerBusy_)
+        return;
     schedulerBusy_ = true;
-    host_.SetRandWaitTimerEnabled(false);
     bool active = false;
     try {
         for (int index = 1; index <= highestHandle_; ++index) {

@@ -11,6 +11,7 @@
 #include "comm/CommChannel.h"
 #include "comm/DebugTrace.h"
 #include "comm/EngineHost.h"
+#include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
 #include "comm/TimingThread.h"
 
