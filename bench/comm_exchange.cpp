@@ -27,7 +27,8 @@ void BM_RequestReplyExchanges(benchmark::State& state)
     sim::PanelBus bus;
     bus.SetPassword("bench");
     bus.SetResponder([](const sim::ReceivedMessage& message) {
-        return std::vector<sim::Bytes> { { comm::PcNode, message.bytes[0], 0, ReaderStatusReport, 0, 0x0E, 0, 0 } };
+        return std::vector<sim::Bytes> { { comm::PcNode, message.bytes[0], 0, ReaderStatusReport, 0, 0x0E, 0,
+            0 } };
     });
     sim::TcpPanelSimulator tcp(bus);
     const comm::PortHandle handle

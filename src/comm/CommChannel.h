@@ -42,7 +42,7 @@ struct CommChannel {
     TxRing tx;
     int gatewayType = NoGatewayLogonYet;
     std::string gatewayVersion; // at most 9 characters
-    std::string gatewaySerial;  // at most 9 characters
+    std::string gatewaySerial; // at most 9 characters
     bool free = true;
     int badPreambleCount = 0;
     bool tcpError = false; // a socket error on this channel since its last connect or open

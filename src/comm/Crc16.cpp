@@ -37,7 +37,8 @@ std::uint16_t calc_crc16(const void* buffer, std::size_t length)
 std::uint16_t NetworkPasswordValueOf(std::string_view password)
 {
     const std::uint8_t zero = 0;
-    std::uint16_t crc = UpdateCrc16(0, reinterpret_cast<const std::uint8_t*>(password.data()), password.size());
+    std::uint16_t crc
+        = UpdateCrc16(0, reinterpret_cast<const std::uint8_t*>(password.data()), password.size());
     return UpdateCrc16(crc, &zero, 1);
 }
 

@@ -6,13 +6,13 @@
 namespace comm {
 
 namespace EngineTextId {
-inline constexpr int Received = 395;           // "Received "
-inline constexpr int Bytes = 461;              // " bytes"
-inline constexpr int BadMessageType = 462;     // "Bad message type!"
-inline constexpr int BadCrc = 463;             // "Bad crc!"
-inline constexpr int IncompleteTimeout = 465;  // "Incomplete message timeout!"
-inline constexpr int DoorStateBase = 1193;     // + door state 7..21
-inline constexpr int DoorStateUnknown = 1215;  // "Unknown"
+inline constexpr int Received = 395; // "Received "
+inline constexpr int Bytes = 461; // " bytes"
+inline constexpr int BadMessageType = 462; // "Bad message type!"
+inline constexpr int BadCrc = 463; // "Bad crc!"
+inline constexpr int IncompleteTimeout = 465; // "Incomplete message timeout!"
+inline constexpr int DoorStateBase = 1193; // + door state 7..21
+inline constexpr int DoorStateUnknown = 1215; // "Unknown"
 inline constexpr int MessageTypeNameBase = 1300; // + type 0..102
 } // namespace EngineTextId
 

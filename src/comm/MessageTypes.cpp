@@ -7,17 +7,17 @@ namespace comm {
 namespace {
 
 constexpr std::array<std::uint8_t, 103> BaseLengths = {
-    6, 6, 8, 6, 6, 8, 10, 8, 30, 18,           // 0..9
-    12, 16, 32, 6, 36, 6, 12, 12, 12, 14,      // 10..19
-    20, 8, 8, 10, 8, 10, 12, 10, 76, 78,       // 20..29
-    24, 16, 8, 92, 94, 8, 74, 10, 8, 16,       // 30..39
-    18, 8, 6, 10, 8, 8, 12, 8, 10, 8,          // 40..49
-    8, 12, 14, 8, 26, 28, 8, 14, 8, 14,        // 50..59
-    16, 8, 10, 8, 126, 8, 26, 28, 8, 16,       // 60..69
-    18, 10, 108, 8, 8, 10, 6, 8, 18, 20,       // 70..79
-    8, 8, 10, 8, 8, 10, 8, 88, 72, 8,          // 80..89
-    18, 8, 90, 92, 8, 40, 42, 8, 8, 10,        // 90..99
-    8, 38, 14,                                 // 100..102
+    6, 6, 8, 6, 6, 8, 10, 8, 30, 18, // 0..9
+    12, 16, 32, 6, 36, 6, 12, 12, 12, 14, // 10..19
+    20, 8, 8, 10, 8, 10, 12, 10, 76, 78, // 20..29
+    24, 16, 8, 92, 94, 8, 74, 10, 8, 16, // 30..39
+    18, 8, 6, 10, 8, 8, 12, 8, 10, 8, // 40..49
+    8, 12, 14, 8, 26, 28, 8, 14, 8, 14, // 50..59
+    16, 8, 10, 8, 126, 8, 26, 28, 8, 16, // 60..69
+    18, 10, 108, 8, 8, 10, 6, 8, 18, 20, // 70..79
+    8, 8, 10, 8, 8, 10, 8, 88, 72, 8, // 80..89
+    18, 8, 90, 92, 8, 40, 42, 8, 8, 10, // 90..99
+    8, 38, 14, // 100..102
 };
 
 // Type 19's count of status bytes: card pairs (1,2), (3,4), ... that the range touches, made even.
@@ -43,11 +43,20 @@ std::size_t ReplyLength(std::uint8_t type)
 int BackoffClass(std::uint8_t type)
 {
     switch (type) {
-    case 1: case 11: case 13:
+    case 1:
+    case 11:
+    case 13:
         return 1;
-    case 3: case 4: case 10: case 18: case 19:
+    case 3:
+    case 4:
+    case 10:
+    case 18:
+    case 19:
         return 2;
-    case 7: case 15: case 25: case 28:
+    case 7:
+    case 15:
+    case 25:
+    case 28:
         return 3;
     default:
         return 4;
@@ -148,20 +157,34 @@ LengthVerdict MessageLengthRule(const std::function<std::uint8_t(std::size_t)>& 
     }
 
     switch (type) {
-    case 189: return length(40);
-    case 190: return length(60);
-    case 191: return length(m(2) + 20);
-    case 192: return length(34);
-    case 193: return length(18);
-    case 194: return length(40);
-    case 195: return length(16);
-    case 196: return length(62);
-    case 197: return length(54);
-    case 200: return length(18);
-    case 201: return length(10);
-    case 202: return length(26);
-    case 203: return length(74);
-    default: return { LengthVerdict::BadType, 0 };
+    case 189:
+        return length(40);
+    case 190:
+        return length(60);
+    case 191:
+        return length(m(2) + 20);
+    case 192:
+        return length(34);
+    case 193:
+        return length(18);
+    case 194:
+        return length(40);
+    case 195:
+        return length(16);
+    case 196:
+        return length(62);
+    case 197:
+        return length(54);
+    case 200:
+        return length(18);
+    case 201:
+        return length(10);
+    case 202:
+        return length(26);
+    case 203:
+        return length(74);
+    default:
+        return { LengthVerdict::BadType, 0 };
     }
 }
 

@@ -35,9 +35,9 @@ bool HasPasswordField(std::uint8_t type);
 // Outcome of the length rules for a frame whose first bytes are in the receive ring.
 struct LengthVerdict {
     enum Kind {
-        Length,     // the message is `length` bytes long
+        Length, // the message is `length` bytes long
         WaitAtOnce, // too few bytes to apply the rule: wait for more, with no time-out handling
-        BadType,    // the type has no length rule
+        BadType, // the type has no length rule
     };
     Kind kind;
     std::size_t length = 0;
@@ -46,7 +46,8 @@ struct LengthVerdict {
 // Applies the length rules to a frame of which frameAvail bytes (preamble included) are present.
 // messageByte(k) returns byte [k] of the message (the frame's byte 4 + k); it is only asked for bytes
 // the rule needs, which lie within the message's base length.
-LengthVerdict MessageLengthRule(const std::function<std::uint8_t(std::size_t)>& messageByte, std::size_t frameAvail);
+LengthVerdict MessageLengthRule(
+    const std::function<std::uint8_t(std::size_t)>& messageByte, std::size_t frameAvail);
 
 // The longest message the length rules accept (type 70 with byte [2] = 0xFF).
 inline constexpr std::size_t MaxReceivedMessageLength = 1532;

@@ -17,12 +17,12 @@
 namespace comm {
 
 using PortHandle = std::uint16_t;
-inline constexpr PortHandle AllChannels = 0;      // queue or relay to every open channel
-inline constexpr PortHandle OpenFailed = 0xFFFF;  // SetupTALVEXComOpen could not open a channel
-inline constexpr int MaxChannels = 99;            // handles are 1..99
+inline constexpr PortHandle AllChannels = 0; // queue or relay to every open channel
+inline constexpr PortHandle OpenFailed = 0xFFFF; // SetupTALVEXComOpen could not open a channel
+inline constexpr int MaxChannels = 99; // handles are 1..99
 
-inline constexpr std::uint8_t PcNode = 2;            // the PC's bus address
-inline constexpr std::uint8_t BroadcastNode = 0;     // destination of every node of a line
+inline constexpr std::uint8_t PcNode = 2; // the PC's bus address
+inline constexpr std::uint8_t BroadcastNode = 0; // destination of every node of a line
 inline constexpr std::size_t MaxQueuedMessageLength = 255;
 inline constexpr std::size_t FramePreambleLength = 4; // AA 55 AA and the source byte
 inline constexpr std::uint8_t FramePreamble[3] = { 0xAA, 0x55, 0xAA };
@@ -30,7 +30,10 @@ inline constexpr std::uint8_t FramePreamble[3] = { 0xAA, 0x55, 0xAA };
 class NetMessage {
 public:
     // A zero-filled message of length bytes (6 .. 255).
-    explicit NetMessage(std::size_t length) : bytes_(CheckedLength(length), 0) { }
+    explicit NetMessage(std::size_t length)
+        : bytes_(CheckedLength(length), 0)
+    {
+    }
 
     std::size_t size() const { return bytes_.size(); }
     std::uint8_t* data() { return bytes_.data(); }

@@ -23,7 +23,9 @@ int TcpPortOf(const std::string& text)
 
 } // namespace
 
-TQVProtocolForm::TQVProtocolForm(EngineHost& host) : host_(host), random_(std::random_device {}())
+TQVProtocolForm::TQVProtocolForm(EngineHost& host)
+    : host_(host)
+    , random_(std::random_device {}())
 {
     frameBuffer_.reserve(FramePreambleLength + MaxQueuedMessageLength);
     host_.SetRandWaitTimerHandler([this] { RandWaitTimerTimer(); });
@@ -74,8 +76,9 @@ const CommChannel* TQVProtocolForm::Channel(PortHandle handle) const
     return InUse(handle) ? &channels_[handle] : nullptr;
 }
 
-PortHandle TQVProtocolForm::SetupTALVEXComOpen(const std::string& password, std::uint8_t comNumber, int baudRate,
-    const std::string& tcpAddress, const std::string& tcpPort, std::uint8_t tcpFlag, std::uint8_t openNow)
+PortHandle TQVProtocolForm::SetupTALVEXComOpen(const std::string& password, std::uint8_t comNumber,
+    int baudRate, const std::string& tcpAddress, const std::string& tcpPort, std::uint8_t tcpFlag,
+    std::uint8_t openNow)
 {
     PortHandle handle = 0;
     for (PortHandle candidate = 1; candidate <= MaxChannels; ++candidate) {
@@ -334,7 +337,8 @@ void TQVProtocolForm::DisableSchedulerUnlessWork()
     // messages or repeats to send, so a close on one line never strands another line's queue.
     for (int handle = 1; handle <= highestHandle_; ++handle) {
         const CommChannel& channel = channels_[handle];
-        if (!channel.free && channel.port && channel.port->Open() && (channel.repeatPending || !channel.tx.Empty()))
+        if (!channel.free && channel.port && channel.port->Open()
+            && (channel.repeatPending || !channel.tx.Empty()))
             return;
     }
     host_.SetRandWaitTimerEnabled(false);
@@ -360,7 +364,8 @@ void TQVProtocolForm::ApdComPortWsDisconnect(apd::ApdPort& port)
     channel.tcpConnected = false;
     ClearRingsAndHold(channel, handle);
     DisableSchedulerUnlessWork();
-    AddEventLine(handle, "TCP/IP socket connection closed for handel: %d", "Serial connection closed for handel: %d");
+    AddEventLine(
+        handle, "TCP/IP socket connection closed for handel: %d", "Serial connection closed for handel: %d");
 }
 
 void TQVProtocolForm::ApdComPortPortClose(apd::ApdPort& port)

@@ -32,7 +32,8 @@ void TQVProtocolForm::TxRTTransControl(PortHandle handle, std::uint8_t hold)
         return;
     CommChannel& channel = channels_[handle];
     std::uint8_t message[6] = { BroadcastNode, PcNode,
-        static_cast<std::uint8_t>(hold != 0 ? 0x80 | MessageType::RealTimeTransaction : MessageType::RealTimeTransaction),
+        static_cast<std::uint8_t>(
+            hold != 0 ? 0x80 | MessageType::RealTimeTransaction : MessageType::RealTimeTransaction),
         MessageType::Ack, 0, 0 };
     AppendCrc16(message, sizeof message);
     std::memcpy(channel.repeatBuffer.data(), message, sizeof message);
@@ -79,7 +80,8 @@ void TQVProtocolForm::TxRapbStatus(PortHandle handle, PortHandle sourceHandle, c
     QueueRelay(handle, sourceHandle, message, sizeof message, false);
 }
 
-void TQVProtocolForm::TxInputEventRpt(PortHandle handle, PortHandle sourceHandle, const std::uint8_t* received)
+void TQVProtocolForm::TxInputEventRpt(
+    PortHandle handle, PortHandle sourceHandle, const std::uint8_t* received)
 {
     std::uint8_t message[40] = { BroadcastNode, PcNode, received[2], MessageType::InputEventReport };
     std::memcpy(message + 4, received + 4, 34);

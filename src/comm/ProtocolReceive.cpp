@@ -86,15 +86,16 @@ std::size_t TQVProtocolForm::ExtractFrame(PortHandle handle, std::size_t w)
     for (;;) {
         const std::size_t avail = ring.Avail(w);
         if (avail >= 10) {
-            if (ring.At(0) != FramePreamble[0] || ring.At(1) != FramePreamble[1] || ring.At(2) != FramePreamble[2]) {
+            if (ring.At(0) != FramePreamble[0] || ring.At(1) != FramePreamble[1]
+                || ring.At(2) != FramePreamble[2]) {
                 if (ResyncRxRing(handle, w, 1))
                     continue;
                 trace_.Add("Bad message preamble!");
                 ++channel.badPreambleCount;
                 return 0;
             }
-            const LengthVerdict verdict
-                = MessageLengthRule([&ring](std::size_t k) { return ring.At(FramePreambleLength + k); }, avail);
+            const LengthVerdict verdict = MessageLengthRule(
+                [&ring](std::size_t k) { return ring.At(FramePreambleLength + k); }, avail);
             if (verdict.kind == LengthVerdict::WaitAtOnce)
                 return 0;
             if (verdict.kind == LengthVerdict::BadType) {

@@ -15,8 +15,8 @@ void TQVProtocolForm::AddDebugHexDump(
     if (!trace_.On())
         return;
     char line[DebugTrace::LineSize];
-    std::snprintf(line, sizeof line, "CH:%d %s%s%zu%s", handle, heading.c_str(), Text(EngineTextId::Received).c_str(),
-        count, Text(EngineTextId::Bytes).c_str());
+    std::snprintf(line, sizeof line, "CH:%d %s%s%zu%s", handle, heading.c_str(),
+        Text(EngineTextId::Received).c_str(), count, Text(EngineTextId::Bytes).c_str());
     trace_.Add(line);
     // Two hex digits a byte, cut to what one line holds.
     const std::size_t shown = std::min(count, DebugTrace::MaxDumpBytes);
@@ -53,7 +53,8 @@ std::string TQVProtocolForm::TypeDescription(const std::uint8_t* message, std::s
         return text;
     case MessageType::ReaderStatusReport: {
         const int state = message[5] & 0x1F;
-        const int id = state >= 7 && state <= 21 ? EngineTextId::DoorStateBase + state : EngineTextId::DoorStateUnknown;
+        const int id = state >= 7 && state <= 21 ? EngineTextId::DoorStateBase + state
+                                                 : EngineTextId::DoorStateUnknown;
         return name + " - Door state: " + Text(id);
     }
     case MessageType::PassThroughText: {
@@ -63,21 +64,33 @@ std::string TQVProtocolForm::TypeDescription(const std::uint8_t* message, std::s
             carried.push_back(static_cast<char>(message[i]));
         return name + " " + carried;
     }
-    case 189: return "189, Input Event report";
-    case 190: return "190, Set Panel config ";
-    case 191: return "191, Download firmware";
-    case 192: return "192, Modify wireless readers ";
-    case 193: return "193, Request wireless readers report ";
+    case 189:
+        return "189, Input Event report";
+    case 190:
+        return "190, Set Panel config ";
+    case 191:
+        return "191, Download firmware";
+    case 192:
+        return "192, Modify wireless readers ";
+    case 193:
+        return "193, Request wireless readers report ";
     case MessageType::WirelessReport:
         switch (flags) {
-        case 0: return "194, Wireless reader report";
-        case 1: return "194, Wireless command report";
-        case 2: return "194, Panel reader report";
-        default: return {};
+        case 0:
+            return "194, Wireless reader report";
+        case 1:
+            return "194, Wireless command report";
+        case 2:
+            return "194, Panel reader report";
+        default:
+            return {};
         }
-    case 195: return "195, Request Panel config ";
-    case 196: return "196, Panel config report";
-    case 197: return "197, Set wireless config ";
+    case 195:
+        return "195, Request Panel config ";
+    case 196:
+        return "196, Panel config report";
+    case 197:
+        return "197, Set wireless config ";
     default:
         return name;
     }
@@ -89,9 +102,11 @@ void TQVProtocolForm::DescribeMessage(PortHandle handle, const std::uint8_t* mes
         return;
     const TimeOfDay time = host_.LocalTimeOfDay();
     char line[DebugTrace::LineSize];
-    const int used = std::snprintf(line, sizeof line, "%02d:%02d:%02d.%03d CH:%02d %03d<-%03d typ:", time.hour,
-        time.minute, time.second, time.millisecond, handle, message[0], message[1]);
-    trace_.Add(std::string(line, std::min<std::size_t>(used, sizeof line - 1)) + TypeDescription(message, length));
+    const int used
+        = std::snprintf(line, sizeof line, "%02d:%02d:%02d.%03d CH:%02d %03d<-%03d typ:", time.hour,
+            time.minute, time.second, time.millisecond, handle, message[0], message[1]);
+    trace_.Add(
+        std::string(line, std::min<std::size_t>(used, sizeof line - 1)) + TypeDescription(message, length));
 }
 
 } // namespace comm

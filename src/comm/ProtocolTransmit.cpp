@@ -39,7 +39,8 @@ bool TQVProtocolForm::EnqueueTx(PortHandle handle, const std::uint8_t* message, 
     if (channel->tx.Enqueue(message, length))
         return true;
     char line[DebugTrace::LineSize];
-    std::snprintf(line, sizeof line, "CH:%d Transmit queue full: message of %zu bytes dropped", handle, length);
+    std::snprintf(
+        line, sizeof line, "CH:%d Transmit queue full: message of %zu bytes dropped", handle, length);
     trace_.Add(line);
     return false;
 }
@@ -167,7 +168,8 @@ void TQVProtocolForm::RandWaitTimerTimer()
                     else
                         --channel.backoffCountdown;
                 } else if (IsLineIdle(handle)) {
-                    channel.backoffCountdown = static_cast<std::uint8_t>(PickBackoffTicks(channel.tx.NextType()));
+                    channel.backoffCountdown
+                        = static_cast<std::uint8_t>(PickBackoffTicks(channel.tx.NextType()));
                     channel.sendArmed = true;
                 }
             }
@@ -202,7 +204,8 @@ bool TQVProtocolForm::wait4Str(PortHandle handle, const std::string& text, std::
     return channel->port->WaitForStrings({ text }, ticks, true, false) == 1;
 }
 
-int TQVProtocolForm::waitMultiStr(PortHandle handle, const std::string& textsSeparatedByCaret, std::int64_t ticks)
+int TQVProtocolForm::waitMultiStr(
+    PortHandle handle, const std::string& textsSeparatedByCaret, std::int64_t ticks)
 {
     CommChannel* channel = Channel(handle);
     if (!channel || !channel->port)

@@ -6,7 +6,10 @@
 
 namespace comm {
 
-QtEngineHost::QtEngineHost() : RandWaitTimer(nullptr, 5, false) { }
+QtEngineHost::QtEngineHost()
+    : RandWaitTimer(nullptr, 5, false)
+{
+}
 
 std::unique_ptr<apd::ApdPort> QtEngineHost::CreatePort()
 {

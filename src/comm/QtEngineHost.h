@@ -13,7 +13,10 @@ public:
     QtEngineHost();
 
     std::unique_ptr<apd::ApdPort> CreatePort() override;
-    void SetRandWaitTimerHandler(std::function<void()> handler) override { RandWaitTimer.SetOnTimer(std::move(handler)); }
+    void SetRandWaitTimerHandler(std::function<void()> handler) override
+    {
+        RandWaitTimer.SetOnTimer(std::move(handler));
+    }
     void SetRandWaitTimerEnabled(bool enabled) override { RandWaitTimer.SetEnabled(enabled); }
     bool RandWaitTimerEnabled() const override { return RandWaitTimer.Enabled(); }
     void ProcessMessages() override;

@@ -46,9 +46,10 @@ public:
     // on tcpPort, 10001 when tcpPort is not a decimal number) and opens it when openNow is set.
     // Returns the handle, or OpenFailed when no handle is free or the port could not be opened.
     PortHandle SetupTALVEXComOpen(const std::string& password, std::uint8_t comNumber, int baudRate,
-        const std::string& tcpAddress, const std::string& tcpPort, std::uint8_t tcpFlag, std::uint8_t openNow);
-    void SetChannelEndpoint(PortHandle handle, const std::string& address, std::uint8_t tcpFlag,
-        const std::string& portText);
+        const std::string& tcpAddress, const std::string& tcpPort, std::uint8_t tcpFlag,
+        std::uint8_t openNow);
+    void SetChannelEndpoint(
+        PortHandle handle, const std::string& address, std::uint8_t tcpFlag, const std::string& portText);
     // Opens or closes the channel's port; true when its open state now equals the request. A socket
     // connects in the background (getTcpConnectState follows).
     bool SetComPortState(PortHandle handle, std::uint8_t open);
@@ -95,7 +96,10 @@ public:
     // or with handle 0 to every open channel. Returns whether at least one channel took it; a channel
     // that is not open, is in a dialogue, or whose ring has no room for it drops it.
     bool queMessage(PortHandle handle, std::uint8_t* message, std::size_t length);
-    bool queMessage(PortHandle handle, NetMessage& message) { return queMessage(handle, message.data(), message.size()); }
+    bool queMessage(PortHandle handle, NetMessage& message)
+    {
+        return queMessage(handle, message.data(), message.size());
+    }
     // Writes one NetFrame at once, bypassing the queue (the CRC must be in place).
     void sendMessage(PortHandle handle, const std::uint8_t* message, std::size_t length);
     bool txQueEmpty(PortHandle handle) const;
@@ -148,7 +152,8 @@ public:
     bool getRxLightStatus() { return trace_.TakeRxLight(); }
     bool getTxLightStatus() { return trace_.TakeTxLight(); }
     void AddDebugLine(const std::string& text) { trace_.Add(text); }
-    void AddDebugHexDump(PortHandle handle, std::size_t count, const std::string& heading, const std::uint8_t* bytes);
+    void AddDebugHexDump(
+        PortHandle handle, std::size_t count, const std::string& heading, const std::uint8_t* bytes);
     // Adds the line describing a received message of length bytes.
     void DescribeMessage(PortHandle handle, const std::uint8_t* message, std::size_t length);
 
@@ -164,18 +169,25 @@ public:
 
 private:
     // apd::ApdPortEvents: the port's events, bound as SetupTALVEXComOpen binds them.
-    void OnTriggerAvail(apd::ApdPort& port, std::size_t count) override { ApdComPortTriggerAvail(port, count); }
+    void OnTriggerAvail(apd::ApdPort& port, std::size_t count) override
+    {
+        ApdComPortTriggerAvail(port, count);
+    }
     void OnWsConnect(apd::ApdPort& port) override { ApdComPortWsConnect(port); }
     void OnPortClose(apd::ApdPort& port) override { ApdComPortWsDisconnect(port); }
     void OnWsDisconnect(apd::ApdPort& port) override { ApdComPortPortClose(port); }
     void OnPortOpen(apd::ApdPort& port) override { ApdComPortPortOpen(port); }
     void OnWsError(apd::ApdPort& port, int errorCode) override { ApdComPortWsError(port, errorCode); }
-    void OnTriggerLineError(apd::ApdPort& port, int errorCode) override { ApdComPortTriggerLineError(port, errorCode); }
+    void OnTriggerLineError(apd::ApdPort& port, int errorCode) override
+    {
+        ApdComPortTriggerLineError(port, errorCode);
+    }
 
     bool InUse(PortHandle handle) const;
     void ClearRingsAndHold(CommChannel& channel, PortHandle handle);
     void SendNextQueued(PortHandle handle, CommChannel& channel);
-    void WriteRepeat(PortHandle handle, CommChannel& channel, const std::uint8_t* message, std::size_t length);
+    void WriteRepeat(
+        PortHandle handle, CommChannel& channel, const std::uint8_t* message, std::size_t length);
     void AddEventLine(PortHandle handle, const char* tcpText, const char* serialText);
     void AddReceiveDump(PortHandle handle, std::size_t avail, int headingId);
     std::string Text(int id) const { return host_.LoadString(id); }

@@ -60,7 +60,8 @@ void TMsgTimingTread::Execute()
             // Counted from the time of the last bytes, so a countdown never ends before 80 ms of quiet
             // however the thread's own steps fall.
             const auto ticks = (now - activityAt_[handle]) / Tick;
-            countdown_[handle] = ticks >= ActivityTicks ? 0 : static_cast<std::uint8_t>(ActivityTicks - ticks);
+            countdown_[handle]
+                = ticks >= ActivityTicks ? 0 : static_cast<std::uint8_t>(ActivityTicks - ticks);
             busy = busy || countdown_[handle] != 0;
         }
         if (busy)

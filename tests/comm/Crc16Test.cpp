@@ -15,7 +15,7 @@ TEST(Crc16, MatchesKnownValues)
     const Case cases[] = {
         { {}, 0x0000 },
         { { '1', '2', '3', '4', '5', '6', '7', '8', '9' }, 0x31C3 }, // the published check value
-        { { 0x02, 0x05, 0x0C, 0x04 }, 0x0371 },                       // Ack from node 5 for type 12
+        { { 0x02, 0x05, 0x0C, 0x04 }, 0x0371 }, // Ack from node 5 for type 12
         { { 0x00 }, 0x0000 },
         { { 0x80 }, 0x9188 }, // bytes with the high bit set count as unsigned
         { { 0xFF, 0xFF }, 0x1D0F },

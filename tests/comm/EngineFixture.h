@@ -20,7 +20,8 @@ inline constexpr int PtyComNumber = 7;
 
 class EngineFixture : public ::testing::Test {
 protected:
-    EngineFixture() : engine(host)
+    EngineFixture()
+        : engine(host)
     {
         engine.InitNetworkCom();
         bus.SetPassword(Password);
@@ -29,8 +30,8 @@ protected:
     // Opens a channel to the TCP simulator and waits (bounded) until it is connected.
     comm::PortHandle OpenTcp(sim::TcpPanelSimulator& simulator, const std::string& password = Password)
     {
-        const comm::PortHandle handle = engine.SetupTALVEXComOpen(
-            password, 0, 0, "127.0.0.1", std::to_string(simulator.Port()), 1, 1);
+        const comm::PortHandle handle
+            = engine.SetupTALVEXComOpen(password, 0, 0, "127.0.0.1", std::to_string(simulator.Port()), 1, 1);
         EXPECT_NE(handle, comm::OpenFailed);
         EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 3000));
         EXPECT_TRUE(simulator.WaitForConnected(3s));
@@ -42,12 +43,16 @@ protected:
     {
         if (!pty)
             pty = std::make_unique<sim::PtyPanelSimulator>(bus);
-        vcl::Registry::WriteString("Com", QString("Port%1").arg(PtyComNumber), QString::fromStdString(pty->SlavePath()));
+        vcl::Registry::WriteString(
+            "Com", QString("Port%1").arg(PtyComNumber), QString::fromStdString(pty->SlavePath()));
         return engine.SetupTALVEXComOpen(password, PtyComNumber, 9600, "", "", 0, 1);
     }
 
     // Keeps the event loop running until cond holds, at most timeoutMs of real time.
-    static bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 3000) { return vcl::WaitUntil(cond, timeoutMs); }
+    static bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 3000)
+    {
+        return vcl::WaitUntil(cond, timeoutMs);
+    }
 
     // Waits, with the event loop running, until the bus has count messages.
     bool WaitForMessages(sim::PanelBus& onBus, std::size_t count, int timeoutMs = 3000)

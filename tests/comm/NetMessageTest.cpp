@@ -10,7 +10,8 @@ TEST(NetMessage, AnAckIsFramedWithItsSourceAndCrc)
     ack.SetHeader(0x02, 0x05, 0x0C, 0x04);
     AppendCrc16(ack.data(), ack.size());
     const std::vector<std::uint8_t> frame = BuildNetFrame(ack.data(), ack.size());
-    EXPECT_EQ(frame, (std::vector<std::uint8_t> { 0xAA, 0x55, 0xAA, 0x05, 0x02, 0x05, 0x0C, 0x04, 0x03, 0x71 }));
+    EXPECT_EQ(
+        frame, (std::vector<std::uint8_t> { 0xAA, 0x55, 0xAA, 0x05, 0x02, 0x05, 0x0C, 0x04, 0x03, 0x71 }));
     EXPECT_TRUE(HasValidCrc(ack.data(), ack.size()));
     ack[2] = 0x0D;
     EXPECT_FALSE(HasValidCrc(ack.data(), ack.size()));

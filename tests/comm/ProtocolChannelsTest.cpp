@@ -28,7 +28,8 @@ TEST_F(EngineFixture, ATcpChannelOpensConnectsAndCloses)
     while (const char* line = engine.getNextDebugStr())
         lines.emplace_back(line);
     EXPECT_EQ(lines,
-        (std::vector<std::string> { "TCP/IP port open with handel: 1", "TCP/IP socket connection established with handel: 1",
+        (std::vector<std::string> { "TCP/IP port open with handel: 1",
+            "TCP/IP socket connection established with handel: 1",
             "TCP/IP socket connection closed for handel: 1" }));
 }
 
@@ -130,7 +131,8 @@ TEST_F(EngineFixture, ASocketErrorIsKeptPerChannel)
 TEST_F(EngineFixture, PasswordValuesFollowTheChannelAndTheLastOpened)
 {
     const PortHandle a = engine.SetupTALVEXComOpen("A", 0, 0, "127.0.0.1", "1", 1, 0);
-    const PortHandle b = engine.SetupTALVEXComOpen(std::string(FactoryDefaultPassword), 0, 0, "127.0.0.1", "1", 1, 0);
+    const PortHandle b
+        = engine.SetupTALVEXComOpen(std::string(FactoryDefaultPassword), 0, 0, "127.0.0.1", "1", 1, 0);
     EXPECT_EQ(engine.NetworkPasswordValue(a), NetworkPasswordValueOf("A"));
     EXPECT_EQ(engine.NetworkPasswordValue(AllChannels), NetworkPasswordValueOf(FactoryDefaultPassword));
     EXPECT_EQ(engine.getAsciiPassStr(a), "A");

@@ -56,7 +56,8 @@ TEST_P(LinkTest, AQueuedMessageGoesOutAsExactlyOneFrame)
     ASSERT_TRUE(WaitForMessages(bus, 1));
 
     const std::uint16_t password = NetworkPasswordValueOf(Password);
-    std::vector<std::uint8_t> message = { 5, 2, 0, RequestReaderStatus, std::uint8_t(password >> 8), std::uint8_t(password) };
+    std::vector<std::uint8_t> message
+        = { 5, 2, 0, RequestReaderStatus, std::uint8_t(password >> 8), std::uint8_t(password) };
     const std::uint16_t crc = calc_crc16(message.data(), message.size());
     message.push_back(std::uint8_t(crc >> 8));
     message.push_back(std::uint8_t(crc));
@@ -136,9 +137,9 @@ TEST(BackoffTicks, FollowTheClassOfEachType)
         std::uint8_t type;
         int low, high;
     };
-    for (const Case& c : { Case { 1, 0, 7 }, Case { 11, 0, 7 }, Case { 13, 0, 7 }, Case { 3, 2, 2 }, Case { 4, 2, 2 },
-             Case { 10, 2, 2 }, Case { 18, 2, 2 }, Case { 19, 2, 2 }, Case { 7, 4, 19 }, Case { 28, 4, 19 },
-             Case { 21, 4, 19 }, Case { 189, 4, 19 }, Case { 254, 4, 19 } }) {
+    for (const Case& c : { Case { 1, 0, 7 }, Case { 11, 0, 7 }, Case { 13, 0, 7 }, Case { 3, 2, 2 },
+             Case { 4, 2, 2 }, Case { 10, 2, 2 }, Case { 18, 2, 2 }, Case { 19, 2, 2 }, Case { 7, 4, 19 },
+             Case { 28, 4, 19 }, Case { 21, 4, 19 }, Case { 189, 4, 19 }, Case { 254, 4, 19 } }) {
         int low = 100, high = -1;
         for (int draw = 0; draw < 400; ++draw) {
             const int ticks = engine.PickBackoffTicks(c.type);

@@ -16,11 +16,11 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 struct ReceivedMessage {
-    Bytes bytes;                 // the message, CRC included (the frame without its preamble)
+    Bytes bytes; // the message, CRC included (the frame without its preamble)
     std::uint8_t frameSource = 0; // byte 3 of the frame
-    Clock::time_point arrival;   // when the frame's first byte arrived
+    Clock::time_point arrival; // when the frame's first byte arrived
     bool crcOk = false;
-    bool passwordOk = false;     // true for types without a password field
+    bool passwordOk = false; // true for types without a password field
 };
 
 class PanelBus {

@@ -9,7 +9,8 @@
 
 namespace sim {
 
-PtyPanelSimulator::PtyPanelSimulator(PanelBus& bus) : SimLink(bus)
+PtyPanelSimulator::PtyPanelSimulator(PanelBus& bus)
+    : SimLink(bus)
 {
     char name[256] = {};
     termios raw {};

@@ -5,7 +5,10 @@
 
 namespace sim {
 
-SimLink::SimLink(PanelBus& bus) : bus_(bus) { }
+SimLink::SimLink(PanelBus& bus)
+    : bus_(bus)
+{
+}
 
 SimLink::~SimLink()
 {

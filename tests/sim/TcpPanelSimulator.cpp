@@ -10,7 +10,8 @@
 
 namespace sim {
 
-TcpPanelSimulator::TcpPanelSimulator(PanelBus& bus, std::uint16_t port) : SimLink(bus)
+TcpPanelSimulator::TcpPanelSimulator(PanelBus& bus, std::uint16_t port)
+    : SimLink(bus)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
@@ -19,7 +20,8 @@ TcpPanelSimulator::TcpPanelSimulator(PanelBus& bus, std::uint16_t port) : SimLin
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0) {
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener_, 4) != 0) {
         ::close(listener_);
         throw std::runtime_error("the panel simulator cannot listen on its port");
     }

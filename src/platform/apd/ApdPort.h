@@ -20,17 +20,23 @@ class ApdPortEvents {
 public:
     virtual ~ApdPortEvents() = default;
     virtual void OnTriggerAvail(ApdPort& port, std::size_t count) = 0; // received bytes are waiting
-    virtual void OnWsConnect(ApdPort& port) = 0;                       // the socket is connected
-    virtual void OnPortClose(ApdPort& port) = 0;                       // the port was closed
-    virtual void OnWsDisconnect(ApdPort& port) = 0;                    // the peer ended the connection
-    virtual void OnPortOpen(ApdPort& port) = 0;                        // the port was opened
-    virtual void OnWsError(ApdPort& port, int errorCode) = 0;          // a socket error
+    virtual void OnWsConnect(ApdPort& port) = 0; // the socket is connected
+    virtual void OnPortClose(ApdPort& port) = 0; // the port was closed
+    virtual void OnWsDisconnect(ApdPort& port) = 0; // the peer ended the connection
+    virtual void OnPortOpen(ApdPort& port) = 0; // the port was opened
+    virtual void OnWsError(ApdPort& port, int errorCode) = 0; // a socket error
     virtual void OnTriggerLineError(ApdPort& port, int errorCode) = 0; // a serial line error
 };
 
 // Time-outs of the text waits are counted in ticks of 1/18.2 s.
-constexpr std::int64_t TicksToMs(std::int64_t ticks) { return ticks * 10000 / 182; }
-constexpr std::int64_t SecondsToTicks(std::int64_t seconds) { return seconds * 1675 / 92; }
+constexpr std::int64_t TicksToMs(std::int64_t ticks)
+{
+    return ticks * 10000 / 182;
+}
+constexpr std::int64_t SecondsToTicks(std::int64_t seconds)
+{
+    return seconds * 1675 / 92;
+}
 
 class ApdPort {
 public:
@@ -74,8 +80,8 @@ public:
     // time-out of ticks has passed. Returns the 1-based index of the text that arrived first, 0 at
     // time-out. ignoreCase compares ASCII letters without case; processEvents keeps the program's
     // event loop running during the wait.
-    virtual int WaitForStrings(const std::vector<std::string>& texts, std::int64_t ticks, bool ignoreCase,
-        bool processEvents)
+    virtual int WaitForStrings(
+        const std::vector<std::string>& texts, std::int64_t ticks, bool ignoreCase, bool processEvents)
         = 0;
 
 protected:

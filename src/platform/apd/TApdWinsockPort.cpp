@@ -21,20 +21,22 @@ TApdWinsockPort::TApdWinsockPort()
             listener_->OnWsConnect(*this);
     });
     QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, [this] { OnPeerDisconnected(); });
-    QObject::connect(&socket_, &QTcpSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            return; // reported as a disconnect
-        if (open_ && IsSocket() && listener_)
-            listener_->OnWsError(*this, static_cast<int>(error));
-    });
+    QObject::connect(
+        &socket_, &QTcpSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                return; // reported as a disconnect
+            if (open_ && IsSocket() && listener_)
+                listener_->OnWsError(*this, static_cast<int>(error));
+        });
     QObject::connect(&serial_, &QSerialPort::readyRead, &serial_, [this] {
         if (open_ && !IsSocket() && listener_)
             listener_->OnTriggerAvail(*this, static_cast<std::size_t>(serial_.bytesAvailable()));
     });
-    QObject::connect(&serial_, &QSerialPort::errorOccurred, &serial_, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::NoError && open_ && !IsSocket() && listener_)
-            listener_->OnTriggerLineError(*this, static_cast<int>(error));
-    });
+    QObject::connect(
+        &serial_, &QSerialPort::errorOccurred, &serial_, [this](QSerialPort::SerialPortError error) {
+            if (error != QSerialPort::NoError && open_ && !IsSocket() && listener_)
+                listener_->OnTriggerLineError(*this, static_cast<int>(error));
+        });
 }
 
 TApdWinsockPort::~TApdWinsockPort()

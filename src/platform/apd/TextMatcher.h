@@ -12,7 +12,8 @@ namespace apd {
 class TextMatcher {
 public:
     TextMatcher(std::vector<std::string> texts, bool ignoreCase)
-        : texts_(std::move(texts)), ignoreCase_(ignoreCase)
+        : texts_(std::move(texts))
+        , ignoreCase_(ignoreCase)
     {
         for (const auto& text : texts_)
             longest_ = std::max(longest_, text.size());
