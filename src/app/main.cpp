@@ -1,14 +1,21 @@
+#include "data/JobDialog.h"
+#include "mainwin/MainForm.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setOrganizationName("Halvorine");
     app.setApplicationName("Talvex");
-    QMainWindow window;
-    window.setWindowTitle("TALVEX");
-    window.resize(1024, 720);
-    window.show();
-    return app.exec();
+    app.setApplicationVersion(TALVEX_VERSION);
+
+    TQVMainForm mainForm;
+    TfrmTagUpdateWait jobDialog(&mainForm, &mainForm);
+    frmTagUpdateWait = &jobDialog;
+    mainForm.RefreshStatusGlyphs();
+    mainForm.show();
+    const int result = app.exec();
+    frmTagUpdateWait = nullptr;
+    return result;
 }

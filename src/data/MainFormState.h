@@ -1,0 +1,110 @@
+#pragma once
+// The run-time state that the main window carries for the whole program: the operator's rights, the
+// folders of the installation, the busy and dialog-open flags that route replies and keep periodic work
+// quiet, the tables of open and lost links and the operator's waiting warnings. TQVMainForm inherits it,
+// so every form reads and writes these members directly through the main window's pointer; forms below
+// the main window (the job dialog) reach them through the same struct.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class QTreeWidgetItem;
+
+// Operator rights: 0 full, 1 partial, 2 view only, 255 none.
+constexpr int PrivFull = 0;
+constexpr int PrivPartial = 1;
+constexpr int PrivViewOnly = 2;
+constexpr int PrivNone = 255;
+
+constexpr int LinkTableSize = 100;
+constexpr int WarningListSize = 100;
+// At most this many warnings wait; one more is not kept (it still reaches the messages pane).
+constexpr int MaxWaitingWarnings = 99;
+
+// One open link (a connection group's channel). Port handle 0 marks a free slot.
+struct ConnectionSlot {
+    int PortHandle = 0;
+    int ConnectionType = 0;   // the group's CON_TYPE: 0 serial, 1 modem, 2 TCP/IP
+    QString GroupName;
+    QDateTime ConnectTime;
+    QDateTime LossTime;
+    int State = 0;
+    int MessageCount = 0;
+    int SecondCount = 0;
+};
+
+// One lost link waiting for reconnection.
+struct ReconnectSlot {
+    bool Free = true;
+    QString GroupName;
+    bool GroupOnly = false;
+    int Attempts = 0;
+    int Countdown = 0;   // seconds (ticks of tmrReconnect) before the next attempt
+    QTreeWidgetItem* LocationNode = nullptr;
+};
+
+struct TMainFormState {
+    // Operator rights, loaded from the operator group's OPGRPPRIV row at start-up. They start at "none"
+    // so that an operator whose group has no row can do nothing.
+    int TransPriv = PrivNone;
+    int UserPriv = PrivNone;
+    int ExpPriv = PrivNone;
+    int AdminPriv = PrivNone;
+    int MiscPriv = PrivNone;
+
+    // Data of the run.
+    QString OperatorGroup;
+    QString ProgramFolder;    // ends in a path delimiter
+    QString DatabaseFolder;
+    QString LayoutFolder;
+    QString RootSection;
+    QString ProgramTitle;
+    bool HasAbortDownloadProc = false;
+    bool HasUpdateAnswerBlockProc = false;
+    bool TransWriteOn = false;
+    bool QuillowFeedConnected = false;
+    QString SelectedLocation;
+    QString ExternalPlayerPath;   // the external video player's program and live client
+    QString ExternalClientPath;
+
+    // Busy and mode flags.
+    bool ShuttingDown = false;
+    bool Unattended = false;
+    bool BulkOperationBusy = false;
+    bool JobStepBusy = false;
+    bool BackupDone = false;
+    bool ConnectLastPending = false;
+    bool RemindUserViewFiltered = false;
+    bool CardDisplayDone = true;   // no card display of a panel dialog runs
+    bool LocationLoggedIn = false;
+
+    // Dialog-open and routing flags: set while the dialog is open or the job runs.
+    bool TimeZoneFormOpen = false;
+    bool PanelTransViewOn = false;
+    bool PanelHolidaysOpen = false;
+    bool HolidaysPageOn = false;
+    bool PasswordDialogOpen = false;
+    bool LpxPropsOpen = false;
+    bool TqPropsOpen = false;
+    bool CardStatusRequested = false;
+    bool WirelessDialogOpen = false;
+    bool FirmwareSendActive = false;
+    bool LimitedUseAckPending = false;
+    bool TransReportsExpected = false;
+
+    // Link tables.
+    std::array<ConnectionSlot, LinkTableSize> ConnectionSlots;
+    std::array<ReconnectSlot, LinkTableSize> ReconnectSlots;
+    QStringList ReconnectQueue;
+    bool ReconnectSucceeded = false;
+    int LostPort = 0;
+    QString LostConnectionName;
+    int AckedNode = 0;
+    int LockdownAckNode = 0;
+
+    // The operator's waiting warnings (oldest first) and the one remembered reminder.
+    std::array<QString, WarningListSize> WarningList;
+    int WarningCount = 0;
+    QString ReminderText;
+};

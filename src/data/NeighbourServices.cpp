@@ -1,0 +1,3 @@
+#include "data/NeighbourServices.h"
+
+TNeighbourServices Neighbours;

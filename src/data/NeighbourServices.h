@@ -1,0 +1,23 @@
+#pragma once
+// The services of the program's other parts that the main window and the shared dialogs call. Start-up
+// sets each pointer when the part that implements it has been created; a pointer that is still null
+// means that part does not exist, so it runs no job and there is nothing in it to abort.
+class ActivityLogService;
+class CardHolderServices;
+class ConfigServices;
+class EngineServices;
+class ExplorerServices;
+class SplashServices;
+class TransactionServices;
+
+struct TNeighbourServices {
+    ExplorerServices* Explorer = nullptr;
+    CardHolderServices* CardHolders = nullptr;
+    ConfigServices* Config = nullptr;
+    TransactionServices* Transactions = nullptr;
+    EngineServices* Engine = nullptr;
+    ActivityLogService* ActivityLog = nullptr;
+    SplashServices* Splash = nullptr;   // exists only while the program starts
+};
+
+extern TNeighbourServices Neighbours;

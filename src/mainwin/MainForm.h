@@ -1,0 +1,169 @@
+#pragma once
+// TQVMainForm: the program's one main window and its shared run-time state. Every other form reaches it
+// through the global QVMainForm. The window is built in code; every control's objectName is its name
+// in the form definition, so menu items are found with Item("File1") and widgets with findChild.
+//
+// Members that other parts of the program spell differently (they name the same member):
+//   TransQuerryStr (also "transaction filter expression"), TransArcFile ("archive table name"),
+//   TransArcDir ("archive folder"), ConnectionRouting ("turnOnConRout"), ShowNetMessages ("DebugVisible"),
+//   ShowTransView ("TransViewOn"), AutoSendDay ("Day Number"), DontFlashTaskBar ("dontFlashTaskBar").
+#include "data/JobDialog.h"
+#include "data/MainFormState.h"
+#include "mainwin/Preferences.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class TLauncher;
+class TNavigator;
+namespace vcl {
+class TTimer;
+}
+
+class TQVMainForm : public QMainWindow, public TMainFormState, public TPreferences, public JobDialogHost {
+    Q_OBJECT
+public:
+    // The messages pane keeps at most this many lines; older ones are dropped.
+    static constexpr int MessagesPaneMaxLines = 5000;
+
+    explicit TQVMainForm(QWidget* owner = nullptr);
+    ~TQVMainForm() override;
+
+    // ---- Controls (named as in the form definition) ----
+    QToolBar* MainToolBar;
+    QToolBar* UsersToolBar;
+    QToolBar* TransToolBar;
+    QToolBar* RzToolbar1;
+    QToolButton* btnWarning;
+    QToolButton* btnReminder;
+    QStatusBar* QVStatusBar;
+    QStatusBar* UsersStatusBar;
+    QLabel* RzStatusPane1;
+    QLabel* RzStatusPane2;
+    QLabel* RzStatusPane3;
+    QLabel* RzSPGeneral;
+    QLabel* RzVersionInfoStatus1;
+    QLabel* RzGSConnect;
+    QLabel* RzGSLogIn;
+    QProgressBar* jobProgress;
+    QSplitter* MainSplitter;      // between the site tree and the contents
+    QSplitter* BottomSplitter;    // between the panes above and the bottom pane DebugPanel
+    QLabel* RzLabelTreeViewCap;
+    QLabel* RzLabelListViewCap;
+    QTreeWidget* QVTreeView;
+    QTreeWidget* QVListView;
+    QTabWidget* RzPageControl1;
+    QTabWidget* RzPageControl2;
+    QTabWidget* RzPageControlTrans;
+    QWidget* DebugPanel;
+    QWidget* TSTrans;
+    QWidget* TSDebug;
+    QTextEdit* RawDataMemo;
+    QComboBox* cBoxTransSel;
+    QGroupBox* grpBxDetails;
+    TNavigator* RzUsersDBNavigator1;
+    TNavigator* RzDBHolidayNav;
+    TNavigator* DBNavigator1;
+    TLauncher* RzLauncher1;
+
+    // ---- Timers (all disabled until their Parts start them) ----
+    vcl::TTimer* Timer1;              // message pump, 40 ms
+    vcl::TTimer* tmrUpdateRdrState;   // 500 ms
+    vcl::TTimer* tmrReconnect;        // 1000 ms
+    vcl::TTimer* tmrDisconnect;       // 50 ms
+    vcl::TTimer* tmrConnectLast;      // 1000 ms, one shot
+    vcl::TTimer* tmrDebug;            // 250 ms
+    vcl::TTimer* tmrJobShow;          // 200 ms, one shot
+    vcl::TTimer* videoSequenceTmr;    // 500 ms
+    vcl::TTimer* tmrHIKDVRPlay;       // 1000 ms
+
+    // The menu item (or sub-menu item) of that name; nullptr when there is none.
+    QAction* Item(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+    // Display label of a data field ("USER_ID" of "ApllTrans" ...), localised at construction.
+    QString FieldDisplayLabel(const QString& table, const QString& field) const;
+
+    // ---- Shared operations ----
+    bool IsCommIdle() const;
+    void AddNetMessage(const QString& text);
+    void AddWarning(const QString& text, bool isReminder);
+    void ShowJobProgress();
+    void HideJobProgress() override;
+    void StartJobDialog();
+    void FlashTaskBar();
+    void RefreshStatusGlyphs();
+    void ShowSplashStatus(const QString& text);
+    void btnWarningClick();
+    void btnReminderClick();
+    // The application-wide handler of exceptions that no other handler caught.
+    void ApplicationEvents1Exception(QObject* sender, const std::exception& error);
+    void tmrJobShowTimer();
+
+    // The platform's task-bar alert; tests replace it.
+    std::function<void(QWidget*)> TaskBarAlert;
+
+    // ---- Preferences: registry values <-> members and controls ----
+    void ReadRegistryPreferences();
+    void WriteRegistryPreferences();
+
+    // ---- Small handlers ----
+    void FormKeyDown(QKeyEvent* event);
+    void testRestAPIClick();
+
+    // The image index a status glyph shows.
+    static int GlyphImage(const QLabel* glyph);
+
+    // ---- JobDialogHost ----
+    TMainFormState& RunState() override { return *this; }
+    void SetStatusPaneBlinking(bool on) override { StatusPaneBlinking = on; }
+    void SetMainWindowEnabled(bool enabled) override;
+    void FocusSiteTree() override;
+    // RzStatusPane3 blinks while this is set (the status-light timer draws it).
+    bool StatusPaneBlinking = false;
+    // The contents list's style: 0 large icons, 1 small icons, 2 list, 3 details.
+    int ListViewStyle = 3;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildPanes();
+    void BuildStatusBar();
+    void BuildTimers();
+    void ApplyLanguageTexts();
+    void SetStatusGlyph(QLabel* glyph, int image);
+
+    QHash<QString, QString> fieldLabels_;
+};
+
+// A tool bar's button is shown and hidden through its tool-bar action.
+void SetToolButtonVisible(QToolButton* button, bool visible);
+bool ToolButtonVisible(const QToolButton* button);
+
+// The one main window.
+extern TQVMainForm* QVMainForm;
+
+// The language number of "qv_language.ini" (section "Language", key "Value"), 0 to 6; 0 (English) when
+// the file is missing or holds another value.
+int ReadLanguageNumber();

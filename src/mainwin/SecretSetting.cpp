@@ -1,0 +1,126 @@
+#include "mainwin/SecretSetting.h"
+
+#include "platform/vcl/AppPaths.h"
+#include "platform/vcl/Registry.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+namespace SecretSetting {
+
+namespace {
+const QString Prefix = QStringLiteral("enc1:");
+constexpr int KeySize = 32;
+constexpr int NonceSize = 16;
+constexpr int TagSize = 16;
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(QRandomGenerator::system()->generate() & 0xFF);
+    return bytes;
+}
+
+// The user's key, made on first use.
+QByteArray UserKey()
+{
+    const QString path = vcl::WritableFileBesideProgram("secret.key");
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray key = file.readAll();
+        if (key.size() == KeySize)
+            return key;
+        file.close();
+    }
+    const QByteArray key = RandomBytes(KeySize);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        file.write(key);
+    }
+    return key;
+}
+
+// SHA-256 in counter mode as the key stream.
+QByteArray KeyStream(const QByteArray& key, const QByteArray& nonce, int size)
+{
+    QByteArray stream;
+    for (quint32 counter = 0; stream.size() < size; ++counter) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(key);
+        hash.addData(nonce);
+        hash.addData(QByteArray::number(counter));
+        stream += hash.result();
+    }
+    return stream.left(size);
+}
+
+QByteArray Xor(const QByteArray& data, const QByteArray& stream)
+{
+    QByteArray out = data;
+    for (int i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char>(out[i] ^ stream[i]);
+    return out;
+}
+
+QByteArray Tag(const QByteArray& key, const QByteArray& nonce, const QByteArray& cipher)
+{
+    return QMessageAuthenticationCode::hash(nonce + cipher, key, QCryptographicHash::Sha256).left(TagSize);
+}
+} // namespace
+
+QString Encipher(const QString& secret)
+{
+    if (secret.isEmpty())
+        return {};
+    const QByteArray key = UserKey();
+    const QByteArray nonce = RandomBytes(NonceSize);
+    const QByteArray plain = secret.toUtf8();
+    const QByteArray cipher = Xor(plain, KeyStream(key, nonce, plain.size()));
+    return Prefix + QString::fromLatin1((nonce + Tag(key, nonce, cipher) + cipher).toBase64());
+}
+
+bool Decipher(const QString& stored, QString& secret)
+{
+    if (stored.isEmpty()) {
+        secret.clear();
+        return true;
+    }
+    if (!stored.startsWith(Prefix))
+        return false;
+    const QByteArray raw = QByteArray::fromBase64(stored.mid(Prefix.size()).toLatin1());
+    if (raw.size() < NonceSize + TagSize)
+        return false;
+    const QByteArray key = UserKey();
+    const QByteArray nonce = raw.left(NonceSize);
+    const QByteArray tag = raw.mid(NonceSize, TagSize);
+    const QByteArray cipher = raw.mid(NonceSize + TagSize);
+    if (Tag(key, nonce, cipher) != tag)
+        return false;
+    secret = QString::fromUtf8(Xor(cipher, KeyStream(key, nonce, cipher.size())));
+    return true;
+}
+
+QString Read(const QString& section, const QString& name, const QString& defaultValue)
+{
+    if (!vcl::Registry::ValueExists(section, name))
+        return defaultValue;
+    const QString stored = vcl::Registry::ReadString(section, name);
+    QString secret;
+    if (Decipher(stored, secret))
+        return secret;
+    if (stored.startsWith(Prefix))
+        return defaultValue;   // enciphered with a key that is gone or damaged
+    // Clear text of an older version: encipher it in place.
+    Write(section, name, stored);
+    return stored;
+}
+
+void Write(const QString& section, const QString& name, const QString& secret)
+{
+    vcl::Registry::WriteString(section, name, Encipher(secret));
+}
+
+} // namespace SecretSetting
