@@ -27,7 +27,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -35,8 +35,6 @@
 TQVMainForm* QVMainForm = nullptr;
 
 namespace {
-constexpr int LanguageCount = 7;
-
 // The status glyphs: 2 connected, 3 not connected, 4 logged in, 5 not logged in.
 QPixmap GlyphPixmap(int image)
 {
@@ -74,7 +72,7 @@ TQVMainForm::TQVMainForm(QWidget* owner)
     BuildToolBars();
     BuildPanes();
 
-    LanguageOffset = 5000 * ReadLanguageNumber();
+    LanguageOffset = LanguageBlockSize * ReadLanguageNumber();
 
     ProgramFolder = vcl::ProgramFolder() + '/';
     LayoutFolder = ProgramFolder;

@@ -29,7 +29,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
-class QTextEdit;
+class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
@@ -77,7 +77,7 @@ public:
     QWidget* DebugPanel;
     QWidget* TSTrans;
     QWidget* TSDebug;
-    QTextEdit* RawDataMemo;
+    QPlainTextEdit* RawDataMemo;
     QComboBox* cBoxTransSel;
     QGroupBox* grpBxDetails;
     TNavigator* RzUsersDBNavigator1;

@@ -20,7 +20,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -539,11 +539,13 @@ void TQVMainForm::BuildPanes()
     TSDebug = NewPage(RzPageControl2, "TSDebug", "Messages");
     auto* debugRow = new QHBoxLayout(TSDebug);
     debugRow->setContentsMargins(0, 0, 0, 0);
-    RawDataMemo = new QTextEdit(TSDebug);
+    RawDataMemo = new QPlainTextEdit(TSDebug);
     RawDataMemo->setObjectName("RawDataMemo");
     RawDataMemo->setReadOnly(true);
-    RawDataMemo->setFontFamily("Courier New");
-    RawDataMemo->setLineWrapMode(QTextEdit::NoWrap);
+    QFont fixedPitch("Courier New");
+    fixedPitch.setStyleHint(QFont::TypeWriter);
+    RawDataMemo->setFont(fixedPitch);
+    RawDataMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     RawDataMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     debugRow->addWidget(RawDataMemo, 1);
     auto* lights = new QWidget(TSDebug);

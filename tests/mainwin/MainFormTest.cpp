@@ -3,7 +3,7 @@
 #include "data/JobDialog.h"
 #include "data/SiteTreeNodes.h"
 #include "data/SplashServices.h"
-#include "data/TextLoader.h"
+#include "data/LangStrings.h"
 #include "mainwin/Launcher.h"
 #include "mainwin/Navigator.h"
 #include "platform/vcl/AppExceptions.h"
@@ -28,7 +28,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
