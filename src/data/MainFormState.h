@@ -65,8 +65,8 @@ struct TMainFormState {
     bool TransWriteOn = false;
     bool QuillowFeedConnected = false;
     QString SelectedLocation;
-    QString ExternalPlayerPath;   // the external video player's program and live client
-    QString ExternalClientPath;
+    QString PlayerPath;       // the external video player's program
+    QString LiveClientPath;   // and its live client
 
     // Busy and mode flags.
     bool ShuttingDown = false;
@@ -92,6 +92,10 @@ struct TMainFormState {
     bool FirmwareSendActive = false;
     bool LimitedUseAckPending = false;
     bool TransReportsExpected = false;
+    int PendingTransReports = 0;
+
+    // Failed database checks since the connection last answered.
+    int DatabaseRetryCount = 0;
 
     // Link tables.
     std::array<ConnectionSlot, LinkTableSize> ConnectionSlots;

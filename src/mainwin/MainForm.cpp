@@ -4,6 +4,7 @@
 #include "data/CardHolderServices.h"
 #include "data/ConfigServices.h"
 #include "data/ExplorerServices.h"
+#include "data/FormExceptionHandler.h"
 #include "data/NeighbourServices.h"
 #include "data/SiteTreeNodes.h"
 #include "data/SplashServices.h"
@@ -78,6 +79,12 @@ TQVMainForm::TQVMainForm(QWidget* owner)
     LayoutFolder = ProgramFolder;
     SetTextDefaults();
     TaskBarAlert = [](QWidget* window) { QApplication::alert(window, 0); };
+    FormExceptionHandler1 = new TFormExceptionHandler(this);
+    paneBlink_ = new vcl::TTimer(this, 500, false);
+    paneBlink_->SetOnTimer([this] {
+        paneBlinkShown_ = !paneBlinkShown_;
+        RzStatusPane3->setStyleSheet(paneBlinkShown_ ? QString() : QStringLiteral("color: transparent"));
+    });
 
     ApplyLanguageTexts();
 
@@ -271,6 +278,14 @@ void TQVMainForm::ApplicationEvents1Exception(QObject*, const std::exception& er
 }
 
 // ---- Job dialog host ----
+
+void TQVMainForm::SetStatusPaneBlinking(bool on)
+{
+    StatusPaneBlinking = on;
+    paneBlink_->SetEnabled(on);
+    paneBlinkShown_ = true;
+    RzStatusPane3->setStyleSheet(QString());
+}
 
 void TQVMainForm::SetMainWindowEnabled(bool enabled)
 {

@@ -3,10 +3,21 @@
 // through the global QVMainForm. The window is built in code; every control's objectName is its name
 // in the form definition, so menu items are found with Item("File1") and widgets with findChild.
 //
-// Members that other parts of the program spell differently (they name the same member):
-//   TransQuerryStr (also "transaction filter expression"), TransArcFile ("archive table name"),
-//   TransArcDir ("archive folder"), ConnectionRouting ("turnOnConRout"), ShowNetMessages ("DebugVisible"),
-//   ShowTransView ("TransViewOn"), AutoSendDay ("Day Number"), DontFlashTaskBar ("dontFlashTaskBar").
+// Other parts of the program name some members differently; they mean these:
+//   CardDisplayDone        - CardDisplayAborted, CardStatusStopped
+//   FirmwareSendActive     - FirmwareLoadActive, FirmwareLoadBusy
+//   CardStatusRequested    - LimitedUseRequestPending
+//   RemindUserViewFiltered - FilterReminderArmed
+//   DatabaseRetryCount     - DbCheckFailures, DbFailureCount
+//   TransReportsExpected, PendingTransReports - TransUploadExpected, PendingTransUploads, TransDownloadCount,
+//                            DownloadedTransCount
+//   SelectedLocation       - CurrentPage, ShownPage, ShownPageName
+//   RootSection            - VersionSection
+//   DvrType                - DVRType
+//   PINisOn                - PinAccessOn
+//   MobileeMail            - MobileEmail
+//   the door-state pass members of the reader-state refresh (RdrStatePassActive, RdrStateRequestPending,
+//   RdrStateNode) - DoorStatePollRunning, DoorStateAwaited, DoorStateAwaitedNode, DoorStatePollFromStart
 #include "data/JobDialog.h"
 #include "data/MainFormState.h"
 #include "mainwin/Preferences.h"
@@ -33,6 +44,7 @@ class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class TFormExceptionHandler;
 class TLauncher;
 class TNavigator;
 namespace vcl {
@@ -134,11 +146,13 @@ public:
 
     // ---- JobDialogHost ----
     TMainFormState& RunState() override { return *this; }
-    void SetStatusPaneBlinking(bool on) override { StatusPaneBlinking = on; }
+    void SetStatusPaneBlinking(bool on) override;
     void SetMainWindowEnabled(bool enabled) override;
     void FocusSiteTree() override;
-    // RzStatusPane3 blinks while this is set (the status-light timer draws it).
+    // RzStatusPane3 blinks while this is set.
     bool StatusPaneBlinking = false;
+    // Without an OnException event it never installs itself: exceptions reach ApplicationEvents1Exception.
+    TFormExceptionHandler* FormExceptionHandler1;
     // The contents list's style: 0 large icons, 1 small icons, 2 list, 3 details.
     int ListViewStyle = 3;
 
@@ -155,6 +169,8 @@ private:
     void SetStatusGlyph(QLabel* glyph, int image);
 
     QHash<QString, QString> fieldLabels_;
+    vcl::TTimer* paneBlink_;   // the blinking of RzStatusPane3
+    bool paneBlinkShown_ = true;
 };
 
 // A tool bar's button is shown and hidden through its tool-bar action.

@@ -437,6 +437,7 @@ void TQVMainForm::BuildPanes()
     QVListView = new QTreeWidget(listPage);
     QVListView->setObjectName("QVListView");
     QVListView->setRootIsDecorated(false);
+    QVListView->setHeaderHidden(true);   // the explorer builds the columns of each view
     QVListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     QVListView->setContextMenuPolicy(Qt::CustomContextMenu);
     Column(listPage)->addWidget(QVListView);

@@ -78,8 +78,8 @@ void VisitValues(TPreferences& p, const ValueVisitor& v)
     v.boolean(Prefs, "turnOffShading", p.TurnOffShading);
     v.boolean(Prefs, "turnOnEmailNotify", p.EmailNotifyOn);
     v.boolean(Prefs, "skipTimeStampCheck", p.SkipTimeStampCheck);
-    v.boolean(Prefs, "cfgLogoutOnSend", p.LogoutOnSend);
-    v.boolean(Prefs, "PINisOn", p.PinIsOn);
+    v.boolean(Prefs, "cfgLogoutOnCardSend", p.LogoutOnCardSend);
+    v.boolean(Prefs, "PINisOn", p.PINisOn);
     for (int i = 0; i < UserFieldCount; ++i)
         v.text(Prefs, UserFieldNames[i], p.UserFieldCaptions[i]);
     v.integer(Prefs, "User sortBy", p.UserSortBy);

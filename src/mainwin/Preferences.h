@@ -73,8 +73,8 @@ struct TPreferences {
     bool TurnOffShading = false;
     bool EmailNotifyOn = false;
     bool SkipTimeStampCheck = false;
-    bool LogoutOnSend = true;
-    bool PinIsOn = false;
+    bool LogoutOnCardSend = true;
+    bool PINisOn = false;
     std::array<QString, UserFieldCount> UserFieldCaptions;
     int UserSortBy = 1;
     int ExplorerListView = 3;      // 0 large icons, 1 small icons, 2 list, 3 details

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSettings>
@@ -415,7 +416,16 @@ TEST_F(MainFormTest, JobDialogShowsOnTheNextTickAndNeverWhileUnattended)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.isVisible() && form.IsCommIdle(), true) << "the job dialog alone keeps nothing busy";
     EXPECT_FALSE(form.tmrJobShow->Enabled());
+    // While the job runs the window takes no commands and its connection pane blinks.
+    EXPECT_FALSE(form.centralWidget()->isEnabled());
+    EXPECT_FALSE(form.menuBar()->isEnabled());
+    EXPECT_TRUE(dialog.isEnabled());
+    clock.Advance(500);
+    EXPECT_TRUE(form.RzStatusPane3->styleSheet().contains("transparent"));
     dialog.close();
+    EXPECT_TRUE(form.centralWidget()->isEnabled());
+    EXPECT_FALSE(form.StatusPaneBlinking);
+    EXPECT_TRUE(form.RzStatusPane3->styleSheet().isEmpty());
 
     form.Unattended = true;
     form.StartJobDialog();

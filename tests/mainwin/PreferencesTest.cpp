@@ -43,7 +43,7 @@ std::map<QString, QString> ExpectedDefaults()
         { "Preferences/turnOffShading", "0" },
         { "Preferences/turnOnEmailNotify", "0" },
         { "Preferences/skipTimeStampCheck", "0" },
-        { "Preferences/cfgLogoutOnSend", "1" },
+        { "Preferences/cfgLogoutOnCardSend", "1" },
         { "Preferences/PINisOn", "0" },
         { "Preferences/User field 1", LoadLangString(918) + " 1" },
         { "Preferences/User field 2", LoadLangString(918) + " 2" },
@@ -185,7 +185,7 @@ TEST(Preferences, ValuesComeBackAsWrittenAndBadTextReadsAsTheDefault)
     TPreferences odd = Defaults();
     ReadPreferences(odd);
     EXPECT_EQ(odd.CheckInterval, 30);
-    EXPECT_TRUE(odd.PinIsOn);
+    EXPECT_TRUE(odd.PINisOn);
     EXPECT_TRUE(odd.TransQuerryStr.isEmpty());
     WritePreferences(odd);
     EXPECT_EQ(Raw().value("Preferences/PINisOn").toString(), "1");
@@ -214,7 +214,8 @@ TEST(Preferences, CloudPasswordIsNeverStoredInClearText)
 
     // A tampered value is refused rather than read as garbage.
     QString tampered = Raw().value("Preferences/mobileAccessPassword").toString();
-    tampered[tampered.size() - 2] = tampered[tampered.size() - 2] == 'A' ? 'B' : 'A';
+    const int inNonce = 10;   // a base64 digit inside the nonce, all of whose bits are used
+    tampered[inNonce] = tampered[inNonce] == 'A' ? 'B' : 'A';
     vcl::Registry::WriteString("Preferences", "mobileAccessPassword", tampered);
     TPreferences fresh = Defaults();
     ReadPreferences(fresh);
