@@ -172,11 +172,13 @@ void TQVMainForm::AddWarning(const QString& text, bool isReminder)
 
 void TQVMainForm::btnWarningClick()
 {
-    if (WarningCount > 0) {
-        --WarningCount;
-        if (WarningCount == 0)
-            SetToolButtonVisible(btnWarning, false);
+    if (WarningCount == 0) {
+        // Nothing waits: there is no warning to show again.
+        SetToolButtonVisible(btnWarning, false);
+        return;
     }
+    if (--WarningCount == 0)
+        SetToolButtonVisible(btnWarning, false);
     const QString warning = WarningList[WarningCount];
     if (warning != LoadLangString(4106)) {
         vcl::MessageDlg(warning, vcl::MsgKind::Warning, vcl::mbOK, this);

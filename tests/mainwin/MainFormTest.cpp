@@ -259,6 +259,7 @@ TEST_F(MainFormTest, WarningsRemindersAndThePaneFollowTheirRules)
         { "letter case differs", true, { "W:A", "W:a" }, { "A", "a" }, { "a", "A" }, {}, true, false },
         { "read as a stack", true, { "W:A", "W:B", "W:B", "read", "read" }, {}, { "B", "A" }, { "B", "A" }, false,
             false },
+        { "button pressed with nothing waiting", true, { "W:A", "read", "read" }, {}, { "A" }, { "A" }, false, false },
         { "same again after all were read", true, { "W:A", "read", "W:A" }, { "A" }, { "A", "A" }, { "A" }, true,
             false },
         { "same reminder again", true, { "R:x", "R:x", "readR", "R:x" }, {}, { "x" }, { "x" }, false, true },
