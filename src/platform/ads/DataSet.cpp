@@ -1,0 +1,827 @@
+#include "platform/ads/DataSet.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Connection.h"
+#include "platform/ads/FieldValues.h"
+#include "platform/ads/FilterCompiler.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/Statement.h"
+#include "platform/ads/TableNames.h"
+
+namespace ads {
+
+namespace {
+
+    constexpr int kFirstWindow = 32;
+    constexpr int kLargestWindow = 1024;
+    constexpr int kRecNo = 0; // window columns: record number, deleted mark, then the fields
+    constexpr int kDeletedMark = 1;
+    constexpr int kFirstField = 2;
+
+    [[noreturn]] void BadState(const QString& message) { throw EAdsDatabaseError(AdsErrorKind::BadState, message); }
+
+} // namespace
+
+TAdsDataSet::TAdsDataSet(TAdsConnection& connection)
+    : connection_(connection)
+{
+}
+
+TAdsDataSet::~TAdsDataSet() { connection_.Unregister(this); }
+
+void TAdsDataSet::CheckActive() const
+{
+    if (!Active())
+        BadState("The table or query is not open");
+}
+
+void TAdsDataSet::Open()
+{
+    if (Active())
+        return;
+    QString sqlTable;
+    QList<TAdsFieldDef> defs;
+    DoOpen(sqlTable, defs);
+    sqlTable_ = sqlTable;
+    fields_.clear();
+    fieldIndex_.clear();
+    for (const TAdsFieldDef& def : defs) {
+        fieldIndex_.insert(def.name.toUpper(), static_cast<int>(fields_.size()));
+        fields_.push_back(std::make_unique<TAdsField>(*this, static_cast<int>(fields_.size()), def, false));
+    }
+    dataFieldCount_ = static_cast<int>(fields_.size());
+    for (const TAdsFieldDef& def : calculatedDefs_) {
+        fieldIndex_.insert(def.name.toUpper(), static_cast<int>(fields_.size()));
+        fields_.push_back(std::make_unique<TAdsField>(*this, static_cast<int>(fields_.size()), def, true));
+    }
+    calcValues_.assign(calculatedDefs_.size(), QVariant());
+    window_.Clear();
+    window_.SetColumns(kFirstField + dataFieldCount_);
+    state_ = TAdsDataSetState::Browse;
+    connection_.Register(this);
+    try {
+        CompileFilter();
+        ResetPosition();
+        if (FetchWindow(Direction::Forward, Anchor::None, kFirstWindow)) {
+            pos_ = 0;
+            eof_ = false;
+        }
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Scrolled(true);
+}
+
+void TAdsDataSet::Close()
+{
+    if (!Active())
+        return;
+    if (state_ != TAdsDataSetState::Browse)
+        Cancel();
+    state_ = TAdsDataSetState::Inactive;
+    ResetPosition();
+    connection_.Unregister(this);
+    DoClose();
+    sqlTable_.clear();
+}
+
+void TAdsDataSet::ResetPosition()
+{
+    window_.Clear();
+    pos_ = -1;
+    eof_ = true;
+    bof_ = true;
+    nextWindowSize_ = kFirstWindow;
+    calcValid_ = false;
+}
+
+// ---- Reading windows ------------------------------------------------------------------------------
+
+TAdsDataSet::Conditions TAdsDataSet::ViewConditions(bool withFilter) const
+{
+    Conditions conditions;
+    if (!TAdsConnection::ShowDeleted())
+        conditions.sql << QString("%1 = 0").arg(kDeletedColumn);
+    if (!rangeSql_.isEmpty()) {
+        conditions.sql << rangeSql_;
+        conditions.params << rangeParams_;
+    }
+    if (withFilter && filtered_ && !filterSql_.isEmpty()) {
+        conditions.sql << "(" + filterSql_ + ")";
+        conditions.params << filterParams_;
+    }
+    return conditions;
+}
+
+QString TAdsDataSet::SelectList() const
+{
+    QString list = QString("SELECT %1, %2").arg(kRecNoColumn, kDeletedColumn);
+    for (int i = 0; i < dataFieldCount_; ++i)
+        list += ", " + QuoteIdentifier(fields_[i]->FieldName());
+    return list + " FROM " + QuoteIdentifier(sqlTable_);
+}
+
+QString TAdsDataSet::Where(const QStringList& conditions) const
+{
+    return conditions.isEmpty() ? QString() : " WHERE " + conditions.join(" AND ");
+}
+
+QString TAdsDataSet::OrderBy(Direction direction) const
+{
+    const char* dir = direction == Direction::Forward ? "" : " DESC";
+    QStringList parts;
+    for (int key : keyColumns_)
+        parts << QuoteIdentifier(fields_[key]->FieldName()) + dir;
+    parts << QString(kRecNoColumn) + dir;
+    return " ORDER BY " + parts.join(", ");
+}
+
+void TAdsDataSet::RunInto(
+    RowWindow& into, const QString& sql, const QVariantList& params, bool bindAnchorKeys, bool bindAnchorRecNo, int limit)
+{
+    Statement statement(connection_, sql);
+    sqlite3_stmt* stmt = statement.Handle();
+    int position = 1;
+    for (const QVariant& param : params)
+        statement.Bind(position++, param);
+    if (bindAnchorKeys) {
+        for (int key : keyColumns_)
+            window_.Bind(stmt, position++, window_.At(pos_, kFirstField + key));
+    }
+    if (bindAnchorRecNo)
+        window_.Bind(stmt, position++, window_.At(pos_, kRecNo));
+    sqlite3_bind_int(stmt, position, limit);
+    while (statement.Step())
+        into.Append(stmt);
+}
+
+bool TAdsDataSet::FetchWindow(Direction direction, Anchor anchor, int limit)
+{
+    const Conditions view = ViewConditions(true);
+    const bool backward = direction == Direction::Backward;
+    RowWindow next;
+    next.SetColumns(window_.Columns());
+    if (anchor == Anchor::None || pos_ < 0) {
+        RunInto(next, SelectList() + Where(view.sql) + OrderBy(direction) + " LIMIT ?", view.params, false, false, limit);
+    } else {
+        // Rows with the anchor's key and a later record number, then rows with a later key: two index
+        // seeks, however many rows share the anchor's key.
+        QStringList same = view.sql;
+        QStringList keyNames;
+        for (int key : keyColumns_) {
+            keyNames << QuoteIdentifier(fields_[key]->FieldName());
+            same << keyNames.back() + " = ?";
+        }
+        const char* recNoOp = backward ? "<" : (anchor == Anchor::Inclusive ? ">=" : ">");
+        same << QString("%1 %2 ?").arg(kRecNoColumn, recNoOp);
+        RunInto(next, SelectList() + Where(same) + OrderBy(direction) + " LIMIT ?", view.params, true, true, limit);
+        if (!keyColumns_.empty() && next.Rows() < limit) {
+            QStringList later = view.sql;
+            QStringList marks(keyNames.size(), "?");
+            later << QString("(%1) %2 (%3)").arg(keyNames.join(", "), backward ? "<" : ">", marks.join(", "));
+            RunInto(next, SelectList() + Where(later) + OrderBy(direction) + " LIMIT ?", view.params, true, false,
+                limit - next.Rows());
+        }
+    }
+    if (next.Rows() == 0)
+        return false;
+    if (backward)
+        next.Reverse();
+    window_ = std::move(next);
+    windowGeneration_ = connection_.WriteGeneration();
+    return true;
+}
+
+bool TAdsDataSet::LoadSingle(qint64 recNo, bool withView)
+{
+    QStringList conditions;
+    QVariantList params;
+    if (withView) {
+        const Conditions view = ViewConditions(true);
+        conditions = view.sql;
+        params = view.params;
+    }
+    conditions << QString("%1 = ?").arg(kRecNoColumn);
+    params << recNo;
+    RowWindow next;
+    next.SetColumns(window_.Columns());
+    Statement statement(connection_, SelectList() + Where(conditions));
+    for (int i = 0; i < params.size(); ++i)
+        statement.Bind(i + 1, params[i]);
+    if (!statement.Step())
+        return false;
+    next.Append(statement.Handle());
+    window_ = std::move(next);
+    windowGeneration_ = connection_.WriteGeneration();
+    pos_ = 0;
+    eof_ = false;
+    bof_ = false;
+    nextWindowSize_ = kFirstWindow;
+    return true;
+}
+
+bool TAdsDataSet::StaleWindow() const { return windowGeneration_ != connection_.WriteGeneration(); }
+
+void TAdsDataSet::ReloadCurrent()
+{
+    if (pos_ < 0)
+        return;
+    const bool eof = eof_, bof = bof_;
+    if (LoadSingle(window_.At(pos_, kRecNo).integer, false)) {
+        eof_ = eof;
+        bof_ = bof;
+    } else {
+        windowGeneration_ = connection_.WriteGeneration(); // the row is gone; keep its last values
+    }
+    calcValid_ = false;
+}
+
+int TAdsDataSet::GrowWindow()
+{
+    const int size = nextWindowSize_;
+    nextWindowSize_ = std::min(nextWindowSize_ * 2, kLargestWindow);
+    return size;
+}
+
+// ---- Moves ----------------------------------------------------------------------------------------
+
+void TAdsDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (state_ == TAdsDataSetState::Edit || state_ == TAdsDataSetState::Insert)
+        Post();
+}
+
+bool TAdsDataSet::StepForward()
+{
+    if (pos_ < 0)
+        return false;
+    if (!StaleWindow() && pos_ + 1 < window_.Rows()) {
+        ++pos_;
+        return true;
+    }
+    if (FetchWindow(Direction::Forward, Anchor::Strict, GrowWindow())) {
+        pos_ = 0;
+        return true;
+    }
+    return false;
+}
+
+bool TAdsDataSet::StepBackward()
+{
+    if (pos_ < 0)
+        return false;
+    if (!StaleWindow() && pos_ > 0) {
+        --pos_;
+        return true;
+    }
+    if (FetchWindow(Direction::Backward, Anchor::Strict, GrowWindow())) {
+        pos_ = window_.Rows() - 1;
+        return true;
+    }
+    return false;
+}
+
+void TAdsDataSet::First()
+{
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    ResetPosition();
+    if (FetchWindow(Direction::Forward, Anchor::None, kFirstWindow)) {
+        pos_ = 0;
+        eof_ = false;
+    }
+    Scrolled(true);
+}
+
+void TAdsDataSet::Last()
+{
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    ResetPosition();
+    if (FetchWindow(Direction::Backward, Anchor::None, kFirstWindow)) {
+        pos_ = window_.Rows() - 1;
+        bof_ = false;
+    }
+    Scrolled(true);
+}
+
+void TAdsDataSet::Next()
+{
+    CheckBrowseMode();
+    if (eof_ && pos_ < 0)
+        return;
+    Fire(BeforeScroll);
+    const bool moved = StepForward();
+    if (moved)
+        bof_ = false;
+    eof_ = !moved;
+    Scrolled(moved);
+}
+
+void TAdsDataSet::Prior()
+{
+    CheckBrowseMode();
+    if (bof_ && pos_ < 0)
+        return;
+    Fire(BeforeScroll);
+    const bool moved = StepBackward();
+    if (moved)
+        eof_ = false;
+    bof_ = !moved;
+    Scrolled(moved);
+}
+
+int TAdsDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    Fire(BeforeScroll);
+    int moved = 0;
+    while (distance > 0 && StepForward()) {
+        --distance;
+        ++moved;
+        bof_ = false;
+        eof_ = false;
+    }
+    while (distance < 0 && StepBackward()) {
+        ++distance;
+        --moved;
+        bof_ = false;
+        eof_ = false;
+    }
+    if (distance > 0)
+        eof_ = true;
+    if (distance < 0)
+        bof_ = true;
+    Scrolled(moved != 0);
+    return moved;
+}
+
+bool TAdsDataSet::IsEmpty()
+{
+    CheckActive();
+    const Conditions view = ViewConditions(true);
+    Statement statement(connection_, "SELECT 1 FROM " + QuoteIdentifier(sqlTable_) + Where(view.sql) + " LIMIT 1");
+    for (int i = 0; i < view.params.size(); ++i)
+        statement.Bind(i + 1, view.params[i]);
+    return !statement.Step();
+}
+
+qint64 TAdsDataSet::RecNo() const { return Active() && pos_ >= 0 ? window_.At(pos_, kRecNo).integer : 0; }
+
+bool TAdsDataSet::GotoRecord(qint64 recNo)
+{
+    CheckBrowseMode();
+    RowWindow previous = window_;
+    const int previousPos = pos_;
+    const bool eof = eof_, bof = bof_;
+    Fire(BeforeScroll);
+    if (!LoadSingle(recNo, true)) {
+        window_ = std::move(previous);
+        pos_ = previousPos;
+        eof_ = eof;
+        bof_ = bof;
+        return false;
+    }
+    Scrolled(true);
+    return true;
+}
+
+qint64 TAdsDataSet::RecordCount()
+{
+    CheckActive();
+    const Conditions view = ViewConditions(respectFilterWhenCounting_);
+    Statement statement(connection_, "SELECT count(*) FROM " + QuoteIdentifier(sqlTable_) + Where(view.sql));
+    for (int i = 0; i < view.params.size(); ++i)
+        statement.Bind(i + 1, view.params[i]);
+    statement.Step();
+    return statement.Int(0);
+}
+
+void TAdsDataSet::Refresh()
+{
+    CheckBrowseMode();
+    if (pos_ < 0) {
+        ResetPosition();
+        if (FetchWindow(Direction::Forward, Anchor::None, kFirstWindow)) {
+            pos_ = 0;
+            eof_ = false;
+        }
+    } else if (FetchWindow(Direction::Forward, Anchor::Inclusive, kFirstWindow)) {
+        pos_ = 0;
+        eof_ = false;
+    } else if (FetchWindow(Direction::Backward, Anchor::Strict, kFirstWindow)) {
+        pos_ = window_.Rows() - 1;
+        eof_ = true;
+    } else {
+        ResetPosition();
+    }
+    nextWindowSize_ = kFirstWindow;
+    calcValid_ = false;
+    DataChanged();
+}
+
+bool TAdsDataSet::SeekFirst(const QString& condition, const QVariantList& params)
+{
+    CheckBrowseMode();
+    Conditions view = ViewConditions(true);
+    view.sql << condition;
+    view.params << params;
+    RowWindow found;
+    found.SetColumns(window_.Columns());
+    {
+        Statement statement(connection_, SelectList() + Where(view.sql) + OrderBy(Direction::Forward) + " LIMIT 1");
+        for (int i = 0; i < view.params.size(); ++i)
+            statement.Bind(i + 1, view.params[i]);
+        if (!statement.Step())
+            return false;
+        found.Append(statement.Handle());
+    }
+    Fire(BeforeScroll);
+    window_ = std::move(found);
+    windowGeneration_ = connection_.WriteGeneration();
+    pos_ = 0;
+    eof_ = false;
+    bof_ = false;
+    nextWindowSize_ = kFirstWindow;
+    Scrolled(true);
+    return true;
+}
+
+bool TAdsDataSet::Locate(const QString& fieldNames, const QVariantList& values, TAdsLocateOptions options)
+{
+    CheckActive();
+    const QStringList names = fieldNames.split(';', Qt::SkipEmptyParts);
+    if (names.size() != values.size())
+        throw EAdsDatabaseError(AdsErrorKind::BadValue, "Locate needs one value for each field");
+    QStringList conditions;
+    QVariantList params;
+    for (int i = 0; i < names.size(); ++i) {
+        const TAdsField& field = FieldByName(names[i].trimmed());
+        if (field.Calculated())
+            throw EAdsDatabaseError(AdsErrorKind::FieldNotFound, "Locate cannot search a calculated field");
+        const QString column = QuoteIdentifier(field.FieldName());
+        const QVariant value = NormalizeFieldValue(field.Definition(), values[i]);
+        if (field.DataType() == TAdsFieldType::Char) {
+            const char* collation = options.caseInsensitive ? "NOCASE" : "BINARY";
+            if (options.partialKey)
+                conditions << QString("substr(%1, 1, ?) = ? COLLATE %2").arg(column, collation);
+            else
+                conditions << QString("%1 = ? COLLATE %2").arg(column, collation);
+            if (options.partialKey)
+                params << value.toString().size();
+        } else {
+            conditions << column + " = ?";
+        }
+        params << value;
+    }
+    return SeekFirst(conditions.join(" AND "), params);
+}
+
+void TAdsDataSet::SetOrder(const std::vector<int>& keyColumns) { keyColumns_ = keyColumns; }
+
+void TAdsDataSet::SetRangeCondition(const QString& sql, const QVariantList& params)
+{
+    rangeSql_ = sql;
+    rangeParams_ = params;
+}
+
+// ---- Fields ---------------------------------------------------------------------------------------
+
+TAdsField* TAdsDataSet::FindField(const QString& name)
+{
+    auto it = fieldIndex_.constFind(name);
+    if (it == fieldIndex_.constEnd())
+        it = fieldIndex_.constFind(name.trimmed().toUpper());
+    return it == fieldIndex_.constEnd() ? nullptr : fields_[*it].get();
+}
+
+TAdsField& TAdsDataSet::FieldByName(const QString& name)
+{
+    TAdsField* field = FindField(name);
+    if (!field)
+        throw EAdsDatabaseError(AdsErrorKind::FieldNotFound,
+            QString("Field %1 not found in %2").arg(name, sqlTable_.isEmpty() ? "a closed table" : sqlTable_));
+    return *field;
+}
+
+void TAdsDataSet::AddCalculatedField(const QString& name, TAdsFieldType type, int size)
+{
+    if (Active())
+        BadState("Calculated fields are added before the table is opened");
+    CheckFieldName(name);
+    TAdsFieldDef def;
+    def.name = name;
+    def.type = type;
+    def.width = size;
+    calculatedDefs_ << def;
+}
+
+const Cell* TAdsDataSet::CurrentCell(int fieldIndex)
+{
+    CheckActive();
+    if (pos_ < 0)
+        return nullptr;
+    if (state_ == TAdsDataSetState::Browse && StaleWindow())
+        ReloadCurrent();
+    return &window_.At(pos_, kFirstField + fieldIndex);
+}
+
+QVariant TAdsDataSet::CurrentValue(int fieldIndex)
+{
+    CheckActive();
+    if (fieldIndex >= dataFieldCount_) {
+        EnsureCalculated();
+        return calcValues_[fieldIndex - dataFieldCount_];
+    }
+    if (state_ != TAdsDataSetState::Browse)
+        return editValues_[fieldIndex];
+    const Cell* cell = CurrentCell(fieldIndex);
+    return cell ? window_.Value(*cell) : QVariant();
+}
+
+QString TAdsDataSet::CurrentText(int fieldIndex)
+{
+    CheckActive();
+    if (fieldIndex < dataFieldCount_ && state_ == TAdsDataSetState::Browse) {
+        const Cell* cell = CurrentCell(fieldIndex);
+        return cell ? window_.Text(*cell) : QString();
+    }
+    return CurrentValue(fieldIndex).toString();
+}
+
+void TAdsDataSet::StoreValue(int fieldIndex, const QVariant& value)
+{
+    CheckActive();
+    if (fieldIndex >= dataFieldCount_) {
+        calcValues_[fieldIndex - dataFieldCount_] = value;
+        return;
+    }
+    if (state_ != TAdsDataSetState::Edit && state_ != TAdsDataSetState::Insert)
+        BadState(QString("Table %1 is not in edit or insert mode").arg(sqlTable_));
+    editValues_[fieldIndex] = NormalizeFieldValue(FieldDef(fieldIndex), value);
+    editModified_[fieldIndex] = true;
+    calcValid_ = false;
+}
+
+void TAdsDataSet::EnsureCalculated()
+{
+    if (calcValid_ || calculating_)
+        return;
+    calculating_ = true;
+    std::fill(calcValues_.begin(), calcValues_.end(), QVariant());
+    try {
+        if (pos_ >= 0 || state_ == TAdsDataSetState::Insert)
+            Fire(OnCalcFields);
+    } catch (...) {
+        calculating_ = false;
+        throw;
+    }
+    calculating_ = false;
+    calcValid_ = true;
+}
+
+// ---- Filter ---------------------------------------------------------------------------------------
+
+void TAdsDataSet::SetFilter(const QString& expression, const QVariantList& params)
+{
+    const QString previousText = filterText_;
+    const QVariantList previousArgs = filterArgs_;
+    filterText_ = expression.trimmed();
+    filterArgs_ = params;
+    if (!Active())
+        return;
+    try {
+        CompileFilter();
+    } catch (...) {
+        filterText_ = previousText;
+        filterArgs_ = previousArgs;
+        CompileFilter();
+        throw;
+    }
+    if (filtered_)
+        First();
+}
+
+void TAdsDataSet::SetFiltered(bool filtered)
+{
+    if (filtered_ == filtered)
+        return;
+    filtered_ = filtered;
+    if (Active())
+        First();
+}
+
+void TAdsDataSet::SetFilterCaseInsensitive(bool caseInsensitive)
+{
+    filterCaseInsensitive_ = caseInsensitive;
+    if (Active()) {
+        CompileFilter();
+        if (filtered_)
+            First();
+    }
+}
+
+void TAdsDataSet::CompileFilter()
+{
+    filterSql_.clear();
+    filterParams_.clear();
+    if (filterText_.isEmpty())
+        return;
+    const auto lookup = [this](const QString& name) -> const TAdsFieldDef* {
+        const TAdsField* field = FindField(name);
+        return field && !field->Calculated() ? &field->Definition() : nullptr;
+    };
+    const TAdsCompiledFilter compiled = ads::CompileFilter(filterText_, filterArgs_, lookup, filterCaseInsensitive_);
+    filterSql_ = compiled.sql;
+    filterParams_ = compiled.params;
+}
+
+// ---- Editing --------------------------------------------------------------------------------------
+
+void TAdsDataSet::Edit()
+{
+    CheckActive();
+    if (state_ == TAdsDataSetState::Edit || state_ == TAdsDataSetState::Insert)
+        return;
+    if (readOnly_)
+        BadState(QString("Table %1 is read-only").arg(sqlTable_));
+    if (pos_ < 0)
+        return Insert();
+    Fire(BeforeEdit);
+    if (StaleWindow())
+        ReloadCurrent();
+    editValues_.assign(dataFieldCount_, QVariant());
+    for (int i = 0; i < dataFieldCount_; ++i)
+        editValues_[i] = window_.Value(window_.At(pos_, kFirstField + i));
+    editModified_.assign(dataFieldCount_, false);
+    state_ = TAdsDataSetState::Edit;
+    calcValid_ = false;
+    Fire(AfterEdit);
+    DataChanged();
+}
+
+void TAdsDataSet::Append() { Insert(); }
+
+void TAdsDataSet::Insert()
+{
+    CheckBrowseMode();
+    if (readOnly_)
+        BadState(QString("Table %1 is read-only").arg(sqlTable_));
+    Fire(BeforeInsert);
+    editValues_.assign(dataFieldCount_, QVariant());
+    for (int i = 0; i < dataFieldCount_; ++i)
+        editValues_[i] = EmptyFieldValue(FieldDef(i));
+    editModified_.assign(dataFieldCount_, false);
+    state_ = TAdsDataSetState::Insert;
+    calcValid_ = false;
+    Fire(AfterInsert);
+    DataChanged();
+}
+
+void TAdsDataSet::Post()
+{
+    CheckActive();
+    if (state_ != TAdsDataSetState::Edit && state_ != TAdsDataSetState::Insert)
+        BadState(QString("Table %1 is not in edit or insert mode").arg(sqlTable_));
+    Fire(BeforePost);
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        if (editModified_[i]) {
+            columns << QuoteIdentifier(fields_[i]->FieldName());
+            values << editValues_[i];
+        }
+    }
+    const QString table = QuoteIdentifier(sqlTable_);
+    if (state_ == TAdsDataSetState::Edit) {
+        if (!columns.isEmpty()) {
+            const qint64 recNo = window_.At(pos_, kRecNo).integer;
+            values << recNo;
+            connection_.Execute(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, columns.join(" = ?, "), kRecNoColumn),
+                values);
+            for (int i = 0; i < dataFieldCount_; ++i) {
+                if (editModified_[i])
+                    window_.SetCell(pos_, kFirstField + i, editValues_[i]);
+            }
+            // This cursor's window now holds what it wrote; other cursors re-read theirs.
+            windowGeneration_ = connection_.WriteGeneration();
+        }
+    } else {
+        if (columns.isEmpty()) {
+            connection_.Execute(QString("INSERT INTO %1 DEFAULT VALUES").arg(table));
+        } else {
+            QStringList marks(columns.size(), "?");
+            connection_.Execute(
+                QString("INSERT INTO %1(%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", ")), values);
+        }
+        const qint64 recNo = sqlite3_last_insert_rowid(connection_.Handle());
+        LoadSingle(recNo, false);
+    }
+    state_ = TAdsDataSetState::Browse;
+    editValues_.clear();
+    editModified_.clear();
+    calcValid_ = false;
+    Fire(AfterPost);
+    DataChanged();
+}
+
+void TAdsDataSet::Cancel()
+{
+    CheckActive();
+    if (state_ == TAdsDataSetState::Browse)
+        return;
+    Fire(BeforeCancel);
+    state_ = TAdsDataSetState::Browse;
+    editValues_.clear();
+    editModified_.clear();
+    calcValid_ = false;
+    Fire(AfterCancel);
+    DataChanged();
+}
+
+void TAdsDataSet::Delete()
+{
+    CheckActive();
+    if (readOnly_)
+        BadState(QString("Table %1 is read-only").arg(sqlTable_));
+    if (state_ == TAdsDataSetState::Insert)
+        return Cancel();
+    if (state_ == TAdsDataSetState::Edit)
+        Cancel();
+    if (pos_ < 0)
+        BadState(QString("Table %1 has no current record to delete").arg(sqlTable_));
+    Fire(BeforeDelete);
+    const qint64 recNo = window_.At(pos_, kRecNo).integer;
+    connection_.Execute(QString("UPDATE %1 SET %2 = 1 WHERE %3 = ?").arg(QuoteIdentifier(sqlTable_), kDeletedColumn, kRecNoColumn),
+        { recNo });
+    if (TAdsConnection::ShowDeleted()) {
+        window_.SetCell(pos_, kDeletedMark, qlonglong(1));
+        windowGeneration_ = connection_.WriteGeneration();
+        calcValid_ = false;
+    } else {
+        MoveAfterDelete();
+    }
+    Fire(AfterDelete);
+    DataChanged();
+}
+
+void TAdsDataSet::MoveAfterDelete()
+{
+    // The deleted row's key is still the anchor: the next row after it, else the one before.
+    nextWindowSize_ = kFirstWindow;
+    if (FetchWindow(Direction::Forward, Anchor::Strict, kFirstWindow)) {
+        pos_ = 0;
+        eof_ = false;
+        bof_ = false;
+    } else if (FetchWindow(Direction::Backward, Anchor::Strict, kFirstWindow)) {
+        pos_ = window_.Rows() - 1;
+        eof_ = true;
+        bof_ = false;
+    } else {
+        ResetPosition();
+    }
+    calcValid_ = false;
+    Fire(AfterScroll);
+}
+
+bool TAdsDataSet::Deleted() const
+{
+    return Active() && pos_ >= 0 && state_ == TAdsDataSetState::Browse && window_.At(pos_, kDeletedMark).integer != 0;
+}
+
+bool TAdsDataSet::Modified() const
+{
+    return std::find(editModified_.begin(), editModified_.end(), true) != editModified_.end();
+}
+
+// ---- Events ---------------------------------------------------------------------------------------
+
+void TAdsDataSet::EnableControls()
+{
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0)
+        DataChanged();
+}
+
+void TAdsDataSet::Fire(const Event& event)
+{
+    if (event)
+        event(*this);
+}
+
+void TAdsDataSet::Scrolled(bool moved)
+{
+    calcValid_ = false;
+    if (moved)
+        Fire(AfterScroll);
+    DataChanged();
+}
+
+void TAdsDataSet::DataChanged()
+{
+    if (controlsDisabled_ == 0)
+        Fire(OnDataChange);
+}
+
+} // namespace ads

@@ -1,0 +1,239 @@
+#include "platform/ads/Query.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Backup.h"
+#include "platform/ads/Connection.h"
+#include "platform/ads/Dictionary.h"
+#include "platform/ads/ProcedureHost.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/SqlDialect.h"
+#include "platform/ads/Statement.h"
+#include "platform/ads/TableLocks.h"
+#include "platform/ads/TableNames.h"
+
+#include <atomic>
+#include <memory>
+
+namespace ads {
+
+namespace {
+
+    std::atomic<int> resultCounter { 0 };
+
+    // Holds a shared open of every table a statement names while it runs, so a statement fails
+    // like a table open does while another user has one of them exclusively.
+    class StatementLocks {
+    public:
+        StatementLocks(TAdsConnection& connection, const QStringList& tables)
+        {
+            for (const QString& table : tables)
+                guards_.push_back(std::make_unique<TableLockGuard>(connection.Locks(), table, TAdsLockMode::Shared));
+        }
+
+    private:
+        std::vector<std::unique_ptr<TableLockGuard>> guards_;
+    };
+
+    bool IsBackupProcedure(const QString& name) { return name.compare("sp_BackupDatabase", Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+TAdsQuery::TAdsQuery(TAdsConnection& connection, const QString& sql)
+    : TAdsDataSet(connection)
+    , sql_(sql)
+{
+    SetReadOnly(true);
+}
+
+TAdsQuery::~TAdsQuery()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TAdsQuery::SetSQL(const QString& sql)
+{
+    Close();
+    sql_ = sql;
+}
+
+void TAdsQuery::SetParam(int index, const QVariant& value)
+{
+    while (params_.size() <= index)
+        params_ << QVariant();
+    params_[index] = value;
+}
+
+void TAdsQuery::ClearParams()
+{
+    params_.clear();
+    named_.clear();
+}
+
+void TAdsQuery::BindAll(Statement& statement) const
+{
+    int next = 0;
+    const int count = statement.ParameterCount();
+    for (int position = 1; position <= count; ++position) {
+        const char* rawName = sqlite3_bind_parameter_name(statement.Handle(), position);
+        if (rawName && rawName[0] != '?') {
+            const QString name = QString::fromUtf8(rawName + 1);
+            if (!named_.contains(name))
+                throw EAdsDatabaseError(AdsErrorKind::BadValue, QString("No value for parameter %1").arg(name));
+            statement.Bind(position, named_.value(name));
+        } else {
+            if (next >= params_.size())
+                throw EAdsDatabaseError(AdsErrorKind::BadValue, "The statement has more parameters than values");
+            statement.Bind(position, params_[next++]);
+        }
+    }
+}
+
+QVariantList TAdsQuery::ProcedureInput(const TAdsStatement& statement) const
+{
+    QVariantList input = statement.arguments;
+    for (int i = 0; i < input.size(); ++i) {
+        const int param = statement.argumentParams[i];
+        if (param >= 0) {
+            if (param >= params_.size())
+                throw EAdsDatabaseError(AdsErrorKind::BadValue, "The statement has more parameters than values");
+            input[i] = params_[param];
+        }
+    }
+    return input;
+}
+
+QList<QVariantList> TAdsQuery::RunProcedure(const TAdsStatement& statement, QList<TAdsFieldDef>& outputFields)
+{
+    TAdsConnection& connection = Connection();
+    const QVariantList input = ProcedureInput(statement);
+    if (IsBackupProcedure(statement.procedure)) {
+        if (input.isEmpty() || input[0].toString().trimmed().isEmpty())
+            throw EAdsDatabaseError(AdsErrorKind::BadValue, "sp_BackupDatabase needs a backup file");
+        BackupDatabase(connection, input[0].toString());
+        return {};
+    }
+    TAdsProcedureHost* host = connection.ProcedureHost();
+    if (!host || !host->HasProcedure(statement.procedure))
+        throw EAdsDatabaseError(
+            AdsErrorKind::NotSupported, QString("The procedure %1 is not installed").arg(statement.procedure));
+    if (const auto registration = connection.Dictionary().Procedure(statement.procedure))
+        outputFields = ParseFieldList(registration->output);
+    return host->Execute(connection, statement.procedure, input);
+}
+
+void TAdsQuery::ExecSQL()
+{
+    Close();
+    TAdsConnection& connection = Connection();
+    const TAdsStatement statement = TranslateStatement(sql_);
+    switch (statement.kind) {
+    case TAdsStatement::CreateTable:
+        CreateTable(connection, statement.table, statement.fields);
+        rowsAffected_ = 0;
+        return;
+    case TAdsStatement::ExecuteProcedure: {
+        QList<TAdsFieldDef> ignored;
+        rowsAffected_ = static_cast<int>(RunProcedure(statement, ignored).size());
+        return;
+    }
+    case TAdsStatement::Sql:
+        break;
+    }
+    StatementLocks locks(connection, statement.tables);
+    Statement prepared(connection, statement.sql);
+    BindAll(prepared);
+    const int before = sqlite3_total_changes(connection.Handle());
+    prepared.Execute();
+    rowsAffected_ = sqlite3_total_changes(connection.Handle()) - before;
+}
+
+void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
+{
+    TAdsConnection& connection = Connection();
+    const TAdsStatement statement = TranslateStatement(sql_);
+    resultTable_ = QString("__RESULT%1").arg(++resultCounter);
+    if (statement.kind == TAdsStatement::CreateTable)
+        throw EAdsDatabaseError(AdsErrorKind::BadState, "CREATE TABLE returns no rows; run it with ExecSQL");
+
+    QList<TAdsFieldDef> columns;
+    QList<QVariantList> procedureRows;
+    std::unique_ptr<Statement> select;
+    std::unique_ptr<StatementLocks> locks;
+    if (statement.kind == TAdsStatement::ExecuteProcedure) {
+        procedureRows = RunProcedure(statement, columns);
+        if (columns.isEmpty() && !procedureRows.isEmpty()) {
+            for (int i = 0; i < procedureRows.first().size(); ++i)
+                columns << TAdsFieldDef { QString("COLUMN%1").arg(i + 1), TAdsFieldType::Memo, 0, 0 };
+        }
+        if (columns.isEmpty())
+            columns << TAdsFieldDef { "RESULT", TAdsFieldType::Memo, 0, 0 };
+    } else {
+        locks = std::make_unique<StatementLocks>(connection, statement.tables);
+        select = std::make_unique<Statement>(connection, statement.sql);
+        if (select->ColumnCount() == 0)
+            throw EAdsDatabaseError(AdsErrorKind::BadState, "The statement returns no rows; run it with ExecSQL");
+        QStringList seen;
+        for (int i = 0; i < select->ColumnCount(); ++i) {
+            QString name = QString::fromUtf8(sqlite3_column_name(select->Handle(), i));
+            if (name.startsWith("__") || name.isEmpty())
+                name = QString("COLUMN%1").arg(i + 1);
+            QString unique = name;
+            for (int n = 1; seen.contains(unique, Qt::CaseInsensitive); ++n)
+                unique = QString("%1_%2").arg(name).arg(n);
+            seen << unique;
+            const char* declared = sqlite3_column_decltype(select->Handle(), i);
+            auto field = FieldFromDeclaredType(unique, QString::fromUtf8(declared ? declared : ""));
+            columns << (field ? *field : TAdsFieldDef { unique, TAdsFieldType::Memo, 0, 0 });
+        }
+    }
+
+    QStringList definitions { QString("%1 INTEGER PRIMARY KEY").arg(kRecNoColumn),
+        QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kDeletedColumn) };
+    QStringList names, marks;
+    for (const TAdsFieldDef& column : columns) {
+        definitions << QuoteIdentifier(column.name) + " " + DeclaredType(column);
+        names << QuoteIdentifier(column.name);
+        marks << "?";
+    }
+    const QString table = QuoteIdentifier(resultTable_);
+    connection.Execute(QString("CREATE TEMP TABLE %1(%2)").arg(table, definitions.join(", ")));
+    try {
+        if (select) {
+            // The rows go straight from the statement into the result table, in the statement's order.
+            select.reset();
+            Statement fill(connection, QString("INSERT INTO temp.%1(%2) %3").arg(table, names.join(", "), statement.sql));
+            BindAll(fill);
+            fill.Execute();
+        } else {
+            Statement insert(
+                connection, QString("INSERT INTO temp.%1(%2) VALUES (%3)").arg(table, names.join(", "), marks.join(", ")));
+            for (const QVariantList& row : procedureRows) {
+                for (int i = 0; i < columns.size(); ++i)
+                    insert.Bind(i + 1, row.value(i));
+                insert.Execute();
+            }
+        }
+    } catch (...) {
+        DoClose();
+        throw;
+    }
+    sqlTable = resultTable_;
+    fields = columns;
+}
+
+void TAdsQuery::DoClose()
+{
+    if (resultTable_.isEmpty())
+        return;
+    try {
+        Connection().Execute(QString("DROP TABLE IF EXISTS temp.%1").arg(QuoteIdentifier(resultTable_)));
+    } catch (const EAdsDatabaseError&) {
+        // the connection is already closing
+    }
+    resultTable_.clear();
+}
+
+} // namespace ads

@@ -1,0 +1,22 @@
+#pragma once
+// The xBase functions that filters and statements use, registered on every connection:
+//   PADR(text, n [, c])  text cut to n characters; with c other than a blank, padded with c to n.
+//                        With a blank it returns the text without trailing blanks, since Char
+//                        values are kept that way and compare ignoring trailing blanks.
+//   STR(number [, w [, d]]) number right-aligned in w characters (10 by default) with d decimals;
+//                        "*" repeated w times when it does not fit.
+//   DTOS(date)           "yyyymmdd" of a stored "yyyy-mm-dd" date; blanks for an empty date.
+#include <QString>
+
+struct sqlite3;
+
+namespace ads {
+
+void RegisterSqlFunctions(sqlite3* db);
+
+// The same functions for constant folding in the filter compiler.
+QString XbaseStr(double value, int width, int decimals);
+QString XbasePadr(const QString& text, int width, QChar fill);
+QString XbaseDtos(const QString& isoDate);
+
+} // namespace ads
