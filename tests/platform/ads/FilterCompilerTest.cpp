@@ -1,0 +1,138 @@
+#include "AdsFixture.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/FilterCompiler.h"
+#include "platform/ads/Statement.h"
+
+using namespace ads;
+
+class FilterCompilerTest : public AdsFixture {
+protected:
+    FilterCompilerTest()
+    {
+        readers.Open();
+        AddReader(readers, 1, "Door", "Main Site");
+        AddReader(readers, 2, "Lift", "MAIN SITE");
+        AddReader(readers, 3, "Gate", "O'Brien's");
+        AddReader(readers, 4, "Back", "O'Brien");
+        AddReader(readers, 5, "1234-A", "North");
+        AddReader(readers, 17, "Side", "North");
+        readers.Edit();
+        readers.FieldByName("PC_LOGIN").SetBool(true);
+        readers.FieldByName("INSTALLED").SetDate(QDate(2024, 3, 1));
+        readers.Post();
+        readers.SetIndexName("NODESS");
+    }
+
+    QString Nodes(const QString& filter, const QVariantList& params = {})
+    {
+        readers.SetFilter(filter, params);
+        readers.SetFiltered(true);
+        readers.First();
+        const QString nodes = Walk(readers, "NODE_ID").join(',');
+        readers.SetFiltered(false);
+        return nodes;
+    }
+
+    TAdsTable readers { connection, "READERS" };
+};
+
+TEST_F(FilterCompilerTest, FiltersSelectTheRowsTheirExpressionsDescribe)
+{
+    const struct {
+        const char* filter;
+        const char* nodes;
+    } cases[] = {
+        { "UPPER(LOCATION)=UPPER(Padr('main site',30,' '))", "1,2" },
+        { "(UPPER(LOCATION)=UPPER(Padr('North',30,' ')))AND(UPPER(READER_ID)=UPPER(Padr('side',20,' ')))", "17" },
+        { "LOCATION = 'Main Site'", "1" }, // without UPPER the comparison keeps case
+        { "LOCATION == 'Main Site   '", "1" }, // trailing blanks do not count
+        { "UPPER(LOCATION) = 'main site'", "" }, // UPPER() never equals small letters
+        { "UPPER(LOCATION) <> 'MAIN SITE' AND NODE_ID < 5", "3,4" },
+        { "NODE_ID >= 2 .AND. NODE_ID <= 4", "2,3,4" },
+        { "NODE_ID = 1 OR NODE_ID = 17", "1,17" },
+        { "(STR(NODE_ID, 3)=' 17')", "17" },
+        { "STR(NODE_ID,3)+UPPER(LOCATION) = ' 17NORTH'", "17" },
+        { "PC_LOGIN", "17" },
+        { ".NOT. PC_LOGIN .AND. NODE_ID > 4", "5" },
+        { "PC_LOGIN <> True", "1,2,3,4,5" },
+        { "PC_LOGIN = .T.", "17" },
+        { "DTOS(INSTALLED) >= '20240301'", "17" },
+        { "DTOS(INSTALLED) < '20240301'", "1,2,3,4,5" },
+        { "UPPER(READER_ID)=UPPER('1234-*')", "5" },
+        { "TRIM(READER_ID) + '/' + TRIM(LOCATION) = 'Gate/O''Brien''s'", "3" },
+        { "EMPTY(INSTALLED) AND NODE_ID < 3", "1,2" },
+        { "NODE_ID + 1 = 3", "2" },
+        { "LEFT(READER_ID, 2) = 'Li'", "2" },
+        { "1 = 0", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Nodes(c.filter), c.nodes) << c.filter;
+}
+
+TEST_F(FilterCompilerTest, ANameWithQuotesMatchesExactlyItsRow)
+{
+    const QString filter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
+    EXPECT_EQ(Nodes(filter, { "O'Brien's" }), "3");
+    EXPECT_EQ(Nodes(filter, { "O'Brien" }), "4");
+    // A value that looks like SQL is only a value.
+    EXPECT_EQ(Nodes(filter, { "x') OR 1=1 --" }), "");
+    // Filters kept as text quote their values with FilterLiteral.
+    EXPECT_EQ(Nodes("UPPER(LOCATION)=UPPER(" + FilterLiteral("O'Brien's") + ")"), "3");
+    EXPECT_EQ(Nodes("UPPER(LOCATION)=UPPER(:loc) OR UPPER(READER_ID) = UPPER(:loc)", { "north" }), "5,17");
+}
+
+TEST_F(FilterCompilerTest, TheFilterNeverCarriesTextIntoTheSql)
+{
+    const auto lookup = [this](const QString& name) -> const TAdsFieldDef* {
+        const TAdsField* field = readers.FindField(name);
+        return field ? &field->Definition() : nullptr;
+    };
+    const TAdsCompiledFilter compiled
+        = CompileFilter("UPPER(LOCATION)=UPPER(Padr('Evil\" OR 1=1',30,' ')) AND READER_ID = 'x'", {}, lookup, false);
+    EXPECT_FALSE(compiled.sql.contains("Evil"));
+    EXPECT_FALSE(compiled.sql.contains("'x'"));
+    EXPECT_EQ(compiled.params.size(), 2);
+}
+
+TEST_F(FilterCompilerTest, RecordCountRespectsTheFilterUnlessAskedNotTo)
+{
+    readers.SetFilter("UPPER(LOCATION) = 'NORTH'");
+    readers.SetFiltered(true);
+    EXPECT_EQ(readers.RecordCount(), 2);
+    readers.SetRespectFilterWhenCounting(false);
+    EXPECT_EQ(readers.RecordCount(), 6);
+    readers.SetRespectFilterWhenCounting(true);
+    readers.SetFilterCaseInsensitive(true);
+    readers.SetFilter("LOCATION = 'north'");
+    EXPECT_EQ(readers.RecordCount(), 2);
+}
+
+TEST_F(FilterCompilerTest, BadFiltersRaiseAndLeaveTheOldFilter)
+{
+    readers.SetFilter("NODE_ID = 1");
+    readers.SetFiltered(true);
+    for (const char* bad : { "NOSUCH = 1", "NODE_ID = ", "UPPER(LOCATION = 'x'", "LOCATION = 'open", "NODE_ID = ?",
+             "FOO(LOCATION) = 'x'", "LOCATION = 5 AND", "NODE_ID" })
+        EXPECT_THROW(readers.SetFilter(bad), EAdsDatabaseError) << bad;
+    EXPECT_EQ(readers.Filter(), "NODE_ID = 1");
+    EXPECT_EQ(readers.RecordCount(), 1);
+}
+
+TEST_F(FilterCompilerTest, ACaseBlindLocationFilterUsesTheLocationIndex)
+{
+    const auto lookup = [this](const QString& name) -> const TAdsFieldDef* {
+        const TAdsField* field = readers.FindField(name);
+        return field ? &field->Definition() : nullptr;
+    };
+    const TAdsCompiledFilter compiled = CompileFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { "North" }, lookup, false);
+    Statement plan(connection, "EXPLAIN QUERY PLAN SELECT __recno FROM READERS WHERE __deleted = 0 AND " + compiled.sql);
+    for (int i = 0; i < compiled.params.size(); ++i)
+        plan.Bind(i + 1, compiled.params[i]);
+    QStringList steps;
+    while (plan.Step())
+        steps << plan.Text(3);
+    const QString text = steps.join('\n');
+    EXPECT_TRUE(text.contains("USING INDEX")) << text.toStdString();
+    EXPECT_TRUE(text.contains("LOCATION=?")) << text.toStdString();
+}
