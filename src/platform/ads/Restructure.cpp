@@ -59,9 +59,14 @@ namespace {
         QList<TAdsFieldDef> fields = old.fields;
         for (const TAdsFieldChange& change : changes)
             fields[FieldPosition(old, change.oldName)] = change.field;
-        const QString scratch = "RESTRUCTURE$SCRATCH";
-        DropTableIfExists(connection, scratch);
-        CreateTable(connection, scratch, fields);
+        // The new layout is built under a name of the layer's own, which no table name can reach.
+        const QString scratch = "__restructure";
+        QStringList columns { QString("%1 INTEGER PRIMARY KEY").arg(kRecNoColumn),
+            QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kDeletedColumn) };
+        for (const TAdsFieldDef& field : fields)
+            columns << ColumnDefinition(field);
+        connection.Execute(QString("DROP TABLE IF EXISTS %1").arg(QuoteIdentifier(scratch)));
+        connection.Execute(QString("CREATE TABLE %1(%2)").arg(QuoteIdentifier(scratch), columns.join(", ")));
         QStringList targets { kRecNoColumn, kDeletedColumn };
         QStringList sources { kRecNoColumn, kDeletedColumn };
         for (int i = 0; i < fields.size(); ++i) {

@@ -1,0 +1,197 @@
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Connection.h"
+#include "platform/ads/Dictionary.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/Table.h"
+#include "platform/ads/TableNames.h"
+#include "support/TempFolder.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace ads;
+
+namespace {
+
+AdsErrorKind ConnectAs(const QString& folder, const QString& user, const QString& password)
+{
+    TAdsConnection connection;
+    connection.SetConnectPath(folder);
+    connection.SetUsername(user);
+    connection.SetPassword(password);
+    try {
+        connection.Connect();
+    } catch (const EAdsDatabaseError& e) {
+        EXPECT_FALSE(connection.IsConnected());
+        return e.Kind();
+    }
+    EXPECT_TRUE(connection.IsConnected());
+    return AdsErrorKind::Engine; // stands for "connected" here
+}
+
+} // namespace
+
+TEST(ConnectionTest, TheAdministratorCreatesTheDatabaseAndUsersLogInWithTheirPasswords)
+{
+    TempFolder folder;
+    TAdsConnection admin;
+    admin.SetConnectPath(folder.path());
+    bool connectedEvent = false;
+    admin.AfterConnect = [&] { connectedEvent = true; };
+    admin.Connect();
+    EXPECT_TRUE(connectedEvent);
+    EXPECT_TRUE(QFileInfo::exists(folder.file(kDatabaseFileName)));
+    EXPECT_EQ(admin.ConnectionType(), "Local");
+    EXPECT_TRUE(admin.IsAlive());
+
+    TAdsDictionary& dictionary = admin.Dictionary();
+    dictionary.CreateUser("ADMIN", ""); // no usable password yet
+    dictionary.CreateUser("Ann", "s3cret!", "Guard");
+    EXPECT_FALSE(dictionary.HasUsablePassword("ADMIN"));
+    EXPECT_TRUE(dictionary.HasUsablePassword("ann"));
+
+    const auto connected = AdsErrorKind::Engine;
+    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "s3cret!"), connected);
+    EXPECT_EQ(ConnectAs(folder.path(), "ANN", "s3cret!"), connected); // user names are case-blind
+    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "S3cret!"), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(folder.path(), "Ann", ""), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(folder.path(), "ADMIN", ""), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(folder.path(), "Bob", "s3cret!"), AdsErrorKind::LoginRefused);
+
+    dictionary.SetUserPassword("ADMIN", "first");
+    EXPECT_EQ(ConnectAs(folder.path(), "admin", "first"), connected);
+    EXPECT_THROW(dictionary.SetUserPassword("ADMIN", ""), EAdsDatabaseError);
+
+    // Passwords are stored only as salted hashes.
+    TAdsTable users(admin, "__ads_users");
+    EXPECT_THROW(users.Open(), EAdsDatabaseError); // the dictionary's own tables are not reachable as tables
+}
+
+TEST(ConnectionTest, OnlyTheAdministratorChangesTheDictionaryAndUsersChangeTheirOwnPassword)
+{
+    TempFolder folder;
+    TAdsConnection admin;
+    admin.SetConnectPath(folder.path());
+    admin.Connect();
+    admin.Dictionary().CreateUser("Ann", "one");
+    admin.Dictionary().CreateGroup("Guards");
+    admin.Dictionary().CreateGroup("Supervisors");
+    admin.Dictionary().AddUserToGroup("Ann", "Guards");
+    admin.Dictionary().AddUserToGroup("Ann", "Supervisors");
+    EXPECT_THROW(admin.Dictionary().AddUserToGroup("Ann", "Nobody"), EAdsDatabaseError);
+    admin.Dictionary().SetVersion(6, 2);
+
+    TAdsConnection ann;
+    ann.SetConnectPath(folder.path());
+    ann.SetUsername("Ann");
+    ann.SetPassword("one");
+    ann.Connect();
+    EXPECT_EQ(ann.Dictionary().UserGroups("Ann").join(';'), "Guards;Supervisors");
+    EXPECT_EQ(ann.Dictionary().VersionMajor() * 10 + ann.Dictionary().VersionMinor(), 62);
+    EXPECT_THROW(ann.Dictionary().CreateUser("Eve", "x"), EAdsDatabaseError);
+    EXPECT_THROW(ann.Dictionary().SetUserPassword("Ann", "two"), EAdsDatabaseError);
+    EXPECT_THROW(ann.Dictionary().SetVersion(9, 9), EAdsDatabaseError);
+    EXPECT_THROW(ann.ChangeOwnPassword("wrong", "two"), EAdsDatabaseError);
+    ann.ChangeOwnPassword("one", "two");
+    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "two"), AdsErrorKind::Engine);
+
+    admin.Dictionary().RemoveUserFromGroup("Ann", "Guards");
+    EXPECT_EQ(admin.Dictionary().UserGroups("Ann").join(';'), "Supervisors");
+    admin.Dictionary().DropUser("Ann");
+    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "two"), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(admin.Dictionary().Groups().join(';'), "Guards;Supervisors");
+
+    // A free connection reaches the bare folder: no dictionary version, no tables made from definitions.
+    TAdsConnection free;
+    free.SetConnectPath(folder.path());
+    free.SetFreeConnection(true);
+    free.Connect();
+    EXPECT_EQ(free.Dictionary().VersionMajor(), 0);
+}
+
+TEST(ConnectionTest, TableDefinitionsAndProcedureRegistrationsAreKept)
+{
+    TempFolder folder;
+    TAdsConnection admin;
+    admin.SetConnectPath(folder.path());
+    admin.Connect();
+    TAdsTableDef def { "BadgeLayouts.adt", ParseFieldList("LAYOUT_NAME,Char,60;SHOW_CARD,Logical"), { { "NAME", "LAYOUT_NAME" } } };
+    admin.Dictionary().DefineTable(def);
+    const auto read = admin.Dictionary().TableDefinition("badgelayouts");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->fields, def.fields);
+    EXPECT_EQ(read->indexes.value(0).expression, "LAYOUT_NAME");
+    EXPECT_EQ(admin.Dictionary().DefinedTables().join(';'), "BadgeLayouts.adt");
+    EXPECT_THROW(admin.Dictionary().DefineTable({ "BAD NAME.DBF", def.fields, {} }), EAdsDatabaseError);
+    EXPECT_THROW(admin.Dictionary().DefineTable({ "X.DBF", def.fields, { { "I", "NOSUCH(" } } }), EAdsDatabaseError);
+
+    admin.Dictionary().RegisterProcedure({ "UpdateAnswerBlock", "libAdsTalvexProcs.so", "UpdateAnswerBlock",
+        "cardLoc,Char,30;stNum,Integer", "result,Integer", "answer upkeep" });
+    EXPECT_EQ(admin.Dictionary().Procedures().join(';'), "UpdateAnswerBlock");
+    EXPECT_EQ(admin.Dictionary().Procedure("updateanswerblock")->library, "libAdsTalvexProcs.so");
+    admin.Dictionary().UnregisterProcedure("UpdateAnswerBlock");
+    EXPECT_TRUE(admin.Dictionary().Procedures().isEmpty());
+}
+
+TEST(ConnectionTest, AConnectionBelongsToTheThreadThatOpenedIt)
+{
+    TempFolder folder;
+    TAdsConnection connection;
+    connection.SetConnectPath(folder.path());
+    connection.Connect();
+    AdsErrorKind kind = AdsErrorKind::Engine;
+    std::thread other([&] {
+        try {
+            connection.Execute("SELECT 1");
+        } catch (const EAdsDatabaseError& e) {
+            kind = e.Kind();
+        }
+    });
+    other.join();
+    EXPECT_EQ(kind, AdsErrorKind::WrongThread);
+
+    // Each thread opens its own connection to the same folder.
+    bool worked = false;
+    std::thread own([&] {
+        TAdsConnection mine;
+        mine.SetConnectPath(folder.path());
+        mine.Connect();
+        worked = mine.Execute("CREATE TABLE T1(a)") >= 0;
+    });
+    own.join();
+    EXPECT_TRUE(worked);
+}
+
+TEST(ConnectionTest, TransactionsCommitOrRollBackAsAWhole)
+{
+    TempFolder folder;
+    TAdsConnection connection;
+    connection.SetConnectPath(folder.path());
+    connection.Connect();
+    CreateTable(connection, "COUNTS.DBF", "N,Integer");
+    {
+        TAdsTransaction outer(connection);
+        connection.Execute("INSERT INTO COUNTS(N) VALUES (1)");
+        {
+            TAdsTransaction inner(connection);
+            connection.Execute("INSERT INTO COUNTS(N) VALUES (2)");
+        } // rolled back
+        outer.Commit();
+    }
+    {
+        TAdsTransaction dropped(connection);
+        connection.Execute("INSERT INTO COUNTS(N) VALUES (3)");
+    }
+    TAdsTable counts(connection, "COUNTS");
+    counts.Open();
+    EXPECT_EQ(counts.RecordCount(), 1);
+    EXPECT_EQ(counts.FieldByName("N").AsInteger(), 1);
+
+    bool disconnected = false;
+    connection.AfterDisconnect = [&] { disconnected = true; };
+    connection.Disconnect();
+    EXPECT_TRUE(disconnected);
+    EXPECT_FALSE(counts.Active()); // closing the connection closes its tables
+    EXPECT_FALSE(connection.IsAlive());
+}

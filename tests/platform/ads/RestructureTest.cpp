@@ -1,0 +1,87 @@
+#include "AdsFixture.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Restructure.h"
+#include "platform/ads/Schema.h"
+
+using namespace ads;
+
+class RestructureTest : public AdsFixture {
+protected:
+    RestructureTest()
+    {
+        CreateTable(connection, "OLDREADERS.DBF", "NODE_ID,Numeric,3,0;READER_ID,Char,20;RDR_TYPE,Numeric,2,0;SW_REV,Numeric,6,2");
+        CreateIndex(connection, "OLDREADERS", { "RDRNODE", "NODE_ID" });
+        TAdsTable table(connection, "OLDREADERS");
+        table.Open();
+        for (int node = 1; node <= 3; ++node) {
+            table.Append();
+            table.FieldByName("NODE_ID").SetInteger(node);
+            table.FieldByName("READER_ID").SetString(QString("R%1").arg(node));
+            table.FieldByName("RDR_TYPE").SetInteger(node + 10);
+            table.FieldByName("SW_REV").SetFloat(node + 0.25);
+            table.Post();
+        }
+    }
+};
+
+TEST_F(RestructureTest, AddedFieldsStartEmptyAndRowsAreKept)
+{
+    RestructureTable(connection, "OldReaders.dbf", "INCLOUD,Logical;GROUP_ID,Char,30;DL_STRT,Date;TIMESTAMP1,Numeric,10,0");
+    TAdsTable table(connection, "OLDREADERS");
+    table.SetIndexName("RDRNODE");
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 3);
+    for (table.First(); !table.Eof(); table.Next()) {
+        EXPECT_FALSE(table.FieldByName("INCLOUD").AsBool());
+        EXPECT_EQ(table.FieldByName("GROUP_ID").AsString(), "");
+        EXPECT_TRUE(table.FieldByName("DL_STRT").IsNull());
+        EXPECT_EQ(table.FieldByName("TIMESTAMP1").AsInteger(), 0);
+    }
+    // A filter on the new field selects the untouched rows.
+    table.SetFilter("INCLOUD <> True");
+    table.SetFiltered(true);
+    EXPECT_EQ(table.RecordCount(), 3);
+}
+
+TEST_F(RestructureTest, ATypeChangeKeepsTheDataAndTheIndexes)
+{
+    EXPECT_EQ(ReadStructure(connection, "OLDREADERS").Field("RDR_TYPE")->Size(), 2);
+    RestructureTable(connection, "OLDREADERS", {}, "RDR_TYPE,RDR_TYPE,Integer;SW_REV,Char,10");
+    RestructureTable(connection, "OLDREADERS", {}, "NODE_ID,Integer");
+    const TAdsTableStructure structure = ReadStructure(connection, "OLDREADERS");
+    EXPECT_EQ(structure.Field("RDR_TYPE")->type, TAdsFieldType::Integer);
+    EXPECT_EQ(structure.Field("RDR_TYPE")->Size(), 4);
+    EXPECT_EQ(FormatFieldList(structure.fields), "NODE_ID,Integer;READER_ID,Char,20;RDR_TYPE,Integer;SW_REV,Char,10");
+
+    TAdsTable table(connection, "OLDREADERS");
+    table.SetIndexName("RDRNODE");
+    table.Open();
+    EXPECT_EQ(Walk(table, "RDR_TYPE").join(','), "11,12,13");
+    EXPECT_EQ(Walk(table, "SW_REV").join(','), "1.25,2.25,3.25");
+    ASSERT_TRUE(table.FindKey({ 2 }));
+    EXPECT_EQ(table.FieldByName("READER_ID").AsString(), "R2");
+}
+
+TEST_F(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
+{
+    TAdsConnection second;
+    second.SetConnectPath(folder.path());
+    second.Connect();
+    TAdsTable open(second, "OLDREADERS");
+    open.Open();
+    try {
+        RestructureTable(connection, "OLDREADERS", "INCLOUD,Logical");
+        FAIL() << "restructured a table open elsewhere";
+    } catch (const EAdsDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), AdsErrorKind::TableLocked);
+    }
+    open.Close();
+
+    // The second entry fails: nothing of the first stays.
+    EXPECT_THROW(RestructureTable(connection, "OLDREADERS", "A1,Logical;READER_ID,Char,5"), EAdsDatabaseError);
+    EXPECT_FALSE(ReadStructure(connection, "OLDREADERS").Field("A1"));
+    EXPECT_THROW(RestructureTable(connection, "OLDREADERS", {}, "NOSUCH,Integer"), EAdsDatabaseError);
+    EXPECT_THROW(RestructureTable(connection, "OLDREADERS", "X,Char"), EAdsDatabaseError); // Char needs a width
+    EXPECT_THROW(RestructureTable(connection, "NOSUCH", "X,Logical"), EAdsDatabaseError);
+}
