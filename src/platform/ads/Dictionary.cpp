@@ -54,6 +54,17 @@ void TAdsDictionary::RequireAdministrator(const char* what) const
             AdsErrorKind::LoginRefused, QString("Only the administrator may %1").arg(QString::fromUtf8(what)));
 }
 
+QStringList TAdsDictionary::Names(const char* sql, const QString& argument)
+{
+    QStringList names;
+    Statement query(connection_, sql);
+    if (query.ParameterCount() > 0)
+        query.BindText(1, argument);
+    while (query.Step())
+        names << query.Text(0);
+    return names;
+}
+
 QString TAdsDictionary::Setting(const QString& key)
 {
     Statement query(connection_, "SELECT value FROM __ads_dictionary WHERE key = ?");
@@ -106,11 +117,7 @@ std::optional<TAdsTableDef> TAdsDictionary::TableDefinition(const QString& table
 
 QStringList TAdsDictionary::DefinedTables()
 {
-    QStringList names;
-    Statement query(connection_, "SELECT file_name FROM __ads_tables ORDER BY name");
-    while (query.Step())
-        names << query.Text(0);
-    return names;
+    return Names("SELECT file_name FROM __ads_tables ORDER BY name");
 }
 
 void TAdsDictionary::RemoveTableDefinition(const QString& tableName)
@@ -155,11 +162,7 @@ void TAdsDictionary::RequireUser(const QString& user)
 
 QStringList TAdsDictionary::Users()
 {
-    QStringList names;
-    Statement query(connection_, "SELECT name FROM __ads_users ORDER BY name");
-    while (query.Step())
-        names << query.Text(0);
-    return names;
+    return Names("SELECT name FROM __ads_users ORDER BY name");
 }
 
 void TAdsDictionary::SetUserPassword(const QString& user, const QString& password)
@@ -230,11 +233,7 @@ void TAdsDictionary::DropGroup(const QString& group)
 
 QStringList TAdsDictionary::Groups()
 {
-    QStringList names;
-    Statement query(connection_, "SELECT name FROM __ads_groups ORDER BY name");
-    while (query.Step())
-        names << query.Text(0);
-    return names;
+    return Names("SELECT name FROM __ads_groups ORDER BY name");
 }
 
 void TAdsDictionary::AddUserToGroup(const QString& user, const QString& group)
@@ -256,14 +255,8 @@ void TAdsDictionary::RemoveUserFromGroup(const QString& user, const QString& gro
 
 QStringList TAdsDictionary::UserGroups(const QString& user)
 {
-    QStringList names;
-    Statement query(connection_,
-        "SELECT g.name FROM __ads_members m JOIN __ads_groups g ON g.name = m.group_name"
-        " WHERE m.user_name = ? ORDER BY g.name");
-    query.BindText(1, user);
-    while (query.Step())
-        names << query.Text(0);
-    return names;
+    return Names("SELECT g.name FROM __ads_members m JOIN __ads_groups g ON g.name = m.group_name"
+                 " WHERE m.user_name = ? ORDER BY g.name", user);
 }
 
 void TAdsDictionary::RegisterProcedure(const TAdsProcedureDef& procedure)
@@ -285,11 +278,7 @@ void TAdsDictionary::UnregisterProcedure(const QString& name)
 
 QStringList TAdsDictionary::Procedures()
 {
-    QStringList names;
-    Statement query(connection_, "SELECT name FROM __ads_procedures ORDER BY name");
-    while (query.Step())
-        names << query.Text(0);
-    return names;
+    return Names("SELECT name FROM __ads_procedures ORDER BY name");
 }
 
 std::optional<TAdsProcedureDef> TAdsDictionary::Procedure(const QString& name)

@@ -72,6 +72,8 @@ private:
     void RequireAdministrator(const char* what) const;
     void RequireUser(const QString& user);
     QString Setting(const QString& key);
+    // The first column of a query's rows (with one optional text parameter).
+    QStringList Names(const char* sql, const QString& argument = {});
 
     TAdsConnection& connection_;
 };
