@@ -45,7 +45,8 @@ void TQVProtocolForm::ApdComPortTriggerAvail(apd::ApdPort& port, std::size_t)
     timing_.SetActivity(handle);
 }
 
-bool TQVProtocolForm::GetNetMessage(PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize)
+bool TQVProtocolForm::GetNetMessage(
+    PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize, std::size_t* messageLength)
 {
     if (handle == AllChannels || !IsChannelOpen(handle))
         return false;
@@ -66,6 +67,8 @@ bool TQVProtocolForm::GetNetMessage(PortHandle handle, std::uint8_t* buffer, std
             if (channel.port->InBuffUsed() == 0 && channel.rx.ReadIndex() == w)
                 timing_.ClearActivity(handle);
             if (fits) {
+                if (messageLength)
+                    *messageLength = n;
                 DescribeMessage(handle, buffer, n);
                 return true;
             }

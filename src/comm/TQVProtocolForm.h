@@ -116,6 +116,7 @@ public:
     void RandWaitTimerTimer();
     bool SchedulerBusy() const { return schedulerBusy_; }
     std::uint8_t ReceiveActivityCountdown(PortHandle handle) const { return timing_.Countdown(handle); }
+    TMsgTimingTread& TimingThread() { return timing_; }
 
     // Raw text on the port, for the modem and gateway dialogues.
     void comOutput(PortHandle handle, const std::string& text);
@@ -127,8 +128,10 @@ public:
     // ---- Receive ----
 
     // Copies the next complete, CRC-checked message of the channel into buffer (bufferSize bytes) and
-    // returns true; false when none is ready. A message longer than the buffer is dropped.
-    bool GetNetMessage(PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize);
+    // returns true, with its length in *messageLength when given; false when none is ready. A message
+    // longer than the buffer is dropped (MaxReceivedMessageLength bytes always suffice).
+    bool GetNetMessage(
+        PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize, std::size_t* messageLength = nullptr);
     // Length of the message at the read index, or 0 when none can be taken now (w: the write index).
     std::size_t ExtractFrame(PortHandle handle, std::size_t w);
     bool ResyncRxRing(PortHandle handle, std::size_t w, std::size_t step);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -30,14 +31,22 @@ public:
     void ClearActivity(int handle);
     std::uint8_t Countdown(int handle) const;
 
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
+    // The clock the quiet time is measured on (the steady clock unless a test or the fuzzer sets one).
+    void SetTimeSource(TimeSource now);
+
 private:
     void Execute();
+    std::chrono::steady_clock::time_point Now() const { return now_ ? now_() : std::chrono::steady_clock::now(); }
+    // Brings a running countdown up to date with the time passed since the last bytes (under the lock).
+    void Update(std::size_t handle, std::chrono::steady_clock::time_point now) const;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
-    std::array<std::uint8_t, 100> countdown_ {};
+    mutable std::array<std::uint8_t, 100> countdown_ {};
     std::array<std::chrono::steady_clock::time_point, 100> activityAt_ {};
+    TimeSource now_;
     std::thread thread_;
 };
 

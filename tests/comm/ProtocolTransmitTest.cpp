@@ -75,13 +75,9 @@ TEST_P(LinkTest, AQueuedMessageGoesOutAsExactlyOneFrame)
 TEST_P(LinkTest, NothingLeavesBefore80MsOfQuietAndTheBackOff)
 {
     const PortHandle handle = OpenLink();
-    // The panel answers the request at once; the answer makes the line busy again for the Ack.
-    bus.SetResponder([](const sim::ReceivedMessage& message) {
-        return message.bytes[3] == RequestReaderStatus ? std::vector<sim::Bytes> { StatusReport() }
-                                                       : std::vector<sim::Bytes> {};
-    });
     ASSERT_TRUE(Link().SendMessage(StatusReport()));
     const auto busyUntil = Link().LastSendTime();
+    ASSERT_TRUE(WaitFor([&] { return engine.Channel(handle)->rx.Used() > 0; }));
 
     NetMessage request = Request(5, RequestReaderStatus, engine.NetworkPasswordValue(handle));
     NetMessage ack(6);
@@ -95,10 +91,18 @@ TEST_P(LinkTest, NothingLeavesBefore80MsOfQuietAndTheBackOff)
     ASSERT_EQ(received[1].bytes[3], MessageType::Ack);
     // 80 ms of quiet, at least 4 back-off ticks, then the write on the following tick.
     EXPECT_GE(Between(busyUntil, received[0].arrival), milliseconds(80 + 4 * 5));
-    // The answer restarted the quiet time: 80 ms, then the Ack's 2 ticks.
-    const auto answeredAt = Link().LastSendTime();
-    EXPECT_GT(answeredAt, received[0].arrival);
-    EXPECT_GE(Between(answeredAt, received[1].arrival), milliseconds(80 + 2 * 5));
+    // The Ack goes out on a later tick, after its own idle check and back-off.
+    EXPECT_GE(Between(received[0].arrival, received[1].arrival), milliseconds(10));
+
+    // New bytes on the line make the next message wait its 80 ms again.
+    const std::size_t unread = engine.Channel(handle)->rx.Used();
+    ASSERT_TRUE(Link().SendMessage(StatusReport()));
+    const auto busyAgain = Link().LastSendTime();
+    ASSERT_TRUE(WaitFor([&] { return engine.Channel(handle)->rx.Used() > unread; }));
+    NetMessage another = Request(6, RequestReaderStatus, engine.NetworkPasswordValue(handle));
+    ASSERT_TRUE(engine.queMessage(handle, another));
+    ASSERT_TRUE(WaitForMessages(bus, 3));
+    EXPECT_GE(Between(busyAgain, bus.Received()[2].arrival), milliseconds(80 + 4 * 5));
 }
 
 TEST_F(EngineFixture, OnAQuietLineAnAckWaitsExactlyTwoTicks)
