@@ -130,8 +130,8 @@ public:
     // Copies the next complete, CRC-checked message of the channel into buffer (bufferSize bytes) and
     // returns true, with its length in *messageLength when given; false when none is ready. A message
     // longer than the buffer is dropped (MaxReceivedMessageLength bytes always suffice).
-    bool GetNetMessage(
-        PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize, std::size_t* messageLength = nullptr);
+    bool GetNetMessage(PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize,
+        std::size_t* messageLength = nullptr);
     // Length of the message at the read index, or 0 when none can be taken now (w: the write index).
     std::size_t ExtractFrame(PortHandle handle, std::size_t w);
     bool ResyncRxRing(PortHandle handle, std::size_t w, std::size_t step);
@@ -143,6 +143,10 @@ public:
     // Sends the hold (hold != 0) or release broadcast 4 times ahead of the queue; handle 0 does so on
     // every open channel.
     void TxRTTransControl(PortHandle handle, std::uint8_t hold);
+    // Relays to handle, or with handle 0 to every other open channel than sourceHandle. The caller relays
+    // only what it accepted from a logged-in reader. TxRealTimeTrans takes the 26 bytes from the received
+    // transaction's byte [4]; TxRapbStatus the 3 bytes from the status's byte [5]; TxInputEventRpt the
+    // whole received 40-byte input event (never relayed from one TCP link to another).
     void TxRealTimeTrans(PortHandle handle, PortHandle sourceHandle, const std::uint8_t* data);
     void TxRapbStatus(PortHandle handle, PortHandle sourceHandle, const std::uint8_t* data);
     void TxInputEventRpt(PortHandle handle, PortHandle sourceHandle, const std::uint8_t* message);

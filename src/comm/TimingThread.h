@@ -37,7 +37,10 @@ public:
 
 private:
     void Execute();
-    std::chrono::steady_clock::time_point Now() const { return now_ ? now_() : std::chrono::steady_clock::now(); }
+    std::chrono::steady_clock::time_point Now() const
+    {
+        return now_ ? now_() : std::chrono::steady_clock::now();
+    }
     // Brings a running countdown up to date with the time passed since the last bytes (under the lock).
     void Update(std::size_t handle, std::chrono::steady_clock::time_point now) const;
 

@@ -8,7 +8,8 @@ using namespace comm;
 namespace {
 
 // The verdict for a message whose bytes [2] and [6..11] are given, with frameAvail bytes present.
-LengthVerdict Rule(std::uint8_t type, std::uint8_t m2, std::vector<std::uint8_t> m6to11 = {}, std::size_t frameAvail = 2000)
+LengthVerdict Rule(
+    std::uint8_t type, std::uint8_t m2, std::vector<std::uint8_t> m6to11 = {}, std::size_t frameAvail = 2000)
 {
     std::vector<std::uint8_t> message(12, 0);
     message[2] = m2;

@@ -25,7 +25,8 @@ TEST_F(EngineFixture, SixQueuedRequestsAreFramedByFourHoldsAndFourReleases)
     sim::TcpPanelSimulator tcp(bus);
     const PortHandle handle = OpenTcp(tcp);
     for (int node = 1; node <= 6; ++node) {
-        NetMessage request = Request(static_cast<std::uint8_t>(node), 21, engine.NetworkPasswordValue(handle));
+        NetMessage request
+            = Request(static_cast<std::uint8_t>(node), 21, engine.NetworkPasswordValue(handle));
         ASSERT_TRUE(engine.queMessage(handle, request));
     }
     std::uint8_t buffer[MaxReceivedMessageLength];
@@ -53,7 +54,8 @@ TEST_F(EngineFixture, FiveQueuedRequestsSendNoHold)
     sim::TcpPanelSimulator tcp(bus);
     const PortHandle handle = OpenTcp(tcp);
     for (int node = 1; node <= 5; ++node) {
-        NetMessage request = Request(static_cast<std::uint8_t>(node), 21, engine.NetworkPasswordValue(handle));
+        NetMessage request
+            = Request(static_cast<std::uint8_t>(node), 21, engine.NetworkPasswordValue(handle));
         ASSERT_TRUE(engine.queMessage(handle, request));
     }
     std::uint8_t buffer[MaxReceivedMessageLength];
@@ -102,8 +104,7 @@ TEST_F(EngineFixture, ARelayedRealTimeTransactionReachesTheOtherChannelsWithTheR
         EXPECT_EQ(relayed[i][1], PcNode);
         EXPECT_EQ(relayed[i][2], i); // the relay sequence
         EXPECT_EQ(relayed[i][3], 12);
-        EXPECT_EQ(Bytes(relayed[i].begin() + 4, relayed[i].begin() + 30),
-            Bytes(received + 4, received + 30));
+        EXPECT_EQ(Bytes(relayed[i].begin() + 4, relayed[i].begin() + 30), Bytes(received + 4, received + 30));
         EXPECT_TRUE(bus2.Received()[i].crcOk);
     }
     EXPECT_EQ(engine.RelaySequence(), 2);

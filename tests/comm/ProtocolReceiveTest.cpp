@@ -29,7 +29,10 @@ protected:
         ASSERT_TRUE(tcp->Send(bytes));
         ASSERT_TRUE(WaitFor([&] { return engine.Channel(handle)->rx.Used() >= expected; }));
     }
-    void PanelSends(const Bytes& bytes) { PanelSends(bytes, engine.Channel(handle)->rx.Used() + bytes.size()); }
+    void PanelSends(const Bytes& bytes)
+    {
+        PanelSends(bytes, engine.Channel(handle)->rx.Used() + bytes.size());
+    }
 
     // Every message GetNetMessage gives until the ring holds nothing more it can take.
     std::vector<Bytes> Drain(std::size_t bufferSize = MaxReceivedMessageLength)
@@ -240,7 +243,8 @@ TEST_F(EngineFixture, ThreeFlushesWithoutAGoodMessageTakeASerialChannelDown)
 
 class QuietLineTest : public ::testing::Test {
 protected:
-    QuietLineTest() : engine(host)
+    QuietLineTest()
+        : engine(host)
     {
         engine.InitNetworkCom();
         engine.TimingThread().SetTimeSource([this] { return now; });

@@ -14,7 +14,8 @@ namespace {
 
 class TraceTest : public ::testing::Test {
 protected:
-    TraceTest() : engine(host)
+    TraceTest()
+        : engine(host)
     {
         engine.InitNetworkCom();
         engine.debugOn(1);
@@ -71,10 +72,14 @@ TEST_F(TraceTest, DescribesEachReceivedMessage)
         { { 2, 5, 0xC2, 4, 0, 0 }, at + "002<-005 typ:4,  Ack" },
         { rtFromPc, at + "000<-002 typ:12, Real Time Transaction - Replicated from PC" },
         { rtFromPanel, at + "002<-005 typ:12, Real Time Transaction" },
-        { { 2, 5, 0, 18, 0x01, 0x02, 0, 0, 0, 0, 0, 0 }, at + "002<-005 typ:18, Card Status Report pkt:00258" },
-        { { 2, 5, 0, 22, 0, 0x0E, 0, 0 }, at + "002<-005 typ:22, Reader Status Report - Door state: Active (Normal)" },
-        { { 2, 5, 0, 22, 0, 0xF5, 0, 0 }, at + "002<-005 typ:22, Reader Status Report - Door state: User defined" },
-        { { 2, 5, 0, 22, 0, 0x03, 0, 0 }, at + "002<-005 typ:22, Reader Status Report - Door state: Unknown" },
+        { { 2, 5, 0, 18, 0x01, 0x02, 0, 0, 0, 0, 0, 0 },
+            at + "002<-005 typ:18, Card Status Report pkt:00258" },
+        { { 2, 5, 0, 22, 0, 0x0E, 0, 0 },
+            at + "002<-005 typ:22, Reader Status Report - Door state: Active (Normal)" },
+        { { 2, 5, 0, 22, 0, 0xF5, 0, 0 },
+            at + "002<-005 typ:22, Reader Status Report - Door state: User defined" },
+        { { 2, 5, 0, 22, 0, 0x03, 0, 0 },
+            at + "002<-005 typ:22, Reader Status Report - Door state: Unknown" },
         { { 2, 5, 4, 76, 'H', 'i', '!', 0, 0, 0 }, at + "002<-005 typ:76,  Hi!" },
         { event, at + "002<-007 typ:189, Input Event report" },
         { wireless, at + "002<-007 typ:194, Wireless command report" },
@@ -93,7 +98,9 @@ TEST_F(TraceTest, WithTheTraceOffOnlyPortEventsAreWritten)
     EXPECT_TRUE(engine.GetNetMessage(handle, buffer, sizeof buffer));
     engine.SetComPortState(handle, 0);
     engine.SetComPortState(handle, 1);
-    EXPECT_EQ(Lines(), (std::vector<std::string> { "Serial connection closed for handel: 1", "Serial com port open with handel: 1" }));
+    EXPECT_EQ(Lines(),
+        (std::vector<std::string> {
+            "Serial connection closed for handel: 1", "Serial com port open with handel: 1" }));
 }
 
 TEST_F(TraceTest, ADumpShowsTheHeadingAndAsManyBytesAsTheLineHolds)

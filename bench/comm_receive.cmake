@@ -1,0 +1,1 @@
+talvex_benchmark(bench_comm_receive SOURCES ${CMAKE_CURRENT_LIST_DIR}/comm_receive.cpp LIBS talvex_comm talvex_sim)
