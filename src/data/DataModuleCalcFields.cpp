@@ -1,0 +1,111 @@
+// The calculated fields of the data module's shared tables. Each handler runs for a row when one of
+// its calculated fields is first read.
+#include "data/DataModule.h"
+
+#include "data/LangStrings.h"
+
+namespace {
+
+// A calculated text is cut to its field's width, as the grids show it.
+void SetCalculated(ads::TAdsDataSet& table, const char* name, const QString& text)
+{
+    ads::TAdsField& field = table.FieldByName(name);
+    field.SetString(text.left(field.Size()));
+}
+
+QString ReaderModelText(int readerType)
+{
+    switch (readerType) {
+    case 1:
+        return "46TQ+";
+    case 2:
+        return "LM350";
+    case 3:
+        return "QV-LPX";
+    case 4:
+        return "QV-LPXE";
+    case 6:
+        return "Tovel8";
+    case 7:
+        return "Tovel9";
+    case 8:
+        return "LM-VG";
+    case 9:
+        return "LM-QTS";
+    case 10:
+        return "PT-IOX";
+    case 11:
+        return "QV-TWL";
+    case 13:
+        return "TovelX";
+    case 14:
+        return "TovelX-R";
+    default:
+        return {};
+    }
+}
+
+constexpr int kRemoteFirstType = 16;
+constexpr int kRemoteLastType = 29;
+constexpr int kRemoteText = 284; // "Remote / "
+
+// Transaction types that carry a card holder.
+bool CarriesCardHolder(int transactionType)
+{
+    return transactionType < 32 || transactionType == 36 || transactionType == 37;
+}
+
+} // namespace
+
+void TDM::ApllTransCalcFields(ads::TAdsDataSet& table) { TransactionCalcFields(table, false); }
+
+void TDM::AdsTblTransArcCalcFields(ads::TAdsDataSet& table) { TransactionCalcFields(table, false); }
+
+void TDM::AdsTransViewCalcFields(ads::TAdsDataSet& table) { TransactionCalcFields(table, true); }
+
+void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
+{
+    SetCalculated(table, "TIME",
+        QString::asprintf("%02d:%02d", int(table.FieldByName("HOUR").AsInteger()),
+            int(table.FieldByName("MINUTE").AsInteger())));
+
+    const int type = int(table.FieldByName("TRANS_TYPE").AsInteger());
+    if (CarriesCardHolder(type)) {
+        const QString lastName = table.FieldByName("LASTNAME").AsString();
+        const QString firstName = table.FieldByName("FIRSTNAME").AsString();
+        const QString group = table.FieldByName("USRGRP_ID").AsString();
+        QString name;
+        if (lastName == "Visitor") {
+            name = lastName + " ";
+        } else if (liveView) {
+            name = QString("%1 %2 - %3").arg(firstName, lastName, group);
+        } else {
+            name = QString("%1 %2").arg(firstName, lastName);
+            SetCalculated(table, "USR_AGRP", QString("%1 - %2").arg(name, group));
+        }
+        // A row without names shows no user name in any view, also when it names a group.
+        if (!firstName.isEmpty() || !lastName.isEmpty())
+            SetCalculated(table, "USERNAME", name);
+    }
+
+    const QString reader = table.FieldByName("READER_ID").AsString().trimmed();
+    const QString location = table.FieldByName("LOCATION").AsString().trimmed();
+    if (type >= kRemoteFirstType && type <= kRemoteLastType)
+        SetCalculated(table, "RDR_LOC_STR", QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location));
+    else
+        SetCalculated(table, "RDR_LOC_STR", QString("%1/ %2").arg(reader, location));
+}
+
+void TDM::ApllReadersCalcFields(ads::TAdsDataSet& table)
+{
+    // The one character 0xD6 of the ANSI code page: a tick in the symbol font the grid may use.
+    SetCalculated(table, "LOGIN_YN", table.FieldByName("PC_LOGIN").AsBool() ? QString(QChar(0xD6)) : QString());
+    SetCalculated(table, "TYPE_STR", ReaderModelText(int(table.FieldByName("RDR_TYPE").AsInteger())));
+    SetCalculated(table, "RDR_VER", QString::asprintf("%.2f", table.FieldByName("SW_REV").AsFloat() / 100.0));
+}
+
+void TDM::AplCrdUsrCalcFields(ads::TAdsDataSet& table)
+{
+    SetCalculated(table, "LAST_IO",
+        table.FieldByName("USER_5").AsString() + "  " + table.FieldByName("USER_4").AsString());
+}
