@@ -75,7 +75,8 @@ void TDM::AplCrdUsrAfterPost(ads::TAdsDataSet& table)
             // The old card leaves the old location's readers; the card as it is now joins the
             // readers of its location. An in/out change in the same post changes nothing of this.
             if (cardChanged || locationChanged)
-                Report(engine, engine.EditOldCardNumber, engine.EditOldLocation, LoadLangString(kVoidUsersText));
+                Report(
+                    engine, engine.EditOldCardNumber, engine.EditOldLocation, LoadLangString(kVoidUsersText));
             Report(engine, card, location, group);
         } else if (inOut != engine.EditOldInOut) {
             // Only the in/out state changed (the in/out bookkeeping): the readers hold nothing of it.

@@ -25,7 +25,8 @@ TDM::TDM()
     , ApllUsers(TalvexConnection, "CARDUS2.DBF")
     , AdsTrnRdrCfg(TalvexConnection, "RDRCFG.DBF")
     , ApllTrans(TalvexConnection, "QVTRANS.DBF")
-    , AdsTblTransArc(TalvexConnection, ads::UserTableName(ads::TAdsUserTable::TransactionArchive, kDefaultTransactionArchive))
+    , AdsTblTransArc(TalvexConnection,
+          ads::UserTableName(ads::TAdsUserTable::TransactionArchive, kDefaultTransactionArchive))
     , AdsTrnReaders(TalvexConnection, "READERS.DBF")
     , apllDownload(TalvexConnection, "DOWNLOAD.DBF")
     , apllAnswer(TalvexConnection, "DWLDANSWER.DBF")
@@ -96,9 +97,9 @@ void TDM::SetUpTables()
 
 QList<ads::TAdsTable*> TDM::Tables()
 {
-    return { &ApllUsers, &AdsTrnRdrCfg, &ApllTrans, &AdsTblTransArc, &AdsTrnReaders, &apllDownload, &apllAnswer,
-        &AplCrdUsr, &ApllLocations, &ApllReaders, &ApllGrpRdr, &ApllGroups, &apllUsrGroups, &apllUsrGrpRdr,
-        &apllRdrCfg, &apllNewRdrs, &apllGrpRdrs, &AdsBadge, &AdsTransView, &adsTblActivity };
+    return { &ApllUsers, &AdsTrnRdrCfg, &ApllTrans, &AdsTblTransArc, &AdsTrnReaders, &apllDownload,
+        &apllAnswer, &AplCrdUsr, &ApllLocations, &ApllReaders, &ApllGrpRdr, &ApllGroups, &apllUsrGroups,
+        &apllUsrGrpRdr, &apllRdrCfg, &apllNewRdrs, &apllGrpRdrs, &AdsBadge, &AdsTransView, &adsTblActivity };
 }
 
 void TDM::DeliverDictionary()
@@ -145,14 +146,16 @@ void TDM::LogActivity(const QString& text)
         return ads::NormalizeFieldValue(table.fields.at(field), v);
     };
     const QDateTime now = vcl::Now();
-    const QVariantList row { value(definition, 0, TalvexConnection.Username()), value(definition, 1, now.date()),
-        value(definition, 2, now.time().toString("HH:mm:ss")), value(definition, 3, text) };
+    const QVariantList row { value(definition, 0, TalvexConnection.Username()),
+        value(definition, 1, now.date()), value(definition, 2, now.time().toString("HH:mm:ss")),
+        value(definition, 3, text) };
 
     if (!ads::TableExists(TalvexConnection, kActivityLog))
         ads::EnsureTable(TalvexConnection, kActivityLog);
     ads::TableLockGuard lock(TalvexConnection.Locks(), kActivityLog, ads::TAdsLockMode::Shared);
     // One statement, prepared once by the connection and reused for every line.
-    ads::Statement insert(TalvexConnection, "INSERT INTO \"ACTV_LOG\"(\"OPERATOR\", \"DATE\", \"TIME\", \"ACTION\") VALUES (?, ?, ?, ?)");
+    ads::Statement insert(TalvexConnection,
+        "INSERT INTO \"ACTV_LOG\"(\"OPERATOR\", \"DATE\", \"TIME\", \"ACTION\") VALUES (?, ?, ?, ?)");
     for (int i = 0; i < row.size(); ++i)
         insert.Bind(i + 1, row[i]);
     insert.Execute();

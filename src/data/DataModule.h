@@ -4,6 +4,7 @@
 // the shared tables, the card-holder change triggers, and the two services every part calls:
 // ExecSql and LogActivity. Created once at start-up into the global DM; nothing is connected when
 // it is created.
+#include "data/ActivityLogService.h"
 #include "data/QuillowFeed.h"
 
 #include "platform/ads/Connection.h"
@@ -16,10 +17,10 @@
 
 class CardChangeServices;
 
-class TDM {
+class TDM : public ActivityLogService {
 public:
     TDM();
-    ~TDM();
+    ~TDM() override;
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
@@ -73,7 +74,7 @@ public:
 
     // Appends the operator, today's date, the time and text (cut to the field's 120 characters) to
     // ACTV_LOG and shows text whole in the general status pane. Database failures pass to the caller.
-    void LogActivity(const QString& text);
+    void LogActivity(const QString& text) override;
 
     // Calculated fields.
     void ApllTransCalcFields(ads::TAdsDataSet& table);

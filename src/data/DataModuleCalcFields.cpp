@@ -57,11 +57,20 @@ bool CarriesCardHolder(int transactionType)
 
 } // namespace
 
-void TDM::ApllTransCalcFields(ads::TAdsDataSet& table) { TransactionCalcFields(table, false); }
+void TDM::ApllTransCalcFields(ads::TAdsDataSet& table)
+{
+    TransactionCalcFields(table, false);
+}
 
-void TDM::AdsTblTransArcCalcFields(ads::TAdsDataSet& table) { TransactionCalcFields(table, false); }
+void TDM::AdsTblTransArcCalcFields(ads::TAdsDataSet& table)
+{
+    TransactionCalcFields(table, false);
+}
 
-void TDM::AdsTransViewCalcFields(ads::TAdsDataSet& table) { TransactionCalcFields(table, true); }
+void TDM::AdsTransViewCalcFields(ads::TAdsDataSet& table)
+{
+    TransactionCalcFields(table, true);
+}
 
 void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
 {
@@ -91,7 +100,8 @@ void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
     const QString reader = table.FieldByName("READER_ID").AsString().trimmed();
     const QString location = table.FieldByName("LOCATION").AsString().trimmed();
     if (type >= kRemoteFirstType && type <= kRemoteLastType)
-        SetCalculated(table, "RDR_LOC_STR", QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location));
+        SetCalculated(
+            table, "RDR_LOC_STR", QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location));
     else
         SetCalculated(table, "RDR_LOC_STR", QString("%1/ %2").arg(reader, location));
 }
@@ -99,7 +109,8 @@ void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
 void TDM::ApllReadersCalcFields(ads::TAdsDataSet& table)
 {
     // The one character 0xD6 of the ANSI code page: a tick in the symbol font the grid may use.
-    SetCalculated(table, "LOGIN_YN", table.FieldByName("PC_LOGIN").AsBool() ? QString(QChar(0xD6)) : QString());
+    SetCalculated(
+        table, "LOGIN_YN", table.FieldByName("PC_LOGIN").AsBool() ? QString(QChar(0xD6)) : QString());
     SetCalculated(table, "TYPE_STR", ReaderModelText(int(table.FieldByName("RDR_TYPE").AsInteger())));
     SetCalculated(table, "RDR_VER", QString::asprintf("%.2f", table.FieldByName("SW_REV").AsFloat() / 100.0));
 }

@@ -13,17 +13,18 @@ ads::TAdsTableDef CardHolders()
         { Numeric("TAGNUM", 10), Logical("PIN"), Char("LASTNAME", 20), Char("FIRSTNAME", 16), Char("MI", 2),
             Char("DEPT", 15), Char("TITLE", 15), Char("TEL_EXT", 5), Numeric("EMPLOYE_NO", 10),
             Char("PARKING_ID", 10), Char("VEHICLE_1", 10), Char("VEHICLE_2", 10), Char("USER_1", 12),
-            Char("USER_2", 12), Char("USER_3", 12), Char("USER_4", 12), Char("USER_5", 12), Char("USER_6", 12),
-            Char("USER_7", 50), Numeric("USERNUM", 10), Char("USRGRP_ID", 20), Char("LOCATION", 30),
-            Memo("U_PHOTO"), Char("EMPLASCI", 20), Char("PHOTFNAME", 50), Char("BADGE_TPL", 50),
-            Logical("INCLOUD") },
-        { Index("USRLOCCHK", "USERNUM;LOCATION"), Index("TRUSERLOC", "USERNUM;LOCATION"), Index("USER", "USERNUM"),
-            Index("NAME", "LASTNAME;FIRSTNAME;MI"), Index("ACCGRPID", "USRGRP_ID"),
-            Index("ACCGRP", "USRGRP_ID;LASTNAME;FIRSTNAME;MI"), Index("ACCGRPLOC", "USRGRP_ID;LOCATION;USERNUM"),
-            Index("CRDULOC", "LOCATION"), Index("CRDINOUT", "USER_6"), Index("CRDUSER_1", "USER_1"),
-            Index("CRDUSER_2", "USER_2"), Index("CRDUSER_7", "USER_7"), Index("CRDVHC_1", "VEHICLE_1"),
-            Index("CRDVHC_2", "VEHICLE_2"), Index("CRDPRK_ID", "PARKING_ID"), Index("CRDEMPLAS", "EMPLASCI"),
-            Index("CRDTEL_EXT", "TEL_EXT"), Index("CRDTITLE", "TITLE"), Index("CRDDEPT", "DEPT"),
+            Char("USER_2", 12), Char("USER_3", 12), Char("USER_4", 12), Char("USER_5", 12),
+            Char("USER_6", 12), Char("USER_7", 50), Numeric("USERNUM", 10), Char("USRGRP_ID", 20),
+            Char("LOCATION", 30), Memo("U_PHOTO"), Char("EMPLASCI", 20), Char("PHOTFNAME", 50),
+            Char("BADGE_TPL", 50), Logical("INCLOUD") },
+        { Index("USRLOCCHK", "USERNUM;LOCATION"), Index("TRUSERLOC", "USERNUM;LOCATION"),
+            Index("USER", "USERNUM"), Index("NAME", "LASTNAME;FIRSTNAME;MI"), Index("ACCGRPID", "USRGRP_ID"),
+            Index("ACCGRP", "USRGRP_ID;LASTNAME;FIRSTNAME;MI"),
+            Index("ACCGRPLOC", "USRGRP_ID;LOCATION;USERNUM"), Index("CRDULOC", "LOCATION"),
+            Index("CRDINOUT", "USER_6"), Index("CRDUSER_1", "USER_1"), Index("CRDUSER_2", "USER_2"),
+            Index("CRDUSER_7", "USER_7"), Index("CRDVHC_1", "VEHICLE_1"), Index("CRDVHC_2", "VEHICLE_2"),
+            Index("CRDPRK_ID", "PARKING_ID"), Index("CRDEMPLAS", "EMPLASCI"), Index("CRDTEL_EXT", "TEL_EXT"),
+            Index("CRDTITLE", "TITLE"), Index("CRDDEPT", "DEPT"),
             // The list sorted by first name.
             Index("Firstname", "FIRSTNAME;LASTNAME;MI"), Index("INCLOUD", "INCLOUD") } };
 }
@@ -33,9 +34,9 @@ ads::TAdsTableDef TimeZones()
     QList<ads::TAdsFieldDef> f;
     for (const char* day : { "SUN", "MON", "TUES", "WED", "THURS", "FRI", "SAT", "HOL" })
         f << Numeric(QString("%1_AM").arg(day), 8) << Numeric(QString("%1_PM").arg(day), 8);
-    f << Logical("STRT_UNR") << Date("STRTDATE") << Logical("END_UNR") << Date("ENDDATE") << Numeric("APB_MODE", 2)
-      << Logical("DZ_AUTO") << Numeric("ST_OFFSET", 2) << Numeric("ED_OFFSET", 2) << Char("LOCATION", 30)
-      << Numeric("ZONE_NUM", 2) << Char("ZONE_NAME", 40);
+    f << Logical("STRT_UNR") << Date("STRTDATE") << Logical("END_UNR") << Date("ENDDATE")
+      << Numeric("APB_MODE", 2) << Logical("DZ_AUTO") << Numeric("ST_OFFSET", 2) << Numeric("ED_OFFSET", 2)
+      << Char("LOCATION", 30) << Numeric("ZONE_NUM", 2) << Char("ZONE_NAME", 40);
     return { "TZONE.DBF", f, { Index("TZONELOC", "ZONE_NUM;LOCATION"), Index("zonenum", "ZONE_NUM") } };
 }
 
@@ -53,10 +54,10 @@ ads::TAdsTableDef Transactions()
             Numeric("MINUTE", 2), Date("TRANSDATE"), Numeric("TRANS_TYPE", 2), Numeric("USER_ID", 6),
             Char("LASTNAME", 20), Char("FIRSTNAME", 20), Numeric("TRANS_CAT", 1), Char("STR_TRANS", 40),
             Char("USRGRP_ID", 20), Numeric("SECOND", 2), Logical("INCLOUD") },
-        { Index("TRANSDATE", "TRANSDATE;HOUR;MINUTE"), Index("TRUSRNUM", "USER_ID"), Index("QVTRANS", "USER_ID"),
-            Index("TRUSRNAME", "LASTNAME;FIRSTNAME"), Index("TRUSRGRP", "USRGRP_ID"), Index("TRLOC", "LOCATION"),
-            Index("TRRDR", "READER_ID"), Index("TRCAT", "TRANS_CAT"), Index("TRTIMEINDX", "HOUR;MINUTE"),
-            Index("INCLOUD", "INCLOUD") } };
+        { Index("TRANSDATE", "TRANSDATE;HOUR;MINUTE"), Index("TRUSRNUM", "USER_ID"),
+            Index("QVTRANS", "USER_ID"), Index("TRUSRNAME", "LASTNAME;FIRSTNAME"),
+            Index("TRUSRGRP", "USRGRP_ID"), Index("TRLOC", "LOCATION"), Index("TRRDR", "READER_ID"),
+            Index("TRCAT", "TRANS_CAT"), Index("TRTIMEINDX", "HOUR;MINUTE"), Index("INCLOUD", "INCLOUD") } };
 }
 
 ads::TAdsTableDef ArchiveList()
@@ -70,7 +71,8 @@ ads::TAdsTableDef Download()
     return { "DOWNLOAD.DBF",
         { SmallWhole("NODE_ID"), Char("LOCATION", 30), Number("USERNUM"), SmallWhole("TIME_ZONE"),
             Numeric("COM_HANDEL", 3) },
-        { Index("DOWNLOAD", "NODE_ID;USERNUM"), Index("USERNUM", "USERNUM"), Index("DWNLDNODE", "NODE_ID") } };
+        { Index("DOWNLOAD", "NODE_ID;USERNUM"), Index("USERNUM", "USERNUM"),
+            Index("DWNLDNODE", "NODE_ID") } };
 }
 
 // The answer table of older versions; the upgrade deletes it.
@@ -85,7 +87,8 @@ ads::TAdsTableDef CardSendStatus()
 {
     // Location holds a location name, hence the width of LOCATION.
     return { "cardSendStatus.adt",
-        { Char("Location", 30), Integer("PartsComplete"), Integer("TotalParts"), Logical("inProgress") }, {} };
+        { Char("Location", 30), Integer("PartsComplete"), Integer("TotalParts"), Logical("inProgress") },
+        {} };
 }
 
 ads::TAdsTableDef OperatorGroupPrivileges()
@@ -119,11 +122,11 @@ ads::TAdsTableDef BadgeLayouts()
     for (const QString& part : parts)
         f << Integer(part + "_STYLE");
     f << Char("CARD_PREFIX", 50) << Char("TITLE_PREFIX", 50) << Char("EMPLOY_PREFIX", 50)
-      << Integer("LOGO_TRANSP_COLOR") << Logical("USE_TRANSPARENT") << Char("DEPT_PREFIX", 50) << Memo("BACK_TEXT")
-      << Logical("USE_BARCODE") << Logical("USE_MAGSTRIPE") << Char("BCODE_VALUE", 50) << Integer("BACK_TEXT_ALIGN")
-      << Char("BACK_FONT", 50) << Integer("BACK_COLOR") << Integer("BACK_STYLE") << Integer("BACK_SIZE")
-      << Integer("BCODE_TYPE") << Integer("BCODE_USE_FIELD") << Char("STATIC_BACK_TEXT", 50)
-      << Logical("USE_MAGST_BTM") << Logical("USE_BACK_TEXT");
+      << Integer("LOGO_TRANSP_COLOR") << Logical("USE_TRANSPARENT") << Char("DEPT_PREFIX", 50)
+      << Memo("BACK_TEXT") << Logical("USE_BARCODE") << Logical("USE_MAGSTRIPE") << Char("BCODE_VALUE", 50)
+      << Integer("BACK_TEXT_ALIGN") << Char("BACK_FONT", 50) << Integer("BACK_COLOR") << Integer("BACK_STYLE")
+      << Integer("BACK_SIZE") << Integer("BCODE_TYPE") << Integer("BCODE_USE_FIELD")
+      << Char("STATIC_BACK_TEXT", 50) << Logical("USE_MAGST_BTM") << Logical("USE_BACK_TEXT");
     // Read in physical order: no index.
     return { "BadgeLayouts.adt", f, {} };
 }
@@ -132,6 +135,6 @@ ads::TAdsTableDef BadgeLayouts()
 
 QList<ads::TAdsTableDef> CardTableDefinitions()
 {
-    return { CardHolders(), TimeZones(), Holidays(), Transactions(), ArchiveList(), Download(), OldAnswerTable(),
-        CardSendStatus(), OperatorGroupPrivileges(), ActivityLog(), BadgeLayouts() };
+    return { CardHolders(), TimeZones(), Holidays(), Transactions(), ArchiveList(), Download(),
+        OldAnswerTable(), CardSendStatus(), OperatorGroupPrivileges(), ActivityLog(), BadgeLayouts() };
 }

@@ -10,14 +10,15 @@ namespace {
 ads::TAdsTableDef Locations()
 {
     return { "LOCATIONS.DBF",
-        { Char("LOCATION", 30), Char("ADDRESS", 30), Char("CITY", 20), Char("ZIP_CODE", 5), Char("COUNTRY", 20),
-            Char("PHONE", 30), Char("MODEM_PHON", 30), Numeric("COM_PORT", 2), Numeric("BAUDRATE", 6),
-            Logical("LOCAL"), Logical("GATEWAY"), Logical("AUTO_LOGIN"), Char("PASSWORD", 20),
-            Numeric("CON_TYPE", 2), Char("TCP_ADDR", 30), Char("TCP_PORT", 10), Logical("CONNECTED"),
-            Char("CONNECT_BY", 30), Logical("TIME_SYNC"), Numeric("TIMESTAMP1", 10), Char("SENDCOK", 10),
-            Date("DL_STRT"), Date("DL_END"), Integer("DL_MODE"), Char("DEF_LD_GRP", 30), Integer("DEF_LD_ORS"),
-            Integer("DEF_LD_ORE"), Integer("DEF_LD_MDE"), Logical("LD_ACTIVE"), Logical("LD_USE_PW"),
-            Char("LD_PASS", 50), Logical("LD_ENBL"), Numeric("SIGNATURE1", 10), Logical("INCLOUD") },
+        { Char("LOCATION", 30), Char("ADDRESS", 30), Char("CITY", 20), Char("ZIP_CODE", 5),
+            Char("COUNTRY", 20), Char("PHONE", 30), Char("MODEM_PHON", 30), Numeric("COM_PORT", 2),
+            Numeric("BAUDRATE", 6), Logical("LOCAL"), Logical("GATEWAY"), Logical("AUTO_LOGIN"),
+            Char("PASSWORD", 20), Numeric("CON_TYPE", 2), Char("TCP_ADDR", 30), Char("TCP_PORT", 10),
+            Logical("CONNECTED"), Char("CONNECT_BY", 30), Logical("TIME_SYNC"), Numeric("TIMESTAMP1", 10),
+            Char("SENDCOK", 10), Date("DL_STRT"), Date("DL_END"), Integer("DL_MODE"), Char("DEF_LD_GRP", 30),
+            Integer("DEF_LD_ORS"), Integer("DEF_LD_ORE"), Integer("DEF_LD_MDE"), Logical("LD_ACTIVE"),
+            Logical("LD_USE_PW"), Char("LD_PASS", 50), Logical("LD_ENBL"), Numeric("SIGNATURE1", 10),
+            Logical("INCLOUD") },
         { Index("Locations", "LOCATION"), Index("INCLOUD", "INCLOUD") } };
 }
 
@@ -39,8 +40,9 @@ ads::TAdsTableDef GroupReaders()
 {
     return { "GRP_RDR.DBF",
         { Char("READER_ID", 20), SmallWhole("NODE_ID"), Char("GROUP_ID", 30), Char("LOCATION", 30) },
-        { Index("GRPRDRLOC", "READER_ID;GROUP_ID;LOCATION"), Index("GRPRDRGLOC", "LOCATION;GROUP_ID;READER_ID"),
-            Index("GRPRDR", "READER_ID;LOCATION"), Index("TGRPRDRDEL", "LOCATION") } };
+        { Index("GRPRDRLOC", "READER_ID;GROUP_ID;LOCATION"),
+            Index("GRPRDRGLOC", "LOCATION;GROUP_ID;READER_ID"), Index("GRPRDR", "READER_ID;LOCATION"),
+            Index("TGRPRDRDEL", "LOCATION") } };
 }
 
 ads::TAdsTableDef Readers()
@@ -51,11 +53,13 @@ ads::TAdsTableDef Readers()
             Char("SERIAL_NUM", 10), Number("SW_REV"), Integer("RDR_NUM"), SmallWhole("RDR_IMG"),
             Char("PANEL_SN", 10), Char("CUR_MODE", 100), Char("PHYS_STATE", 100), Logical("INCLOUD") },
         { Index("NODESS", "NODE_ID"), Index("RDRLR", "LOCATION;READER_ID"), Index("RDRDBLOC", "LOCATION"),
-            Index("READERS", "READER_ID"), Index("TEMPRDRDEL", "LOCATION"), Index("RDRTRNDLOC", "NODE_ID;LOCATION"),
-            Index("PASSRDR", "SERIAL_NUM;LOCATION"), Index("RDRNODE", "NODE_ID"),
+            Index("READERS", "READER_ID"), Index("TEMPRDRDEL", "LOCATION"),
+            Index("RDRTRNDLOC", "NODE_ID;LOCATION"), Index("PASSRDR", "SERIAL_NUM;LOCATION"),
+            Index("RDRNODE", "NODE_ID"),
             // Found by reader name within a location's filter.
-            Index("RDRLOCNODE", "READER_ID;LOCATION;NODE_ID"), Index("LOC_GR_RD", "LOCATION;GROUP_ID;READER_ID"),
-            Index("SERIAL_NUM", "SERIAL_NUM"), Index("INCLOUD", "INCLOUD") } };
+            Index("RDRLOCNODE", "READER_ID;LOCATION;NODE_ID"),
+            Index("LOC_GR_RD", "LOCATION;GROUP_ID;READER_ID"), Index("SERIAL_NUM", "SERIAL_NUM"),
+            Index("INCLOUD", "INCLOUD") } };
 }
 
 ads::TAdsTableDef NewReaders()
@@ -89,20 +93,20 @@ ads::TAdsTableDef ReaderConfigurations()
       << Number("NET_PASSWD") << Char("RDR_PASSWD", 16) << Number("INPUT_CFG") << Char("INPUT1_TXT", 27)
       << Char("INPUT2_TXT", 27) << Char("INPUT3_TXT", 27) << Logical("DZ_MODE") << Logical("RAPB_MSTR")
       << Number("TAPB_ENABL") << Number("TAPB_TYPE") << Number("RAPB_ENABL") << Number("RAPB_TYPE");
-    AddNumbered(f, 1, 16, [](int n) {
-        return Number(n < 10 ? QString("FAC_CODE%1").arg(n) : QString("FAC_COD%1").arg(n));
-    });
-    f << SmallWhole("FAC_NUM") << SmallWhole("OUTPUT_SEL") << SmallWhole("OUTPUT_MOD") << SmallWhole("OUTRST_MOD")
-      << SmallWhole("OUTRLY_ACT") << Number("OUTPUT_ELP") << SmallWhole("OUTPUT_TZ") << Number("OUTPUT_TEX")
-      << Number("OUTPUT_CST") << Number("OUTPUT_CEN") << Number("OUTPUT_ERR") << SmallWhole("WGN_SIZE")
-      << SmallWhole("WGN_POS") << Memo("TRN_LOG") << Char("INPUT4_TXT", 27) << Numeric("OUTPT2_SEL", 3)
-      << Numeric("OUTPT2_MOD", 2) << Numeric("OUTPT2_ELP", 7) << Numeric("OUTPT2_TZ", 3)
-      << Numeric("OUTRT2_MOD", 2) << Numeric("OUTRY2_ACT", 2) << Numeric("OUTPT2_TEX", 7)
-      << Numeric("OUTPT2_CST", 7) << Numeric("OUTPT2_CEN", 7) << Numeric("OUTPT2_ERR", 7) << Integer("SEC_RLY")
-      << Integer("INP_POL") << Logical("BATT_MON");
+    AddNumbered(f, 1, 16,
+        [](int n) { return Number(n < 10 ? QString("FAC_CODE%1").arg(n) : QString("FAC_COD%1").arg(n)); });
+    f << SmallWhole("FAC_NUM") << SmallWhole("OUTPUT_SEL") << SmallWhole("OUTPUT_MOD")
+      << SmallWhole("OUTRST_MOD") << SmallWhole("OUTRLY_ACT") << Number("OUTPUT_ELP")
+      << SmallWhole("OUTPUT_TZ") << Number("OUTPUT_TEX") << Number("OUTPUT_CST") << Number("OUTPUT_CEN")
+      << Number("OUTPUT_ERR") << SmallWhole("WGN_SIZE") << SmallWhole("WGN_POS") << Memo("TRN_LOG")
+      << Char("INPUT4_TXT", 27) << Numeric("OUTPT2_SEL", 3) << Numeric("OUTPT2_MOD", 2)
+      << Numeric("OUTPT2_ELP", 7) << Numeric("OUTPT2_TZ", 3) << Numeric("OUTRT2_MOD", 2)
+      << Numeric("OUTRY2_ACT", 2) << Numeric("OUTPT2_TEX", 7) << Numeric("OUTPT2_CST", 7)
+      << Numeric("OUTPT2_CEN", 7) << Numeric("OUTPT2_ERR", 7) << Integer("SEC_RLY") << Integer("INP_POL")
+      << Logical("BATT_MON");
     return { "RDRCFG.DBF", f,
-        { Index("NODELOCCFG", "NODE_ID;LOCATION"), Index("NODECFG", "NODE_ID"), Index("TEMPRDRCD", "LOCATION"),
-            Index("READER", "READER_ID") } };
+        { Index("NODELOCCFG", "NODE_ID;LOCATION"), Index("NODECFG", "NODE_ID"),
+            Index("TEMPRDRCD", "LOCATION"), Index("READER", "READER_ID") } };
 }
 
 ads::TAdsTableDef AccessGroups()
@@ -110,8 +114,8 @@ ads::TAdsTableDef AccessGroups()
     return { "USRGROUPS.DBF",
         { Char("GROUP_ID", 20), Char("LOCATION", 30), SmallWhole("TIME_ZONE"), Char("MEMO", 80),
             Logical("INCLOUD") },
-        { Index("USRGRP", "GROUP_ID;LOCATION"), Index("TEMPUGDEL", "LOCATION"), Index("LOC_GRP", "LOCATION;GROUP_ID"),
-            Index("INCLOUD", "INCLOUD") } };
+        { Index("USRGRP", "GROUP_ID;LOCATION"), Index("TEMPUGDEL", "LOCATION"),
+            Index("LOC_GRP", "LOCATION;GROUP_ID"), Index("INCLOUD", "INCLOUD") } };
 }
 
 ads::TAdsTableDef AccessGroupReaders()

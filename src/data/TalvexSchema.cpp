@@ -3,7 +3,10 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/TableNames.h"
 
-QList<ads::TAdsTableDef> TalvexTableDefinitions() { return SiteTableDefinitions() + CardTableDefinitions(); }
+QList<ads::TAdsTableDef> TalvexTableDefinitions()
+{
+    return SiteTableDefinitions() + CardTableDefinitions();
+}
 
 void DefineTalvexTables(ads::TAdsDictionary& dictionary)
 {

@@ -9,8 +9,8 @@ namespace {
 // The card-holder engine, recording each update as "first-last location/group".
 struct RecordingCardChanges : CardChangeServices {
     QStringList calls;
-    int UpdateAnswerBlockForUsers(quint16 firstCard, quint16 lastCard, const QString& location,
-        const QString& accessGroup) override
+    int UpdateAnswerBlockForUsers(
+        quint16 firstCard, quint16 lastCard, const QString& location, const QString& accessGroup) override
     {
         calls << QString("%1-%2 %3/%4").arg(firstCard).arg(lastCard).arg(location, accessGroup);
         return 1;
@@ -83,7 +83,8 @@ TEST_F(CardHolderTriggersTest, EachEditReportsWhatTheReadersMustForgetAndLearn)
     const EditCase cases[] = {
         { "name only", { { "LASTNAME", "Leigh" }, { "FIRSTNAME", "Ann" } }, {} },
         { "access group", { { "USRGRP_ID", "Guards" } }, { "100-100 Main Site/Guards" } },
-        { "card number", { { "USERNUM", 200 } }, { "100-100 Main Site/Void Users", "200-200 Main Site/Staff" } },
+        { "card number", { { "USERNUM", 200 } },
+            { "100-100 Main Site/Void Users", "200-200 Main Site/Staff" } },
         { "in/out state only", { { "USER_6", "OUT" } }, {} },
         // The in/out state changing in the same post does not hide the card or group change.
         { "card number and in/out state", { { "USERNUM", 200 }, { "USER_6", "OUT" } },

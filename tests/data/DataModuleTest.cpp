@@ -34,7 +34,8 @@ const TransactionCase kTransactions[] = {
     { 1, "", "", "", "", "  - ", "", "Front Door/ Main Site" },
     { 2, "Joe", "Visitor", "Staff", "Visitor ", "", "Visitor ", "Front Door/ Main Site" },
     // Events that a remote reader reported.
-    { 16, "Ann", "Lee", "Staff", "Ann Lee", "Ann Lee - Staff", "Ann Lee - Staff", "Front Door->Remote / Main Site" },
+    { 16, "Ann", "Lee", "Staff", "Ann Lee", "Ann Lee - Staff", "Ann Lee - Staff",
+        "Front Door->Remote / Main Site" },
     { 29, "", "", "", "", "  - ", "", "Front Door->Remote / Main Site" },
     { 15, "", "", "", "", "  - ", "", "Front Door/ Main Site" },
     { 30, "", "", "", "", "  - ", "", "Front Door/ Main Site" },
@@ -61,7 +62,8 @@ void ExpectTransactionTexts(ads::TAdsTable& table, bool liveView)
     int index = 0;
     for (table.First(); !table.Eof(); table.Next(), ++index) {
         const TransactionCase& row = kTransactions[index];
-        SCOPED_TRACE(QString("%1 row %2 type %3").arg(table.TableName()).arg(index).arg(row.type).toStdString());
+        SCOPED_TRACE(
+            QString("%1 row %2 type %3").arg(table.TableName()).arg(index).arg(row.type).toStdString());
         EXPECT_EQ(table.FieldByName("TIME").AsString(), QString::asprintf("%02d:05", index % 24));
         EXPECT_EQ(table.FieldByName("RDR_LOC_STR").AsString(), row.readerAndLocation);
         EXPECT_EQ(table.FieldByName("USERNAME").AsString(), liveView ? row.liveUserName : row.userName);
@@ -192,7 +194,8 @@ TEST_F(ExecSqlTest, ANameWithAQuoteChangesExactlyItsRow)
 {
     int rows = -1;
     EXPECT_TRUE(dm->ExecSql("Synchronise location time",
-        "UPDATE [LOCATIONS.DBF] SET TIME_SYNC = True WHERE (UPPER(LOCATION) = UPPER(?));", { "o'brien's" }, rows));
+        "UPDATE [LOCATIONS.DBF] SET TIME_SYNC = True WHERE (UPPER(LOCATION) = UPPER(?));", { "o'brien's" },
+        rows));
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(Synchronised(), QStringList { "O'Brien's" });
 }
@@ -201,7 +204,8 @@ TEST_F(ExecSqlTest, AStatementThatMatchesNoRowSucceedsWithNoRows)
 {
     int rows = -1;
     EXPECT_TRUE(dm->ExecSql("Synchronise location time",
-        "UPDATE [locations.dbf] SET TIME_SYNC = True WHERE (UPPER(LOCATION) = UPPER(?));", { "O'Brien" }, rows));
+        "UPDATE [locations.dbf] SET TIME_SYNC = True WHERE (UPPER(LOCATION) = UPPER(?));", { "O'Brien" },
+        rows));
     EXPECT_EQ(rows, 0);
     EXPECT_TRUE(Synchronised().isEmpty());
     EXPECT_TRUE(ActivityLog().isEmpty());
@@ -210,7 +214,8 @@ TEST_F(ExecSqlTest, AStatementThatMatchesNoRowSucceedsWithNoRows)
 TEST_F(ExecSqlTest, AFailedStatementLogsItsPurposeAndTheDatabasesErrorAndCountsNoRows)
 {
     int rows = -1;
-    EXPECT_FALSE(dm->ExecSql("Delete archive Spring", "DELETE FROM [NOSUCHTABLE.DBF] WHERE USER_ID = ?;", { 7 }, rows));
+    EXPECT_FALSE(dm->ExecSql(
+        "Delete archive Spring", "DELETE FROM [NOSUCHTABLE.DBF] WHERE USER_ID = ?;", { 7 }, rows));
     EXPECT_EQ(rows, 0);
     const QStringList log = ActivityLog();
     ASSERT_EQ(log.size(), 1);
