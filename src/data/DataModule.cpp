@@ -1,5 +1,6 @@
 #include "data/DataModule.h"
 
+#include "data/MainFormState.h"
 #include "data/TalvexSchema.h"
 
 #include "platform/ads/AdsError.h"
@@ -52,6 +53,8 @@ TDM::TDM()
     AdsConnectProc.SetUsername(ads::kAdministratorUser);
     adsFreeCon.SetFreeConnection(true);
     MyQuillowTransTbl.Connection = &MyTransQuillowCon;
+    MyTransQuillowCon.AfterConnect = [this] { MyTransQuillowConAfterConnect(); };
+    MyTransQuillowCon.AfterDisconnect = [this] { MyTransQuillowConAfterDisconnect(); };
     SetUpTables();
 }
 
@@ -93,6 +96,18 @@ void TDM::SetUpTables()
     AplCrdUsr.AfterDelete = handler(&TDM::AplCrdUsrAfterDelete);
 
     AdsBadge.SetIndexName("ADS_DEFAULT");
+}
+
+void TDM::MyTransQuillowConAfterConnect()
+{
+    if (MainFormState)
+        MainFormState->QuillowFeedConnected = true;
+}
+
+void TDM::MyTransQuillowConAfterDisconnect()
+{
+    if (MainFormState)
+        MainFormState->QuillowFeedConnected = false;
 }
 
 QList<ads::TAdsTable*> TDM::Tables()

@@ -16,6 +16,7 @@
 #include <functional>
 
 class CardChangeServices;
+struct TMainFormState;
 
 class TDM : public ActivityLogService {
 public:
@@ -61,6 +62,8 @@ public:
     CardChangeServices* CardChanges = nullptr;
     // Shows a text in the main window's general status pane; set by the main window.
     std::function<void(const QString&)> ShowGeneralStatus;
+    // The main window's run-time state (the feed's connected flag); set by the main window.
+    TMainFormState* MainFormState = nullptr;
 
     // Stores the program's table definitions in the database's dictionary (a new database gets
     // them; an older one gets the current ones) and gives a new dictionary its version. Connects
@@ -75,6 +78,10 @@ public:
     // Appends the operator, today's date, the time and text (cut to the field's 120 characters) to
     // ACTV_LOG and shows text whole in the general status pane. Database failures pass to the caller.
     void LogActivity(const QString& text) override;
+
+    // The feed connection's events: keep TMainFormState::QuillowFeedConnected current.
+    void MyTransQuillowConAfterConnect();
+    void MyTransQuillowConAfterDisconnect();
 
     // Calculated fields.
     void ApllTransCalcFields(ads::TAdsDataSet& table);
