@@ -257,4 +257,40 @@ TEST_F(TalvexSchemaTest, DeliveringAgainKeepsRowsAndGivesANewDictionaryItsVersio
     EXPECT_EQ(dm->ApllLocations.RecordCount(), 1);
 }
 
+TEST_F(TalvexSchemaTest, TheLayoutsServeTheLookupsMadeOnThem)
+{
+    // A location name of the full 30 characters is kept whole and found by the padded filter.
+    const QString longName = "North Harbour Gate Building 12";
+    ASSERT_EQ(longName.size(), 30);
+    ads::TAdsTable& locations = dm->ApllLocations;
+    locations.Open();
+    locations.Append();
+    locations.FieldByName("LOCATION").SetString(longName);
+    locations.Post();
+    locations.SetFilter("(UPPER(LOCATION)=UPPER(Padr(?,30,' ')))", { longName.toLower() });
+    locations.SetFiltered(true);
+    EXPECT_EQ(locations.RecordCount(), 1);
+    EXPECT_EQ(locations.FieldByName("LOCATION").AsString(), longName);
+
+    // One card number in two locations: two rows, told apart by USRLOCCHK.
+    ads::TAdsTable& holders = dm->ApllUsers;
+    holders.Open();
+    for (const char* location : { "Main Site", "North Gate" }) {
+        holders.Append();
+        holders.FieldByName("USERNUM").SetInteger(65535);
+        holders.FieldByName("LOCATION").SetString(location);
+        holders.FieldByName("LASTNAME").SetString(location);
+        holders.Post();
+    }
+    holders.SetIndexName("USRLOCCHK");
+    ASSERT_TRUE(holders.FindKey({ 65535, "NORTH GATE" }));
+    EXPECT_EQ(holders.FieldByName("LASTNAME").AsString(), "North Gate");
+
+    // A table removed from the folder comes back, empty, when it is next opened.
+    holders.Close();
+    ads::DropTable(dm->TalvexConnection, "CARDUS2.DBF");
+    holders.Open();
+    EXPECT_EQ(holders.RecordCount(), 0);
+}
+
 } // namespace
