@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,143 @@ public:
     void ApdComPortWsError(apd::ApdPort& port, int errorCode);
     void ApdComPortTriggerLineError(apd::ApdPort& port, int errorCode);
 
+    // ==== Message catalogue: one builder per request, command and set message ====
+    // Each builder takes the channel handle (0: every open channel) and the destination node (0: every
+    // node of the line; 1..223 a reader or panel), fills a zero-filled message with the channel's
+    // NetworkPasswordValue and queues it. Blocks are read only as far as the message carries them.
+    // Input that does not fit its field (a node above 223, a block shorter than its field, a text or
+    // range too long) is refused: nothing is sent and the trace gets a line saying why.
+
+    // Requests (8 bytes unless noted).
+    void TxRequestConfig(PortHandle handle, std::uint8_t node);
+    void TxReqConfigDefPass(PortHandle handle, std::uint8_t node); // with the factory default password
+    void TxRequestTrans(PortHandle handle, std::uint8_t node, std::uint8_t code);
+    void TxRequestTags(PortHandle handle, std::uint8_t node);
+    void TxRequestSelfTest(PortHandle handle, std::uint8_t node, std::uint8_t code);
+    void TxRequestStatus(PortHandle handle, std::uint8_t node);
+    // [2] = the serial text's integer value, low 8 bits; 0 when it is not an integer.
+    void TxRequestStatusSN(PortHandle handle, std::uint8_t node, const std::string& serial);
+    void TxRequestRdrState(PortHandle handle, std::uint8_t node);
+    void TxRequestInputConfig(PortHandle handle, std::uint8_t node);
+    void TxRequestTransStats(PortHandle handle, std::uint8_t node);
+    void TxRequestApb(PortHandle handle, std::uint8_t node);
+    void TxRequestFAC(PortHandle handle, std::uint8_t node);
+    void TxRequestBatteryStatus(PortHandle handle, std::uint8_t node);
+    void TxRequestInputPolarity(PortHandle handle, std::uint8_t node);
+    void TxRequestTCP(PortHandle handle, std::uint8_t node, bool extended);
+    void TxReqHoliday(PortHandle handle, std::uint8_t node, int block);
+    void TxRequestRdrId(PortHandle handle, std::uint8_t node);
+    void TxRequestTimeDate(PortHandle handle, std::uint8_t node);
+    void TxReqTimeStamp(PortHandle handle, std::uint8_t node, int code);
+    void TxRequestGrpRpt(PortHandle handle, std::uint8_t node);
+    void TxRequestHallRpt(PortHandle handle, std::uint8_t node);
+    void TxRequestCtrlID(PortHandle handle, std::uint8_t node);
+    void TxRequestCtrlID2(PortHandle handle, std::uint8_t node);
+    void TxRequestCtrlID3(PortHandle handle, std::uint8_t node);
+    void TxRequestDeviceStatus(PortHandle handle, std::uint8_t node);
+    void TxRequestOutputCfg(PortHandle handle, std::uint8_t node, std::uint8_t output);
+    void TxRequestWiegand(PortHandle handle, std::uint8_t node);
+    void TxRequestTransLog(PortHandle handle, std::uint8_t node);
+    void TxRequestConfig2Params(PortHandle handle, std::uint8_t node);
+    void TxRequestTimeZone(PortHandle handle, std::uint8_t node, std::uint8_t zone); // zone 0 asks for 1
+    void TxRequestInOut(PortHandle handle, std::uint8_t node, std::uint16_t card);
+    void TxRequestCardStatus(PortHandle handle, std::uint8_t node, std::uint16_t first, std::uint16_t last);
+
+    // Short commands.
+    void TxAck(PortHandle handle, std::uint8_t node, std::uint8_t acknowledgedType);
+    void TxRetransmit(PortHandle handle, std::uint8_t node, std::uint8_t code);
+    void TxClearTransBuff(PortHandle handle, std::uint8_t node);
+    void TxApbForgive(PortHandle handle, std::uint8_t node, std::uint16_t first, std::uint16_t last);
+    void TxSetDoorMode(PortHandle handle, std::uint8_t node, std::uint8_t mode, std::uint8_t parameter);
+    void TxLockdownMode(PortHandle handle, std::uint8_t node, std::uint8_t a, std::uint16_t b,
+        std::uint16_t c, std::uint8_t d, std::uint8_t e);
+    void TxPCServerStatus(
+        PortHandle handle, std::uint8_t node, bool bit7, bool bit6, const std::string& serial);
+    // A 224-bit node map, empty, or with the destination node's bit when mark is set.
+    void TxGroupControl(PortHandle handle, std::uint8_t node, std::uint8_t command, bool mark);
+    void TxSetBatteryStatus(PortHandle handle, std::uint8_t node, bool on);
+    void TxSetWiegand(PortHandle handle, std::uint8_t node, std::uint8_t a, std::uint8_t b);
+    void TxSetInputPolarity(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> settings);
+    void TxSetConfig2(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> settings);
+    void TxSetServiceHours(PortHandle handle, std::uint8_t node, std::uint16_t hours);
+    void TxTimeSynch(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> dateTime);
+    void TxTestPassThrough(PortHandle handle);
+    // Written at once, ahead of anything queued; handle 0 writes to every open channel.
+    void TxResetPanel(PortHandle handle, std::uint8_t node);
+    void TxGatewayDiscn(PortHandle handle, std::uint8_t node);
+
+    // Card, schedule and configuration set messages.
+    void TxProgCards(PortHandle handle, std::uint8_t node, std::uint16_t first, std::uint16_t last,
+        std::uint8_t code, bool bit7);
+    // Status of two cards a byte; at most 255 cards. Nothing is sent when a card number is 0 or the
+    // status block is missing.
+    void TxSetCardStatus(PortHandle handle, std::uint8_t node, std::uint16_t value, std::uint16_t first,
+        std::uint16_t last, std::span<const std::uint8_t> status, bool noBit0, bool bit7);
+    // Four PIN bytes a card, at most 28 cards; with clearAll or second set, or without a PIN block, no PIN
+    // data.
+    void TxProgPINRange(PortHandle handle, std::uint8_t node, bool clearAll, std::uint16_t first,
+        std::uint16_t last, std::span<const std::uint8_t> pins, bool second);
+    void TxProgLimUse(PortHandle handle, std::uint8_t node, std::uint8_t a, std::uint16_t b, std::uint16_t c,
+        std::uint16_t d);
+    void TxSetTimeZone(
+        PortHandle handle, std::uint8_t node, std::uint8_t zone, std::span<const std::uint8_t> block);
+    void TxSetApb(
+        PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> data, std::uint8_t flags);
+    // holidays: a leading byte, then 3 bytes per holiday and the bytes after them (3 * count + 2 read); at
+    // most 32 holidays.
+    void TxSetHolidays(
+        PortHandle handle, std::uint8_t node, int count, std::span<const std::uint8_t> holidays);
+    void TxSetHolidayMem(
+        PortHandle handle, std::uint8_t node, int block, int count, std::span<const std::uint8_t> holidays);
+    void TxSetFAC(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> codes);
+    void TxSetFAC16(
+        PortHandle handle, std::uint8_t node, std::uint8_t count, std::span<const std::uint8_t> codes);
+    // Carries currentValue (the value the panels have now); the channel (every open channel for handle 0)
+    // then uses the new password, at most 15 characters. The password never enters the trace.
+    void TxSetNwPassword(
+        PortHandle handle, std::uint8_t node, std::uint16_t currentValue, const std::string& password);
+    void TxSetRdrId(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> name);
+    void TxSetConfig(PortHandle handle, std::uint8_t node, std::uint8_t flags,
+        std::span<const std::uint8_t> configuration);
+    void TxSetInputConfig(
+        PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> data, bool extended);
+    void TxSetOutputCfg(
+        PortHandle handle, std::uint8_t node, std::uint8_t output, std::span<const std::uint8_t> settings);
+    // 12 setting bytes for each of count outputs, 1 to 9.
+    void TxSetOutput2Cfg(
+        PortHandle handle, std::uint8_t node, std::uint8_t count, std::span<const std::uint8_t> settings);
+    void TxSetTimeStamp(PortHandle handle, std::uint8_t node, int code, std::span<const std::uint8_t> stamp);
+    void TxSetTransLog(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> bitmap);
+    // name: at most 9 characters.
+    void TxChgBusAddr(PortHandle handle, std::uint8_t node, const std::string& name, std::uint8_t address);
+    void TxSetCtrlID(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> id);
+    void TxSetCtrlIDEx(
+        PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> id, std::uint8_t flags);
+
+    // Network, firmware and wireless messages. A panel serial number is 7 characters; a shorter text is
+    // padded with zeros.
+    void TxSetTCP(
+        PortHandle handle, std::uint8_t node, std::uint8_t flags, std::span<const std::uint8_t> settings);
+    void TxSetMACAddr(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> address);
+    void TxSetTCPParams(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> parameters);
+    void TxSetSerialNumber(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> serial);
+    // length data bytes, at most 116.
+    void TxDownloadFirmware(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> data,
+        int length, std::uint8_t phase, std::uint16_t block, std::uint8_t device);
+    // length data bytes, at most 108, for the panel with this serial number.
+    void TxDownloadFirmwareNoNode(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> data,
+        int length, std::uint8_t phase, std::uint16_t block, std::uint8_t device, const std::string& serial);
+    void TxSetPanelConfig(PortHandle handle, std::uint8_t node, const std::string& serial, std::uint8_t a,
+        std::uint16_t b, std::uint16_t c, std::uint8_t d, std::int32_t e);
+    void TxReqPanelConfig(PortHandle handle, std::uint8_t node, const std::string& serial);
+    void TxReqWirelessRdrs(
+        PortHandle handle, std::uint8_t node, const std::string& serial, std::uint8_t code);
+    void TxModifyWirelessRdrs(PortHandle handle, std::uint8_t node, std::int32_t id,
+        const std::string& serial, const std::string& secondSerial, std::uint8_t code);
+    void TxSetWirelessConfig(
+        PortHandle handle, std::uint8_t node, std::int32_t id, const std::string& serial, std::uint8_t code);
+    // ==== End of the message catalogue ====
+
 private:
     // apd::ApdPortEvents: the port's events, bound as SetupTALVEXComOpen binds them.
     void OnTriggerAvail(apd::ApdPort& port, std::size_t count) override
@@ -190,6 +328,29 @@ private:
         ApdComPortTriggerLineError(port, errorCode);
     }
 
+    // ==== Message catalogue helpers ====
+    // A zero-filled message of length bytes: [0] node, [1] the PC (3 instead of 2 to node 2 when
+    // sourceRule is set), [2] flags, [3] type and, when passwordField is set, the handle's
+    // NetworkPasswordValue in [4..5].
+    NetMessage NewMessage(PortHandle handle, std::uint8_t node, std::uint8_t type, std::size_t length,
+        std::uint8_t flags = 0, bool passwordField = true, bool sourceRule = false) const;
+    // Adds the trace line of a builder that refused its input; always returns false.
+    bool Refuse(const char* builder, PortHandle handle, const std::string& reason);
+    // Whether the node may be addressed (0..223), tracing a refusal when not.
+    bool NodeAccepted(const char* builder, PortHandle handle, std::uint8_t node);
+    // Whether a block holds at least needed bytes, tracing a refusal when not.
+    bool BlockAccepted(const char* builder, PortHandle handle, std::span<const std::uint8_t> block,
+        std::size_t needed, const char* what);
+    // Whether a firmware block of length bytes (0..maxLength) is in data, tracing a refusal when not.
+    bool FirmwareAccepted(const char* builder, PortHandle handle, std::uint8_t node,
+        std::span<const std::uint8_t> data, int length, int maxLength);
+    void SendAtOnce(PortHandle handle, NetMessage& message);
+    // Queues a message of size + 8 bytes whose data is the first size bytes of block, from [6].
+    void QueueBlock(const char* builder, PortHandle handle, std::uint8_t node, std::uint8_t type,
+        std::uint8_t flags, std::span<const std::uint8_t> block, std::size_t size, const char* what);
+    void QueueRequest(PortHandle handle, std::uint8_t node, std::uint8_t type, const char* builder,
+        std::uint8_t flags = 0, bool sourceRule = false);
+    // ==== End of the message catalogue helpers ====
     bool InUse(PortHandle handle) const;
     void ClearRingsAndHold(CommChannel& channel, PortHandle handle);
     void SendNextQueued(PortHandle handle, CommChannel& channel);

@@ -1,0 +1,332 @@
+#include "sim/MessageDecoder.h"
+
+#include "comm/EngineTexts.h"
+#include "comm/MessageTypes.h"
+#include "comm/NetMessage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+// How a payload field is read.
+enum class Read {
+    Byte, // one byte
+    Word, // 16 bits, high byte first
+    Long, // 32 bits, high byte first
+    Bytes, // size bytes
+    Rest, // every byte up to the CRC
+    Text, // characters up to a zero, within size bytes
+    HexId, // 8 hexadecimal digits, read as a number
+};
+
+struct FieldLayout {
+    const char* name;
+    std::size_t offset;
+    Read read;
+    std::size_t size = 0;
+};
+
+struct TypeLayout {
+    std::uint8_t type;
+    std::vector<FieldLayout> fields;
+};
+
+// Payload layouts of the messages the PC builds. Types whose layout depends on byte [2] are handled in
+// LayoutOf.
+const std::vector<TypeLayout>& Layouts()
+{
+    static const std::vector<TypeLayout> layouts = {
+        { 2, { { "code", 2, Read::Byte } } },
+        { 4, { { "acknowledged", 2, Read::Byte } } },
+        { 6, { { "status", 6, Read::Byte }, { "serial", 7, Read::Byte } } },
+        { 7, {} },
+        { 9, { { "configuration", 6, Read::Bytes, 10 } } },
+        { 10,
+            { { "length", 2, Read::Byte }, { "phase", 6, Read::Byte }, { "device", 7, Read::Byte },
+                { "block", 8, Read::Word }, { "data", 10, Read::Rest } } },
+        { 11, { { "dateTime", 6, Read::Bytes, 7 } } },
+        { 14, { { "command", 2, Read::Byte }, { "nodeMap", 6, Read::Bytes, 28 } } },
+        { 15, { { "code", 2, Read::Byte } } },
+        { 16, { { "code", 2, Read::Byte }, { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
+        { 17, { { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
+        { 19,
+            { { "value", 6, Read::Word }, { "cards", 8, Read::Byte }, { "first", 10, Read::Word },
+                { "status", 12, Read::Rest } } },
+        { 20, { { "address", 7, Read::Byte }, { "text", 8, Read::Text, 10 } } },
+        { 21, { { "code", 2, Read::Byte } } },
+        { 23, { { "parameter", 6, Read::Byte }, { "mode", 7, Read::Byte } } },
+        { 24, { { "code", 2, Read::Byte } } },
+        { 26, { { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
+        { 27, { { "zone", 7, Read::Byte } } },
+        { 29, { { "zone", 7, Read::Byte }, { "block", 8, Read::Bytes, 68 } } },
+        { 30, { { "password", 6, Read::Text, 16 } } },
+        { 31,
+            { { "a", 7, Read::Byte }, { "d", 8, Read::Word }, { "b", 10, Read::Word },
+                { "c", 12, Read::Word } } },
+        { 34, { { "data", 6, Read::Rest } } },
+        { 35, { { "block", 2, Read::Byte } } },
+        { 37, { { "block", 2, Read::Byte }, { "count", 6, Read::Byte }, { "dstMode", 7, Read::Byte } } },
+        { 40, { { "data", 6, Read::Bytes, 10 } } },
+        { 46, { { "first", 6, Read::Word }, { "last", 8, Read::Word }, { "pins", 10, Read::Rest } } },
+        { 55, { { "name", 6, Read::Bytes, 20 } } },
+        { 58, { { "code", 2, Read::Byte } } },
+        { 60, { { "code", 2, Read::Byte }, { "stamp", 6, Read::Bytes, 8 } } },
+        { 67, { { "id", 6, Read::Bytes, 20 } } },
+        { 68, { { "output", 2, Read::Byte } } },
+        { 71, { { "card", 6, Read::Word } } },
+        { 75, { { "a", 6, Read::Byte }, { "b", 7, Read::Byte } } },
+        { 76, { { "text", 4, Read::Text, 250 } } },
+        { 79, { { "bitmap", 6, Read::Bytes, 12 } } },
+        { 82, { { "on", 6, Read::Byte } } },
+        { 85, { { "settings", 6, Read::Bytes, 2 } } },
+        { 88, { { "settings", 6, Read::Rest } } },
+        { 99, { { "settings", 6, Read::Bytes, 2 } } },
+        { 102,
+            { { "a", 6, Read::Byte }, { "e", 7, Read::Byte }, { "b", 8, Read::Word }, { "c", 10, Read::Word },
+                { "d", 2, Read::Byte } } },
+        { 190,
+            { { "serial", 6, Read::Text, 7 }, { "a", 14, Read::Byte }, { "d", 15, Read::Byte },
+                { "b", 16, Read::Word }, { "c", 18, Read::Word }, { "e", 20, Read::Long } } },
+        { 191,
+            { { "length", 2, Read::Byte }, { "serial", 6, Read::Text, 7 }, { "phase", 14, Read::Byte },
+                { "device", 15, Read::Byte }, { "block", 16, Read::Word }, { "data", 18, Read::Rest } } },
+        { 192,
+            { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte }, { "id", 16, Read::HexId },
+                { "secondSerial", 24, Read::Text, 7 } } },
+        { 193, { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte } } },
+        { 195, { { "serial", 6, Read::Text, 7 } } },
+        { 197, { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte }, { "id", 16, Read::HexId } } },
+        { 200, { { "serial", 6, Read::Bytes, 10 } } },
+        { 201, { { "hours", 6, Read::Word } } },
+        { 202, { { "address", 6, Read::Bytes, 18 } } },
+        { 203, { { "parameters", 6, Read::Bytes, 66 } } },
+    };
+    return layouts;
+}
+
+std::vector<FieldLayout> LayoutOf(std::uint8_t type, std::uint8_t flags)
+{
+    switch (type) {
+    case 52: // facility codes: six bytes, or a count and sixteen 16-bit codes when [2] is 3
+        if (flags == 3)
+            return { { "count", 7, Read::Byte }, { "codes", 8, Read::Bytes, 32 } };
+        return { { "codes", 6, Read::Bytes, 6 } };
+    case 70: // output settings: one output, or 12 bytes for each of [2] & 0x7F outputs
+        if (flags & 0x80)
+            return { { "outputs", 2, Read::Byte }, { "settings", 6, Read::Rest } };
+        return { { "output", 2, Read::Byte }, { "settings", 6, Read::Bytes, 10 } };
+    default:
+        break;
+    }
+    for (const TypeLayout& layout : Layouts()) {
+        if (layout.type == type)
+            return layout.fields;
+    }
+    if (type <= comm::MessageType::HighestTabled || type == 254 || type == 255)
+        return {};
+    return { { "data", comm::HasPasswordField(type) ? 6u : 4u, Read::Rest } };
+}
+
+std::string NameOf(std::uint8_t type)
+{
+    if (type <= comm::MessageType::HighestTabled)
+        return comm::EngineText(comm::EngineTextId::MessageTypeNameBase + type);
+    switch (type) {
+    case 189:
+        return "189, Input Event report";
+    case 190:
+        return "190, Set Panel config";
+    case 191:
+        return "191, Download firmware";
+    case 192:
+        return "192, Modify wireless readers";
+    case 193:
+        return "193, Request wireless readers report";
+    case 194:
+        return "194, Wireless report";
+    case 195:
+        return "195, Request Panel config";
+    case 196:
+        return "196, Panel config report";
+    case 197:
+        return "197, Set wireless config";
+    case 200:
+        return "200, Set serial number";
+    case 201:
+        return "201, Set service hours";
+    case 202:
+        return "202, Set MAC address";
+    case 203:
+        return "203, Set TCP parameters";
+    case 254:
+        return "254, Reset panel";
+    case 255:
+        return "255, Gateway disconnect";
+    default:
+        return std::to_string(type) + ", unknown";
+    }
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    std::string text;
+    char digits[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(digits, sizeof digits, i == 0 ? "%02x" : " %02x", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+} // namespace
+
+DecodedMessage Decode(const Bytes& message)
+{
+    DecodedMessage decoded;
+    if (message.size() < 4)
+        return decoded;
+    decoded.node = message[0];
+    decoded.source = message[1];
+    decoded.flags = message[2];
+    decoded.type = message[3];
+    decoded.name = NameOf(decoded.type);
+    if (comm::HasPasswordField(decoded.type) && message.size() >= 8)
+        decoded.passwordValue = static_cast<std::uint16_t>(message[4] << 8 | message[5]);
+
+    const std::size_t dataEnd = message.size() >= 2 ? message.size() - 2 : 0; // the CRC follows the data
+    for (const FieldLayout& layout : LayoutOf(decoded.type, decoded.flags)) {
+        DecodedField field;
+        field.name = layout.name;
+        const std::size_t at = layout.offset;
+        auto fits = [&](std::size_t size) { return at + size <= dataEnd; };
+        switch (layout.read) {
+        case Read::Byte:
+            if (!fits(1))
+                continue;
+            field.number = message[at];
+            break;
+        case Read::Word:
+            if (!fits(2))
+                continue;
+            field.number = message[at] << 8 | message[at + 1];
+            break;
+        case Read::Long:
+            if (!fits(4))
+                continue;
+            field.number = static_cast<std::int64_t>(static_cast<std::uint32_t>(message[at]) << 24
+                | message[at + 1] << 16 | message[at + 2] << 8 | message[at + 3]);
+            break;
+        case Read::Bytes:
+        case Read::Rest: {
+            const std::size_t size
+                = layout.read == Read::Rest ? (at < dataEnd ? dataEnd - at : 0) : layout.size;
+            if (!fits(size))
+                continue;
+            field.kind = DecodedField::Block;
+            field.bytes.assign(message.begin() + static_cast<std::ptrdiff_t>(at),
+                message.begin() + static_cast<std::ptrdiff_t>(at + size));
+            break;
+        }
+        case Read::Text:
+            field.kind = DecodedField::Text;
+            for (std::size_t i = at; i < dataEnd && i < at + layout.size && message[i] != 0; ++i)
+                field.text.push_back(static_cast<char>(message[i]));
+            break;
+        case Read::HexId: {
+            if (!fits(8))
+                continue;
+            const std::string digits(message.begin() + static_cast<std::ptrdiff_t>(at),
+                message.begin() + static_cast<std::ptrdiff_t>(at + 8));
+            field.number = static_cast<std::int64_t>(std::strtoul(digits.c_str(), nullptr, 16));
+            break;
+        }
+        }
+        decoded.fields.push_back(std::move(field));
+    }
+
+    // The holidays of a Set Holidays message: three bytes each, after the count and daylight-saving byte.
+    if (decoded.type == 37 && message.size() > 8) {
+        const std::size_t count = message.size() > 6 ? message[6] : 0;
+        const std::size_t end = std::min(dataEnd, 8 + 3 * count);
+        decoded.fields.push_back({ "holidays", DecodedField::Block, 0,
+            Bytes(message.begin() + 8,
+                message.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(end, 8))),
+            {} });
+    }
+    // The nodes marked in a Group Control node map.
+    if (decoded.type == 14 && decoded.Has("nodeMap")) {
+        std::string nodes;
+        const Bytes& map = decoded.Block("nodeMap");
+        for (std::size_t n = 0; n < map.size() * 8; ++n) {
+            if (map[n / 8] & (0x80 >> (n % 8)))
+                nodes += (nodes.empty() ? "" : ",") + std::to_string(n);
+        }
+        decoded.fields.push_back({ "marked", DecodedField::Text, 0, {}, nodes });
+    }
+    return decoded;
+}
+
+const DecodedField& DecodedMessage::Field(std::string_view field) const
+{
+    for (const DecodedField& candidate : fields) {
+        if (candidate.name == field)
+            return candidate;
+    }
+    throw std::out_of_range("message " + name + " has no field " + std::string(field));
+}
+
+bool DecodedMessage::Has(std::string_view field) const
+{
+    for (const DecodedField& candidate : fields) {
+        if (candidate.name == field)
+            return true;
+    }
+    return false;
+}
+
+std::int64_t DecodedMessage::Number(std::string_view field) const
+{
+    return Field(field).number;
+}
+
+const Bytes& DecodedMessage::Block(std::string_view field) const
+{
+    return Field(field).bytes;
+}
+
+const std::string& DecodedMessage::Text(std::string_view field) const
+{
+    return Field(field).text;
+}
+
+std::string DecodedMessage::ToString() const
+{
+    char head[32];
+    std::snprintf(head, sizeof head, " to %d flags %02x", node, flags);
+    std::string line = name + head;
+    if (source != comm::PcNode)
+        line += " from " + std::to_string(source);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const DecodedField& field = fields[i];
+        line += (i == 0 ? ": " : " ") + field.name + "=";
+        switch (field.kind) {
+        case DecodedField::Number:
+            line += std::to_string(field.number);
+            break;
+        case DecodedField::Block:
+            line += "[" + Hex(field.bytes) + "]";
+            break;
+        case DecodedField::Text:
+            line += "\"" + field.text + "\"";
+            break;
+        }
+    }
+    return line;
+}
+
+} // namespace sim
