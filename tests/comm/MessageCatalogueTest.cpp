@@ -530,3 +530,21 @@ TEST_F(MessageCatalogueTest, AResetIsWrittenAheadOfEverythingQueued)
     EXPECT_EQ(bus.Received()[1].bytes[3], 21);
     EXPECT_EQ(bus.Received()[2].bytes[3], 41);
 }
+
+TEST_F(MessageCatalogueTest, AResetForHandleZeroReachesEveryOpenChannel)
+{
+    sim::PanelBus bus2;
+    sim::TcpPanelSimulator tcp2(bus2);
+    OpenTcp(tcp2, Password);
+
+    engine.TxResetPanel(AllChannels, 0);
+    ASSERT_TRUE(bus.WaitForMessages(1, 3s));
+    ASSERT_TRUE(bus2.WaitForMessages(1, 3s));
+    for (const sim::PanelBus* panels : { &bus, &bus2 }) {
+        const auto received = sim::DecodeReceived(*panels);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].type, 254);
+        EXPECT_EQ(received[0].node, 0);
+        EXPECT_EQ(received[0].passwordValue, ChannelValue);
+    }
+}

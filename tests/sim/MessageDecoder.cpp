@@ -271,6 +271,16 @@ DecodedMessage Decode(const Bytes& message)
     return decoded;
 }
 
+std::vector<DecodedMessage> DecodeReceived(const PanelBus& bus)
+{
+    std::vector<DecodedMessage> decoded;
+    for (const ReceivedMessage& message : bus.Received()) {
+        if (message.crcOk)
+            decoded.push_back(Decode(message.bytes));
+    }
+    return decoded;
+}
+
 const DecodedField& DecodedMessage::Field(std::string_view field) const
 {
     for (const DecodedField& candidate : fields) {

@@ -45,4 +45,7 @@ private:
 // their data as the block "data".
 DecodedMessage Decode(const Bytes& message);
 
+// Every message a panel line received with a good CRC, decoded, in order.
+std::vector<DecodedMessage> DecodeReceived(const PanelBus& bus);
+
 } // namespace sim
