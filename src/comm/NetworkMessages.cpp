@@ -1,5 +1,6 @@
 // TQVProtocolForm: the extended panels' service messages: TCP/IP settings, MAC address, serial number,
 // firmware blocks, the panel configuration and the wireless readers behind a hub.
+#include "comm/MessageCatalogue.h"
 #include "comm/TQVProtocolForm.h"
 
 #include <algorithm>
@@ -8,20 +9,6 @@
 namespace comm {
 
 namespace {
-
-namespace Type {
-constexpr std::uint8_t DownloadReaderSw = 10;
-constexpr std::uint8_t SetTcpIp = 88;
-constexpr std::uint8_t SetPanelConfig = 190;
-constexpr std::uint8_t DownloadFirmware = 191;
-constexpr std::uint8_t ModifyWirelessReaders = 192;
-constexpr std::uint8_t RequestWirelessReaders = 193;
-constexpr std::uint8_t RequestPanelConfig = 195;
-constexpr std::uint8_t SetWirelessConfig = 197;
-constexpr std::uint8_t SetSerialNumber = 200;
-constexpr std::uint8_t SetMacAddress = 202;
-constexpr std::uint8_t SetTcpParameters = 203;
-} // namespace Type
 
 constexpr int MaxFirmwareBlock = 116; // type 10
 constexpr int MaxFirmwareBlockBySerial = 108; // type 191
@@ -60,26 +47,28 @@ void TQVProtocolForm::TxSetTCP(
     PortHandle handle, std::uint8_t node, std::uint8_t flags, std::span<const std::uint8_t> settings)
 {
     // 64 setting bytes; 66 when the gateway port follows (flags bit 7).
-    QueueBlock(
-        "TxSetTCP", handle, node, Type::SetTcpIp, flags, settings, (flags & 0x80) ? 66 : 64, "settings");
+    QueueBlock("TxSetTCP", handle, node, MessageType::SetTcpIp, flags, settings, (flags & 0x80) ? 66 : 64,
+        "settings");
 }
 
 void TQVProtocolForm::TxSetMACAddr(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> address)
 {
-    QueueBlock("TxSetMACAddr", handle, node, Type::SetMacAddress, 0, address, 18, "MAC address");
+    QueueBlock("TxSetMACAddr", handle, node, MessageType::SetMacAddress, 0, address, 18, "MAC address");
 }
 
 void TQVProtocolForm::TxSetTCPParams(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> parameters)
 {
-    QueueBlock("TxSetTCPParams", handle, node, Type::SetTcpParameters, 0, parameters, 66, "parameters");
+    QueueBlock(
+        "TxSetTCPParams", handle, node, MessageType::SetTcpParameters, 0, parameters, 66, "parameters");
 }
 
 void TQVProtocolForm::TxSetSerialNumber(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> serial)
 {
-    QueueBlock("TxSetSerialNumber", handle, node, Type::SetSerialNumber, 0, serial, 10, "serial number");
+    QueueBlock(
+        "TxSetSerialNumber", handle, node, MessageType::SetSerialNumber, 0, serial, 10, "serial number");
 }
 
 void TQVProtocolForm::TxDownloadFirmware(PortHandle handle, std::uint8_t node,
@@ -89,8 +78,8 @@ void TQVProtocolForm::TxDownloadFirmware(PortHandle handle, std::uint8_t node,
     if (!FirmwareAccepted("TxDownloadFirmware", handle, node, data, length, MaxFirmwareBlock))
         return;
     const auto count = static_cast<std::size_t>(length);
-    NetMessage message
-        = NewMessage(handle, node, Type::DownloadReaderSw, count + 12, static_cast<std::uint8_t>(length));
+    NetMessage message = NewMessage(
+        handle, node, MessageType::DownloadReaderSw, count + 12, static_cast<std::uint8_t>(length));
     message[6] = phase;
     message[7] = device;
     message.SetWord(8, block);
@@ -105,8 +94,8 @@ void TQVProtocolForm::TxDownloadFirmwareNoNode(PortHandle handle, std::uint8_t n
     if (!FirmwareAccepted("TxDownloadFirmwareNoNode", handle, node, data, length, MaxFirmwareBlockBySerial))
         return;
     const auto count = static_cast<std::size_t>(length);
-    NetMessage message
-        = NewMessage(handle, node, Type::DownloadFirmware, count + 20, static_cast<std::uint8_t>(length));
+    NetMessage message = NewMessage(
+        handle, node, MessageType::DownloadFirmware, count + 20, static_cast<std::uint8_t>(length));
     SetPanelSerial(message, 6, serial);
     message[14] = phase;
     message[15] = device;
@@ -120,7 +109,7 @@ void TQVProtocolForm::TxSetPanelConfig(PortHandle handle, std::uint8_t node, con
 {
     if (!NodeAccepted("TxSetPanelConfig", handle, node))
         return;
-    NetMessage message = NewMessage(handle, node, Type::SetPanelConfig, 60);
+    NetMessage message = NewMessage(handle, node, MessageType::SetPanelConfig, 60);
     SetPanelSerial(message, 6, serial);
     message[14] = a;
     message[15] = d;
@@ -136,7 +125,7 @@ void TQVProtocolForm::TxReqPanelConfig(PortHandle handle, std::uint8_t node, con
 {
     if (!NodeAccepted("TxReqPanelConfig", handle, node))
         return;
-    NetMessage message = NewMessage(handle, node, Type::RequestPanelConfig, 16);
+    NetMessage message = NewMessage(handle, node, MessageType::RequestPanelConfig, 16);
     SetPanelSerial(message, 6, serial);
     queMessage(handle, message);
 }
@@ -146,7 +135,7 @@ void TQVProtocolForm::TxReqWirelessRdrs(
 {
     if (!NodeAccepted("TxReqWirelessRdrs", handle, node))
         return;
-    NetMessage message = NewMessage(handle, node, Type::RequestWirelessReaders, 18);
+    NetMessage message = NewMessage(handle, node, MessageType::RequestWirelessReaders, 18);
     SetPanelSerial(message, 6, serial);
     message[14] = code;
     queMessage(handle, message);
@@ -157,7 +146,7 @@ void TQVProtocolForm::TxModifyWirelessRdrs(PortHandle handle, std::uint8_t node,
 {
     if (!NodeAccepted("TxModifyWirelessRdrs", handle, node))
         return;
-    NetMessage message = NewMessage(handle, node, Type::ModifyWirelessReaders, 34);
+    NetMessage message = NewMessage(handle, node, MessageType::ModifyWirelessReaders, 34);
     SetPanelSerial(message, 6, serial);
     message[14] = code;
     SetHexId(message, 16, id);
@@ -170,7 +159,7 @@ void TQVProtocolForm::TxSetWirelessConfig(
 {
     if (!NodeAccepted("TxSetWirelessConfig", handle, node))
         return;
-    NetMessage message = NewMessage(handle, node, Type::SetWirelessConfig, 54);
+    NetMessage message = NewMessage(handle, node, MessageType::SetWirelessConfig, 54);
     SetPanelSerial(message, 6, serial);
     message[14] = code;
     SetHexId(message, 16, id);

@@ -1,6 +1,7 @@
 // TQVProtocolForm: the set messages that carry card, schedule and configuration blocks to a panel. The
 // blocks are encoded by the parts that send them; the builders copy them unchanged.
 #include "comm/Crc16.h"
+#include "comm/MessageCatalogue.h"
 #include "comm/TQVProtocolForm.h"
 
 #include <algorithm>
@@ -8,26 +9,6 @@
 namespace comm {
 
 namespace {
-
-namespace Type {
-constexpr std::uint8_t SetConfiguration = 9;
-constexpr std::uint8_t ProgramCards = 16;
-constexpr std::uint8_t SetCardStatus = 19;
-constexpr std::uint8_t ChangeBusAddress = 20;
-constexpr std::uint8_t SetTimeZone = 29;
-constexpr std::uint8_t SetNetworkPassword = 30;
-constexpr std::uint8_t ProgramLimitedUse = 31;
-constexpr std::uint8_t SetInputConfig = 34;
-constexpr std::uint8_t SetHolidays = 37;
-constexpr std::uint8_t SetApb = 40;
-constexpr std::uint8_t SetPinRange = 46;
-constexpr std::uint8_t SetFac = 52;
-constexpr std::uint8_t SetReaderId = 55;
-constexpr std::uint8_t SetTimeStamp = 60;
-constexpr std::uint8_t SetCtrlId = 67;
-constexpr std::uint8_t SetOutputConfig = 70;
-constexpr std::uint8_t SetTransactionLog = 79;
-} // namespace Type
 
 constexpr int MaxStatusCards = 255; // [8] counts the cards of a status block in one byte
 constexpr int MaxPinCards = 28;
@@ -58,7 +39,7 @@ void TQVProtocolForm::TxProgCards(PortHandle handle, std::uint8_t node, std::uin
     if (!NodeAccepted("TxProgCards", handle, node))
         return;
     NetMessage message = NewMessage(
-        handle, node, Type::ProgramCards, 12, static_cast<std::uint8_t>(code | (bit7 ? 0x80 : 0)));
+        handle, node, MessageType::ProgramCards, 12, static_cast<std::uint8_t>(code | (bit7 ? 0x80 : 0)));
     message.SetWord(6, first);
     message.SetWord(8, last);
     queMessage(handle, message);
@@ -87,7 +68,7 @@ void TQVProtocolForm::TxSetCardStatus(PortHandle handle, std::uint8_t node, std:
         return;
 
     const std::uint8_t flags = static_cast<std::uint8_t>((noBit0 ? 0 : 1) | (bit7 ? 0x80 : 0));
-    NetMessage message = NewMessage(handle, node, Type::SetCardStatus, 14 + carried, flags);
+    NetMessage message = NewMessage(handle, node, MessageType::SetCardStatus, 14 + carried, flags);
     message.SetWord(6, value);
     message[8] = static_cast<std::uint8_t>(last - first + 1);
     message[9] = 0;
@@ -113,7 +94,7 @@ void TQVProtocolForm::TxProgPINRange(PortHandle handle, std::uint8_t node, bool 
         if (!BlockAccepted(builder, handle, pins, 4 * cards, "PIN block"))
             return;
     }
-    NetMessage message = NewMessage(handle, node, Type::SetPinRange, 12 + 4 * cards, flags);
+    NetMessage message = NewMessage(handle, node, MessageType::SetPinRange, 12 + 4 * cards, flags);
     message.SetWord(6, first);
     message.SetWord(8, last);
     if (cards != 0)
@@ -126,7 +107,7 @@ void TQVProtocolForm::TxProgLimUse(
 {
     if (!NodeAccepted("TxProgLimUse", handle, node))
         return;
-    NetMessage message = NewMessage(handle, node, Type::ProgramLimitedUse, 16);
+    NetMessage message = NewMessage(handle, node, MessageType::ProgramLimitedUse, 16);
     message[7] = a;
     message.SetWord(8, d);
     message.SetWord(10, b);
@@ -140,7 +121,7 @@ void TQVProtocolForm::TxSetTimeZone(
     if (!NodeAccepted("TxSetTimeZone", handle, node)
         || !BlockAccepted("TxSetTimeZone", handle, block, 68, "time zone block"))
         return;
-    NetMessage message = NewMessage(handle, node, Type::SetTimeZone, 78);
+    NetMessage message = NewMessage(handle, node, MessageType::SetTimeZone, 78);
     message[7] = zone;
     message.SetBytes(8, block.data(), 68);
     queMessage(handle, message);
@@ -149,7 +130,7 @@ void TQVProtocolForm::TxSetTimeZone(
 void TQVProtocolForm::TxSetApb(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> data, std::uint8_t flags)
 {
-    QueueBlock("TxSetApb", handle, node, Type::SetApb, flags, data, 10, "settings");
+    QueueBlock("TxSetApb", handle, node, MessageType::SetApb, flags, data, 10, "settings");
 }
 
 void TQVProtocolForm::TxSetHolidays(
@@ -172,7 +153,7 @@ void TQVProtocolForm::TxSetHolidayMem(
         return;
     const std::size_t length = (copied + 8 + 1) / 2 * 2; // an odd length gets a zero pad byte
     NetMessage message
-        = NewMessage(handle, node, Type::SetHolidays, length, static_cast<std::uint8_t>(block));
+        = NewMessage(handle, node, MessageType::SetHolidays, length, static_cast<std::uint8_t>(block));
     message.SetBytes(6, holidays.data(), copied);
     message[6] = static_cast<std::uint8_t>(count);
     queMessage(handle, message);
@@ -180,7 +161,7 @@ void TQVProtocolForm::TxSetHolidayMem(
 
 void TQVProtocolForm::TxSetFAC(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> codes)
 {
-    QueueBlock("TxSetFAC", handle, node, Type::SetFac, 0, codes, 6, "facility codes");
+    QueueBlock("TxSetFAC", handle, node, MessageType::SetFac, 0, codes, 6, "facility codes");
 }
 
 void TQVProtocolForm::TxSetFAC16(
@@ -189,7 +170,7 @@ void TQVProtocolForm::TxSetFAC16(
     if (!NodeAccepted("TxSetFAC16", handle, node)
         || !BlockAccepted("TxSetFAC16", handle, codes, 32, "facility codes"))
         return;
-    NetMessage message = NewMessage(handle, node, Type::SetFac, 42, 3);
+    NetMessage message = NewMessage(handle, node, MessageType::SetFac, 42, 3);
     message[7] = count;
     message.SetBytes(8, codes.data(), 32);
     queMessage(handle, message);
@@ -204,7 +185,7 @@ void TQVProtocolForm::TxSetNwPassword(
     const std::string_view text = TextOf(password);
     if (text.size() > MaxNetworkPasswordLength)
         return void(Refuse(builder, handle, "network password longer than 15 characters"));
-    NetMessage message = NewMessage(handle, node, Type::SetNetworkPassword, 24);
+    NetMessage message = NewMessage(handle, node, MessageType::SetNetworkPassword, 24);
     message.SetPasswordValue(currentValue);
     message.SetBytes(6, text.data(), text.size()); // the zero after it is already there
 
@@ -223,29 +204,29 @@ void TQVProtocolForm::TxSetNwPassword(
 
 void TQVProtocolForm::TxSetRdrId(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> name)
 {
-    QueueBlock("TxSetRdrId", handle, node, Type::SetReaderId, 0, name, 20, "reader name");
+    QueueBlock("TxSetRdrId", handle, node, MessageType::SetReaderId, 0, name, 20, "reader name");
 }
 
 void TQVProtocolForm::TxSetConfig(
     PortHandle handle, std::uint8_t node, std::uint8_t flags, std::span<const std::uint8_t> configuration)
 {
     // Of the 12-byte configuration record the first 10 bytes are carried.
-    QueueBlock(
-        "TxSetConfig", handle, node, Type::SetConfiguration, flags, configuration, 10, "configuration");
+    QueueBlock("TxSetConfig", handle, node, MessageType::SetConfiguration, flags, configuration, 10,
+        "configuration");
 }
 
 void TQVProtocolForm::TxSetInputConfig(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> data, bool extended)
 {
-    QueueBlock("TxSetInputConfig", handle, node, Type::SetInputConfig, extended ? 0x80 : 0, data,
+    QueueBlock("TxSetInputConfig", handle, node, MessageType::SetInputConfig, extended ? 0x80 : 0, data,
         extended ? ExtendedInputConfigBytes : InputConfigBytes, "input configuration");
 }
 
 void TQVProtocolForm::TxSetOutputCfg(
     PortHandle handle, std::uint8_t node, std::uint8_t output, std::span<const std::uint8_t> settings)
 {
-    QueueBlock(
-        "TxSetOutputCfg", handle, node, Type::SetOutputConfig, output, settings, 10, "output settings");
+    QueueBlock("TxSetOutputCfg", handle, node, MessageType::SetOutputConfig, output, settings, 10,
+        "output settings");
 }
 
 void TQVProtocolForm::TxSetOutput2Cfg(
@@ -260,7 +241,7 @@ void TQVProtocolForm::TxSetOutput2Cfg(
     if (!BlockAccepted(builder, handle, settings, carried, "output settings"))
         return;
     NetMessage message = NewMessage(
-        handle, node, Type::SetOutputConfig, carried + 8, static_cast<std::uint8_t>(count + 0x80));
+        handle, node, MessageType::SetOutputConfig, carried + 8, static_cast<std::uint8_t>(count + 0x80));
     message.SetBytes(6, settings.data(), carried);
     queMessage(handle, message);
 }
@@ -268,15 +249,15 @@ void TQVProtocolForm::TxSetOutput2Cfg(
 void TQVProtocolForm::TxSetTimeStamp(
     PortHandle handle, std::uint8_t node, int code, std::span<const std::uint8_t> stamp)
 {
-    QueueBlock("TxSetTimeStamp", handle, node, Type::SetTimeStamp, static_cast<std::uint8_t>(code), stamp, 8,
-        "time stamp");
+    QueueBlock("TxSetTimeStamp", handle, node, MessageType::SetTimeStamp, static_cast<std::uint8_t>(code),
+        stamp, 8, "time stamp");
 }
 
 void TQVProtocolForm::TxSetTransLog(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> bitmap)
 {
-    QueueBlock(
-        "TxSetTransLog", handle, node, Type::SetTransactionLog, 0, bitmap, 12, "transaction log bitmap");
+    QueueBlock("TxSetTransLog", handle, node, MessageType::SetTransactionLog, 0, bitmap, 12,
+        "transaction log bitmap");
 }
 
 void TQVProtocolForm::TxChgBusAddr(
@@ -288,7 +269,7 @@ void TQVProtocolForm::TxChgBusAddr(
     const std::string_view text = TextOf(name);
     if (text.size() > MaxBusAddressNameLength)
         return void(Refuse(builder, handle, "text longer than 9 characters"));
-    NetMessage message = NewMessage(handle, node, Type::ChangeBusAddress, 20, 0, true, true);
+    NetMessage message = NewMessage(handle, node, MessageType::ChangeBusAddress, 20, 0, true, true);
     message[7] = address;
     message.SetBytes(8, text.data(), text.size());
     queMessage(handle, message);
@@ -296,13 +277,13 @@ void TQVProtocolForm::TxChgBusAddr(
 
 void TQVProtocolForm::TxSetCtrlID(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> id)
 {
-    QueueBlock("TxSetCtrlID", handle, node, Type::SetCtrlId, 0, id, 20, "panel id");
+    QueueBlock("TxSetCtrlID", handle, node, MessageType::SetCtrlId, 0, id, 20, "panel id");
 }
 
 void TQVProtocolForm::TxSetCtrlIDEx(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> id, std::uint8_t flags)
 {
-    QueueBlock("TxSetCtrlIDEx", handle, node, Type::SetCtrlId, flags, id, 20, "panel id");
+    QueueBlock("TxSetCtrlIDEx", handle, node, MessageType::SetCtrlId, flags, id, 20, "panel id");
 }
 
 } // namespace comm
