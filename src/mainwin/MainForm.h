@@ -20,6 +20,7 @@
 //   RdrStateNode) - DoorStatePollRunning, DoorStateAwaited, DoorStateAwaitedNode, DoorStatePollFromStart
 #include "data/JobDialog.h"
 #include "data/MainFormState.h"
+#include "data/OperatorLogin.h"
 #include "mainwin/Preferences.h"
 
 #include <QHash>
@@ -39,6 +40,7 @@ class QProgressBar;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class QTextStream;
 class QTableView;
 class QPlainTextEdit;
 class QToolBar;
@@ -132,6 +134,22 @@ public:
 
     // The platform's task-bar alert; tests replace it.
     std::function<void(QWidget*)> TaskBarAlert;
+
+    // ---- Start-up ----
+    // The creation's work: start batch, login, version check, operator group, schema upgrade and data
+    // folders. Sets StartupFailed when the database cannot be opened.
+    void FormCreate();
+    // Connects TalvexConnection and checks that the dictionary is of version 6.2 or later; shows 4547
+    // and returns false when not. A refused login raises the data layer's exception.
+    bool CheckDatabaseVersion();
+    // Brings the schema up to date and loads the operator's rights; raises when the upgrade failed.
+    void UpgradeDatabaseSchema();
+    void CreateDefaultTimeZones(const QString& location);
+    // The command line without the program's name, and where its "-" password is read from.
+    QStringList CommandLineArguments;
+    QTextStream* PasswordInput = nullptr;
+    // The login and first-password prompts; tests replace them.
+    LoginPrompt AskLogin;
 
     // ---- Preferences: registry values <-> members and controls ----
     void ReadRegistryPreferences();

@@ -86,6 +86,15 @@ void TAdsDictionary::SetVersion(int major, int minor)
     transaction.Commit();
 }
 
+QString TAdsDictionary::Property(const QString& name) { return Setting("property:" + name); }
+
+void TAdsDictionary::SetProperty(const QString& name, const QString& value)
+{
+    RequireAdministrator("change database properties");
+    connection_.Execute(
+        "INSERT OR REPLACE INTO __ads_dictionary(key, value) VALUES (?, ?)", { "property:" + name, value });
+}
+
 void TAdsDictionary::DefineTable(const TAdsTableDef& definition)
 {
     RequireAdministrator("change table definitions");

@@ -33,6 +33,10 @@ public:
     int VersionMinor();
     void SetVersion(int major, int minor);
 
+    // Named properties of the database kept with the dictionary (empty when not set).
+    QString Property(const QString& name);
+    void SetProperty(const QString& name, const QString& value);
+
     // Table definitions, keyed by the table's SQL name (file-style names resolve).
     void DefineTable(const TAdsTableDef& definition);
     std::optional<TAdsTableDef> TableDefinition(const QString& tableName);

@@ -1,0 +1,113 @@
+#include "app/Startup.h"
+
+#include "data/DataModule.h"
+#include "data/JobDialog.h"
+#include "data/NeighbourServices.h"
+#include "data/OperatorLogin.h"
+#include "data/SplashForm.h"
+#include "mainwin/MainForm.h"
+
+#include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/SingleInstance.h"
+
+#include <QApplication>
+#include <QLabel>
+
+TTalvexProgram::TTalvexProgram() = default;
+
+TTalvexProgram::~TTalvexProgram()
+{
+    frmTagUpdateWait = nullptr;
+    Neighbours.Splash = nullptr;
+    if (Neighbours.ActivityLog == DataModule.get())
+        Neighbours.ActivityLog = nullptr;
+    JobDialog.reset();
+    MainForm.reset();
+    DataModule.reset();
+    Splash.reset();
+}
+
+void RaiseMainWindow(TQVMainForm& window)
+{
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    if (QWidget* popup = QApplication::activeModalWidget()) {
+        popup->raise();
+        popup->activateWindow();
+    }
+}
+
+TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, const QString& instanceName,
+    void (*beforeCreate)(TQVMainForm&))
+{
+    program.Instance = std::make_unique<vcl::SingleInstance>(instanceName);
+    if (!program.Instance->Acquire()) {
+        program.Instance->NotifyRunning();
+        return TStartResult::SecondInstance;
+    }
+    StartupFailed = false;
+
+    program.Splash = std::make_unique<TfrmLMLinkSplash>();
+    Neighbours.Splash = program.Splash.get();
+    if (program.Splash->ShowSplash) {
+        program.Splash->show();
+        program.Splash->repaint();
+    }
+
+    program.DataModule = std::make_unique<TDM>();
+    DM = program.DataModule.get();
+    program.MainForm = std::make_unique<TQVMainForm>();
+    TQVMainForm& form = *program.MainForm;
+    DM->MainFormState = &form;
+    DM->ShowGeneralStatus = [&form](const QString& text) { form.RzSPGeneral->setText(text); };
+    Neighbours.ActivityLog = DM;
+    // The first instance's window comes to the front when a later start asks; while the program is
+    // still starting there is no window to raise.
+    QObject::connect(program.Instance.get(), &vcl::SingleInstance::RaiseRequested, &form, [&program] {
+        if (program.MainForm && program.MainForm->isVisible())
+            RaiseMainWindow(*program.MainForm);
+    });
+    form.CommandLineArguments = arguments;
+    if (beforeCreate)
+        beforeCreate(form);
+    form.FormCreate();
+
+    if (StartupFailed) {
+        Neighbours.Splash = nullptr;
+        program.Splash.reset();
+        return TStartResult::Failed;
+    }
+
+    program.JobDialog = std::make_unique<TfrmTagUpdateWait>(&form, &form);
+    frmTagUpdateWait = program.JobDialog.get();
+
+    Neighbours.Splash = nullptr;
+    program.Splash->hide();
+    program.Splash.reset();
+    form.RefreshStatusGlyphs();
+    form.show();
+    return TStartResult::Running;
+}
+
+int RunTalvex(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setOrganizationName("Halvorine");
+    app.setApplicationName("Talvex");
+    app.setApplicationVersion(TALVEX_VERSION);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    try {
+        TTalvexProgram program;
+        const TStartResult result = StartTalvex(program, app.arguments().mid(1));
+        if (result != TStartResult::Running)
+            return 0;
+        app.exec();
+    } catch (const std::exception& error) {
+        vcl::Application::ShowException(error);
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The program's start: one instance per desktop user (a second start raises the first one's window and
+// ends), the splash screen, the data module, the main window (whose creation opens and upgrades the
+// database), the long-lived forms in their order, then the message loop.
+#include <QStringList>
+#include <memory>
+
+class TDM;
+class TQVMainForm;
+class TfrmLMLinkSplash;
+class TfrmTagUpdateWait;
+namespace vcl {
+class SingleInstance;
+}
+
+inline constexpr const char* kInstanceName = "TALVEX Program";
+
+// Everything the start creates; freed in the reverse order.
+struct TTalvexProgram {
+    TTalvexProgram();
+    ~TTalvexProgram();
+    TTalvexProgram(const TTalvexProgram&) = delete;
+    TTalvexProgram& operator=(const TTalvexProgram&) = delete;
+
+    std::unique_ptr<vcl::SingleInstance> Instance;
+    std::unique_ptr<TfrmLMLinkSplash> Splash;
+    std::unique_ptr<TDM> DataModule;
+    std::unique_ptr<TQVMainForm> MainForm;
+    std::unique_ptr<TfrmTagUpdateWait> JobDialog;
+};
+
+enum class TStartResult {
+    Running, // the main window is shown; the message loop may run
+    SecondInstance, // another instance runs: it was asked to raise its window
+    Failed, // the database could not be opened; nothing is left but the message already shown
+};
+
+// Steps up to the message loop. arguments: the command line without the program's name. The caller's
+// hook, when given, may adjust the main window before its creation's work runs (tests answer the
+// login prompt there).
+TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments,
+    const QString& instanceName = kInstanceName, void (*beforeCreate)(TQVMainForm&) = nullptr);
+
+// Brings the window to the front as a second start asks: restored when minimised, raised and
+// activated, then its active pop-up in front of it.
+void RaiseMainWindow(TQVMainForm& window);
+
+// The whole program: start, message loop, exit code.
+int RunTalvex(int argc, char** argv);

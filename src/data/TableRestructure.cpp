@@ -1,0 +1,168 @@
+#include "data/TableRestructure.h"
+
+#include "data/LangStrings.h"
+
+#include "platform/ads/Connection.h"
+#include "platform/ads/Restructure.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/Table.h"
+
+namespace restructure {
+
+namespace {
+
+    void Add(ads::TAdsConnection& connection, const char* table, const char* fields)
+    {
+        ads::RestructureTable(connection, table, fields);
+    }
+
+    void Change(ads::TAdsConnection& connection, const char* table, const char* fields)
+    {
+        ads::RestructureTable(connection, table, {}, fields);
+    }
+
+    // Every location's old "All Readers" group becomes its connection group (exact compare after trim).
+    void ConvertOldLinks(ads::TAdsConnection& connection)
+    {
+        const QString allReaders = LoadLangString(129);
+        ads::TAdsTable locations(connection, "Locations.dbf");
+        ads::TAdsTable groups(connection, "Groups.dbf");
+        locations.Open();
+        groups.Open();
+        for (locations.First(); !locations.Eof(); locations.Next()) {
+            const QString location = locations.FieldByName("LOCATION").AsString().trimmed();
+            if (!groups.Locate("LOCATION;GROUP_ID", { location, allReaders }))
+                continue;
+            groups.Edit();
+            groups.FieldByName("CONNECTED").SetBool(false);
+            groups.FieldByName("CON_TYPE").SetInteger(locations.FieldByName("CON_TYPE").AsInteger());
+            groups.FieldByName("COM_HANDEL").SetInteger(0);
+            groups.FieldByName("COM_PORT").SetInteger(locations.FieldByName("COM_PORT").AsInteger());
+            groups.FieldByName("BAUD_RATE").SetInteger(locations.FieldByName("BAUDRATE").AsInteger());
+            groups.FieldByName("TCP_ADDR").SetString(locations.FieldByName("TCP_ADDR").AsString());
+            groups.FieldByName("TCP_PORT").SetString(locations.FieldByName("TCP_PORT").AsString());
+            groups.FieldByName("MODEM_PH").SetString(locations.FieldByName("MODEM_PHON").AsString());
+            groups.FieldByName("GATEWAY").SetBool(locations.FieldByName("GATEWAY").AsBool());
+            groups.FieldByName("GW_SN").SetString({});
+            groups.FieldByName("GW_NAME").SetString({});
+            groups.FieldByName("GW_TYPE").SetInteger(0);
+            groups.FieldByName("SEND_OK").SetBool(true);
+            groups.FieldByName("STATUS_MSG").SetString({});
+            groups.Post();
+        }
+    }
+
+    const char* const kSendUsersFields = "NODE_ID,Numeric,3,0;LOCATION,Char,30;USERNUM,Numeric,10,0;"
+                                         "TIME_ZONE,Numeric,2,0;COM_HANDEL,Numeric,3,0";
+    const char* const kArchiveFields
+        = "NODE_ID,Numeric,3,0;READER_ID,Char,20;LOCATION,Char,30;HOUR,Numeric,2,0;MINUTE,Numeric,2,0;"
+          "SECOND,Numeric,2,0;TRANSDATE,Date;TRANS_TYPE,Numeric,2,0;USER_ID,Numeric,6,0;LASTNAME,Char,20;"
+          "FIRSTNAME,Char,20;TRANS_CAT,Numeric,1,0;STR_TRANS,Char,40;USRGRP_ID,Char,20";
+
+} // namespace
+
+void AddLocationSendAndDaylightColumns(ads::TAdsConnection& c)
+{
+    Add(c, "Locations.dbf", "TIMESTAMP1,Numeric,10,0;SENDCOK,Char,10;DL_STRT,Date;DL_END,Date;DL_MODE,Integer");
+}
+
+void AddLocationDaylightColumns(ads::TAdsConnection& c)
+{
+    Add(c, "Locations.dbf", "DL_STRT,Date;DL_END,Date;DL_MODE,Integer");
+}
+
+void AddLocationLockdownColumns(ads::TAdsConnection& c)
+{
+    Add(c, "Locations.dbf",
+        "DEF_LD_GRP,Char,30;DEF_LD_ORS,Integer;DEF_LD_ORE,Integer;DEF_LD_MDE,Integer;LD_ACTIVE,Logical;"
+        "LD_USE_PW,Logical;LD_PASS,Char,50;LD_ENBL,Logical");
+}
+
+void AddLocationSignatureAndCloudColumns(ads::TAdsConnection& c)
+{
+    Add(c, "Locations.dbf", "SIGNATURE1,Numeric,10,0;INCLOUD,Logical");
+}
+
+void AddLocationSignatureColumn(ads::TAdsConnection& c) { Add(c, "Locations.dbf", "SIGNATURE1,Numeric,10,0"); }
+
+void AddLocationCloudColumn(ads::TAdsConnection& c) { Add(c, "Locations.dbf", "INCLOUD,Logical"); }
+
+void AddAccessGroupCloudColumn(ads::TAdsConnection& c) { Add(c, "USRGROUPS.dbf", "INCLOUD,Logical"); }
+
+void AddCardHolderPhotoFileColumn(ads::TAdsConnection& c) { Add(c, "CardUs2.dbf", "PHOTFNAME,Char,50"); }
+
+void AddCardHolderBadgeColumn(ads::TAdsConnection& c) { Add(c, "CardUs2.dbf", "BADGE_TPL,Char,50"); }
+
+void AddCardHolderCloudColumn(ads::TAdsConnection& c) { Add(c, "CardUs2.dbf", "INCLOUD,Logical"); }
+
+void AddConnectionGroupColumns(ads::TAdsConnection& c)
+{
+    Add(c, "Groups.dbf",
+        "CONNECTED,Logical;CON_TYPE,Integer;COM_HANDEL,Integer;COM_PORT,Numeric,10,0;BAUD_RATE,Integer;"
+        "TCP_ADDR,Char,30;TCP_PORT,Char,10;MODEM_PH,Char,30;TIMESTAMP,Numeric,10,0;GW_SN,Char,20;"
+        "GATEWAY,Logical;GW_NAME,Char,30;GW_TYPE,Integer;SEND_OK,Logical;STATUS_MSG,Char,100");
+    ConvertOldLinks(c);
+}
+
+void AddReaderGroupColumns(ads::TAdsConnection& c)
+{
+    Add(c, "readers.dbf", "GROUP_ID,Char,30;COM_HANDEL,Integer");
+    c.Execute("UPDATE \"READERS\" SET \"GROUP_ID\" = ?", { LoadLangString(129) });
+    c.NoteWrite();
+}
+
+void AddReaderPanelColumn(ads::TAdsConnection& c) { Add(c, "readers.dbf", "PANEL_SN,Char,10"); }
+
+void ChangeReaderNumberToInteger(ads::TAdsConnection& c) { Change(c, "readers.dbf", "RDR_NUM,Integer"); }
+
+void ChangeReaderTypeToInteger(ads::TAdsConnection& c) { Change(c, "readers.dbf", "RDR_TYPE,Integer"); }
+
+void AddReaderStateColumns(ads::TAdsConnection& c) { Add(c, "readers.dbf", "CUR_MODE,Char,100;PHYS_STATE,Char,100"); }
+
+void AddReaderCloudColumn(ads::TAdsConnection& c) { Add(c, "readers.dbf", "INCLOUD,Logical"); }
+
+void AddReaderConfigSecondOutputColumns(ads::TAdsConnection& c)
+{
+    Add(c, "RdrCfg.dbf",
+        "INPUT4_TXT,Char,27;OUTPT2_SEL,Numeric,3,0;OUTPT2_MOD,Numeric,2,0;OUTPT2_ELP,Numeric,7,0;"
+        "OUTPT2_TZ,Numeric,3,0;OUTRT2_MOD,Numeric,2,0;OUTRY2_ACT,Numeric,2,0;OUTPT2_TEX,Numeric,7,0;"
+        "OUTPT2_CST,Numeric,7,0;OUTPT2_CEN,Numeric,7,0;OUTPT2_ERR,Numeric,7,0");
+}
+
+void AddReaderConfigBatteryColumns(ads::TAdsConnection& c)
+{
+    Add(c, "RdrCfg.dbf", "SEC_RLY,Integer;INP_POL,Integer;BATT_MON,Logical");
+}
+
+void ChangeReaderConfigTypeToInteger(ads::TAdsConnection& c) { Change(c, "RdrCfg.dbf", "RDR_TYPE,RDR_TYPE,Integer"); }
+
+void AddTransactionSecondColumn(ads::TAdsConnection& c) { Add(c, "qvtrans.dbf", "SECOND,Numeric,2,0"); }
+
+void AddTransactionCloudColumn(ads::TAdsConnection& c) { Add(c, "qvtrans.dbf", "INCLOUD,Logical"); }
+
+void AddCameraUrlColumn(ads::TAdsConnection& c) { Add(c, "VideoCom.dbf", "URL,Char,200"); }
+
+void AddCameraServerLoginColumns(ads::TAdsConnection& c) { Add(c, "VideoCom.dbf", "SRVR_USER,Char,50;SRVR_PASS,Char,50"); }
+
+void AddCameraTypeColumn(ads::TAdsConnection& c) { Add(c, "VideoCom.dbf", "CAM_TYP,Logical"); }
+
+void AddComHandelColumn(ads::TAdsConnection& connection, const QString& tableName)
+{
+    ads::RestructureTable(connection, tableName, "COM_HANDEL,Numeric,3,0");
+}
+
+QString CreateArchiveTable(ads::TAdsConnection& connection, const QString& name)
+{
+    const QString table = ads::UserTableName(ads::TAdsUserTable::TransactionArchive, name);
+    ads::CreateTable(connection, table, kArchiveFields);
+    return table;
+}
+
+QString CreateSendUsersTable(ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location)
+{
+    const QString table = ads::UserTableName(kind, location);
+    ads::CreateTable(connection, table, kSendUsersFields);
+    return table;
+}
+
+} // namespace restructure

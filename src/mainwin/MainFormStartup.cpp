@@ -1,0 +1,171 @@
+// The main window's creation: the work that opens the run before the window is first shown.
+#include "mainwin/MainForm.h"
+
+#include "data/DataModule.h"
+#include "data/DefaultRows.h"
+#include "data/LangStrings.h"
+#include "data/NeighbourServices.h"
+#include "data/SchemaUpgrade.h"
+#include "data/SplashServices.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Dictionary.h"
+#include "platform/vcl/AppPaths.h"
+#include "platform/vcl/IniFile.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+#include <cstdlib>
+
+namespace {
+
+// Runs the start batch named in "startADS.ini" as a program (no shell), without waiting for it.
+void RunStartBatch(TQVMainForm& form)
+{
+    const vcl::TIniFile ini(vcl::FileBesideProgram("startADS.ini"));
+    const QString batch = ini.ReadString("ADS_START", "ADS_START_BAT", {}).trimmed();
+    if (batch.isEmpty() || batch == "0")
+        return;
+    form.ShowSplashStatus("Executing ADS batch file");
+    if (QProcess::startDetached(batch, {}))
+        form.AddNetMessage("ADS batch file was run: " + batch);
+    else
+        form.AddNetMessage("ADS batch file could not be started: " + batch);
+    if (Neighbours.Splash)
+        Neighbours.Splash->ShowStatus("ADS batch file was run");
+}
+
+void Fail(QWidget* parent, const QString& text)
+{
+    if (!text.isEmpty())
+        vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, parent);
+    StartupFailed = true;
+}
+
+} // namespace
+
+void TQVMainForm::FormCreate()
+{
+    ShuttingDown = false;
+    TransWriteOn = false;
+    QuillowFeedConnected = false;
+    if (QFileInfo::exists(vcl::FileBesideProgram("quillow.ini"))) {
+        const vcl::TIniFile quillow(vcl::FileBesideProgram("quillow.ini"));
+        TransWriteOn = quillow.ReadBool("QUILLOW_STATUS", "TRANS_WRITE_ON", false);
+    }
+    RunStartBatch(*this);
+    ads::TAdsConnection::SetShowDeleted(false);
+
+    ads::TAdsConnection& connection = DM->TalvexConnection;
+    QString user = vcl::Registry::ReadString("Administration", "Operator", kFirstOperator);
+    QString password;
+    QTextStream standardInput(stdin);
+    const TCommandLineLogin commandLine
+        = ParseCommandLineLogin(CommandLineArguments, PasswordInput ? *PasswordInput : standardInput);
+    if (!commandLine.Error.isEmpty())
+        return Fail(this, commandLine.Error);
+    if (commandLine.Given) {
+        user = commandLine.User;
+        password = commandLine.Password;
+    }
+    if (!AskLogin)
+        AskLogin = DialogLoginPrompt();
+
+    try {
+        PrepareDictionary(*DM);
+        bool loginKnown = commandLine.Given;
+        if (NeedsFirstPassword(DM->AdsDictionary1, kFirstOperator)
+            && (user.compare(kFirstOperator, Qt::CaseInsensitive) == 0 || !commandLine.Given)) {
+            // The first start: ADMIN gets its password.
+            QString first = qEnvironmentVariable(kAdminPasswordVariable);
+            if (first.isEmpty()) {
+                const auto answer = AskLogin(TLoginDlg::Mode::FirstPassword, kFirstOperator);
+                if (!answer || answer->Password.isEmpty())
+                    return Fail(this, {});
+                first = answer->Password;
+            }
+            DM->AdsDictionary1.Dictionary().SetUserPassword(kFirstOperator, first);
+            if (!commandLine.Given) {
+                user = kFirstOperator;
+                password = first;
+                loginKnown = true;
+            }
+        }
+        if (!loginKnown) {
+            const auto answer = AskLogin(TLoginDlg::Mode::Login, user);
+            if (!answer)
+                return Fail(this, {});
+            user = answer->User;
+            password = answer->Password;
+        }
+        connection.SetUsername(user);
+        connection.SetPassword(password);
+        if (!CheckDatabaseVersion())
+            return Fail(this, {});
+    } catch (const std::exception& error) {
+        return Fail(this, LoadLangString(4475) + "\n" + QString::fromUtf8(error.what()));
+    }
+
+    QStringList groups;
+    try {
+        ads::TAdsDictionary& dictionary = DM->AdsDictionary1.Dictionary();
+        groups = dictionary.UserGroups(connection.Username());
+        const QStringList procedures = dictionary.Procedures();
+        HasAbortDownloadProc = procedures.contains("AbortDownload", Qt::CaseInsensitive);
+        HasUpdateAnswerBlockProc = procedures.contains("UpdateAnswerBlock", Qt::CaseInsensitive);
+    } catch (const std::exception& error) {
+        return Fail(this, LoadLangString(4475) + "\n" + QString::fromUtf8(error.what()));
+    }
+    OperatorGroup = groups.value(0);
+
+    try {
+        UpgradeDatabaseSchema();
+    } catch (const std::exception& error) {
+        // Nothing of a failed upgrade is kept; the program cannot work on the old layout.
+        return Fail(this, LoadLangString(4981) + QString::fromUtf8(error.what()));
+    }
+
+    WriteDatabasePath(DatabaseFolder);
+    const std::pair<const char*, const char*> dataFolders[] = {
+        { "Backup", "Backup path" },
+        { "Video Clips", "Video clip path" },
+        { "User_photos", "photos path" },
+        { "Device_firmware", "firmware path" },
+    };
+    for (const auto& [name, setting] : dataFolders) {
+        const QString path = QDir(DatabaseFolder).filePath(name);
+        if (QFileInfo::exists(path) || !QDir().mkpath(path))
+            continue;
+        vcl::Registry::WriteString("Config", setting, path);
+    }
+    vcl::Registry::Flush();
+}
+
+bool TQVMainForm::CheckDatabaseVersion()
+{
+    if (CheckDictionaryVersion(DM->TalvexConnection, DatabaseRetryCount))
+        return true;
+    vcl::MessageDlg(LoadLangString(4547), vcl::MsgKind::Error, vcl::mbOK, this);
+    return false;
+}
+
+void TQVMainForm::UpgradeDatabaseSchema()
+{
+    TSchemaUpgrade upgrade(*DM, *this, [this](const QString& text) { ShowSplashStatus(text); },
+        [this](const QString& text) {
+            AddNetMessage(text);
+            if (!Unattended)
+                vcl::MessageDlg(text, vcl::MsgKind::Warning, vcl::mbOK, this);
+        });
+    upgrade.SetOperatorGroups(DM->AdsDictionary1.Dictionary().UserGroups(DM->TalvexConnection.Username()));
+    upgrade.Run();
+}
+
+void TQVMainForm::CreateDefaultTimeZones(const QString& location)
+{
+    ::CreateDefaultTimeZones(DM->TalvexConnection, location);
+}
