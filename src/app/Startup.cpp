@@ -41,7 +41,7 @@ void RaiseMainWindow(TQVMainForm& window)
 }
 
 TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, const QString& instanceName,
-    void (*beforeCreate)(TQVMainForm&))
+    const std::function<void(TQVMainForm&)>& beforeCreate)
 {
     program.Instance = std::make_unique<vcl::SingleInstance>(instanceName);
     if (!program.Instance->Acquire()) {

@@ -3,6 +3,7 @@
 // ends), the splash screen, the data module, the main window (whose creation opens and upgrades the
 // database), the long-lived forms in their order, then the message loop.
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TDM;
@@ -39,7 +40,7 @@ enum class TStartResult {
 // hook, when given, may adjust the main window before its creation's work runs (tests answer the
 // login prompt there).
 TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments,
-    const QString& instanceName = kInstanceName, void (*beforeCreate)(TQVMainForm&) = nullptr);
+    const QString& instanceName = kInstanceName, const std::function<void(TQVMainForm&)>& beforeCreate = {});
 
 // Brings the window to the front as a second start asks: restored when minimised, raised and
 // activated, then its active pop-up in front of it.

@@ -1,0 +1,196 @@
+// The program's start on real databases in a temporary folder, with real forms on the offscreen
+// platform: a first start on an empty folder, logins from the command line, a dictionary that is too
+// old, and a second start while the first runs.
+#include "app/Startup.h"
+
+#include "data/DataModule.h"
+#include "data/JobDialog.h"
+#include "data/LangStrings.h"
+#include "mainwin/MainForm.h"
+#include "support/TempFolder.h"
+
+#include "platform/ads/Connection.h"
+#include "platform/ads/Dictionary.h"
+#include "platform/ads/Table.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Registry.h"
+#include "platform/vcl/Wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("TALVEX_DATABASE", database.path().toUtf8());
+        qunsetenv("TALVEX_ADMIN_PASSWORD");
+        instanceName = QString("TalvexTest-%1").arg(QCoreApplication::applicationPid());
+    }
+    void TearDown() override
+    {
+        qunsetenv("TALVEX_DATABASE");
+        qunsetenv("TALVEX_ADMIN_PASSWORD");
+    }
+
+    // Starts with the prompts answered from answers (none left: the prompt is cancelled).
+    TStartResult Start(TTalvexProgram& program, const QStringList& arguments = {}, QTextStream* input = nullptr)
+    {
+        return StartTalvex(program, arguments, instanceName, [this, input](TQVMainForm& form) {
+            form.PasswordInput = input;
+            form.AskLogin = [this](TLoginDlg::Mode mode, const QString& user) -> std::optional<TCommandLineLogin> {
+                prompts << QString("%1:%2").arg(mode == TLoginDlg::Mode::Login ? "login" : "first", user);
+                if (answers.empty())
+                    return std::nullopt;
+                TCommandLineLogin answer = answers.front();
+                answers.erase(answers.begin());
+                return answer;
+            };
+        });
+    }
+
+    static TCommandLineLogin Login(const QString& user, const QString& password)
+    {
+        TCommandLineLogin login;
+        login.Given = true;
+        login.User = user;
+        login.Password = password;
+        return login;
+    }
+
+    TempFolder database;
+    QString instanceName;
+    vcl::MessageBoxRecorder boxes;
+    std::vector<TCommandLineLogin> answers;
+    QStringList prompts;
+};
+
+TEST_F(StartupTest, FirstStartOnAnEmptyFolderSetsTheAdministratorPasswordAndBuildsTheDatabase)
+{
+    answers.push_back(Login("ADMIN", "first secret"));
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+        EXPECT_EQ(prompts, QStringList { "first:ADMIN" });
+        EXPECT_TRUE(program.MainForm->isVisible());
+        EXPECT_EQ(frmTagUpdateWait, program.JobDialog.get());
+        EXPECT_FALSE(program.Splash);
+        EXPECT_EQ(program.MainForm->OperatorGroup, "Administrators");
+        EXPECT_EQ(program.MainForm->AdminPriv, PrivFull);
+        EXPECT_EQ(DM->TalvexConnection.Username(), "ADMIN");
+
+        ads::TAdsTable locations(DM->TalvexConnection, "LOCATIONS.DBF");
+        locations.Open();
+        EXPECT_EQ(locations.FieldByName("LOCATION").AsString(), "This Location");
+        for (const char* name : { "Backup", "Video Clips", "User_photos", "Device_firmware" })
+            EXPECT_TRUE(QDir(database.path()).exists(name)) << name;
+        EXPECT_EQ(vcl::Registry::ReadString("Config", "photos path"), QDir(database.path()).filePath("User_photos"));
+        EXPECT_EQ(vcl::Registry::ReadString("Access", "dbPathAdv"), database.path() + '/');
+    }
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Texts().join('\n').toStdString();
+
+    // The next start asks for the login; the password set on the first start opens it.
+    answers.push_back(Login("ADMIN", "first secret"));
+    TTalvexProgram again;
+    ASSERT_EQ(Start(again), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(prompts, (QStringList { "first:ADMIN", "login:ADMIN" }));
+}
+
+TEST_F(StartupTest, FirstPasswordFromTheEnvironmentAndLoginFromStandardInput)
+{
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running);
+        EXPECT_TRUE(prompts.isEmpty());
+    }
+    qunsetenv("TALVEX_ADMIN_PASSWORD");
+
+    QString text = "scripted\n";
+    QTextStream input(&text);
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Running);
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
+{
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString input;
+        QString message;
+    };
+    const Case cases[] = {
+        { "password in clear", { "ADMIN", "scripted" }, {}, LoadLangString(4987) },
+        { "wrong password", { "ADMIN", "-" }, "wrong\n", LoadLangString(4475) },
+        { "unknown operator", { "NOBODY", "-" }, "scripted\n", LoadLangString(4475) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        QString text = c.input;
+        QTextStream input(&text);
+        TTalvexProgram program;
+        EXPECT_EQ(Start(program, c.arguments, &input), TStartResult::Failed);
+        EXPECT_FALSE(program.MainForm->isVisible());
+        EXPECT_FALSE(program.JobDialog);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(c.message)) << boxes.Texts()[0].toStdString();
+    }
+
+    // A cancelled first password ends the start without a message.
+    qunsetenv("TALVEX_ADMIN_PASSWORD");
+    TempFolder fresh;
+    qputenv("TALVEX_DATABASE", fresh.path().toUtf8());
+    boxes.Clear();
+    TTalvexProgram program;
+    EXPECT_EQ(Start(program), TStartResult::Failed);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(StartupTest, DictionaryOlderThanSixTwoShowsTheMessageAndEnds)
+{
+    {
+        ads::TAdsConnection administrator;
+        administrator.SetConnectPath(database.path());
+        administrator.Connect();
+        administrator.Dictionary().SetVersion(6, 1);
+        administrator.Dictionary().CreateUser("ADMIN", "old");
+    }
+    QString text = "old\n";
+    QTextStream input(&text);
+    TTalvexProgram program;
+    EXPECT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Failed);
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4547) });
+    EXPECT_FALSE(program.MainForm->isVisible());
+    EXPECT_FALSE(DM->TalvexConnection.IsConnected());
+    // The old database was left as it was: no tables, no newer version.
+    ads::TAdsConnection check;
+    check.SetConnectPath(database.path());
+    check.Connect();
+    EXPECT_EQ(check.Dictionary().VersionMinor(), 1);
+    EXPECT_TRUE(check.Dictionary().DefinedTables().isEmpty());
+}
+
+TEST_F(StartupTest, SecondStartRaisesTheFirstWindowAndEnds)
+{
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    TTalvexProgram first;
+    ASSERT_EQ(Start(first), TStartResult::Running);
+    first.MainForm->showMinimized();
+    ASSERT_TRUE(first.MainForm->isMinimized());
+
+    TTalvexProgram second;
+    EXPECT_EQ(Start(second), TStartResult::SecondInstance);
+    EXPECT_FALSE(second.Splash);
+    EXPECT_FALSE(second.MainForm);
+    EXPECT_TRUE(vcl::WaitUntil([&] { return !first.MainForm->isMinimized(); }, 5000, true));
+}
+
+} // namespace
