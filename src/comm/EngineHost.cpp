@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace comm {
 
@@ -16,6 +17,19 @@ TimeOfDay EngineHost::LocalTimeOfDay() const
     const auto ms
         = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     return { local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms) };
+}
+
+bool EngineHost::WaitUntil(const std::function<bool()>& done, std::int64_t timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 std::string EngineHost::LoadString(int id) const

@@ -4,6 +4,7 @@
 // Qt ports and a TTimer; tests and the C library give their own.
 #include "platform/apd/ApdPort.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,10 +33,34 @@ public:
     // Handles pending events of the engine's thread (a wait that keeps the program responsive).
     virtual void ProcessMessages() = 0;
 
+    // tmrModem: a 50-ms timer on which the modem dial runs; the handler disables it on its first tick.
+    // Hosts without a timer of their own leave the tick to RunModemTimer.
+    virtual void SetModemTimerHandler(std::function<void()> handler)
+    {
+        modemTimerHandler_ = std::move(handler);
+    }
+    virtual void SetModemTimerEnabled(bool enabled) { modemTimerEnabled_ = enabled; }
+    virtual bool ModemTimerEnabled() const { return modemTimerEnabled_; }
+    // One tick of tmrModem, when it is enabled.
+    void RunModemTimer()
+    {
+        if (ModemTimerEnabled() && modemTimerHandler_)
+            modemTimerHandler_();
+    }
+
+    // Waits until done() holds or timeoutMs milliseconds have passed, handling the thread's events
+    // meanwhile; returns done()'s last answer. The dialogues wait for text and pause this way. The
+    // default polls done() on the steady clock.
+    virtual bool WaitUntil(const std::function<bool()>& done, std::int64_t timeoutMs);
+
     // Local time of day for trace lines; the default reads the system clock.
     virtual TimeOfDay LocalTimeOfDay() const;
     // A string-table text in the current language; the default gives the English EngineText.
     virtual std::string LoadString(int id) const;
+
+protected:
+    std::function<void()> modemTimerHandler_;
+    bool modemTimerEnabled_ = false;
 };
 
 } // namespace comm

@@ -29,12 +29,15 @@ TQVProtocolForm::TQVProtocolForm(EngineHost& host)
 {
     frameBuffer_.reserve(FramePreambleLength + MaxQueuedMessageLength);
     host_.SetRandWaitTimerHandler([this] { RandWaitTimerTimer(); });
+    host_.SetModemTimerHandler([this] { tmrModemTimer(); });
 }
 
 TQVProtocolForm::~TQVProtocolForm()
 {
     host_.SetRandWaitTimerEnabled(false);
     host_.SetRandWaitTimerHandler({});
+    host_.SetModemTimerEnabled(false);
+    host_.SetModemTimerHandler({});
     for (auto& channel : channels_) {
         if (channel.port)
             channel.port->SetListener(nullptr);

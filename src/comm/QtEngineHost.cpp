@@ -8,6 +8,7 @@ namespace comm {
 
 QtEngineHost::QtEngineHost()
     : RandWaitTimer(nullptr, 5, false)
+    , tmrModem(nullptr, 50, false)
 {
 }
 
@@ -19,6 +20,11 @@ std::unique_ptr<apd::ApdPort> QtEngineHost::CreatePort()
 void QtEngineHost::ProcessMessages()
 {
     vcl::ProcessMessages();
+}
+
+bool QtEngineHost::WaitUntil(const std::function<bool()>& done, std::int64_t timeoutMs)
+{
+    return vcl::WaitUntil(done, timeoutMs, true);
 }
 
 TimeOfDay QtEngineHost::LocalTimeOfDay() const

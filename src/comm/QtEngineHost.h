@@ -1,6 +1,6 @@
 #pragma once
-// The engine's host in the Qt program: TApdWinsockPort ports, RandWaitTimer on a TTimer (so tests can
-// run it on a TestClock) and the Qt event loop.
+// The engine's host in the Qt program: TApdWinsockPort ports, RandWaitTimer and tmrModem on TTimers (so tests
+// can run it on a TestClock) and the Qt event loop.
 #include "comm/EngineHost.h"
 #include "platform/vcl/Timer.h"
 
@@ -20,6 +20,13 @@ public:
     void SetRandWaitTimerEnabled(bool enabled) override { RandWaitTimer.SetEnabled(enabled); }
     bool RandWaitTimerEnabled() const override { return RandWaitTimer.Enabled(); }
     void ProcessMessages() override;
+    void SetModemTimerHandler(std::function<void()> handler) override
+    {
+        tmrModem.SetOnTimer(std::move(handler));
+    }
+    void SetModemTimerEnabled(bool enabled) override { tmrModem.SetEnabled(enabled); }
+    bool ModemTimerEnabled() const override { return tmrModem.Enabled(); }
+    bool WaitUntil(const std::function<bool()>& done, std::int64_t timeoutMs) override;
     TimeOfDay LocalTimeOfDay() const override;
     std::string LoadString(int id) const override;
 
@@ -27,6 +34,7 @@ public:
     std::function<std::string(int id)> TextLookup;
 
     vcl::TTimer RandWaitTimer;
+    vcl::TTimer tmrModem;
 };
 
 } // namespace comm

@@ -16,6 +16,7 @@
 #include "comm/TimingThread.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -164,6 +165,33 @@ public:
         PortHandle handle, std::size_t count, const std::string& heading, const std::uint8_t* bytes);
     // Adds the line describing a received message of length bytes.
     void DescribeMessage(PortHandle handle, const std::uint8_t* message, std::size_t length);
+
+    // ---- Modem and gateway dialogues ----
+    // While a dialogue runs, the channel is in raw-text mode: queueing drops messages and received
+    // bytes stay in the port for the dialogue's own waits. The dialogues keep the event loop running.
+
+    void setGwConnInProg(PortHandle handle, std::uint8_t on);
+    bool gwConnInProg(PortHandle handle) const;
+    // Stops a running dial or gateway logon at its next check; safe to call from any thread.
+    void cancelModem() { dialogueCancel_ = true; }
+    // The modem status 0..8 of the last dial step (see ModemStatus), then 0 until the next step.
+    int getModemStatus(PortHandle handle);
+    // Checks that a modem answers "AT" and starts the dial on tmrModem; false when no modem answers.
+    bool dialModem(PortHandle handle, const std::string& phoneNumber);
+    // The dial itself (tmrModem's handler): echo off, dial, then up to 30 waits for the modem's answer.
+    void tmrModemTimer();
+    void hangUpModem(PortHandle handle);
+    // The text logon through a panel gateway's menu; true when the gateway reported itself on.
+    bool connect2Gateway(PortHandle handle);
+    // The shorter logon of the communication library: any "GATEWAY IS ON" is accepted and no gateway
+    // type, version or serial number is learnt.
+    bool connect2GatewayPlain(PortHandle handle);
+    void shutdownGateway(PortHandle handle);
+    int gatwayType(PortHandle handle) const;
+    std::string gatewayVersion(PortHandle handle) const;
+    std::string gatewaySerialNumber(PortHandle handle) const;
+    bool gatwayOn(PortHandle handle) const;
+    PortHandle ModemChannel() const { return modemChannel_; }
 
     // ---- Port events ----
 
@@ -351,6 +379,16 @@ private:
     void QueueRequest(PortHandle handle, std::uint8_t node, std::uint8_t type, const char* builder,
         std::uint8_t flags = 0, bool sourceRule = false);
     // ==== End of the message catalogue helpers ====
+    // Dialogue helpers: wait for the first of texts (1-based index, 0 at time-out or, when
+    // cancellable, at a cancel), pause, trace a "CH:<handle>" line, write the gateway's start sequence.
+    int DialogueWait(PortHandle handle, const std::vector<std::string>& texts, std::int64_t seconds,
+        bool ignoreCase, bool cancellable);
+    void DialoguePause(std::int64_t ms, bool cancellable);
+    void GatewayTrace(PortHandle handle, const std::string& text);
+    void WriteGatewayStart(PortHandle handle);
+    bool GatewayMenuPhase(PortHandle handle);
+    void AnswerPasswordQuestion(PortHandle handle);
+    bool EndFailedLogon(PortHandle handle); // clears gateway on and the dialogue flag; returns false
     bool InUse(PortHandle handle) const;
     void ClearRingsAndHold(CommChannel& channel, PortHandle handle);
     void SendNextQueued(PortHandle handle, CommChannel& channel);
@@ -375,6 +413,8 @@ private:
     TMsgTimingTread timing_;
     std::minstd_rand random_;
     std::vector<std::uint8_t> frameBuffer_;
+    PortHandle modemChannel_ = 0; // the channel being dialled
+    std::atomic<bool> dialogueCancel_ { false };
 };
 
 } // namespace comm

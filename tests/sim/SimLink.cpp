@@ -61,17 +61,31 @@ bool SimLink::WriteAll(int fd, const std::uint8_t* bytes, std::size_t count)
         done += static_cast<std::size_t>(written);
     }
     lastSend_ = Clock::now();
+    sent_ += count;
     return true;
 }
 
 void SimLink::Deliver(const std::uint8_t* bytes, std::size_t count)
 {
-    const auto answers = bus_.Feed(bytes, count, Clock::now());
-    if (answers.empty())
-        return;
-    std::lock_guard lock(sendMutex_);
-    for (const auto& answer : answers)
-        WriteAll(PeerFd(), answer.data(), answer.size());
+    const std::size_t received = count;
+    Bytes toBus;
+    if (LinkFrontEnd* frontEnd = frontEnd_) {
+        Bytes reply;
+        frontEnd->Feed(bytes, count, reply, toBus);
+        if (!reply.empty()) {
+            std::lock_guard lock(sendMutex_);
+            WriteAll(PeerFd(), reply.data(), reply.size());
+        }
+        bytes = toBus.data();
+        count = toBus.size();
+    }
+    if (count != 0) {
+        const auto answers = bus_.Feed(bytes, count, Clock::now());
+        std::lock_guard lock(sendMutex_);
+        for (const auto& answer : answers)
+            WriteAll(PeerFd(), answer.data(), answer.size());
+    }
+    settled_ += received;
 }
 
 } // namespace sim

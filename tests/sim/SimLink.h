@@ -9,6 +9,15 @@
 
 namespace sim {
 
+// A text dialogue in front of the panels (a modem, a gateway's menu): it sees the PC's bytes first and
+// decides what it answers itself and what passes on to the panels.
+class LinkFrontEnd {
+public:
+    virtual ~LinkFrontEnd() = default;
+    // Takes bytes the PC wrote; appends its own answer to reply and the bytes for the panels to toBus.
+    virtual void Feed(const std::uint8_t* bytes, std::size_t count, Bytes& reply, Bytes& toBus) = 0;
+};
+
 class SimLink {
 public:
     explicit SimLink(PanelBus& bus);
@@ -23,6 +32,12 @@ public:
     bool SendMessage(Bytes message) { return Send(PanelBus::Frame(std::move(message))); }
     // When the last bytes were written to the PC.
     Clock::time_point LastSendTime() const;
+    // Puts a text dialogue in front of the panels (nullptr: none); set it before the PC writes.
+    void SetFrontEnd(LinkFrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+    // Bytes from the PC that were read and fully answered.
+    std::size_t SettledBytes() const { return settled_; }
+    // Bytes written to the PC so far.
+    std::size_t SentBytes() const { return sent_; }
 
 protected:
     // Starts the thread; subclasses call it at the end of their constructor and Stop() in their
@@ -41,6 +56,9 @@ protected:
     mutable std::mutex sendMutex_;
 
 private:
+    std::atomic<LinkFrontEnd*> frontEnd_ { nullptr };
+    std::atomic<std::size_t> settled_ { 0 };
+    std::atomic<std::size_t> sent_ { 0 };
     std::thread thread_;
     Clock::time_point lastSend_ {};
 };
