@@ -23,17 +23,19 @@ constexpr const char* kPassword = "bench password";
 
 void PointAt(TDM& dm, const QString& folder)
 {
-    for (ads::TAdsConnection* connection : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
+    for (ads::TAdsConnection* connection :
+        { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
         connection->SetConnectPath(folder);
 }
 
 void FillTransactions(ads::TAdsConnection& connection, int rows)
 {
     ads::TAdsTransaction transaction(connection);
-    connection.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                       "INSERT INTO \"QVTRANS\"(\"NODE_ID\", \"LOCATION\", \"HOUR\", \"MINUTE\", \"TRANSDATE\", "
-                       "\"TRANS_TYPE\", \"USER_ID\", \"LASTNAME\") "
-                       "SELECT i % 200, 'Main Site', i % 24, i % 60, '2026-01-01', 1, i % 60000, 'Holder' FROM n",
+    connection.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO \"QVTRANS\"(\"NODE_ID\", \"LOCATION\", \"HOUR\", \"MINUTE\", \"TRANSDATE\", "
+        "\"TRANS_TYPE\", \"USER_ID\", \"LASTNAME\") "
+        "SELECT i % 200, 'Main Site', i % 24, i % 60, '2026-01-01', 1, i % 60000, 'Holder' FROM n",
         { rows });
     transaction.Commit();
 }
@@ -50,7 +52,8 @@ void StartOnce(const QString& folder)
     if (!CheckDictionaryVersion(dm.TalvexConnection, retries))
         throw std::runtime_error("version refused");
     TMainFormState state;
-    TSchemaUpgrade upgrade(dm, state, [](const QString&) {}, [](const QString&) {});
+    TSchemaUpgrade upgrade(
+        dm, state, [](const QString&) {}, [](const QString&) {});
     upgrade.SetOperatorGroups(dm.AdsDictionary1.Dictionary().UserGroups(kFirstOperator));
     upgrade.Run();
 }
@@ -105,7 +108,11 @@ void BM_UpgradeOfOldTransactionTable(benchmark::State& state)
         StartOnce(folder.path());
     }
 }
-BENCHMARK(BM_UpgradeOfOldTransactionTable)->Arg(1000000)->ArgName("transactions")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpgradeOfOldTransactionTable)
+    ->Arg(1000000)
+    ->ArgName("transactions")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

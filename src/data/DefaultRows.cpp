@@ -65,7 +65,10 @@ QString ZoneName(int zone)
     }
 }
 
-QString FirstConnectionGroupName() { return LoadLangString(4109) + '1'; }
+QString FirstConnectionGroupName()
+{
+    return LoadLangString(4109) + '1';
+}
 
 void SetConnectionGroupDefaults(ads::TAdsTable& groups)
 {
@@ -183,7 +186,9 @@ void AppendDefaultAccessGroups(ads::TAdsConnection& connection)
 
 void AppendDefaultBadgeTemplate(ads::TAdsTable& badges)
 {
-    auto set = [&badges](const QString& field, const QVariant& value) { badges.FieldByName(field).SetValue(value); };
+    auto set = [&badges](const QString& field, const QVariant& value) {
+        badges.FieldByName(field).SetValue(value);
+    };
     badges.Append();
     set("LAYOUT_NAME", LoadLangString(4587));
     set("TOP_ADJ", "0");
@@ -227,7 +232,8 @@ void CreateDefaultTimeZones(ads::TAdsConnection& connection, const QString& loca
     table.Open();
     for (const ZoneMasks& z : kZoneMasks) {
         table.Append();
-        auto set = [&table](const QString& field, qint64 value) { table.FieldByName(field).SetInteger(value); };
+        auto set
+            = [&table](const QString& field, qint64 value) { table.FieldByName(field).SetInteger(value); };
         set("SUN_AM", z.sunAm);
         set("SUN_PM", z.sunPm);
         for (const char* day : { "MON", "TUES", "WED", "THURS", "FRI" }) {

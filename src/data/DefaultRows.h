@@ -9,7 +9,7 @@
 namespace ads {
 class TAdsConnection;
 class TAdsTable;
-}
+} // namespace ads
 
 // Appends the five default operator groups (Administrators, Supervisors, Card Issuer, Receptionists,
 // Guards) to OPGRPPRIV.

@@ -104,6 +104,11 @@ TLoginDlg::TLoginDlg(Mode mode, const QString& user, QWidget* parent)
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
+    if (mode == Mode::FirstPassword) {
+        auto* heading = new QLabel(LoadLangString(4982), this);
+        heading->setObjectName("HeadingLabel");
+        layout->addWidget(heading);
+    }
     layout->addLayout(form);
     layout->addWidget(ErrorLabel);
     layout->addLayout(buttons);
@@ -130,9 +135,15 @@ void TLoginDlg::btnOkClick()
     accept();
 }
 
-QString TLoginDlg::UserName() const { return UserNameEdit->text().trimmed(); }
+QString TLoginDlg::UserName() const
+{
+    return UserNameEdit->text().trimmed();
+}
 
-QString TLoginDlg::Password() const { return PasswordEdit->text(); }
+QString TLoginDlg::Password() const
+{
+    return PasswordEdit->text();
+}
 
 LoginPrompt DialogLoginPrompt()
 {

@@ -75,5 +75,6 @@ private:
 };
 
 // Asks for a login or a first password; nullopt when cancelled. Tests replace it.
-using LoginPrompt = std::function<std::optional<TCommandLineLogin>(TLoginDlg::Mode mode, const QString& user)>;
+using LoginPrompt
+    = std::function<std::optional<TCommandLineLogin>(TLoginDlg::Mode mode, const QString& user)>;
 LoginPrompt DialogLoginPrompt();

@@ -234,8 +234,9 @@ void TSchemaUpgrade::BadgeTemplates()
     // Card holders without a template, or with one that no longer exists, use the new one; a
     // holder's own choice of an existing template stays.
     ads::EnsureTable(connection_, "CARDUS2.DBF");
-    connection_.Execute("UPDATE \"CARDUS2\" SET \"BADGE_TPL\" = ? WHERE \"BADGE_TPL\" = '' OR \"BADGE_TPL\" NOT IN "
-                        "(SELECT \"LAYOUT_NAME\" FROM \"BADGELAYOUTS\")",
+    connection_.Execute(
+        "UPDATE \"CARDUS2\" SET \"BADGE_TPL\" = ? WHERE \"BADGE_TPL\" = '' OR \"BADGE_TPL\" NOT IN "
+        "(SELECT \"LAYOUT_NAME\" FROM \"BADGELAYOUTS\")",
         { LoadLangString(4587) });
     transaction.Commit();
 }

@@ -11,59 +11,60 @@ namespace restructure {
 
 namespace {
 
-    void Add(ads::TAdsConnection& connection, const char* table, const char* fields)
-    {
-        ads::RestructureTable(connection, table, fields);
-    }
+void Add(ads::TAdsConnection& connection, const char* table, const char* fields)
+{
+    ads::RestructureTable(connection, table, fields);
+}
 
-    void Change(ads::TAdsConnection& connection, const char* table, const char* fields)
-    {
-        ads::RestructureTable(connection, table, {}, fields);
-    }
+void Change(ads::TAdsConnection& connection, const char* table, const char* fields)
+{
+    ads::RestructureTable(connection, table, {}, fields);
+}
 
-    // Every location's old "All Readers" group becomes its connection group (exact compare after trim).
-    void ConvertOldLinks(ads::TAdsConnection& connection)
-    {
-        const QString allReaders = LoadLangString(129);
-        ads::TAdsTable locations(connection, "Locations.dbf");
-        ads::TAdsTable groups(connection, "Groups.dbf");
-        locations.Open();
-        groups.Open();
-        for (locations.First(); !locations.Eof(); locations.Next()) {
-            const QString location = locations.FieldByName("LOCATION").AsString().trimmed();
-            if (!groups.Locate("LOCATION;GROUP_ID", { location, allReaders }))
-                continue;
-            groups.Edit();
-            groups.FieldByName("CONNECTED").SetBool(false);
-            groups.FieldByName("CON_TYPE").SetInteger(locations.FieldByName("CON_TYPE").AsInteger());
-            groups.FieldByName("COM_HANDEL").SetInteger(0);
-            groups.FieldByName("COM_PORT").SetInteger(locations.FieldByName("COM_PORT").AsInteger());
-            groups.FieldByName("BAUD_RATE").SetInteger(locations.FieldByName("BAUDRATE").AsInteger());
-            groups.FieldByName("TCP_ADDR").SetString(locations.FieldByName("TCP_ADDR").AsString());
-            groups.FieldByName("TCP_PORT").SetString(locations.FieldByName("TCP_PORT").AsString());
-            groups.FieldByName("MODEM_PH").SetString(locations.FieldByName("MODEM_PHON").AsString());
-            groups.FieldByName("GATEWAY").SetBool(locations.FieldByName("GATEWAY").AsBool());
-            groups.FieldByName("GW_SN").SetString({});
-            groups.FieldByName("GW_NAME").SetString({});
-            groups.FieldByName("GW_TYPE").SetInteger(0);
-            groups.FieldByName("SEND_OK").SetBool(true);
-            groups.FieldByName("STATUS_MSG").SetString({});
-            groups.Post();
-        }
+// Every location's old "All Readers" group becomes its connection group (exact compare after trim).
+void ConvertOldLinks(ads::TAdsConnection& connection)
+{
+    const QString allReaders = LoadLangString(129);
+    ads::TAdsTable locations(connection, "Locations.dbf");
+    ads::TAdsTable groups(connection, "Groups.dbf");
+    locations.Open();
+    groups.Open();
+    for (locations.First(); !locations.Eof(); locations.Next()) {
+        const QString location = locations.FieldByName("LOCATION").AsString().trimmed();
+        if (!groups.Locate("LOCATION;GROUP_ID", { location, allReaders }))
+            continue;
+        groups.Edit();
+        groups.FieldByName("CONNECTED").SetBool(false);
+        groups.FieldByName("CON_TYPE").SetInteger(locations.FieldByName("CON_TYPE").AsInteger());
+        groups.FieldByName("COM_HANDEL").SetInteger(0);
+        groups.FieldByName("COM_PORT").SetInteger(locations.FieldByName("COM_PORT").AsInteger());
+        groups.FieldByName("BAUD_RATE").SetInteger(locations.FieldByName("BAUDRATE").AsInteger());
+        groups.FieldByName("TCP_ADDR").SetString(locations.FieldByName("TCP_ADDR").AsString());
+        groups.FieldByName("TCP_PORT").SetString(locations.FieldByName("TCP_PORT").AsString());
+        groups.FieldByName("MODEM_PH").SetString(locations.FieldByName("MODEM_PHON").AsString());
+        groups.FieldByName("GATEWAY").SetBool(locations.FieldByName("GATEWAY").AsBool());
+        groups.FieldByName("GW_SN").SetString({});
+        groups.FieldByName("GW_NAME").SetString({});
+        groups.FieldByName("GW_TYPE").SetInteger(0);
+        groups.FieldByName("SEND_OK").SetBool(true);
+        groups.FieldByName("STATUS_MSG").SetString({});
+        groups.Post();
     }
+}
 
-    const char* const kSendUsersFields = "NODE_ID,Numeric,3,0;LOCATION,Char,30;USERNUM,Numeric,10,0;"
-                                         "TIME_ZONE,Numeric,2,0;COM_HANDEL,Numeric,3,0";
-    const char* const kArchiveFields
-        = "NODE_ID,Numeric,3,0;READER_ID,Char,20;LOCATION,Char,30;HOUR,Numeric,2,0;MINUTE,Numeric,2,0;"
-          "SECOND,Numeric,2,0;TRANSDATE,Date;TRANS_TYPE,Numeric,2,0;USER_ID,Numeric,6,0;LASTNAME,Char,20;"
-          "FIRSTNAME,Char,20;TRANS_CAT,Numeric,1,0;STR_TRANS,Char,40;USRGRP_ID,Char,20";
+const char* const kSendUsersFields = "NODE_ID,Numeric,3,0;LOCATION,Char,30;USERNUM,Numeric,10,0;"
+                                     "TIME_ZONE,Numeric,2,0;COM_HANDEL,Numeric,3,0";
+const char* const kArchiveFields
+    = "NODE_ID,Numeric,3,0;READER_ID,Char,20;LOCATION,Char,30;HOUR,Numeric,2,0;MINUTE,Numeric,2,0;"
+      "SECOND,Numeric,2,0;TRANSDATE,Date;TRANS_TYPE,Numeric,2,0;USER_ID,Numeric,6,0;LASTNAME,Char,20;"
+      "FIRSTNAME,Char,20;TRANS_CAT,Numeric,1,0;STR_TRANS,Char,40;USRGRP_ID,Char,20";
 
 } // namespace
 
 void AddLocationSendAndDaylightColumns(ads::TAdsConnection& c)
 {
-    Add(c, "Locations.dbf", "TIMESTAMP1,Numeric,10,0;SENDCOK,Char,10;DL_STRT,Date;DL_END,Date;DL_MODE,Integer");
+    Add(c, "Locations.dbf",
+        "TIMESTAMP1,Numeric,10,0;SENDCOK,Char,10;DL_STRT,Date;DL_END,Date;DL_MODE,Integer");
 }
 
 void AddLocationDaylightColumns(ads::TAdsConnection& c)
@@ -83,17 +84,35 @@ void AddLocationSignatureAndCloudColumns(ads::TAdsConnection& c)
     Add(c, "Locations.dbf", "SIGNATURE1,Numeric,10,0;INCLOUD,Logical");
 }
 
-void AddLocationSignatureColumn(ads::TAdsConnection& c) { Add(c, "Locations.dbf", "SIGNATURE1,Numeric,10,0"); }
+void AddLocationSignatureColumn(ads::TAdsConnection& c)
+{
+    Add(c, "Locations.dbf", "SIGNATURE1,Numeric,10,0");
+}
 
-void AddLocationCloudColumn(ads::TAdsConnection& c) { Add(c, "Locations.dbf", "INCLOUD,Logical"); }
+void AddLocationCloudColumn(ads::TAdsConnection& c)
+{
+    Add(c, "Locations.dbf", "INCLOUD,Logical");
+}
 
-void AddAccessGroupCloudColumn(ads::TAdsConnection& c) { Add(c, "USRGROUPS.dbf", "INCLOUD,Logical"); }
+void AddAccessGroupCloudColumn(ads::TAdsConnection& c)
+{
+    Add(c, "USRGROUPS.dbf", "INCLOUD,Logical");
+}
 
-void AddCardHolderPhotoFileColumn(ads::TAdsConnection& c) { Add(c, "CardUs2.dbf", "PHOTFNAME,Char,50"); }
+void AddCardHolderPhotoFileColumn(ads::TAdsConnection& c)
+{
+    Add(c, "CardUs2.dbf", "PHOTFNAME,Char,50");
+}
 
-void AddCardHolderBadgeColumn(ads::TAdsConnection& c) { Add(c, "CardUs2.dbf", "BADGE_TPL,Char,50"); }
+void AddCardHolderBadgeColumn(ads::TAdsConnection& c)
+{
+    Add(c, "CardUs2.dbf", "BADGE_TPL,Char,50");
+}
 
-void AddCardHolderCloudColumn(ads::TAdsConnection& c) { Add(c, "CardUs2.dbf", "INCLOUD,Logical"); }
+void AddCardHolderCloudColumn(ads::TAdsConnection& c)
+{
+    Add(c, "CardUs2.dbf", "INCLOUD,Logical");
+}
 
 void AddConnectionGroupColumns(ads::TAdsConnection& c)
 {
@@ -111,15 +130,30 @@ void AddReaderGroupColumns(ads::TAdsConnection& c)
     c.NoteWrite();
 }
 
-void AddReaderPanelColumn(ads::TAdsConnection& c) { Add(c, "readers.dbf", "PANEL_SN,Char,10"); }
+void AddReaderPanelColumn(ads::TAdsConnection& c)
+{
+    Add(c, "readers.dbf", "PANEL_SN,Char,10");
+}
 
-void ChangeReaderNumberToInteger(ads::TAdsConnection& c) { Change(c, "readers.dbf", "RDR_NUM,Integer"); }
+void ChangeReaderNumberToInteger(ads::TAdsConnection& c)
+{
+    Change(c, "readers.dbf", "RDR_NUM,Integer");
+}
 
-void ChangeReaderTypeToInteger(ads::TAdsConnection& c) { Change(c, "readers.dbf", "RDR_TYPE,Integer"); }
+void ChangeReaderTypeToInteger(ads::TAdsConnection& c)
+{
+    Change(c, "readers.dbf", "RDR_TYPE,Integer");
+}
 
-void AddReaderStateColumns(ads::TAdsConnection& c) { Add(c, "readers.dbf", "CUR_MODE,Char,100;PHYS_STATE,Char,100"); }
+void AddReaderStateColumns(ads::TAdsConnection& c)
+{
+    Add(c, "readers.dbf", "CUR_MODE,Char,100;PHYS_STATE,Char,100");
+}
 
-void AddReaderCloudColumn(ads::TAdsConnection& c) { Add(c, "readers.dbf", "INCLOUD,Logical"); }
+void AddReaderCloudColumn(ads::TAdsConnection& c)
+{
+    Add(c, "readers.dbf", "INCLOUD,Logical");
+}
 
 void AddReaderConfigSecondOutputColumns(ads::TAdsConnection& c)
 {
@@ -134,17 +168,35 @@ void AddReaderConfigBatteryColumns(ads::TAdsConnection& c)
     Add(c, "RdrCfg.dbf", "SEC_RLY,Integer;INP_POL,Integer;BATT_MON,Logical");
 }
 
-void ChangeReaderConfigTypeToInteger(ads::TAdsConnection& c) { Change(c, "RdrCfg.dbf", "RDR_TYPE,RDR_TYPE,Integer"); }
+void ChangeReaderConfigTypeToInteger(ads::TAdsConnection& c)
+{
+    Change(c, "RdrCfg.dbf", "RDR_TYPE,RDR_TYPE,Integer");
+}
 
-void AddTransactionSecondColumn(ads::TAdsConnection& c) { Add(c, "qvtrans.dbf", "SECOND,Numeric,2,0"); }
+void AddTransactionSecondColumn(ads::TAdsConnection& c)
+{
+    Add(c, "qvtrans.dbf", "SECOND,Numeric,2,0");
+}
 
-void AddTransactionCloudColumn(ads::TAdsConnection& c) { Add(c, "qvtrans.dbf", "INCLOUD,Logical"); }
+void AddTransactionCloudColumn(ads::TAdsConnection& c)
+{
+    Add(c, "qvtrans.dbf", "INCLOUD,Logical");
+}
 
-void AddCameraUrlColumn(ads::TAdsConnection& c) { Add(c, "VideoCom.dbf", "URL,Char,200"); }
+void AddCameraUrlColumn(ads::TAdsConnection& c)
+{
+    Add(c, "VideoCom.dbf", "URL,Char,200");
+}
 
-void AddCameraServerLoginColumns(ads::TAdsConnection& c) { Add(c, "VideoCom.dbf", "SRVR_USER,Char,50;SRVR_PASS,Char,50"); }
+void AddCameraServerLoginColumns(ads::TAdsConnection& c)
+{
+    Add(c, "VideoCom.dbf", "SRVR_USER,Char,50;SRVR_PASS,Char,50");
+}
 
-void AddCameraTypeColumn(ads::TAdsConnection& c) { Add(c, "VideoCom.dbf", "CAM_TYP,Logical"); }
+void AddCameraTypeColumn(ads::TAdsConnection& c)
+{
+    Add(c, "VideoCom.dbf", "CAM_TYP,Logical");
+}
 
 void AddComHandelColumn(ads::TAdsConnection& connection, const QString& tableName)
 {
@@ -158,7 +210,8 @@ QString CreateArchiveTable(ads::TAdsConnection& connection, const QString& name)
     return table;
 }
 
-QString CreateSendUsersTable(ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location)
+QString CreateSendUsersTable(
+    ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location)
 {
     const QString table = ads::UserTableName(kind, location);
     ads::CreateTable(connection, table, kSendUsersFields);

@@ -59,6 +59,7 @@ void AddComHandelColumn(ads::TAdsConnection& connection, const QString& tableNam
 // that SQL name. Raises when it exists already.
 QString CreateArchiveTable(ads::TAdsConnection& connection, const QString& name);
 // Creates a location's answer or send-archive table and returns its SQL name. Raises when it exists.
-QString CreateSendUsersTable(ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location);
+QString CreateSendUsersTable(
+    ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location);
 
 } // namespace restructure

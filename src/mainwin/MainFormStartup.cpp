@@ -155,7 +155,8 @@ bool TQVMainForm::CheckDatabaseVersion()
 
 void TQVMainForm::UpgradeDatabaseSchema()
 {
-    TSchemaUpgrade upgrade(*DM, *this, [this](const QString& text) { ShowSplashStatus(text); },
+    TSchemaUpgrade upgrade(
+        *DM, *this, [this](const QString& text) { ShowSplashStatus(text); },
         [this](const QString& text) {
             AddNetMessage(text);
             if (!Unattended)

@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "data/JobDialog.h"
 #include "data/LangStrings.h"
+#include "data/OldLayout.h"
 #include "mainwin/MainForm.h"
 #include "support/TempFolder.h"
 
@@ -38,11 +39,13 @@ protected:
     }
 
     // Starts with the prompts answered from answers (none left: the prompt is cancelled).
-    TStartResult Start(TTalvexProgram& program, const QStringList& arguments = {}, QTextStream* input = nullptr)
+    TStartResult Start(
+        TTalvexProgram& program, const QStringList& arguments = {}, QTextStream* input = nullptr)
     {
         return StartTalvex(program, arguments, instanceName, [this, input](TQVMainForm& form) {
             form.PasswordInput = input;
-            form.AskLogin = [this](TLoginDlg::Mode mode, const QString& user) -> std::optional<TCommandLineLogin> {
+            form.AskLogin
+                = [this](TLoginDlg::Mode mode, const QString& user) -> std::optional<TCommandLineLogin> {
                 prompts << QString("%1:%2").arg(mode == TLoginDlg::Mode::Login ? "login" : "first", user);
                 if (answers.empty())
                     return std::nullopt;
@@ -88,7 +91,8 @@ TEST_F(StartupTest, FirstStartOnAnEmptyFolderSetsTheAdministratorPasswordAndBuil
         EXPECT_EQ(locations.FieldByName("LOCATION").AsString(), "This Location");
         for (const char* name : { "Backup", "Video Clips", "User_photos", "Device_firmware" })
             EXPECT_TRUE(QDir(database.path()).exists(name)) << name;
-        EXPECT_EQ(vcl::Registry::ReadString("Config", "photos path"), QDir(database.path()).filePath("User_photos"));
+        EXPECT_EQ(vcl::Registry::ReadString("Config", "photos path"),
+            QDir(database.path()).filePath("User_photos"));
         EXPECT_EQ(vcl::Registry::ReadString("Access", "dbPathAdv"), database.path() + '/');
     }
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Texts().join('\n').toStdString();
@@ -152,6 +156,39 @@ TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
     TTalvexProgram program;
     EXPECT_EQ(Start(program), TStartResult::Failed);
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(StartupTest, OldLayoutDatabaseIsUpgradedAtStartAndKeepsItsRows)
+{
+    {
+        TDM dm;
+        dm.AdsDictionary1.SetConnectPath(database.path());
+        dm.DeliverDictionary();
+        dm.AdsDictionary1.Dictionary().CreateGroup("Administrators");
+        dm.AdsDictionary1.Dictionary().CreateUser("ADMIN", "kept");
+        dm.AdsDictionary1.Dictionary().AddUserToGroup("ADMIN", "Administrators");
+        BuildOldLayout(dm.AdsDictionary1);
+    }
+    QString text = "kept\n";
+    QTextStream input(&text);
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Running)
+        << boxes.Texts().join('\n').toStdString();
+
+    ads::TAdsTable groups(DM->TalvexConnection, "GROUPS.DBF");
+    groups.Open();
+    ASSERT_TRUE(groups.Locate("GROUP_ID;LOCATION", { "All Readers", "North Gate" }));
+    EXPECT_EQ(groups.FieldByName("TCP_ADDR").AsString(), "10.0.0.7");
+    EXPECT_TRUE(groups.FieldByName("SEND_OK").AsBool());
+    ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
+    readers.Open();
+    EXPECT_EQ(readers.RecordCount(), 2);
+    EXPECT_EQ(readers.FieldByName("GROUP_ID").AsString(), "All Readers");
+    ads::TAdsTable locations(DM->TalvexConnection, "LOCATIONS.DBF");
+    locations.Open();
+    EXPECT_EQ(locations.RecordCount(), 2);
+    EXPECT_FALSE(locations.FieldByName("LD_ENBL").AsBool());
+    EXPECT_EQ(program.MainForm->AdminPriv, PrivFull);
 }
 
 TEST_F(StartupTest, DictionaryOlderThanSixTwoShowsTheMessageAndEnds)

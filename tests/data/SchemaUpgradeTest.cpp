@@ -1,6 +1,7 @@
 // The schema upgrade on real databases in a temporary folder: a new database, an old layout, a failed
 // upgrade, tables left under temporary names, rights, badge templates and the holiday table.
 #include "DataModuleFixture.h"
+#include "OldLayout.h"
 
 #include "data/DefaultRows.h"
 #include "data/LangStrings.h"
@@ -41,59 +42,14 @@ protected:
         return rows;
     }
 
-    void Append(const QString& table, const QVariantMap& values)
-    {
-        ads::TAdsTable t(db(), table);
-        t.Open();
-        t.Append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            t.FieldByName(it.key()).SetValue(it.value());
-        t.Post();
-    }
+    void Append(const QString& table, const QVariantMap& values) { AppendRow(db(), table, values); }
 
     bool HasField(const QString& table, const QString& field)
     {
         return ads::ReadStructure(db(), table).Field(field) != nullptr;
     }
 
-    // Tables as an installation of an older version left them.
-    void BuildOldLayout()
-    {
-        ads::CreateTable(db(), "LOCATIONS.DBF",
-            "LOCATION,Char,30;MODEM_PHON,Char,30;COM_PORT,Numeric,2,0;BAUDRATE,Numeric,6,0;GATEWAY,Logical;"
-            "CON_TYPE,Numeric,2,0;TCP_ADDR,Char,30;TCP_PORT,Char,10;CONNECTED,Logical;TIMESTAMP1,Numeric,10,0;"
-            "SENDCOK,Char,10;DL_STRT,Date;DL_END,Date;DL_MODE,Integer;SIGNATURE1,Numeric,10,0");
-        ads::CreateTable(db(), "GROUPS.DBF", "GROUP_ID,Char,30;LOCATION,Char,30;GRP_NODE,Numeric,5,0");
-        ads::CreateTable(db(), "READERS.DBF",
-            "NODE_ID,Numeric,5,0;READER_ID,Char,20;LOCATION,Char,30;RDR_TYPE,Numeric,2,0;RDR_NUM,Numeric,2,0");
-        ads::CreateTable(db(), "USRGROUPS.DBF", "GROUP_ID,Char,20;LOCATION,Char,30;TIME_ZONE,Numeric,5,0");
-        ads::CreateTable(db(), "CARDUS2.DBF", "USERNUM,Numeric,10,0;LASTNAME,Char,20;LOCATION,Char,30");
-        ads::CreateTable(db(), "QVTRANS.DBF", "NODE_ID,Numeric,3,0;LOCATION,Char,30;HOUR,Numeric,2,0");
-        ads::CreateTable(db(), "OPGRPPRIV.DBF",
-            "OP_GRP,Char,50;TRANS_PRIV,Numeric,5,0;USER_PRIV,Numeric,5,0;EXP_PRIV,Numeric,5,0;"
-            "ADMIN_PRIV,Numeric,5,0;MISC_PRIV,Numeric,5,0");
-        ads::EnsureTable(db(), "DOWNLOAD.DBF");
-
-        Append("LOCATIONS.DBF",
-            { { "LOCATION", "North Gate" }, { "MODEM_PHON", "555-0101" }, { "COM_PORT", 3 }, { "BAUDRATE", 9600 },
-                { "GATEWAY", true }, { "CON_TYPE", 2 }, { "TCP_ADDR", "10.0.0.7" }, { "TCP_PORT", "10002" } });
-        Append("LOCATIONS.DBF", { { "LOCATION", "Annex" }, { "CON_TYPE", 1 } });
-        Append("GROUPS.DBF", { { "GROUP_ID", "All Readers" }, { "LOCATION", "North Gate" }, { "GRP_NODE", 0 } });
-        Append("GROUPS.DBF", { { "GROUP_ID", "Lobby" }, { "LOCATION", "North Gate" }, { "GRP_NODE", 3 } });
-        // Annex has no "All Readers" group: it gets no connection group.
-        Append("GROUPS.DBF", { { "GROUP_ID", "Dock" }, { "LOCATION", "Annex" }, { "GRP_NODE", 4 } });
-        Append("READERS.DBF",
-            { { "NODE_ID", 1 }, { "READER_ID", "Front" }, { "LOCATION", "North Gate" }, { "RDR_TYPE", 42 },
-                { "RDR_NUM", 7 } });
-        Append("READERS.DBF",
-            { { "NODE_ID", 2 }, { "READER_ID", "Back" }, { "LOCATION", "Annex" }, { "RDR_TYPE", 12 },
-                { "RDR_NUM", 99 } });
-        Append("USRGROUPS.DBF", { { "GROUP_ID", "Staff" }, { "LOCATION", "North Gate" }, { "TIME_ZONE", 2 } });
-        Append("CARDUS2.DBF", { { "USERNUM", 1001 }, { "LASTNAME", "Lee" }, { "LOCATION", "North Gate" } });
-        Append("QVTRANS.DBF", { { "NODE_ID", 1 }, { "LOCATION", "North Gate" }, { "HOUR", 9 } });
-        Append("OPGRPPRIV.DBF", { { "OP_GRP", "Administrators" }, { "ADMIN_PRIV", 0 } });
-        Append("OPGRPPRIV.DBF", { { "OP_GRP", "Card Issuer" }, { "ADMIN_PRIV", 0 }, { "TRANS_PRIV", 1 } });
-    }
+    void BuildOldLayout() { ::BuildOldLayout(db()); }
 
     TMainFormState state;
     QStringList statusTexts;
@@ -105,7 +61,8 @@ TEST_F(SchemaUpgradeTest, NewDatabaseGetsEveryDefaultRow)
     Upgrade();
 
     EXPECT_EQ(Rows("LOCATIONS.DBF",
-                  { "LOCATION", "AUTO_LOGIN", "CONNECTED", "TIME_SYNC", "DL_MODE", "LD_ENBL", "LD_ACTIVE", "DEF_LD_GRP" }),
+                  { "LOCATION", "AUTO_LOGIN", "CONNECTED", "TIME_SYNC", "DL_MODE", "LD_ENBL", "LD_ACTIVE",
+                      "DEF_LD_GRP" }),
         QStringList { "This Location|True|False|True|0|False|False|Connection1" });
     ads::TAdsTable location(db(), "LOCATIONS.DBF");
     location.Open();
@@ -114,19 +71,23 @@ TEST_F(SchemaUpgradeTest, NewDatabaseGetsEveryDefaultRow)
     EXPECT_GT(location.FieldByName("SIGNATURE1").AsInteger(), 0);
 
     EXPECT_EQ(Rows("GROUPS.DBF",
-                  { "GROUP_ID", "LOCATION", "GRP_NODE", "CONNECTED", "COM_PORT", "BAUD_RATE", "TCP_ADDR", "TCP_PORT",
-                      "GATEWAY", "SEND_OK" }),
+                  { "GROUP_ID", "LOCATION", "GRP_NODE", "CONNECTED", "COM_PORT", "BAUD_RATE", "TCP_ADDR",
+                      "TCP_PORT", "GATEWAY", "SEND_OK" }),
         (QStringList { "Connection1|This Location|0|False|1|38400|000.000.000.000|10001|True|True",
-            "IN Readers|This Location|224|False|0|0|||False|False", "OUT Readers|This Location|225|False|0|0|||False|False" }));
+            "IN Readers|This Location|224|False|0|0|||False|False",
+            "OUT Readers|This Location|225|False|0|0|||False|False" }));
     EXPECT_EQ(Rows("USRGROUPS.DBF", { "GROUP_ID", "LOCATION", "TIME_ZONE" }),
         (QStringList { "Void Users|This Location|0", "Master Users|This Location|1" }));
-    EXPECT_EQ(Rows("OPGRPPRIV.DBF", { "OP_GRP", "TRANS_PRIV", "USER_PRIV", "EXP_PRIV", "ADMIN_PRIV", "MISC_PRIV" }),
+    EXPECT_EQ(
+        Rows("OPGRPPRIV.DBF", { "OP_GRP", "TRANS_PRIV", "USER_PRIV", "EXP_PRIV", "ADMIN_PRIV", "MISC_PRIV" }),
         (QStringList { "Administrators|0|0|0|0|0", "Supervisors|1|0|1|1|255", "Card Issuer|1|0|255|2|255",
             "Receptionists|255|2|2|255|255", "Guards|2|255|2|255|255" }));
-    EXPECT_EQ(Rows("BadgeLayouts.adt", { "LAYOUT_NAME", "NAME_SIZE", "CARD_SIZE", "BCODE_TYPE", "USE_BACK_TEXT" }),
+    EXPECT_EQ(
+        Rows("BadgeLayouts.adt", { "LAYOUT_NAME", "NAME_SIZE", "CARD_SIZE", "BCODE_TYPE", "USE_BACK_TEXT" }),
         QStringList { "default template|14|12|4|True" });
 
-    const QStringList zones = Rows("TZONE.DBF", { "ZONE_NUM", "ZONE_NAME", "SUN_AM", "MON_PM", "HOL_AM", "LOCATION" });
+    const QStringList zones
+        = Rows("TZONE.DBF", { "ZONE_NUM", "ZONE_NAME", "SUN_AM", "MON_PM", "HOL_AM", "LOCATION" });
     ASSERT_EQ(zones.size(), 17);
     EXPECT_EQ(zones[0], "0|Door Schedule|0|0|0|This Location");
     EXPECT_EQ(zones[1], QString("1|Master Zone|%1|%1|%1|This Location").arg(0xFFFFFF));
@@ -156,8 +117,8 @@ TEST_F(SchemaUpgradeTest, OldLayoutIsConvertedAndKeepsEveryRow)
 
     // Groups: North Gate's "All Readers" is its connection group with the location's link settings.
     EXPECT_EQ(Rows("GROUPS.DBF",
-                  { "GROUP_ID", "LOCATION", "CONNECTED", "CON_TYPE", "COM_PORT", "BAUD_RATE", "TCP_ADDR", "TCP_PORT",
-                      "MODEM_PH", "GATEWAY", "SEND_OK" }),
+                  { "GROUP_ID", "LOCATION", "CONNECTED", "CON_TYPE", "COM_PORT", "BAUD_RATE", "TCP_ADDR",
+                      "TCP_PORT", "MODEM_PH", "GATEWAY", "SEND_OK" }),
         (QStringList { "All Readers|North Gate|False|2|3|9600|10.0.0.7|10002|555-0101|True|True",
             "Lobby|North Gate|False|0|0|0||||False|False", "Dock|Annex|False|0|0|0||||False|False" }));
     EXPECT_FALSE(ads::TableExists(db(), "DOWNLOAD.DBF"));
@@ -168,7 +129,8 @@ TEST_F(SchemaUpgradeTest, OldLayoutIsConvertedAndKeepsEveryRow)
     EXPECT_EQ(Rows("LOCATIONS.DBF", { "LOCATION", "LD_ENBL", "INCLOUD" }),
         (QStringList { "North Gate|False|False", "Annex|False|False" }));
     EXPECT_EQ(Rows("USRGROUPS.DBF", { "GROUP_ID", "INCLOUD" }), QStringList { "Staff|False" });
-    EXPECT_EQ(Rows("CARDUS2.DBF", { "USERNUM", "LASTNAME", "PHOTFNAME", "INCLOUD" }), QStringList { "1001|Lee||False" });
+    EXPECT_EQ(Rows("CARDUS2.DBF", { "USERNUM", "LASTNAME", "PHOTFNAME", "INCLOUD" }),
+        QStringList { "1001|Lee||False" });
     EXPECT_EQ(Rows("QVTRANS.DBF", { "NODE_ID", "HOUR", "SECOND", "INCLOUD" }), QStringList { "1|9|0|False" });
 
     // Existing tables get no default rows; "Card Issuer" gets ADMIN_PRIV 2.

@@ -27,7 +27,9 @@ protected:
     {
         QFile file(vcl::WritableFileBesideProgram("OemConfig.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QString("Brand Access\n  %1  \nhelp@brand.example\nhttps://brand.example\n").arg(picture).toUtf8());
+        file.write(QString("Brand Access\n  %1  \nhelp@brand.example\nhttps://brand.example\n")
+                       .arg(picture)
+                       .toUtf8());
     }
 
     vcl::MessageBoxRecorder boxes;
