@@ -2,7 +2,7 @@
 // data-field label the operator sees comes from the string table.
 #include "data/LangStrings.h"
 #include "mainwin/MainForm.h"
-#include "mainwin/Navigator.h"
+#include "data/Navigator.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "data/SplashServices.h"
 #include "data/LangStrings.h"
 #include "mainwin/Launcher.h"
-#include "mainwin/Navigator.h"
+#include "data/Navigator.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/Clock.h"

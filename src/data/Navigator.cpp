@@ -1,4 +1,4 @@
-#include "mainwin/Navigator.h"
+#include "data/Navigator.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,0 +1,56 @@
+// Removing operators: after the confirmation only, by an operator with full administration rights.
+#include "OperatorFixture.h"
+
+#include "data/LangStrings.h"
+#include "data/OperatorDel.h"
+#include "platform/ads/AdsError.h"
+
+#include <QComboBox>
+
+namespace {
+
+using OperatorDelTest = OperatorFixture;
+
+TEST_F(OperatorDelTest, RemovesTheChosenOperatorAfterTheConfirmation)
+{
+    ads::TAdsDictionary& dictionary = dm->AdsDictionary1.Dictionary();
+    dictionary.CreateUser("Ann", "pw");
+    dictionary.CreateUser("Bob", "pw");
+    dictionary.AddUserToGroup("Bob", "Guards");
+
+    TfrmOperatorDel form;
+    form.UserNameCombo->setCurrentText("Bob");
+    boxes.Answer(vcl::mrCancel);
+    form.Button1Click();
+    ASSERT_EQ(boxes.Texts(), QStringList({ LoadLangString(4135) + "Bob?" }));
+    EXPECT_TRUE(dm->AdsDictionary1.Dictionary().UserExists("Bob"));
+
+    boxes.Clear();
+    boxes.Answer(vcl::mrOk);
+    form.Button1Click();
+    EXPECT_EQ(boxes.Texts(), QStringList({ LoadLangString(4135) + "Bob?", "Bob" + LoadLangString(4257) }));
+    EXPECT_FALSE(dm->AdsDictionary1.Dictionary().UserExists("Bob"));
+    EXPECT_EQ(form.UserNameCombo->count(), 1);
+    EXPECT_EQ(LoggedActions(), QStringList({ "Operator: Bob removed" }));
+
+    // A removed operator can no longer log in.
+    ads::TAdsConnection login;
+    login.SetConnectPath(folder.path());
+    login.SetUsername("Bob");
+    login.SetPassword("pw");
+    EXPECT_THROW(login.Connect(), ads::EAdsDatabaseError);
+}
+
+TEST_F(OperatorDelTest, AnOperatorWithoutFullAdministrationRightsRemovesNobody)
+{
+    dm->AdsDictionary1.Dictionary().CreateUser("Ann", "pw");
+    state.AdminPriv = PrivNone;
+    state.OperatorGroup = "Guards";
+    TfrmOperatorDel form;
+    boxes.Answer(vcl::mrOk);
+    form.Button1Click();
+    EXPECT_EQ(boxes.Texts(), QStringList({ LoadLangString(4117) + "Guards" + LoadLangString(4131) }));
+    EXPECT_TRUE(dm->AdsDictionary1.Dictionary().UserExists("Ann"));
+}
+
+} // namespace
