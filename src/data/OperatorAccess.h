@@ -23,7 +23,7 @@ void ShowAccessRefused(const TDM& dm, int refusalId, QWidget* parent);
 QStringList OfferedOperatorGroups(TDM& dm);
 
 // Texts of the operator dialogs that the string tables carry beside the older ones.
-inline constexpr int TextEmptyPassword = 4960; // "The password may not be empty."
+inline constexpr int TextEmptyPassword = 4986; // "The password may not be empty."
 inline constexpr int TextCurrentPassword = 4961; // "Current password"
 inline constexpr int TextWrongCurrentPassword = 4962; // "The current password is not correct."
 inline constexpr int TextNoPasswordAccess

@@ -111,7 +111,7 @@ TEST_F(NewPasswordDlgTest, RefusedEntriesChangeNothing)
     const Case cases[] = {
         { "", "x", "x", 4247 },
         { "Bob", "x", "y", 4248 },
-        { "Bob", "", "", 4960 },
+        { "Bob", "", "", 4986 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -82,7 +82,7 @@ TEST_F(OperatorAddTest, RefusedEntriesAddNobodyAndKeepTheDialogOpen)
     const Case cases[] = {
         { "", "pw", "pw", LoadLangString(4251) },
         { "Ann", "pw", "pW", LoadLangString(4248) },
-        { "Ann", "", "", LoadLangString(4960) },
+        { "Ann", "", "", LoadLangString(4986) },
         { " WALTER  ", "pw", "pw", LoadLangString(4473) + " 'WALTER' " + LoadLangString(4474) },
     };
     for (const Case& c : cases) {
