@@ -5,6 +5,7 @@
 // so every form reads and writes these members directly through the main window's pointer; forms below
 // the main window (the job dialog) reach them through the same struct.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -42,6 +43,12 @@ struct ReconnectSlot {
     int Attempts = 0;
     int Countdown = 0;   // seconds (ticks of tmrReconnect) before the next attempt
     QTreeWidgetItem* LocationNode = nullptr;
+};
+
+// A link the message pump found closed: its port and connection group.
+struct LostLink {
+    int Port = 0;
+    QString GroupName;
 };
 
 struct TMainFormState {
@@ -106,6 +113,21 @@ struct TMainFormState {
     QString LostConnectionName;
     int AckedNode = 0;
     int LockdownAckNode = 0;
+    // Links found closed by the message pump and not yet handed over to tmrDisconnect, oldest first.
+    QList<LostLink> LostLinks;
+
+    // Door-state refresh (one reader at a time) and the PC logon request being answered.
+    bool RdrStateStartPass = false;
+    bool RdrStatePassActive = false;
+    bool RdrStateRequestPending = false;
+    int RdrStateNode = 0;
+    int RdrStatePort = 0;
+    int PcLoginNode = 0;
+    int PcLoginPort = 0;
+
+    // Lights and blinking.
+    bool BlinkPhase = false;
+    bool DoorAlarmBlink = false;
 
     // The operator's waiting warnings (oldest first) and the one remembered reminder.
     std::array<QString, WarningListSize> WarningList;

@@ -3,11 +3,16 @@
 // sets each pointer when the part that implements it has been created; a pointer that is still null
 // means that part does not exist, so it runs no job and there is nothing in it to abort.
 class ActivityLogService;
+class CardHolderReplyServices;
+class CloudServices;
+class ConfigReplyServices;
 class CardHolderServices;
 class ConfigServices;
 class EngineServices;
+class ExplorerReplyServices;
 class ExplorerServices;
 class SplashServices;
+class TransactionReplyServices;
 class TransactionServices;
 
 struct TNeighbourServices {
@@ -18,6 +23,12 @@ struct TNeighbourServices {
     EngineServices* Engine = nullptr;
     ActivityLogService* ActivityLog = nullptr;
     SplashServices* Splash = nullptr;   // exists only while the program starts
+    // The consumers of received messages and acknowledgements, and of the lost-link handling.
+    ExplorerReplyServices* ExplorerReplies = nullptr;
+    CardHolderReplyServices* CardHolderReplies = nullptr;
+    ConfigReplyServices* ConfigReplies = nullptr;
+    TransactionReplyServices* TransactionReplies = nullptr;
+    CloudServices* Cloud = nullptr;
 };
 
 extern TNeighbourServices Neighbours;

@@ -11,6 +11,7 @@
 #include "data/LangStrings.h"
 #include "data/TopLines.h"
 #include "mainwin/Launcher.h"
+#include "platform/ads/Table.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/IniFile.h"
@@ -68,6 +69,7 @@ TQVMainForm::TQVMainForm(QWidget* owner)
     setWindowTitle("TALVEX");
     resize(1024, 720);
     BuildTimers();
+    BindCommTimers();
     BuildMenus();
     BuildStatusBar();
     BuildToolBars();

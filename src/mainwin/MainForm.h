@@ -18,6 +18,8 @@
 //   MobileeMail            - MobileEmail
 //   the door-state pass members of the reader-state refresh (RdrStatePassActive, RdrStateRequestPending,
 //   RdrStateNode) - DoorStatePollRunning, DoorStateAwaited, DoorStateAwaitedNode, DoorStatePollFromStart
+#include "data/CardHolderReplyServices.h"
+#include "data/ExplorerServices.h"
 #include "data/JobDialog.h"
 #include "data/MainFormState.h"
 #include "data/OperatorLogin.h"
@@ -26,8 +28,11 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -51,6 +56,12 @@ class TLauncher;
 class TNavigator;
 namespace vcl {
 class TTimer;
+}
+namespace comm {
+class TQVProtocolForm;
+}
+namespace ads {
+class TAdsTable;
 }
 
 class TQVMainForm : public QMainWindow, public TMainFormState, public TPreferences, public JobDialogHost {
@@ -132,6 +143,31 @@ public:
     void ApplicationEvents1Exception(QObject* sender, const std::exception& error);
     void tmrJobShowTimer();
 
+    // ---- Message pump, acknowledgement routing, lost links, reader state ----
+    // The protocol engine whose links the pump reads; set by start-up.
+    comm::TQVProtocolForm* ProtocolEngine = nullptr;
+    // A refused card block is sent again at most this many times.
+    static constexpr int MaxCardBlockResends = 4;
+    // Ticks of tmrUpdateRdrState a door-state request waits for its reply before the pass moves on.
+    static constexpr int RdrStateReplyTicks = 4;
+
+    void Timer1Timer();
+    void HandleAckMessage(const std::uint8_t* message, int port);
+    void HandlePcLoginRequest(const std::uint8_t* message, int port);
+    void UpdateReaderSwRev(const std::uint8_t* message);
+    bool CanQueueReconnect(const QString& name) const;
+    // The first free ReconnectSlot; -1 when every slot is in use.
+    int FindFreeReconnectSlot() const;
+    void ClearReconnectSlots();
+    void tmrDisconnectTimer();
+    void tmrReconnectTimer();
+    void tmrConnectLastTimer();
+    void StopCommAndClose();
+    // Starts a door-state pass unless one is active.
+    void StartDoorStatePass();
+    void tmrUpdateRdrStateTimer();
+    void tmrDebugTimer();
+
     // The platform's task-bar alert; tests replace it.
     std::function<void(QWidget*)> TaskBarAlert;
 
@@ -185,6 +221,28 @@ private:
     void BuildTimers();
     void ApplyLanguageTexts();
     void SetStatusGlyph(QLabel* glyph, int image);
+    void BindCommTimers();
+    void DrainLink(comm::TQVProtocolForm& engine, ConnectionSlot& slot);
+    void DispatchMessage(const std::uint8_t* message, int port);
+    void DispatchPanelReport(const std::uint8_t* message, int port, int type);
+    void AckMessage(int port, int node, int type);
+    bool CurrentReaderIs(int node) const;
+    bool ReaderJobRuns(ReaderJob job) const;
+    void LinkFoundClosed(ConnectionSlot& slot);
+    void HandOverLostLink();
+    void ReconnectAttempt(int position, bool& removed);
+    void ResendRefusedCardBlock();
+    void EndDoorStatePass();
+    void RestoreUnattendedAfterLogin();
+
+    // The card block refused last and how often in a row.
+    std::optional<KeptCardStatus> refusedCardBlock_;
+    int cardBlockRefusals_ = 0;
+    // The door-state pass's private READERS table and the ticks its pending request has waited.
+    std::unique_ptr<ads::TAdsTable> rdrStateTable_;
+    int rdrStateWaitTicks_ = 0;
+    // Unattended as it was before a panel status report started an automatic login job.
+    std::optional<bool> unattendedBeforeAutoLogin_;
 
     QHash<QString, QString> fieldLabels_;
     vcl::TTimer* paneBlink_;   // the blinking of RzStatusPane3

@@ -3,26 +3,40 @@
 // as text and answers the "is it running" questions from sets the test fills. A NeighbourScope installs
 // them in Neighbours for the length of a test.
 #include "data/ActivityLogService.h"
+#include "data/CardHolderReplyServices.h"
 #include "data/CardHolderServices.h"
+#include "data/CloudServices.h"
+#include "data/ConfigReplyServices.h"
 #include "data/ConfigServices.h"
 #include "data/EngineServices.h"
+#include "data/ExplorerReplyServices.h"
 #include "data/ExplorerServices.h"
+#include "data/MainFormState.h"
 #include "data/NeighbourServices.h"
+#include "data/TransactionReplyServices.h"
 #include "data/TransactionServices.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QTreeWidgetItem>
+#include <functional>
 #include <set>
+#include <stdexcept>
 
 inline QString ReaderJobName(ReaderJob job)
 {
     switch (job) {
-    case ReaderJob::Find: return "Find";
-    case ReaderJob::Search: return "Search";
-    case ReaderJob::Login: return "Login";
-    case ReaderJob::ConfigBackup: return "ConfigBackup";
-    case ReaderJob::Restore: return "Restore";
+    case ReaderJob::Find:
+        return "Find";
+    case ReaderJob::Search:
+        return "Search";
+    case ReaderJob::Login:
+        return "Login";
+    case ReaderJob::ConfigBackup:
+        return "ConfigBackup";
+    case ReaderJob::Restore:
+        return "Restore";
     }
     return {};
 }
@@ -90,6 +104,226 @@ struct RecordingActivityLog : ActivityLogService {
     void LogActivity(const QString& action) override { lines << action; }
 };
 
+// "Name type/node" of a handler's call with a received message.
+inline QString MessageCall(const char* name, const std::uint8_t* m)
+{
+    return QString("%1 %2/%3").arg(name).arg(m[3]).arg(m[1]);
+}
+
+struct RecordingExplorerReplies : ExplorerReplyServices {
+    QStringList calls;
+    int lastSlot = 0;
+    bool disconnectInProgress = false;
+    int openGroups = 1;
+    bool statusPoll = false;
+    bool panelStatusResult = false;
+    bool groupFound = true, groupConnected = true;
+    QSet<QString> serials; // what FindReaderBySerial finds
+    // Called by ConnectLocation, HandleDoorStateReply and StartLoginJob when set (a test plays the explorer).
+    std::function<void(const QString& group)> onConnectLocation;
+    std::function<void(const std::uint8_t*)> onDoorStateReply;
+    std::function<void()> onStartLoginJob;
+
+    int LastSlotIndex() const override { return lastSlot; }
+    bool DisconnectInProgress() const override { return disconnectInProgress; }
+    int OpenGroupCount() const override { return openGroups; }
+    bool StatusPollRunning() const override { return statusPoll; }
+    void SetGeneralTimerEnabled(bool enabled) override
+    {
+        calls << QString("SetGeneralTimerEnabled %1").arg(enabled);
+    }
+    void SetDoorStatePassDone(bool done) override { calls << QString("SetDoorStatePassDone %1").arg(done); }
+    void HandleLoginStateReply(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleLoginStateReply", m);
+    }
+    void HandleSearchConfigReply(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleSearchConfigReply", m);
+    }
+    void HandleFindConfigReply(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleFindConfigReply", m);
+    }
+    void HandleBackupSettingsReply(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleBackupSettingsReply", m);
+    }
+    void HandleBackupReply(int, const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleBackupReply", m);
+    }
+    void HandleReaderIdReply(int port, const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleReaderIdReply", m) + QString(" port %1").arg(port);
+    }
+    void HandlePanelSerialReply(int port, const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandlePanelSerialReply", m) + QString(" port %1").arg(port);
+    }
+    void PollNextReaderStatus(const std::uint8_t* m, int) override
+    {
+        calls << MessageCall("PollNextReaderStatus", m);
+    }
+    bool HandlePanelStatusReply(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandlePanelStatusReply", m);
+        return panelStatusResult;
+    }
+    void HandleDoorStateReply(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleDoorStateReply", m);
+        if (onDoorStateReply)
+            onDoorStateReply(m);
+    }
+    void HandleLockdownStatus(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleLockdownStatus", m);
+    }
+    void HandleRestoreAck(int type, const std::uint8_t*) override
+    {
+        calls << QString("HandleRestoreAck %1").arg(type);
+    }
+    void SetReaderRenamePending(bool pending) override
+    {
+        calls << QString("SetReaderRenamePending %1").arg(pending);
+    }
+    void StartLoginJob(int portFilter, bool autoLogin) override
+    {
+        calls << QString("StartLoginJob %1 %2").arg(portFilter).arg(autoLogin);
+        if (onStartLoginJob)
+            onStartLoginJob();
+    }
+    void ConnectLocation(const QString& group, bool interactive) override
+    {
+        calls << QString("ConnectLocation '%1' %2").arg(group).arg(interactive);
+        if (onConnectLocation)
+            onConnectLocation(group);
+    }
+    bool FindConnGroupRecord(const QString& group, const QString& location) override
+    {
+        calls << QString("FindConnGroupRecord %1 %2").arg(group, location);
+        return groupFound;
+    }
+    bool ConnGroupConnected() const override { return groupConnected; }
+    void CloseConnectionGroup(const QString& location) override
+    {
+        calls << "CloseConnectionGroup " + location;
+    }
+    void LogoutReaders(const QString& location, bool whole, bool quiet, const QString& group) override
+    {
+        calls << QString("LogoutReaders %1 %2 %3 %4").arg(location).arg(whole).arg(quiet).arg(group);
+    }
+    void StopReaderStatusCheck() override { calls << "StopReaderStatusCheck"; }
+    void StopPeriodicCheck() override { calls << "StopPeriodicCheck"; }
+    void FillListView(QTreeWidgetItem*) override { calls << "FillListView"; }
+    void SetReaderNodeState(int state, const QString& reader, int, int node, const QString&) override
+    {
+        calls << QString("SetReaderNodeState %1 %2 %3").arg(state).arg(reader.trimmed()).arg(node);
+    }
+    bool FindReaderBySerial(const QString& serial) override { return serials.contains(serial); }
+};
+
+struct RecordingCardHolderReplies : CardHolderReplyServices {
+    QStringList calls;
+    bool cardStepDone = false, pinStepDone = false, timeStampStepDone = false, aborted = false;
+    bool timeZoneForm = false;
+    KeptCardStatus kept;
+
+    bool CardStepDone() const override { return cardStepDone; }
+    bool PinStepDone() const override { return pinStepDone; }
+    bool TimeStampStepDone() const override { return timeStampStepDone; }
+    bool CardSendAborted() const override { return aborted; }
+    void SetCardRetryCount(int count) override { calls << QString("SetCardRetryCount %1").arg(count); }
+    KeptCardStatus LastCardStatus() const override { return kept; }
+    void SendNextCardBlock(const std::uint8_t* m) override { calls << MessageCall("SendNextCardBlock", m); }
+    void SendNextTimeStamp(const std::uint8_t* m) override { calls << MessageCall("SendNextTimeStamp", m); }
+    void SendNextPinBlock(const std::uint8_t* m) override { calls << MessageCall("SendNextPinBlock", m); }
+    void SendNextTimeZone(const std::uint8_t* m) override { calls << MessageCall("SendNextTimeZone", m); }
+    void SendNextApbConfig(const std::uint8_t* m) override { calls << MessageCall("SendNextApbConfig", m); }
+    void SendNextHolidays(const std::uint8_t* m) override { calls << MessageCall("SendNextHolidays", m); }
+    bool TimeZoneFormExists() const override { return timeZoneForm; }
+    void HandleTimeZoneReport(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleTimeZoneReport", m);
+    }
+    void HandleApbReport(const std::uint8_t* m) override { calls << MessageCall("HandleApbReport", m); }
+    void HandleHolidayReport(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleHolidayReport", m);
+    }
+    void HandleCardStatusReport(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleCardStatusReport", m);
+    }
+    void HandleTimeStampReport(const std::uint8_t* m) override
+    {
+        calls << MessageCall("HandleTimeStampReport", m);
+    }
+    void HandleInOutReport(const std::uint8_t* m) override { calls << MessageCall("HandleInOutReport", m); }
+    void StopAutomationMailbox() override { calls << "StopAutomationMailbox"; }
+};
+
+struct RecordingConfigReplies : ConfigReplyServices {
+    QStringList calls;
+    bool waitingForLoadResult = false;
+
+    void ShowPanelReport(PanelDialog dialog, int, const std::uint8_t* m) override
+    {
+        calls << MessageCall(dialog == PanelDialog::Tq ? "Tq" : "Lpx", m);
+    }
+    void SetPanelAckReceived() override { calls << "SetPanelAckReceived"; }
+    void SetFirmwareAckReceived() override { calls << "SetFirmwareAckReceived"; }
+    bool WaitingForLoadResult() const override { return waitingForLoadResult; }
+    void ShowFirmwareLoadResult(const std::uint8_t* m) override
+    {
+        calls << MessageCall("ShowFirmwareLoadResult", m);
+    }
+    void ShowWirelessReport(const std::uint8_t* m) override { calls << MessageCall("ShowWirelessReport", m); }
+    void ShowPanelConfigReport(const std::uint8_t* m) override
+    {
+        calls << MessageCall("ShowPanelConfigReport", m);
+    }
+    void ClearWirelessModifyPending() override { calls << "ClearWirelessModifyPending"; }
+    void SetWirelessCommandAcked() override { calls << "SetWirelessCommandAcked"; }
+    void SendNextPassword(const std::uint8_t* m) override { calls << MessageCall("SendNextPassword", m); }
+    void StopTimeDateClock() override { calls << "StopTimeDateClock"; }
+};
+
+struct RecordingTransactionReplies : TransactionReplyServices {
+    QStringList calls;
+    bool storeAccepts = true;
+    // Thrown by ProcessTransactionReport when set, as a store that cannot read a report.
+    bool throwOnReport = false;
+
+    void ProcessTransactionReport(int port, const std::uint8_t* m) override
+    {
+        calls << MessageCall("ProcessTransactionReport", m) + QString(" port %1").arg(port);
+        if (throwOnReport)
+            throw std::runtime_error("bad transaction report");
+    }
+    bool ProcessRealTimeEvent(int port, const std::uint8_t* m) override
+    {
+        calls << MessageCall("ProcessRealTimeEvent", m) + QString(" port %1").arg(port);
+        return storeAccepts;
+    }
+    void AddRealTimeEvent(const std::uint8_t* m) override { calls << MessageCall("AddRealTimeEvent", m); }
+    void AddTransactionReport(const std::uint8_t* m) override
+    {
+        calls << MessageCall("AddTransactionReport", m);
+    }
+    void StopTransactionWatch() override { calls << "StopTransactionWatch"; }
+};
+
+struct RecordingCloud : CloudServices {
+    QStringList calls;
+    void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString&) override
+    {
+        calls << QString("CloudSetReaderLogin %1 %2").arg(reader.trimmed()).arg(loggedIn);
+    }
+    void CloudUpdateReaderFirmware() override { calls << "CloudUpdateReaderFirmware"; }
+};
+
 // Installs the recorders in Neighbours and removes them again.
 struct NeighbourScope {
     RecordingExplorer explorer;
@@ -98,6 +332,11 @@ struct NeighbourScope {
     RecordingTransactions transactions;
     RecordingEngine engine;
     RecordingActivityLog activityLog;
+    RecordingExplorerReplies explorerReplies;
+    RecordingCardHolderReplies cardReplies;
+    RecordingConfigReplies configReplies;
+    RecordingTransactionReplies transactionReplies;
+    RecordingCloud cloud;
 
     NeighbourScope()
     {
@@ -107,6 +346,11 @@ struct NeighbourScope {
         Neighbours.Transactions = &transactions;
         Neighbours.Engine = &engine;
         Neighbours.ActivityLog = &activityLog;
+        Neighbours.ExplorerReplies = &explorerReplies;
+        Neighbours.CardHolderReplies = &cardReplies;
+        Neighbours.ConfigReplies = &configReplies;
+        Neighbours.TransactionReplies = &transactionReplies;
+        Neighbours.Cloud = &cloud;
     }
     ~NeighbourScope() { Neighbours = TNeighbourServices(); }
     NeighbourScope(const NeighbourScope&) = delete;
@@ -115,6 +359,8 @@ struct NeighbourScope {
     // Every call any recorder got, in recorder order.
     QStringList AllCalls() const
     {
-        return explorer.calls + cards.calls + config.calls + transactions.calls + engine.calls;
+        return explorer.calls + cards.calls + config.calls + transactions.calls + engine.calls
+            + explorerReplies.calls + cardReplies.calls + configReplies.calls + transactionReplies.calls
+            + cloud.calls;
     }
 };

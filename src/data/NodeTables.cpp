@@ -1,0 +1,6 @@
+#include "data/NodeTables.h"
+
+TNodeFlags NodeLoggedIn;
+TNodeFlags NodeLogonReported;
+TNodeFlags NodeTransReported;
+TNodeFlags NodeHeardFrom;

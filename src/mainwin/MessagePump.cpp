@@ -1,0 +1,460 @@
+// TQVMainForm: the message pump. Every 40 ms Timer1 walks the open links, reads every message the engine
+// has assembled and hands each to the job, dialog or store that waits for it, chosen by the run-time flags
+// alone. A message nothing waits for is dropped.
+#include "mainwin/MainForm.h"
+
+#include "comm/MessageTypes.h"
+#include "comm/NetMessage.h"
+#include "comm/TQVProtocolForm.h"
+#include "data/CardHolderReplyServices.h"
+#include "data/CardHolderServices.h"
+#include "data/ConfigReplyServices.h"
+#include "data/DataModule.h"
+#include "data/ExplorerReplyServices.h"
+#include "data/ExplorerServices.h"
+#include "data/NeighbourServices.h"
+#include "data/NodeTables.h"
+#include "data/TransactionReplyServices.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/Timer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Message types the pump dispatches.
+enum : int {
+    TransactionReport = 3,
+    Ack = 4,
+    ConfigurationReport = 8,
+    RealTimeTransaction = 12,
+    PcLogonStatus = 13,
+    CardStatusReport = 18,
+    ReaderStatusReport = 22,
+    SelfTestReport = 25,
+    TimeZoneReport = 28,
+    InputConfigReport = 33,
+    HolidayReport = 36,
+    AntipassbackReport = 39,
+    RealApbStatus = 43,
+    TransStatsReport = 48,
+    FacReport = 51,
+    ReaderIdReport = 54,
+    TimeDateReport = 57,
+    TimeStampReport = 59,
+    GroupReport = 62,
+    HallReport = 64,
+    PanelIdReport = 66,
+    OutputConfigReport = 69,
+    InOutStatusReport = 72,
+    WiegandReport = 74,
+    PassThroughText = 76,
+    TransactionLogReport = 78,
+    BatteryStatusReport = 81,
+    InputPolarityReport = 84,
+    TcpReport = 87,
+    DeviceStatusReport = 90,
+    Configuration2Report = 98,
+    DoorStateReport = 101,
+    InputEventReport = 189,
+    WirelessReport = 194,
+    PanelConfigReport = 196,
+};
+
+// The panel family in [2] of some reports.
+constexpr int DorvelleFamily = 1;
+constexpr int FirstLpxFamily = 3;
+
+} // namespace
+
+void TQVMainForm::Timer1Timer()
+{
+    Timer1->SetEnabled(false);
+    if (comm::TQVProtocolForm* engine = ProtocolEngine) {
+        const ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
+        const int lastSlot
+            = explorer ? std::clamp(explorer->LastSlotIndex(), 0, LinkTableSize - 1) : LinkTableSize - 1;
+        for (int i = 0; i <= lastSlot && !ShuttingDown; ++i) {
+            ConnectionSlot& slot = ConnectionSlots[i];
+            if (slot.PortHandle == 0)
+                continue;
+            if (!engine->GetComPortState(slot.PortHandle))
+                LinkFoundClosed(slot);
+            else
+                DrainLink(*engine, slot);
+        }
+    }
+    RestoreUnattendedAfterLogin();
+    if (ShuttingDown)
+        return;
+    Timer1->SetInterval(40);
+    Timer1->SetEnabled(true);
+}
+
+void TQVMainForm::LinkFoundClosed(ConnectionSlot& slot)
+{
+    // A group already waiting for reconnection is not handed over again; the slot is tested next tick.
+    if (!CanQueueReconnect(slot.GroupName))
+        return;
+    // Every link lost before tmrDisconnect runs is kept, so none is left neither closed nor queued.
+    LostLinks.append(LostLink { slot.PortHandle, slot.GroupName });
+    slot.PortHandle = 0;
+    slot.LossTime = vcl::Now();
+    const ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
+    if (!explorer || !explorer->DisconnectInProgress())
+        tmrDisconnect->SetEnabled(true);
+}
+
+void TQVMainForm::DrainLink(comm::TQVProtocolForm& engine, ConnectionSlot& slot)
+{
+    // Large enough for the longest message the engine accepts, so no report is cut; zero-filled for each
+    // message, so no consumer reads bytes of an earlier one.
+    std::array<std::uint8_t, comm::MaxReceivedMessageLength> buffer;
+    const int port = slot.PortHandle;
+    for (;;) {
+        buffer.fill(0);
+        std::size_t length = 0;
+        if (!engine.GetNetMessage(port, buffer.data(), buffer.size(), &length))
+            return;
+        ++slot.MessageCount;
+        const int node = buffer[1];
+        const int type = buffer[3];
+        // Only bus nodes 1..223 exist; an Ack from node 0 speaks for the whole bus (hubs, gateways).
+        if (!ValidBusNode(node) && !(node == 0 && type == Ack)) {
+            engine.AddDebugLine(QString("CH:%1 Message type %2 from node %3 dropped: no such bus node")
+                                    .arg(port)
+                                    .arg(type)
+                                    .arg(node)
+                                    .toStdString());
+            continue;
+        }
+        NodeHeardFrom.Set(port, node, true);
+        try {
+            DispatchMessage(buffer.data(), port);
+        } catch (const std::exception& error) {
+            // One bad message from one panel must not stop the workstation: report it and go on.
+            AddNetMessage(QString("Error handling message type %1 from node %2 on port %3: %4")
+                              .arg(type)
+                              .arg(node)
+                              .arg(port)
+                              .arg(QString::fromLocal8Bit(error.what())));
+        } catch (...) {
+            AddNetMessage(QString("Error handling message type %1 from node %2 on port %3")
+                              .arg(type)
+                              .arg(node)
+                              .arg(port));
+        }
+        // A consumer that kept the message loop running may have closed the link meanwhile.
+        if (slot.PortHandle != port || ShuttingDown)
+            return;
+    }
+}
+
+void TQVMainForm::AckMessage(int port, int node, int type)
+{
+    if (ProtocolEngine)
+        ProtocolEngine->TxAck(static_cast<comm::PortHandle>(port), static_cast<std::uint8_t>(node),
+            static_cast<std::uint8_t>(type));
+}
+
+bool TQVMainForm::CurrentReaderIs(int node) const
+{
+    if (!DM || !DM->ApllReaders.Active() || DM->ApllReaders.Eof())
+        return false;
+    return DM->ApllReaders.FieldByName("NODE_ID").AsInteger() == node;
+}
+
+bool TQVMainForm::ReaderJobRuns(ReaderJob job) const
+{
+    return Neighbours.Explorer && Neighbours.Explorer->ReaderJobRunning(job);
+}
+
+void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
+{
+    const int node = m[1];
+    const int flags = m[2];
+    const int type = m[3];
+    ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
+    CardHolderReplyServices* cards = Neighbours.CardHolderReplies;
+    TransactionReplyServices* store = Neighbours.TransactionReplies;
+
+    switch (type) {
+    case TransactionReport: {
+        bool acknowledged = false;
+        auto storeReport = [&] {
+            if (explorer)
+                explorer->SetGeneralTimerEnabled(false);
+            if (store)
+                store->ProcessTransactionReport(port, m);
+            if (explorer)
+                explorer->SetGeneralTimerEnabled(true);
+        };
+        const bool finalReport = (flags & 1) != 0;
+        if (ReaderJobRuns(ReaderJob::Login)) {
+            if (CurrentReaderIs(node))
+                storeReport();
+            AckMessage(port, node, type);
+            acknowledged = true;
+            if (finalReport)
+                NodeTransReported.Set(port, node, true);
+            if (explorer)
+                explorer->HandleLoginStateReply(m);
+        } else if (TransReportsExpected) {
+            storeReport();
+            AckMessage(port, node, type);
+            acknowledged = true;
+            if (finalReport) {
+                if (PendingTransReports > 0) {
+                    if (--PendingTransReports == 0)
+                        TransReportsExpected = false;
+                } else {
+                    TransReportsExpected = false;
+                }
+            }
+        }
+        if (PanelTransViewOn) {
+            if (!acknowledged)
+                AckMessage(port, node, type);
+            if (store)
+                store->AddTransactionReport(m);
+        }
+        return;
+    }
+    case Ack:
+        HandleAckMessage(m, port);
+        return;
+    case RealTimeTransaction: {
+        if (node == comm::PcNode)
+            return;
+        // Only an event from a logged-in reader is acknowledged, stored and (when stored) relayed: the
+        // other links never get traffic the store did not accept.
+        bool stored = false;
+        if (LocationLoggedIn && NodeLoggedIn.Get(port, node)) {
+            AckMessage(port, node, type);
+            stored = store && store->ProcessRealTimeEvent(port, m);
+        }
+        if (PanelTransViewOn && store)
+            store->AddRealTimeEvent(m);
+        if (ConnectionRouting && stored && ProtocolEngine)
+            ProtocolEngine->TxRealTimeTrans(comm::AllChannels, static_cast<comm::PortHandle>(port), m + 4);
+        return;
+    }
+    case PcLogonStatus:
+        if (ReaderJobRuns(ReaderJob::Login)) {
+            if (flags & 1) {
+                NodeLogonReported.Set(port, node, true);
+                if (explorer)
+                    explorer->HandleLoginStateReply(m);
+            }
+        } else if (!(flags & 1)) {
+            HandlePcLoginRequest(m, port);
+        }
+        return;
+    case CardStatusReport:
+        if (TqPropsOpen || LpxPropsOpen) {
+            DispatchPanelReport(m, port, type);
+        } else if (CardStatusRequested && cards) {
+            try {
+                cards->HandleCardStatusReport(m);
+            } catch (...) {
+                // The user dialog's read-out is best effort; its failures are ignored.
+            }
+        }
+        return;
+    case ReaderStatusReport:
+        if (explorer && explorer->StatusPollRunning())
+            explorer->PollNextReaderStatus(m, ReaderStatusReport);
+        DispatchPanelReport(m, port, type);
+        if (CurrentReaderIs(node))
+            AckedNode = node;
+        return;
+    case RealApbStatus:
+        if (ConnectionRouting && node != comm::PcNode && LocationLoggedIn && NodeLoggedIn.Get(port, node)
+            && ProtocolEngine)
+            ProtocolEngine->TxRapbStatus(comm::AllChannels, static_cast<comm::PortHandle>(port), m + 5);
+        return;
+    case PassThroughText:
+        AckMessage(port, node, type);
+        return;
+    case DeviceStatusReport:
+        if (explorer && explorer->HandlePanelStatusReply(m) && LocationLoggedIn) {
+            // The automatic login runs without questions; Unattended is given back when it has ended.
+            if (!unattendedBeforeAutoLogin_)
+                unattendedBeforeAutoLogin_ = Unattended;
+            Unattended = true;
+            explorer->StartLoginJob(0, true);
+        }
+        return;
+    case DoorStateReport:
+        if (explorer)
+            explorer->HandleDoorStateReply(m);
+        LockdownAckNode = node;
+        DispatchPanelReport(m, port, type);
+        return;
+    case InputEventReport:
+        if (explorer)
+            explorer->HandleLockdownStatus(m);
+        if (ConnectionRouting && node != comm::PcNode && flags == 8 && m[27] == 0 && LocationLoggedIn
+            && NodeLoggedIn.Get(port, node) && ProtocolEngine)
+            ProtocolEngine->TxInputEventRpt(comm::AllChannels, static_cast<comm::PortHandle>(port), m);
+        return;
+    case WirelessReport:
+        if (ConfigReplyServices* config = Neighbours.ConfigReplies) {
+            if (WirelessDialogOpen)
+                config->ShowWirelessReport(m);
+            else if (config->WaitingForLoadResult())
+                config->ShowFirmwareLoadResult(m);
+        }
+        AckMessage(port, node, WirelessReport);
+        return;
+    case PanelConfigReport:
+        if (WirelessDialogOpen && Neighbours.ConfigReplies)
+            Neighbours.ConfigReplies->ShowPanelConfigReport(m);
+        return;
+    default:
+        DispatchPanelReport(m, port, type);
+        return;
+    }
+}
+
+// The reports that go to a reader job, the configuration backup, a panel properties dialog or another
+// form, by the order of precedence of each type.
+void TQVMainForm::DispatchPanelReport(const std::uint8_t* m, int port, int type)
+{
+    ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
+    CardHolderReplyServices* cards = Neighbours.CardHolderReplies;
+    ConfigReplyServices* config = Neighbours.ConfigReplies;
+    const int family = m[2];
+    const bool backup = ReaderJobRuns(ReaderJob::ConfigBackup) && explorer;
+    const bool findOrSearch
+        = (ReaderJobRuns(ReaderJob::Find) || ReaderJobRuns(ReaderJob::Search)) && explorer;
+    auto tq = [&] {
+        if (TqPropsOpen && config) {
+            config->ShowPanelReport(PanelDialog::Tq, type, m);
+            return true;
+        }
+        return false;
+    };
+    auto lpx = [&] {
+        if (LpxPropsOpen && config) {
+            config->ShowPanelReport(PanelDialog::Lpx, type, m);
+            return true;
+        }
+        return false;
+    };
+    auto timeZoneForm = [&] { return cards && cards->TimeZoneFormExists() && TimeZoneFormOpen; };
+
+    switch (type) {
+    case ConfigurationReport:
+        if (explorer && ReaderJobRuns(ReaderJob::Search))
+            explorer->HandleSearchConfigReply(m);
+        else if (explorer && ReaderJobRuns(ReaderJob::Find))
+            explorer->HandleFindConfigReply(m);
+        else if (backup)
+            explorer->HandleBackupSettingsReply(m);
+        else if (family == DorvelleFamily)
+            tq();
+        else if (family >= FirstLpxFamily) {
+            lpx();
+            UpdateReaderSwRev(m);
+        }
+        return;
+    // Backup first, else the time-zone form.
+    case TimeZoneReport:
+    case AntipassbackReport:
+        if (backup)
+            explorer->HandleBackupReply(type, m);
+        else if (timeZoneForm())
+            type == TimeZoneReport ? cards->HandleTimeZoneReport(m) : cards->HandleApbReport(m);
+        return;
+    // Backup first, else one of the dialogs.
+    case InputConfigReport:
+    case TransactionLogReport:
+        if (backup)
+            explorer->HandleBackupReply(type, m);
+        else if (!tq())
+            lpx();
+        return;
+    case HolidayReport:
+        if (backup)
+            explorer->HandleBackupReply(type, m);
+        else if (PanelHolidaysOpen && cards)
+            cards->HandleHolidayReport(m);
+        return;
+    case OutputConfigReport:
+    case WiegandReport:
+    case BatteryStatusReport:
+    case InputPolarityReport:
+        if (backup)
+            explorer->HandleBackupReply(type, m);
+        else
+            lpx();
+        return;
+    // The backup and a dialog both get it.
+    case FacReport:
+        if (backup)
+            explorer->HandleBackupReply(type, m);
+        if (!tq())
+            lpx();
+        return;
+    case ReaderIdReport:
+        if (findOrSearch)
+            explorer->HandleReaderIdReply(port, m);
+        else if (family == DorvelleFamily)
+            tq();
+        else if (family >= FirstLpxFamily)
+            lpx();
+        return;
+    case TimeDateReport:
+        if (family == DorvelleFamily)
+            tq();
+        else if (family >= FirstLpxFamily)
+            lpx();
+        return;
+    case PanelIdReport:
+        if (findOrSearch)
+            explorer->HandlePanelSerialReply(port, m);
+        lpx();
+        return;
+    // Both dialogs when both are open.
+    case GroupReport:
+        tq();
+        lpx();
+        return;
+    case CardStatusReport:
+    case ReaderStatusReport:
+    case SelfTestReport:
+    case TransStatsReport:
+        if (!tq())
+            lpx();
+        return;
+    case HallReport:
+        tq();
+        return;
+    case TcpReport:
+    case Configuration2Report:
+    case DoorStateReport:
+        lpx();
+        return;
+    case TimeStampReport:
+        if (cards && Neighbours.CardHolders && Neighbours.CardHolders->CardSendRunning())
+            cards->HandleTimeStampReport(m);
+        return;
+    case InOutStatusReport:
+        if (cards && Neighbours.CardHolders && Neighbours.CardHolders->InOutRefreshRunning())
+            cards->HandleInOutReport(m);
+        return;
+    default:
+        // Nothing waits for it.
+        return;
+    }
+}
+
+void TQVMainForm::RestoreUnattendedAfterLogin()
+{
+    if (unattendedBeforeAutoLogin_ && !ReaderJobRuns(ReaderJob::Login)) {
+        Unattended = *unattendedBeforeAutoLogin_;
+        unattendedBeforeAutoLogin_.reset();
+    }
+}
