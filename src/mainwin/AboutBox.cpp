@@ -74,7 +74,8 @@ TAboutBox::TAboutBox(TQVMainForm* mainForm)
     SetLink(OvcURL1, AboutDefaultMail, QString("mailto:") + AboutDefaultMail);
     SetLink(OvcURL2, AboutDefaultWeb, AboutDefaultWeb);
 
-    const QString title = mainForm ? mainForm->ProgramTitle : QString("TALVEX");
+    const QString title
+        = mainForm && !mainForm->ProgramTitle.isEmpty() ? mainForm->ProgramTitle : QString("TALVEX");
     const QStringList oem = ReadOemConfig();
     if (QFileInfo::exists(vcl::FileBesideProgram("OemConfig.ini"))) {
         const QString picture = oem.value(1).trimmed();

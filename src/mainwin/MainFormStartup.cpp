@@ -24,19 +24,18 @@
 namespace {
 
 // Runs the start batch named in "startADS.ini" as a program (no shell), without waiting for it.
-void RunStartBatch(TQVMainForm& form)
+// Returns the line for the activity log (empty when no batch is named).
+QString RunStartBatch(TQVMainForm& form)
 {
     const vcl::TIniFile ini(vcl::FileBesideProgram("startADS.ini"));
     const QString batch = ini.ReadString("ADS_START", "ADS_START_BAT", {}).trimmed();
     if (batch.isEmpty() || batch == "0")
-        return;
+        return {};
     form.ShowSplashStatus("Executing ADS batch file");
-    if (QProcess::startDetached(batch, {}))
-        form.AddNetMessage("ADS batch file was run: " + batch);
-    else
-        form.AddNetMessage("ADS batch file could not be started: " + batch);
+    const bool started = QProcess::startDetached(batch, {});
     if (Neighbours.Splash)
         Neighbours.Splash->ShowStatus("ADS batch file was run");
+    return (started ? "ADS batch file was run: " : "ADS batch file could not be started: ") + batch;
 }
 
 void Fail(QWidget* parent, const QString& text)
@@ -57,7 +56,7 @@ void TQVMainForm::FormCreate()
         const vcl::TIniFile quillow(vcl::FileBesideProgram("quillow.ini"));
         TransWriteOn = quillow.ReadBool("QUILLOW_STATUS", "TRANS_WRITE_ON", false);
     }
-    RunStartBatch(*this);
+    const QString batchNote = RunStartBatch(*this);
     ads::TAdsConnection::SetShowDeleted(false);
 
     ads::TAdsConnection& connection = DM->TalvexConnection;
@@ -129,6 +128,13 @@ void TQVMainForm::FormCreate()
         return Fail(this, LoadLangString(4981) + QString::fromUtf8(error.what()));
     }
 
+    if (!batchNote.isEmpty()) {
+        try {
+            DM->LogActivity(batchNote);
+        } catch (const std::exception& error) {
+            AddNetMessage(QString::fromUtf8(error.what()));
+        }
+    }
     WriteDatabasePath(DatabaseFolder);
     const std::pair<const char*, const char*> dataFolders[] = {
         { "Backup", "Backup path" },

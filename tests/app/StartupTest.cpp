@@ -13,12 +13,14 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Table.h"
+#include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -119,6 +121,35 @@ TEST_F(StartupTest, FirstPasswordFromTheEnvironmentAndLoginFromStandardInput)
     TTalvexProgram program;
     ASSERT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Running);
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(StartupTest, StartBatchRunsAsAProgramOnlyWhenOneIsNamed)
+{
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    const QString marker = database.file("batch ran");
+    const QString script
+        = database.write("start batch.sh", QString("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString ini = vcl::WritableFileBesideProgram("startADS.ini");
+    for (const QString& value : { QString("0"), QString(), script }) {
+        SCOPED_TRACE(value.toStdString());
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString("[ADS_START]\nADS_START_BAT=%1\n").arg(value).toUtf8());
+        file.close();
+        QString password = "scripted\n";
+        QTextStream input(&password);
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Running);
+        const bool named = value == script;
+        ads::TAdsTable log(DM->TalvexConnection, "ACTV_LOG");
+        log.Open();
+        EXPECT_EQ(log.Locate("ACTION", { "ADS batch file was run: " + script }), named);
+        if (named) {
+            EXPECT_TRUE(vcl::WaitUntil([&] { return QFile::exists(marker); }, 5000, true));
+        }
+    }
+    QFile::remove(ini);
 }
 
 TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
