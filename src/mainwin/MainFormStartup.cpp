@@ -149,6 +149,8 @@ void TQVMainForm::FormCreate()
         vcl::Registry::WriteString("Config", setting, path);
     }
     vcl::Registry::Flush();
+    // The operator dialogs connect the dictionary again when they need it.
+    DM->AdsDictionary1.Disconnect();
 }
 
 bool TQVMainForm::CheckDatabaseVersion()
@@ -168,6 +170,8 @@ void TQVMainForm::UpgradeDatabaseSchema()
             if (!Unattended)
                 vcl::MessageDlg(text, vcl::MsgKind::Warning, vcl::mbOK, this);
         });
+    if (!DM->AdsDictionary1.IsConnected())
+        DM->AdsDictionary1.Connect();
     upgrade.SetOperatorGroups(DM->AdsDictionary1.Dictionary().UserGroups(DM->TalvexConnection.Username()));
     upgrade.Run();
 }
