@@ -15,6 +15,11 @@ struct AckCase {
     std::function<bool(const TQVMainForm&)> state = [](const TQVMainForm&) { return true; };
 };
 
+void PrintTo(const AckCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 void Nothing(NeighbourScope&, TQVMainForm&) { }
 
 const AckCase AckCases[] = {

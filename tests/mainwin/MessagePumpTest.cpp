@@ -22,6 +22,11 @@ struct DispatchCase {
     std::vector<int> ackTypes; // Acks queued back to node 5, in order
 };
 
+void PrintTo(const DispatchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 void Nothing(NeighbourScope&, TQVMainForm&) { }
 
 const DispatchCase DispatchCases[] = {

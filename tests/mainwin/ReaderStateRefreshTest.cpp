@@ -46,7 +46,10 @@ protected:
     }
     ~ReaderState() override
     {
+        // With no location connected the next tick ends a pass, freeing its table before the database.
         ConnectedLocationNode = nullptr;
+        form.tmrUpdateRdrStateTimer();
+        EXPECT_FALSE(form.RdrStatePassActive);
         DM = nullptr;
     }
 
