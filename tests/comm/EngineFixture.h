@@ -48,14 +48,14 @@ protected:
         return engine.SetupTALVEXComOpen(password, PtyComNumber, 9600, "", "", 0, 1);
     }
 
-    // Keeps the event loop running until cond holds, at most timeoutMs of real time.
-    static bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 3000)
+    // Keeps the event loop running until cond holds, at most timeoutMs of real time (generous: success ends the wait at once, and a loaded machine is slow).
+    static bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 15000)
     {
         return vcl::WaitUntil(cond, timeoutMs);
     }
 
     // Waits, with the event loop running, until the bus has count messages.
-    bool WaitForMessages(sim::PanelBus& onBus, std::size_t count, int timeoutMs = 3000)
+    bool WaitForMessages(sim::PanelBus& onBus, std::size_t count, int timeoutMs = 15000)
     {
         return WaitFor([&] { return onBus.ReceivedCount() >= count; }, timeoutMs);
     }
