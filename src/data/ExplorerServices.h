@@ -28,4 +28,7 @@ public:
     virtual void SetLocationFilter(const QString& filter) = 0;
     // Disconnects the connected location as a whole; keepJobDialog leaves the job dialog to the caller.
     virtual void DisconnectLocation(bool keepJobDialog) = 0;
+    // Positions the data module's ApllReaders on the reader of that name in the location (index
+    // "RDRLR"); false when the location has no such reader.
+    virtual bool FindReaderRecord(const QString& readerName, const QString& location) = 0;
 };

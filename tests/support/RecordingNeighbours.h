@@ -58,6 +58,12 @@ struct RecordingExplorer : ExplorerServices {
     {
         calls << QString("DisconnectLocation %1").arg(keepJobDialog);
     }
+    // Answers from findReader when a test sets it; no reader otherwise.
+    std::function<bool(const QString&, const QString&)> findReader;
+    bool FindReaderRecord(const QString& readerName, const QString& location) override
+    {
+        return findReader && findReader(readerName, location);
+    }
 };
 
 struct RecordingCardHolders : CardHolderServices {
