@@ -182,13 +182,21 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
     switch (type) {
     case TransactionReport: {
         bool acknowledged = false;
+        // The reply time-out stands still while the report is stored, and runs again even when the
+        // store fails (the report is then not acknowledged, so the reader sends it again).
         auto storeReport = [&] {
+            struct RestartReplyTimer {
+                ExplorerReplyServices* explorer;
+                ~RestartReplyTimer()
+                {
+                    if (explorer)
+                        explorer->SetGeneralTimerEnabled(true);
+                }
+            } restart { explorer };
             if (explorer)
                 explorer->SetGeneralTimerEnabled(false);
             if (store)
                 store->ProcessTransactionReport(port, m);
-            if (explorer)
-                explorer->SetGeneralTimerEnabled(true);
         };
         const bool finalReport = (flags & 1) != 0;
         if (ReaderJobRuns(ReaderJob::Login)) {

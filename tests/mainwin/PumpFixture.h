@@ -34,6 +34,12 @@ inline Bytes AckBytes(int node, int type)
     return sim::PanelBus::Frame(ack); // fills the CRC
 }
 
+inline void ClearNodeTables()
+{
+    for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
+        table->ClearAll();
+}
+
 class PumpFixture : public ::testing::Test {
 protected:
     PumpFixture()
@@ -46,12 +52,6 @@ protected:
         n.explorerReplies.lastSlot = 1;
     }
     ~PumpFixture() override { ClearNodeTables(); }
-
-    static void ClearNodeTables()
-    {
-        for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
-            table->ClearAll();
-    }
 
     comm::PortHandle Open(const QString& group, int slot)
     {

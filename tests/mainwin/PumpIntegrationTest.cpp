@@ -1,0 +1,320 @@
+// The main window's pump with the real engine against two simulated converters on loopback TCP, all
+// timers on the test clock: messages from the panels reach their consumers and the right Acks reach the
+// wire; a dropped converter link is taken down and reconnected on schedule; bad input leaves the
+// program running.
+#include "PumpFixture.h"
+
+#include "comm/MessageCatalogue.h"
+#include "comm/QtEngineHost.h"
+#include "data/DataModule.h"
+#include "data/LangStrings.h"
+#include "data/SiteTreeNodes.h"
+#include "platform/ads/Table.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/Timer.h"
+#include "platform/vcl/Wait.h"
+#include "sim/TcpPanelSimulator.h"
+#include "support/TempFolder.h"
+
+#include <QPlainTextEdit>
+#include <QTreeWidgetItem>
+#include <chrono>
+
+using namespace pumptest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char Password[] = "Secret1";
+
+// Handles the pending events in real time until done() holds (bounded), without moving the test clock.
+bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        vcl::ProcessMessages();
+    }
+    return true;
+}
+
+// A message as the simulator receives it: CRC included, preamble stripped.
+Bytes OnWire(Bytes message)
+{
+    const Bytes frame = sim::PanelBus::Frame(std::move(message));
+    return Bytes(frame.begin() + comm::FramePreambleLength, frame.end());
+}
+
+Bytes AckOnWire(int node, int type)
+{
+    return OnWire(
+        { static_cast<std::uint8_t>(node), comm::PcNode, static_cast<std::uint8_t>(type), 4, 0, 0 });
+}
+
+class PumpIntegration : public ::testing::Test {
+protected:
+    PumpIntegration()
+        : engine(host)
+        , north(busNorth)
+        , south(busSouth)
+    {
+        ClearNodeTables();
+        engine.InitNetworkCom();
+        busNorth.SetPassword(Password);
+        busSouth.SetPassword(Password);
+        OpenDatabase();
+        form.ProtocolEngine = &engine;
+        form.ShowNetMessages = form.ShowWarningsReminders = true;
+        northHandle = Connect(north, 0, "North");
+        southHandle = Connect(south, 1, "South");
+        n.explorerReplies.lastSlot = 1;
+        n.explorerReplies.openGroups = 2;
+        location.setText(0, "Main");
+        ConnectedLocationNode = &location;
+
+        EXPECT_TRUE(PumpEventsUntil([&] { return !host.RandWaitTimerEnabled(); }));
+        // From here every timer and the engine's line-idle counting run on the test clock.
+        clock = std::make_unique<vcl::TestClock>();
+        engine.TimingThread().SetTimeSource([] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount()));
+        });
+        form.Timer1->SetEnabled(true);
+    }
+    ~PumpIntegration() override
+    {
+        ConnectedLocationNode = SelectedLocationNode = nullptr;
+        DM = nullptr;
+        ClearNodeTables();
+    }
+
+    void OpenDatabase()
+    {
+        dm = std::make_unique<TDM>();
+        for (ads::TAdsConnection* connection :
+            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
+            connection->SetConnectPath(folder.path());
+        dm->DeliverDictionary();
+        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
+        dm->TalvexConnection.Connect();
+        DM = dm.get();
+    }
+
+    void AddReader(int node, comm::PortHandle handle, const QString& serial)
+    {
+        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
+        readers.Open();
+        readers.Append();
+        readers.FieldByName("READER_ID").SetString(QString("Reader %1").arg(node));
+        readers.FieldByName("NODE_ID").SetInteger(node);
+        readers.FieldByName("LOCATION").SetString("Main");
+        readers.FieldByName("COM_HANDEL").SetInteger(handle);
+        readers.FieldByName("SERIAL_NUM").SetString(serial);
+        readers.Post();
+    }
+
+    // Opens a channel to the converter, waits (bounded, real time) until it is connected, and puts it
+    // into the slot as the connection-group open does.
+    comm::PortHandle Connect(sim::TcpPanelSimulator& converter, int slot, const QString& group)
+    {
+        const comm::PortHandle handle
+            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
+        EXPECT_NE(handle, comm::OpenFailed);
+        EXPECT_TRUE(PumpEventsUntil([&] { return engine.getTcpConnectState(handle); }));
+        EXPECT_TRUE(converter.WaitForConnected(3s));
+        form.ConnectionSlots[slot].PortHandle = handle;
+        form.ConnectionSlots[slot].GroupName = group;
+        return handle;
+    }
+
+    // The converter sends the messages; returns once the engine has all their bytes.
+    void PanelsSend(
+        sim::TcpPanelSimulator& converter, comm::PortHandle handle, const std::vector<Bytes>& messages)
+    {
+        std::size_t bytes = engine.Channel(handle)->rx.Used();
+        for (const Bytes& message : messages) {
+            ASSERT_TRUE(converter.SendMessage(message));
+            bytes += message.size() + comm::FramePreambleLength;
+        }
+        ASSERT_TRUE(PumpEventsUntil([&] { return engine.Channel(handle)->rx.Used() >= bytes; }));
+    }
+
+    // The messages the converter's panels received from the PC, waiting (bounded) for count of them.
+    std::vector<Bytes> WireMessages(sim::PanelBus& bus, std::size_t count)
+    {
+        EXPECT_TRUE(bus.WaitForMessages(count, 3s)) << bus.ReceivedCount() << " of " << count;
+        std::vector<Bytes> messages;
+        for (const sim::ReceivedMessage& received : bus.Received())
+            messages.push_back(received.bytes);
+        return messages;
+    }
+
+    NeighbourScope n;
+    comm::QtEngineHost host;
+    comm::TQVProtocolForm engine;
+    sim::PanelBus busNorth, busSouth;
+    sim::TcpPanelSimulator north, south;
+    TempFolder folder;
+    std::unique_ptr<TDM> dm;
+    TQVMainForm form;
+    QTreeWidgetItem location;
+    comm::PortHandle northHandle = 0, southHandle = 0;
+    std::unique_ptr<vcl::TestClock> clock;
+};
+
+TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
+{
+    AddReader(8, northHandle, "42");
+    form.ConnectionRouting = true;
+    form.LocationLoggedIn = true;
+    NodeLoggedIn.Set(northHandle, 5, true);
+    NodeLoggedIn.Set(northHandle, 8, true);
+    form.TransReportsExpected = true;
+    n.cards.cardSend = true;
+    n.cards.timeZoneSend = true;
+    n.config.passwordSend = true;
+    form.PasswordDialogOpen = form.WirelessDialogOpen = true;
+
+    Bytes event = PanelMessage(5, 0, 12);
+    event[4] = 0x77; // the event's first data byte, carried by the relay
+    PanelsSend(north, northHandle,
+        {
+            event, PanelMessage(6, 0, 12), // not logged in: neither acknowledged nor stored
+            PanelMessage(7, 1, 3), // the final transaction report of an upload
+            PanelMessage(8, 0, 13), // a PC logon request
+            PanelMessage(9, 0, 101), // a door state reply
+            PanelMessage(9, 16, 4), // Acks of Program Cards, Set Time Zone, Set Network Password
+            PanelMessage(9, 29, 4), PanelMessage(9, 30, 4),
+            PanelMessage(0, 192, 4), // and of Modify wireless readers for the whole bus
+        });
+    PanelsSend(
+        south, southHandle, { PanelMessage(5, 0, 12), PanelMessage(11, 8, 189), PanelMessage(12, 0, 76) });
+    clock->Advance(40);
+
+    EXPECT_EQ(n.AllCalls(),
+        (QStringList {
+            "SetGeneralTimerEnabled 0",
+            "SetGeneralTimerEnabled 1",
+            "HandleDoorStateReply 101/9",
+            "HandleLockdownStatus 189/11",
+            "SendNextCardBlock 4/9",
+            "SendNextTimeZone 4/9",
+            "SendNextPassword 4/9",
+            "ClearWirelessModifyPending",
+            "ProcessRealTimeEvent 12/5 port 1",
+            "ProcessTransactionReport 3/7 port 1",
+        }));
+    EXPECT_EQ(form.LockdownAckNode, 9);
+    // The final report ended the upload; the logon request after it starts the next one.
+    EXPECT_TRUE(form.TransReportsExpected);
+    EXPECT_EQ(form.PendingTransReports, 1);
+
+    // Acks of the logged-in reader's event and of the report, the logon answer; on the other link the
+    // relayed event and the Ack of the pass-through text.
+    clock->Advance(1000);
+    const std::vector<Bytes> northWire = WireMessages(busNorth, 3);
+    ASSERT_EQ(northWire.size(), 3u);
+    EXPECT_EQ(northWire[0], AckOnWire(5, 12));
+    EXPECT_EQ(northWire[1], AckOnWire(7, 3));
+    EXPECT_EQ(northWire[2][0], 8);
+    EXPECT_EQ(northWire[2][3], comm::MessageType::PcServerStatus);
+    EXPECT_EQ(northWire[2][6], 0xC1);
+    EXPECT_EQ(northWire[2][7], 42);
+    EXPECT_TRUE(busNorth.Received()[2].passwordOk);
+    const std::vector<Bytes> southWire = WireMessages(busSouth, 2);
+    ASSERT_EQ(southWire.size(), 2u);
+    EXPECT_EQ(southWire[0][3], 12);
+    EXPECT_EQ(southWire[0][4], 0x77);
+    EXPECT_EQ(southWire[1], AckOnWire(12, 76));
+}
+
+TEST_F(PumpIntegration, ADroppedConverterIsTakenDownAndReconnectedOnSchedule)
+{
+    std::vector<std::int64_t> attempts;
+    int failuresToGo = 0;
+    n.explorerReplies.onConnectLocation = [&](const QString& group) {
+        attempts.push_back(clock->Elapsed());
+        EXPECT_EQ(group, "North");
+        if (failuresToGo > 0) {
+            --failuresToGo;
+            return;
+        }
+        northHandle = Connect(north, 0, "North");
+        form.ReconnectSucceeded = true;
+    };
+    auto dropAndFindClosed = [&] {
+        north.DropConnection();
+        ASSERT_TRUE(PumpEventsUntil([&] { return !engine.GetComPortState(northHandle); }));
+        // The next pump tick finds it; tmrDisconnect takes it down 50 ms later.
+        std::int64_t found = -1;
+        for (int step = 0; step < 40 && !n.explorerReplies.calls.contains("CloseConnectionGroup Main");
+             ++step) {
+            clock->Advance(5);
+            if (found < 0 && form.ConnectionSlots[0].PortHandle == 0)
+                found = clock->Elapsed();
+        }
+        ASSERT_GE(found, 0);
+        EXPECT_LE(clock->Elapsed() - found, 50);
+        EXPECT_TRUE(n.explorerReplies.calls.contains("LogoutReaders Main 0 1 North"));
+        n.explorerReplies.calls.clear();
+    };
+
+    dropAndFindClosed();
+    const std::int64_t handedOver = clock->Elapsed();
+    clock->Advance(10'000);
+    EXPECT_TRUE(attempts.empty());
+    clock->Advance(1'000);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_LE(attempts[0] - handedOver, 11'000);
+    EXPECT_EQ(north.Connections(), 2);
+    EXPECT_EQ(form.ConnectionSlots[0].PortHandle, northHandle);
+    EXPECT_TRUE(form.ReconnectQueue.isEmpty());
+
+    // The reconnected link carries messages again.
+    PanelsSend(north, northHandle, { PanelMessage(4, 0, 76) });
+    clock->Advance(300);
+    EXPECT_EQ(WireMessages(busNorth, 1).back(), AckOnWire(4, 76));
+
+    // Lost again, and the next two attempts fail: one warning, then the third attempt reconnects.
+    failuresToGo = 2;
+    attempts.clear();
+    dropAndFindClosed();
+    clock->Advance(11'000 + 121'000);
+    EXPECT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(form.WarningCount, 1);
+    EXPECT_EQ(form.WarningList[0], LoadLangString(1070) + ": North");
+    clock->Advance(301'000);
+    EXPECT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(form.WarningCount, 1);
+    EXPECT_EQ(north.Connections(), 3);
+    EXPECT_TRUE(form.ReconnectQueue.isEmpty());
+    EXPECT_FALSE(form.Unattended);
+    // The other link stayed up throughout.
+    EXPECT_TRUE(engine.GetComPortState(southHandle));
+    EXPECT_EQ(form.ConnectionSlots[1].PortHandle, southHandle);
+}
+
+TEST_F(PumpIntegration, MalformedInputFromAPanelLeavesTheProgramRunning)
+{
+    form.TransReportsExpected = true;
+    n.transactionReplies.throwOnReport = true;
+    Bytes longest = PanelMessage(9, 0xFF, 70); // the longest message the engine accepts
+    ASSERT_EQ(longest.size(), comm::MaxReceivedMessageLength);
+    PanelsSend(north, northHandle,
+        { PanelMessage(7, 0, 3), PanelMessage(250, 0, 12), PanelMessage(224, 0, 13), longest,
+            PanelMessage(9, 0, 76) });
+    clock->Advance(40);
+    clock->Advance(1000);
+
+    EXPECT_FALSE(form.ShuttingDown);
+    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_EQ(form.ConnectionSlots[0].MessageCount, 5);
+    // The report's store failed: it is reported and not acknowledged (the reader sends it again), the
+    // reply time-out runs again, and the pump went on with the messages after it.
+    EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("Error handling message type 3 from node 7"));
+    EXPECT_EQ(
+        n.explorerReplies.calls, (QStringList { "SetGeneralTimerEnabled 0", "SetGeneralTimerEnabled 1" }));
+    EXPECT_EQ(WireMessages(busNorth, 1), std::vector<Bytes> { AckOnWire(9, 76) });
+}
+
+} // namespace
