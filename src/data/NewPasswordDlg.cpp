@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TNewPasswordDlg::TNewPasswordDlg(QWidget* parent)
@@ -58,6 +59,13 @@ TNewPasswordDlg::TNewPasswordDlg(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(UserNameCombo, &QComboBox::currentTextChanged, this, &TNewPasswordDlg::ShowCurrentPasswordEntry);
     FormCreate();
+}
+
+void TNewPasswordDlg::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormCreate();
+    QDialog::showEvent(event);
 }
 
 void TNewPasswordDlg::FormCreate()

@@ -29,6 +29,10 @@ public:
     // Sets the password, or says why not; the dialog then closes with OK either way.
     void btnOkClick();
 
+protected:
+    // The dialog lives for the whole run: each showing lists the operators as they are now.
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool ChangesOwnPassword() const;
     void ShowCurrentPasswordEntry();

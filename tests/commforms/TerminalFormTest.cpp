@@ -99,6 +99,23 @@ TEST_F(TerminalFormTest, ShowsWhatThePeerEchoesAndSendsWhatIsTyped)
     EXPECT_TRUE(ScreenShows("help\nWELCOME \u00C9TAT"));
 }
 
+TEST_F(TerminalFormTest, LinesScrolledOffTheScreenCanBeScrolledBackTo)
+{
+    std::string lines;
+    for (int n = 1; n <= 30; ++n)
+        lines += "line " + std::to_string(n) + "\r\n";
+    peer.Write(lines);
+    ASSERT_TRUE(ScreenShows("line 30"));
+    apd::TAdTerminal& terminal = *form.AdTerminal1;
+    EXPECT_EQ(terminal.ViewLine(0), "line 8");
+    terminal.ScrollView(100); // no further than the first line kept
+    EXPECT_EQ(terminal.ViewOffset(), 7);
+    EXPECT_EQ(terminal.ViewLine(0), "line 1");
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, "x");
+    QCoreApplication::sendEvent(&terminal, &press);
+    EXPECT_EQ(terminal.ViewOffset(), 0);
+}
+
 TEST_F(TerminalFormTest, AnswersEnqAndSignsOffWhenClosed)
 {
     form.show();

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
 #include <vterm.h>
 
 namespace apd {
@@ -68,6 +70,26 @@ QSize TAdTerminal::sizeHint() const
         metrics.height() * TAdVT100Emulator::Rows + 8 };
 }
 
+void TAdTerminal::ScrollView(int lines)
+{
+    viewOffset_ = std::clamp(viewOffset_ + lines, 0, static_cast<int>(emulator_.Scrollback().size()));
+    update();
+}
+
+QString TAdTerminal::ViewLine(int row) const
+{
+    const int line = row - viewOffset_; // negative: a line of the scroll-back, counted from its end
+    if (line >= 0)
+        return emulator_.ScreenLine(line);
+    const auto& scrollback = emulator_.Scrollback();
+    return scrollback[scrollback.size() - static_cast<std::size_t>(-line)];
+}
+
+void TAdTerminal::wheelEvent(QWheelEvent* event)
+{
+    ScrollView(event->angleDelta().y() / 40);
+}
+
 void TAdTerminal::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -76,14 +98,22 @@ void TAdTerminal::paintEvent(QPaintEvent*)
     const int charWidth = metrics.horizontalAdvance('M');
     painter.setPen(palette().color(QPalette::WindowText));
     for (int row = 0; row < TAdVT100Emulator::Rows; ++row)
-        painter.drawText(4, 4 + row * lineHeight + metrics.ascent(), emulator_.ScreenLine(row));
-    if (hasFocus())
+        painter.drawText(4, 4 + row * lineHeight + metrics.ascent(), ViewLine(row));
+    if (hasFocus() && viewOffset_ == 0)
         painter.fillRect(4 + emulator_.CursorColumn() * charWidth, 4 + emulator_.CursorRow() * lineHeight,
             charWidth, lineHeight, palette().color(QPalette::WindowText));
 }
 
 void TAdTerminal::keyPressEvent(QKeyEvent* event)
 {
+    if (event->modifiers() & Qt::ShiftModifier
+        && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        ScrollView((event->key() == Qt::Key_PageUp ? 1 : -1) * TAdVT100Emulator::Rows / 2);
+        return;
+    }
+    // Typing goes back to the live screen.
+    if (viewOffset_ != 0)
+        ScrollView(-viewOffset_);
     static const std::pair<int, VTermKey> specialKeys[] = { { Qt::Key_Up, VTERM_KEY_UP },
         { Qt::Key_Down, VTERM_KEY_DOWN }, { Qt::Key_Left, VTERM_KEY_LEFT },
         { Qt::Key_Right, VTERM_KEY_RIGHT }, { Qt::Key_Home, VTERM_KEY_HOME }, { Qt::Key_End, VTERM_KEY_END },

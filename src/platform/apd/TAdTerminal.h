@@ -25,11 +25,18 @@ public:
     // Reads what the port has received into the emulator (the port's data event does this too).
     void ReadPort();
 
+    // Scroll-back: how many lines the view is moved up from the live screen (0 shows the screen), and
+    // the line shown in a row of the view.
+    void ScrollView(int lines);
+    int ViewOffset() const { return viewOffset_; }
+    QString ViewLine(int row) const;
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void OnTriggerAvail(ApdPort& port, std::size_t count) override;
@@ -42,6 +49,7 @@ private:
 
     TAdVT100Emulator emulator_;
     ApdPort* port_ = nullptr;
+    int viewOffset_ = 0;
 };
 
 } // namespace apd
