@@ -68,6 +68,10 @@ void TAdsConnection::Connect()
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         Execute("PRAGMA journal_mode=WAL");
         Execute("PRAGMA synchronous=NORMAL");
+        // Read the file through memory mapping and keep more pages: walks over large tables are
+        // bound by page reads otherwise.
+        Execute("PRAGMA mmap_size=1073741824");
+        Execute("PRAGMA cache_size=-32768");
         RegisterSqlFunctions(db_);
         locks_ = std::make_unique<TableLocks>(QDir(connectPath_).filePath("TALVEXDATA.lck"));
         TAdsDictionary::EnsureCatalogue(*this);

@@ -8,6 +8,8 @@
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableNames.h"
 
+#include <QSet>
+
 namespace ads {
 
 namespace {
@@ -56,7 +58,9 @@ void TAdsDataSet::Open()
     }
     calcValues_.assign(calculatedDefs_.size(), QVariant());
     window_.Clear();
-    window_.SetColumns(kFirstField + dataFieldCount_);
+    fieldRead_.assign(dataFieldCount_, 0);
+    selectedColumns_ = { kRecNo, kDeletedMark };
+    window_.SetColumns(kFirstField + dataFieldCount_, selectedColumns_);
     state_ = TAdsDataSetState::Browse;
     connection_.Register(this);
     try {
@@ -81,6 +85,8 @@ void TAdsDataSet::Close()
         Cancel();
     state_ = TAdsDataSetState::Inactive;
     ResetPosition();
+    window_ = RowWindow();
+    spare_ = RowWindow();
     connection_.Unregister(this);
     DoClose();
     sqlTable_.clear();
@@ -114,12 +120,48 @@ TAdsDataSet::Conditions TAdsDataSet::ViewConditions(bool withFilter) const
     return conditions;
 }
 
-QString TAdsDataSet::SelectList() const
+QString TAdsDataSet::SelectList(const std::vector<int>& columns) const
 {
-    QString list = QString("SELECT %1, %2").arg(kRecNoColumn, kDeletedColumn);
-    for (int i = 0; i < dataFieldCount_; ++i)
-        list += ", " + QuoteIdentifier(fields_[i]->FieldName());
-    return list + " FROM " + QuoteIdentifier(sqlTable_);
+    QStringList names;
+    for (int column : columns) {
+        if (column == kRecNo)
+            names << kRecNoColumn;
+        else if (column == kDeletedMark)
+            names << kDeletedColumn;
+        else
+            names << QuoteIdentifier(fields_[column - kFirstField]->FieldName());
+    }
+    return "SELECT " + names.join(", ") + " FROM " + QuoteIdentifier(sqlTable_);
+}
+
+std::vector<int> TAdsDataSet::Selection() const
+{
+    // With deleted rows hidden every row read has the mark 0: it need not be read.
+    std::vector<int> columns;
+    columns.reserve(selectedColumns_.size());
+    for (int column : selectedColumns_) {
+        if (column != kDeletedMark || TAdsConnection::ShowDeleted())
+            columns.push_back(column);
+    }
+    return columns;
+}
+
+std::vector<int> TAdsDataSet::SelectionWithKeys() const
+{
+    std::vector<int> columns = Selection();
+    for (int key : keyColumns_) {
+        if (!fieldRead_[key])
+            columns.push_back(kFirstField + key);
+    }
+    return columns;
+}
+
+void TAdsDataSet::MarkRead(int fieldIndex)
+{
+    if (fieldIndex < 0 || fieldIndex >= dataFieldCount_ || fieldRead_[fieldIndex])
+        return;
+    fieldRead_[fieldIndex] = 1;
+    selectedColumns_.push_back(kFirstField + fieldIndex);
 }
 
 QString TAdsDataSet::Where(const QStringList& conditions) const
@@ -137,8 +179,8 @@ QString TAdsDataSet::OrderBy(Direction direction) const
     return " ORDER BY " + parts.join(", ");
 }
 
-void TAdsDataSet::RunInto(
-    RowWindow& into, const QString& sql, const QVariantList& params, bool bindAnchorKeys, bool bindAnchorRecNo, int limit)
+void TAdsDataSet::RunInto(RowWindow& into, const QString& sql, const QVariantList& params, int anchorRow,
+    bool bindAnchorKeys, bool bindAnchorRecNo, int limit)
 {
     Statement statement(connection_, sql);
     sqlite3_stmt* stmt = statement.Handle();
@@ -147,26 +189,92 @@ void TAdsDataSet::RunInto(
         statement.Bind(position++, param);
     if (bindAnchorKeys) {
         for (int key : keyColumns_)
-            window_.Bind(stmt, position++, window_.At(pos_, kFirstField + key));
+            window_.Bind(stmt, position++, window_.At(anchorRow, kFirstField + key));
     }
     if (bindAnchorRecNo)
-        window_.Bind(stmt, position++, window_.At(pos_, kRecNo));
+        window_.Bind(stmt, position++, window_.At(anchorRow, kRecNo));
     sqlite3_bind_int(stmt, position, limit);
     while (statement.Step())
         into.Append(stmt);
+}
+
+// Windows read only the columns asked for; the key values that anchor the next window are read for
+// the first and last row of each window, and for any other row when a window is anchored there.
+bool TAdsDataSet::ReadKeys(RowWindow& window, const std::vector<int>& rows)
+{
+    std::vector<int> missing;
+    for (int row : rows) {
+        for (int key : keyColumns_) {
+            if (window.At(row, kFirstField + key).type == kNotRead) {
+                missing.push_back(row);
+                break;
+            }
+        }
+    }
+    if (missing.empty())
+        return true;
+    QStringList columns { kRecNoColumn };
+    for (int key : keyColumns_)
+        columns << QuoteIdentifier(fields_[key]->FieldName());
+    QStringList marks(static_cast<int>(missing.size()), "?");
+    Statement statement(connection_, QString("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                         .arg(columns.join(", "), QuoteIdentifier(sqlTable_), kRecNoColumn, marks.join(", ")));
+    for (size_t i = 0; i < missing.size(); ++i)
+        statement.BindInt(static_cast<int>(i) + 1, window.At(missing[i], kRecNo).integer);
+    size_t found = 0;
+    while (statement.Step()) {
+        const qint64 recNo = statement.Int(0);
+        for (int row : missing) {
+            if (window.At(row, kRecNo).integer != recNo)
+                continue;
+            ++found;
+            for (size_t k = 0; k < keyColumns_.size(); ++k)
+                window.SetCell(row, kFirstField + keyColumns_[k], statement.Value(static_cast<int>(k) + 1));
+        }
+    }
+    return found == missing.size();
+}
+
+void TAdsDataSet::ReadBoundaryKeys(RowWindow& window)
+{
+    if (!keyColumns_.empty() && window.Rows() > 0)
+        ReadKeys(window, { 0, window.Rows() - 1 });
 }
 
 bool TAdsDataSet::FetchWindow(Direction direction, Anchor anchor, int limit)
 {
     const Conditions view = ViewConditions(true);
     const bool backward = direction == Direction::Backward;
-    RowWindow next;
-    next.SetColumns(window_.Columns());
+    // The spare window keeps its buffers from one window to the next.
+    RowWindow& next = spare_;
+    next.Clear();
+    const std::vector<int> selection = Selection();
+    next.SetColumns(window_.Columns(), selection);
+    next.Reserve(limit);
+    QSet<qint64> skip;
     if (anchor == Anchor::None || pos_ < 0) {
-        RunInto(next, SelectList() + Where(view.sql) + OrderBy(direction) + " LIMIT ?", view.params, false, false, limit);
+        RunInto(next, SelectList(selection) + Where(view.sql) + OrderBy(direction) + " LIMIT ?", view.params, -1, false, false, limit);
     } else {
+        int anchorRow = pos_;
+        if (!keyColumns_.empty() && !ReadKeys(window_, { pos_ })) {
+            // The current row is gone (another user removed it): anchor on the nearest row of the
+            // window before it (after it, going backward) and pass over the rows already shown.
+            const int step = backward ? 1 : -1;
+            for (anchorRow = pos_ + step; anchorRow >= 0 && anchorRow < window_.Rows(); anchorRow += step) {
+                if (ReadKeys(window_, { anchorRow }))
+                    break;
+            }
+            if (anchorRow < 0 || anchorRow >= window_.Rows())
+                return false; // nothing left to continue from
+            for (int row = std::min(anchorRow, pos_); row <= std::max(anchorRow, pos_); ++row) {
+                if (row != anchorRow)
+                    skip.insert(window_.At(row, kRecNo).integer);
+            }
+            anchor = Anchor::Strict;
+        }
         // Rows with the anchor's key and a later record number, then rows with a later key: two index
         // seeks, however many rows share the anchor's key.
+        const int wanted = limit + static_cast<int>(skip.size());
         QStringList same = view.sql;
         QStringList keyNames;
         for (int key : keyColumns_) {
@@ -175,20 +283,24 @@ bool TAdsDataSet::FetchWindow(Direction direction, Anchor anchor, int limit)
         }
         const char* recNoOp = backward ? "<" : (anchor == Anchor::Inclusive ? ">=" : ">");
         same << QString("%1 %2 ?").arg(kRecNoColumn, recNoOp);
-        RunInto(next, SelectList() + Where(same) + OrderBy(direction) + " LIMIT ?", view.params, true, true, limit);
-        if (!keyColumns_.empty() && next.Rows() < limit) {
+        RunInto(next, SelectList(selection) + Where(same) + OrderBy(direction) + " LIMIT ?", view.params, anchorRow, true, true,
+            wanted);
+        if (!keyColumns_.empty() && next.Rows() < wanted) {
             QStringList later = view.sql;
             QStringList marks(keyNames.size(), "?");
             later << QString("(%1) %2 (%3)").arg(keyNames.join(", "), backward ? "<" : ">", marks.join(", "));
-            RunInto(next, SelectList() + Where(later) + OrderBy(direction) + " LIMIT ?", view.params, true, false,
-                limit - next.Rows());
+            RunInto(next, SelectList(selection) + Where(later) + OrderBy(direction) + " LIMIT ?", view.params, anchorRow, true,
+                false, wanted - next.Rows());
         }
+        if (!skip.isEmpty())
+            next.RemoveRows(skip, kRecNo);
     }
     if (next.Rows() == 0)
         return false;
     if (backward)
         next.Reverse();
-    window_ = std::move(next);
+    ReadBoundaryKeys(next);
+    std::swap(window_, next);
     windowGeneration_ = connection_.WriteGeneration();
     return true;
 }
@@ -204,9 +316,11 @@ bool TAdsDataSet::LoadSingle(qint64 recNo, bool withView)
     }
     conditions << QString("%1 = ?").arg(kRecNoColumn);
     params << recNo;
+    // A single row comes with its key values, the anchor of the windows that follow it.
+    const std::vector<int> columns = SelectionWithKeys();
     RowWindow next;
-    next.SetColumns(window_.Columns());
-    Statement statement(connection_, SelectList() + Where(conditions));
+    next.SetColumns(window_.Columns(), columns);
+    Statement statement(connection_, SelectList(columns) + Where(conditions));
     for (int i = 0; i < params.size(); ++i)
         statement.Bind(i + 1, params[i]);
     if (!statement.Step())
@@ -428,10 +542,11 @@ bool TAdsDataSet::SeekFirst(const QString& condition, const QVariantList& params
     Conditions view = ViewConditions(true);
     view.sql << condition;
     view.params << params;
+    const std::vector<int> columns = SelectionWithKeys();
     RowWindow found;
-    found.SetColumns(window_.Columns());
+    found.SetColumns(window_.Columns(), columns);
     {
-        Statement statement(connection_, SelectList() + Where(view.sql) + OrderBy(Direction::Forward) + " LIMIT 1");
+        Statement statement(connection_, SelectList(columns) + Where(view.sql) + OrderBy(Direction::Forward) + " LIMIT 1");
         for (int i = 0; i < view.params.size(); ++i)
             statement.Bind(i + 1, view.params[i]);
         if (!statement.Step())
@@ -479,7 +594,12 @@ bool TAdsDataSet::Locate(const QString& fieldNames, const QVariantList& values, 
     return SeekFirst(conditions.join(" AND "), params);
 }
 
-void TAdsDataSet::SetOrder(const std::vector<int>& keyColumns) { keyColumns_ = keyColumns; }
+void TAdsDataSet::SetOrder(const std::vector<int>& keyColumns)
+{
+    keyColumns_ = keyColumns;
+    if (Active() && pos_ >= 0)
+        ReloadCurrent(); // a window of the old order has no boundary keys of the new one
+}
 
 void TAdsDataSet::SetRangeCondition(const QString& sql, const QVariantList& params)
 {
@@ -525,6 +645,10 @@ const Cell* TAdsDataSet::CurrentCell(int fieldIndex)
         return nullptr;
     if (state_ == TAdsDataSetState::Browse && StaleWindow())
         ReloadCurrent();
+    if (window_.At(pos_, kFirstField + fieldIndex).type == kNotRead) {
+        MarkRead(fieldIndex);
+        ReloadCurrent();
+    }
     return &window_.At(pos_, kFirstField + fieldIndex);
 }
 
@@ -652,9 +776,18 @@ void TAdsDataSet::Edit()
     Fire(BeforeEdit);
     if (StaleWindow())
         ReloadCurrent();
+    // The whole row, whichever columns the window holds.
+    QStringList columns;
+    for (int i = 0; i < dataFieldCount_; ++i)
+        columns << QuoteIdentifier(fields_[i]->FieldName());
+    Statement row(connection_,
+        QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns.join(", "), QuoteIdentifier(sqlTable_), kRecNoColumn));
+    row.BindInt(1, window_.At(pos_, kRecNo).integer);
+    if (!row.Step())
+        BadState(QString("The current record of %1 was deleted by another user").arg(sqlTable_));
     editValues_.assign(dataFieldCount_, QVariant());
     for (int i = 0; i < dataFieldCount_; ++i)
-        editValues_[i] = window_.Value(window_.At(pos_, kFirstField + i));
+        editValues_[i] = row.Value(i);
     editModified_.assign(dataFieldCount_, false);
     state_ = TAdsDataSetState::Edit;
     calcValid_ = false;
@@ -702,7 +835,7 @@ void TAdsDataSet::Post()
             connection_.Execute(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, columns.join(" = ?, "), kRecNoColumn),
                 values);
             for (int i = 0; i < dataFieldCount_; ++i) {
-                if (editModified_[i])
+                if (editModified_[i] && fieldRead_[i])
                     window_.SetCell(pos_, kFirstField + i, editValues_[i]);
             }
             // This cursor's window now holds what it wrote; other cursors re-read theirs.

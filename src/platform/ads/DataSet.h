@@ -125,6 +125,8 @@ protected:
     // Key order of the view: field indexes; empty for record-number order.
     void SetOrder(const std::vector<int>& keyColumns);
     const std::vector<int>& Order() const { return keyColumns_; }
+    // Reads the fields' columns from now on (the cursor reads only the columns it was asked for).
+    void MarkRead(int fieldIndex);
     // An extra condition on the view (a range) with its parameters.
     void SetRangeCondition(const QString& sql, const QVariantList& params);
     // Positions on the first row that meets condition, in view order; false (and no move) if none.
@@ -144,11 +146,15 @@ private:
 
     // Reading windows.
     Conditions ViewConditions(bool withFilter) const;
-    QString SelectList() const;
+    QString SelectList(const std::vector<int>& columns) const;
+    std::vector<int> Selection() const;
+    std::vector<int> SelectionWithKeys() const;
     QString OrderBy(Direction direction) const;
     bool FetchWindow(Direction direction, Anchor anchor, int limit);
-    void RunInto(RowWindow& into, const QString& sql, const QVariantList& params, bool bindAnchorKeys,
+    void RunInto(RowWindow& into, const QString& sql, const QVariantList& params, int anchorRow, bool bindAnchorKeys,
         bool bindAnchorRecNo, int limit);
+    bool ReadKeys(RowWindow& window, const std::vector<int>& rows);
+    void ReadBoundaryKeys(RowWindow& window);
     bool LoadSingle(qint64 recNo, bool withView);
     bool StaleWindow() const;
     void ReloadCurrent();
@@ -179,9 +185,14 @@ private:
     int dataFieldCount_ = 0;
     QList<TAdsFieldDef> calculatedDefs_;
     std::vector<int> keyColumns_;
+    // Columns the windows read: the record number, the deleted mark, the key fields and every field
+    // read so far. A field read for the first time is fetched for the current row and from then on.
+    std::vector<char> fieldRead_;
+    std::vector<int> selectedColumns_;
 
     // Position.
     RowWindow window_;
+    RowWindow spare_;
     int pos_ = -1;
     bool eof_ = true;
     bool bof_ = true;

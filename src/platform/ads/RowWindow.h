@@ -1,8 +1,10 @@
 #pragma once
 // A window of consecutive rows read from a statement: the cursor's only copy of table data, so a
-// walk over any number of rows keeps at most one window in memory. Values are kept in the engine's
-// own types; text and bytes live in one arena per window.
+// walk over any number of rows keeps at most one window in memory. A window holds the columns it
+// was asked to read (plus a few single values set later, such as the key values of its boundary
+// rows); values are kept in the engine's own types, with text and bytes in one arena per window.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <sqlite3.h>
@@ -11,67 +13,113 @@
 
 namespace ads {
 
+// A cell of a column the window did not read has type kNotRead.
+inline constexpr int kNotRead = 0;
+
 struct Cell {
-    int type = SQLITE_NULL;
-    qint64 integer = 0;
-    double real = 0;
-    quint32 offset = 0;
+    int type = kNotRead;
     quint32 length = 0;
+    union {
+        qint64 integer = 0;
+        double real;
+        quint64 offset;
+    };
 };
 
 class RowWindow {
 public:
+    // The window's columns (all of them) and the ones each statement row fills, in statement order.
+    void SetColumns(int columns, const std::vector<int>& selected)
+    {
+        columns_ = columns;
+        slotOf_.assign(columns, -1);
+        for (size_t i = 0; i < selected.size(); ++i)
+            slotOf_[selected[i]] = static_cast<int>(i);
+        width_ = static_cast<int>(selected.size());
+    }
     void Clear()
     {
         cells_.clear();
+        extras_.clear();
         arena_.clear();
         rows_ = 0;
     }
-    void SetColumns(int columns) { columns_ = columns; }
+    void Reserve(int rows) { cells_.reserve(static_cast<size_t>(rows) * width_); }
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
 
-    // Appends the statement's current row (its first Columns() columns).
+    // Appends the statement's current row. Each column is taken as the engine's value once, which
+    // costs less than asking the statement for type and data apart.
     void Append(sqlite3_stmt* stmt)
     {
-        for (int c = 0; c < columns_; ++c) {
-            Cell cell;
-            cell.type = sqlite3_column_type(stmt, c);
-            switch (cell.type) {
+        const size_t first = cells_.size();
+        cells_.resize(first + width_);
+        Cell* cell = cells_.data() + first;
+        for (int c = 0; c < width_; ++c, ++cell) {
+            sqlite3_value* value = sqlite3_column_value(stmt, c);
+            cell->type = sqlite3_value_type(value);
+            switch (cell->type) {
             case SQLITE_INTEGER:
-                cell.integer = sqlite3_column_int64(stmt, c);
+                cell->integer = sqlite3_value_int64(value);
                 break;
             case SQLITE_FLOAT:
-                cell.real = sqlite3_column_double(stmt, c);
+                cell->real = sqlite3_value_double(value);
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const void* data = cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, c))
-                                                            : sqlite3_column_blob(stmt, c);
-                cell.length = static_cast<quint32>(sqlite3_column_bytes(stmt, c));
-                cell.offset = static_cast<quint32>(arena_.size());
-                if (cell.length)
-                    arena_.append(static_cast<const char*>(data), cell.length);
+                const void* data = cell->type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                                             : sqlite3_value_blob(value);
+                cell->length = static_cast<quint32>(sqlite3_value_bytes(value));
+                cell->offset = arena_.size();
+                if (cell->length)
+                    arena_.append(static_cast<const char*>(data), cell->length);
                 break;
             }
             default:
                 break;
             }
-            cells_.push_back(cell);
         }
         ++rows_;
+    }
+
+    // Drops the rows whose record number (in column recNoColumn) is in drop. Single values set with
+    // SetCell are dropped too.
+    template <typename Set>
+    void RemoveRows(const Set& drop, int recNoColumn)
+    {
+        extras_.clear();
+        int kept = 0;
+        for (int row = 0; row < rows_; ++row) {
+            if (drop.contains(At(row, recNoColumn).integer))
+                continue;
+            if (kept != row)
+                std::copy_n(cells_.begin() + static_cast<size_t>(row) * width_, width_,
+                    cells_.begin() + static_cast<size_t>(kept) * width_);
+            ++kept;
+        }
+        rows_ = kept;
+        cells_.resize(static_cast<size_t>(kept) * width_);
     }
 
     // Reverses the row order (a backward read is kept in forward order).
     void Reverse()
     {
+        extras_.clear();
         for (int a = 0, b = rows_ - 1; a < b; ++a, --b) {
-            for (int c = 0; c < columns_; ++c)
-                std::swap(cells_[a * columns_ + c], cells_[b * columns_ + c]);
+            for (int c = 0; c < width_; ++c)
+                std::swap(cells_[static_cast<size_t>(a) * width_ + c], cells_[static_cast<size_t>(b) * width_ + c]);
         }
     }
 
-    const Cell& At(int row, int column) const { return cells_[static_cast<size_t>(row) * columns_ + column]; }
+    const Cell& At(int row, int column) const
+    {
+        const int slot = slotOf_[column];
+        if (slot >= 0)
+            return cells_[static_cast<size_t>(row) * width_ + slot];
+        const auto it = extras_.constFind(Key(row, column));
+        static const Cell notRead;
+        return it == extras_.constEnd() ? notRead : *it;
+    }
     const char* Data(const Cell& cell) const { return arena_.data() + cell.offset; }
 
     QString Text(const Cell& cell) const
@@ -105,7 +153,7 @@ public:
         }
     }
 
-    // Replaces one value (a row this cursor has just written).
+    // Replaces one value (a row this cursor has just written, a key value read later).
     void SetCell(int row, int column, const QVariant& value)
     {
         Cell cell;
@@ -122,11 +170,15 @@ public:
             const bool blob = value.typeId() == QMetaType::QByteArray;
             const QByteArray bytes = blob ? value.toByteArray() : value.toString().toUtf8();
             cell.type = blob ? SQLITE_BLOB : SQLITE_TEXT;
-            cell.offset = static_cast<quint32>(arena_.size());
+            cell.offset = arena_.size();
             cell.length = static_cast<quint32>(bytes.size());
             arena_.append(bytes.constData(), bytes.size());
         }
-        cells_[static_cast<size_t>(row) * columns_ + column] = cell;
+        const int slot = slotOf_[column];
+        if (slot >= 0)
+            cells_[static_cast<size_t>(row) * width_ + slot] = cell;
+        else
+            extras_.insert(Key(row, column), cell);
     }
 
     // Binds a cell as a statement parameter.
@@ -151,10 +203,15 @@ public:
     }
 
 private:
-    std::vector<Cell> cells_;
+    qint64 Key(int row, int column) const { return qint64(row) * columns_ + column; }
+
+    std::vector<Cell> cells_; // rows x width_
+    QHash<qint64, Cell> extras_;
     std::string arena_;
+    std::vector<int> slotOf_;
     int rows_ = 0;
     int columns_ = 0;
+    int width_ = 0;
 };
 
 } // namespace ads

@@ -136,6 +136,15 @@ TEST_F(TableTest, WalksStayCorrectAcrossManyWindowsOfEqualKeys)
     }
     EXPECT_EQ(count, 3000);
     EXPECT_TRUE(ordered);
+
+    // A field first read in the middle of a walk is read from then on.
+    int matching = 0;
+    for (readers.First(); !readers.Eof(); readers.Next()) {
+        const qint64 recNo = readers.RecNo();
+        if (recNo > 1500)
+            matching += readers.FieldByName("READER_ID").AsString() == QString("R%1").arg(recNo - 1, 4, 10, QChar('0'));
+    }
+    EXPECT_EQ(matching, 1500);
     int back = 0;
     for (readers.Last(); !readers.Bof(); readers.Prior())
         ++back;
