@@ -319,10 +319,16 @@ void TQVProtocolForm::SetNetworkPassword(PortHandle handle, const std::string& p
 
 // ---- Port events ----
 
-void TQVProtocolForm::AddEventLine(PortHandle handle, const char* tcpText, const char* serialText)
+void TQVProtocolForm::AddEventLine(
+    PortHandle handle, const char* tcpText, const char* serialText, const char* libraryText)
 {
+    const char* format = build_ == EngineBuild::Library ? libraryText
+        : channels_[handle].kind == TcpLink             ? tcpText
+                                                        : serialText;
+    if (!format)
+        return;
     char line[DebugTrace::LineSize];
-    std::snprintf(line, sizeof line, channels_[handle].kind == TcpLink ? tcpText : serialText, handle);
+    std::snprintf(line, sizeof line, format, handle);
     trace_.AddAlways(line);
 }
 
@@ -355,7 +361,7 @@ void TQVProtocolForm::ApdComPortWsConnect(apd::ApdPort& port)
     channels_[handle].tcpConnected = true;
     channels_[handle].tcpError = false;
     AddEventLine(handle, "TCP/IP socket connection established with handel: %d",
-        "Serial connection established with handel: %d");
+        "Serial connection established with handel: %d", "TCP connection established with handel: %d");
 }
 
 void TQVProtocolForm::ApdComPortWsDisconnect(apd::ApdPort& port)
@@ -367,8 +373,8 @@ void TQVProtocolForm::ApdComPortWsDisconnect(apd::ApdPort& port)
     channel.tcpConnected = false;
     ClearRingsAndHold(channel, handle);
     DisableSchedulerUnlessWork();
-    AddEventLine(
-        handle, "TCP/IP socket connection closed for handel: %d", "Serial connection closed for handel: %d");
+    AddEventLine(handle, "TCP/IP socket connection closed for handel: %d",
+        "Serial connection closed for handel: %d", nullptr);
 }
 
 void TQVProtocolForm::ApdComPortPortClose(apd::ApdPort& port)
@@ -380,7 +386,8 @@ void TQVProtocolForm::ApdComPortPortClose(apd::ApdPort& port)
     channel.serialOpen = false;
     ClearRingsAndHold(channel, handle);
     DisableSchedulerUnlessWork();
-    AddEventLine(handle, "TCP/IP port closed for handel: %d", "Serial com port closed for handel: %d");
+    AddEventLine(handle, "TCP/IP port closed for handel: %d", "Serial com port closed for handel: %d",
+        "TCP connection closed for handel: %d");
 }
 
 void TQVProtocolForm::ApdComPortPortOpen(apd::ApdPort& port)
@@ -392,7 +399,7 @@ void TQVProtocolForm::ApdComPortPortOpen(apd::ApdPort& port)
     lineError_ = false;
     channel.serialOpen = channel.kind == SerialLink;
     channel.badPreambleCount = 0;
-    AddEventLine(handle, "TCP/IP port open with handel: %d", "Serial com port open with handel: %d");
+    AddEventLine(handle, "TCP/IP port open with handel: %d", "Serial com port open with handel: %d", nullptr);
 }
 
 void TQVProtocolForm::ApdComPortWsError(apd::ApdPort& port, int errorCode)
@@ -402,8 +409,13 @@ void TQVProtocolForm::ApdComPortWsError(apd::ApdPort& port, int errorCode)
         return;
     channels_[handle].tcpError = true;
     char line[DebugTrace::LineSize];
-    std::snprintf(line, sizeof line,
-        "Socket error: %d was returned by the communication component on com handel %d.", errorCode, handle);
+    if (build_ == EngineBuild::Library)
+        std::snprintf(line, sizeof line, "Connection error: %d was returned by the communication component.",
+            errorCode);
+    else
+        std::snprintf(line, sizeof line,
+            "Socket error: %d was returned by the communication component on com handel %d.", errorCode,
+            handle);
     trace_.AddAlways(line);
 }
 
@@ -413,6 +425,8 @@ void TQVProtocolForm::ApdComPortTriggerLineError(apd::ApdPort& port, int errorCo
     if (!InUse(handle))
         return;
     lineError_ = true;
+    if (build_ == EngineBuild::Library)
+        return; // the library's port has no line-error event
     char line[DebugTrace::LineSize];
     std::snprintf(line, sizeof line,
         "Line error: %d was returned by the communication component on com handel %d.", errorCode, handle);

@@ -384,6 +384,9 @@ bool TQVProtocolForm::connect2GatewayPlain(PortHandle handle)
             return false;
         if (seen == 1) {
             GatewayTrace(handle, " GW Connect: Got GATEWAY IS ON");
+            // The rest of the banner line is text, not frames: left in the port it would keep the line
+            // from ever looking quiet to the scheduler.
+            flushInputQue(handle);
             channel->dialogueInProgress = false;
             channel->gatewayOn = true;
             return true;

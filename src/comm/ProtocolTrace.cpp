@@ -62,7 +62,7 @@ std::string TQVProtocolForm::TypeDescription(const std::uint8_t* message, std::s
         std::string carried;
         for (std::size_t i = 4; i + 2 < length && message[i] != 0; ++i)
             carried.push_back(static_cast<char>(message[i]));
-        return name + " " + carried;
+        return name + (build_ == EngineBuild::Library ? " - Text: " : " ") + carried;
     }
     case 189:
         return "189, Input Event report";

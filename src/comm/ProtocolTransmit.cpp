@@ -116,7 +116,7 @@ int TQVProtocolForm::PickBackoffTicks(std::uint8_t type)
 bool TQVProtocolForm::IsLineIdle(PortHandle handle) const
 {
     const CommChannel* channel = Channel(handle);
-    if (!channel || !channel->port || channel->gatewayOn)
+    if (!channel || !channel->port || (channel->gatewayOn && build_ == EngineBuild::Program))
         return true;
     return timing_.Countdown(handle) == 0 && channel->port->InBuffUsed() == 0;
 }
@@ -160,7 +160,7 @@ void TQVProtocolForm::RandWaitTimerTimer()
                 channel.tx.queued = 0;
             } else {
                 active = true;
-                if (channel.gatewayOn) {
+                if (channel.gatewayOn && build_ == EngineBuild::Program) {
                     SendNextQueued(handle, channel);
                 } else if (channel.sendArmed) {
                     if (channel.backoffCountdown == 0)
@@ -168,8 +168,10 @@ void TQVProtocolForm::RandWaitTimerTimer()
                     else
                         --channel.backoffCountdown;
                 } else if (IsLineIdle(handle)) {
-                    channel.backoffCountdown
-                        = static_cast<std::uint8_t>(PickBackoffTicks(channel.tx.NextType()));
+                    // The library's gateway channel sends once the line is quiet, without a back-off.
+                    channel.backoffCountdown = channel.gatewayOn
+                        ? 0
+                        : static_cast<std::uint8_t>(PickBackoffTicks(channel.tx.NextType()));
                     channel.sendArmed = true;
                 }
             }

@@ -10,6 +10,7 @@
 // C library's own thread); only the line-idle countdowns are shared with the timing thread.
 #include "comm/CommChannel.h"
 #include "comm/DebugTrace.h"
+#include "comm/EngineBuild.h"
 #include "comm/EngineHost.h"
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -41,6 +42,9 @@ public:
 
     // Marks every channel free and resets the engine-wide state; starts the timing thread.
     void InitNetworkCom();
+    // The communication library runs its build of the engine (see EngineBuild.h); set before any channel.
+    void SetBuild(EngineBuild build) { build_ = build; }
+    EngineBuild Build() const { return build_; }
 
     // ---- Channels and ports ----
 
@@ -394,7 +398,9 @@ private:
     void SendNextQueued(PortHandle handle, CommChannel& channel);
     void WriteRepeat(
         PortHandle handle, CommChannel& channel, const std::uint8_t* message, std::size_t length);
-    void AddEventLine(PortHandle handle, const char* tcpText, const char* serialText);
+    // A port event's line: the program's for a TCP or a serial channel, or the library's (none when null).
+    void AddEventLine(
+        PortHandle handle, const char* tcpText, const char* serialText, const char* libraryText);
     void AddReceiveDump(PortHandle handle, std::size_t avail, int headingId);
     std::string Text(int id) const { return host_.LoadString(id); }
     std::string TypeDescription(const std::uint8_t* message, std::size_t length) const;
@@ -413,6 +419,7 @@ private:
     TMsgTimingTread timing_;
     std::minstd_rand random_;
     std::vector<std::uint8_t> frameBuffer_;
+    EngineBuild build_ = EngineBuild::Program;
     PortHandle modemChannel_ = 0; // the channel being dialled
     std::atomic<bool> dialogueCancel_ { false };
 };

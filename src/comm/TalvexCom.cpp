@@ -42,6 +42,13 @@ std::size_t Cards(talvex_word first, talvex_word last)
     return last >= first ? std::size_t(last - first) + 1 : 0;
 }
 
+// Status bytes of cards first to last (at most 255): one for each card pair (1,2), (3,4), ... touched.
+std::size_t StatusBytes(talvex_word first, talvex_word last)
+{
+    const std::size_t cards = std::min<std::size_t>(Cards(first, last), 255);
+    return cards == 0 ? 0 : (first + cards) / 2 - (first + 1u) / 2 + 1;
+}
+
 // Keeps a returned text alive until the next call that returns through the same holder.
 const char* Keep(std::string& holder, std::string text)
 {
@@ -306,8 +313,7 @@ void TxSetCardStatus(int port, talvex_byte node, talvex_word value, talvex_word 
 {
     if (engine)
         engine->TxSetCardStatus(H(port), node, value, firstCard, lastCard,
-            Block(status, (std::min<std::size_t>(Cards(firstCard, lastCard), 255) + 1) / 2), clearBit0 != 0,
-            setBit7 != 0);
+            Block(status, StatusBytes(firstCard, lastCard)), clearBit0 != 0, setBit7 != 0);
 }
 
 void TxRequestCardStatus(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard)

@@ -68,13 +68,15 @@ void TxProgCards(int port, talvex_byte node, talvex_word firstCard, talvex_word 
     talvex_bool setBit7);
 void TxProgPINRange(int port, talvex_byte node, talvex_bool clearAll, talvex_word firstCard,
     talvex_word lastCard, const unsigned char* pins /* 4 a card, at most 28 cards */, talvex_bool secondMode);
-void TxProgLimUse(int port, talvex_byte node, talvex_byte b7, talvex_word w10, talvex_word w12, talvex_word w8);
-void TxSetCardStatus(int port, talvex_byte node, talvex_word value, talvex_word firstCard, talvex_word lastCard,
-    const unsigned char* status /* two cards a byte */, talvex_bool clearBit0, talvex_bool setBit7);
+void TxProgLimUse(
+    int port, talvex_byte node, talvex_byte b7, talvex_word w10, talvex_word w12, talvex_word w8);
+void TxSetCardStatus(int port, talvex_byte node, talvex_word value, talvex_word firstCard,
+    talvex_word lastCard, const unsigned char* status /* two cards a byte */, talvex_bool clearBit0,
+    talvex_bool setBit7);
 void TxRequestCardStatus(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard);
 void TxRequestInputConfig(int port, talvex_byte node);
-void TxSetInputConfig(int port, talvex_byte node, const unsigned char* data /* 86, extended 114 */,
-    talvex_bool extended);
+void TxSetInputConfig(
+    int port, talvex_byte node, const unsigned char* data /* 86, extended 114 */, talvex_bool extended);
 void TxTimeSynch(int port, talvex_byte node, const unsigned char* dateTime /* 7 */);
 void TxRequestTransStats(int port, talvex_byte node);
 void TxClearTransBuff(int port, talvex_byte node);
@@ -96,7 +98,8 @@ void TxSetNwPassword(int port, talvex_byte node, talvex_word currentValue, const
 void TxRequestRdrId(int port, talvex_byte node);
 void TxSetRdrId(int port, talvex_byte node, const unsigned char* name /* 20 */);
 void TxRequestTimeDate(int port, talvex_byte node);
-void TxPCServerStatus(int port, talvex_byte node, talvex_bool setBit7, talvex_bool setBit6, const char* serial);
+void TxPCServerStatus(
+    int port, talvex_byte node, talvex_bool setBit7, talvex_bool setBit6, const char* serial);
 void TxGroupControl(int port, talvex_byte node, talvex_byte command, talvex_bool markNode);
 void TxChgBusAddr(int port, talvex_byte node, const char* text, talvex_byte newAddress);
 void TxReqTimeStamp(int port, talvex_byte node, int code);
@@ -113,7 +116,8 @@ void TxSetCtrlID(int port, talvex_byte node, const unsigned char* id /* 20 */);
 void TxSetCtrlIDEx(int port, talvex_byte node, const unsigned char* id /* 20 */, talvex_byte flags);
 void TxRequestOutputCfg(int port, talvex_byte node, talvex_byte output);
 void TxSetOutputCfg(int port, talvex_byte node, talvex_byte output, const unsigned char* settings /* 10 */);
-void TxSetOutput2Cfg(int port, talvex_byte node, talvex_byte count, const unsigned char* settings /* 12 each */);
+void TxSetOutput2Cfg(
+    int port, talvex_byte node, talvex_byte count, const unsigned char* settings /* 12 each */);
 void TxRequestInOut(int port, talvex_byte node, talvex_word card);
 void TxReqPanelConfig(int port, talvex_byte node, const char* panelSerial);
 void TxRequestWiegand(int port, talvex_byte node);
@@ -135,8 +139,8 @@ void TxDownloadFirmware(int port, talvex_byte node, const unsigned char* data, i
 void TxDownloadFirmwareNoNode(int port, talvex_byte node, const unsigned char* data, int length,
     talvex_byte phase, talvex_word blockNumber, talvex_byte deviceKind, const char* panelSerial);
 void TxReqWirelessRdrs(int port, talvex_byte node, const char* panelSerial, talvex_byte code);
-void TxModifyWirelessRdrs(int port, talvex_byte node, int id, const char* panelSerial, const char* secondSerial,
-    talvex_byte code);
+void TxModifyWirelessRdrs(
+    int port, talvex_byte node, int id, const char* panelSerial, const char* secondSerial, talvex_byte code);
 void TxSetWirelessConfig(int port, talvex_byte node, int id, const char* panelSerial, talvex_byte code);
 void TxTestPassThrough(int port);
 

@@ -1,0 +1,68 @@
+#pragma once
+// The library's port object: a TCP socket or a serial line on plain POSIX calls, served by the loop of
+// LibraryHost. Received bytes are read into the port's own buffer by the loop, which then reports them.
+#include "platform/apd/ApdPort.h"
+
+#include <deque>
+#include <string>
+
+namespace commlib {
+
+class LibraryHost;
+
+class PosixPort final : public apd::ApdPort {
+public:
+    explicit PosixPort(LibraryHost& host);
+    ~PosixPort() override;
+
+    void SetDeviceLayer(apd::DeviceLayer layer) override { layer_ = layer; }
+    apd::DeviceLayer GetDeviceLayer() const override { return layer_; }
+    void SetComNumber(int comNumber) override { comNumber_ = comNumber; }
+    int ComNumber() const override { return comNumber_; }
+    void SetBaud(int baud) override;
+    int Baud() const override { return baud_; }
+    void SetWsAddress(const std::string& address) override { address_ = address; }
+    std::string WsAddress() const override { return address_; }
+    void SetWsPort(int port) override { wsPort_ = port; }
+    int WsPort() const override { return wsPort_; }
+    void SetWsTelnet(bool) override { }
+
+    bool SetOpen(bool open) override;
+    bool Open() const override { return fd_ >= 0; }
+    std::size_t InBuffUsed() const override { return input_.size(); }
+    std::size_t OutBuffFree() const override { return Open() ? OutBufferSize : 0; }
+    std::size_t GetBlock(std::uint8_t* destination, std::size_t max) override;
+    bool PutBlock(const std::uint8_t* bytes, std::size_t count) override;
+    void FlushInBuffer() override;
+    int WaitForStrings(const std::vector<std::string>& texts, std::int64_t ticks, bool ignoreCase,
+        bool processEvents) override;
+
+    // For the loop: the descriptor to watch and what for, and the handler of its readiness.
+    int Fd() const { return fd_; }
+    bool Connecting() const { return connecting_; }
+    void Service(short revents);
+
+private:
+    bool IsSocket() const { return layer_ == apd::DeviceLayer::Winsock; }
+    bool OpenSocket();
+    bool OpenSerial();
+    // Moves what the descriptor holds into the buffer; false when the peer has gone.
+    bool ReadAvailable(std::size_t& read);
+    void Close();
+
+    LibraryHost& host_;
+    apd::DeviceLayer layer_ = apd::DeviceLayer::Win32Serial;
+    int comNumber_ = 1;
+    int baud_ = 9600;
+    std::string address_;
+    int wsPort_ = 10001;
+    int fd_ = -1;
+    bool connecting_ = false;
+    bool connected_ = false;
+    std::deque<std::uint8_t> input_;
+};
+
+// The device of serial port n: the setting Com/Port<n> of the program's settings file, else /dev/ttyS<n-1>.
+std::string SerialDevicePath(int comNumber);
+
+} // namespace commlib
