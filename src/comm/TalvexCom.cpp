@@ -3,6 +3,7 @@
 // nothing and returns its failure value.
 #include "comm/TalvexCom.h"
 
+#include "comm/CArguments.h"
 #include "comm/Crc16.h"
 #include "comm/QtEngineHost.h"
 #include "comm/TalvexComEngine.h"
@@ -14,47 +15,13 @@
 #include <string>
 
 using comm::PortHandle;
+using namespace comm::capi;
 
 namespace {
 
 comm::TQVProtocolForm* engine = nullptr;
 comm::QtEngineHost* ownHost = nullptr;
 comm::TQVProtocolForm* ownEngine = nullptr;
-
-PortHandle H(int port)
-{
-    return port >= 0 && port <= 0xFFFF ? static_cast<PortHandle>(port) : comm::OpenFailed;
-}
-
-std::span<const std::uint8_t> Block(const unsigned char* bytes, std::size_t count)
-{
-    return bytes ? std::span<const std::uint8_t>(bytes, count) : std::span<const std::uint8_t>();
-}
-
-std::string Text(const char* text)
-{
-    return text ? std::string(text) : std::string();
-}
-
-// Cards from first to last, 0 when last is before first.
-std::size_t Cards(talvex_word first, talvex_word last)
-{
-    return last >= first ? std::size_t(last - first) + 1 : 0;
-}
-
-// Status bytes of cards first to last (at most 255): one for each card pair (1,2), (3,4), ... touched.
-std::size_t StatusBytes(talvex_word first, talvex_word last)
-{
-    const std::size_t cards = std::min<std::size_t>(Cards(first, last), 255);
-    return cards == 0 ? 0 : (first + cards) / 2 - (first + 1u) / 2 + 1;
-}
-
-// Keeps a returned text alive until the next call that returns through the same holder.
-const char* Keep(std::string& holder, std::string text)
-{
-    holder = std::move(text);
-    return holder.c_str();
-}
 
 } // namespace
 
@@ -99,51 +66,51 @@ void InitNetworkCom(void)
 
 talvex_bool GetNetMessage(int port, unsigned char* buffer)
 {
-    return engine && buffer && engine->GetNetMessage(H(port), buffer, 132);
+    return engine && buffer && engine->GetNetMessage(Handle(port), buffer, 132);
 }
 
 void sendMessage(int port, const unsigned char* message, int length)
 {
     if (engine && message && length > 0)
-        engine->sendMessage(H(port), message, static_cast<std::size_t>(length));
+        engine->sendMessage(Handle(port), message, static_cast<std::size_t>(length));
 }
 
 void queMessage(int port, unsigned char* message, int length)
 {
     if (engine && message && length > 0)
-        engine->queMessage(H(port), message, static_cast<std::size_t>(length));
+        engine->queMessage(Handle(port), message, static_cast<std::size_t>(length));
 }
 
 void SetBaudrate(int port, int baud)
 {
     if (engine)
-        engine->SetBaudrate(H(port), baud);
+        engine->SetBaudrate(Handle(port), baud);
 }
 
 int GetBaudrate(int port)
 {
-    return engine ? engine->GetBaudrate(H(port)) : 0;
+    return engine ? engine->GetBaudrate(Handle(port)) : 0;
 }
 
 void SetComPort(int port, talvex_byte comNumber)
 {
     if (engine)
-        engine->SetComPort(H(port), comNumber);
+        engine->SetComPort(Handle(port), comNumber);
 }
 
 talvex_byte GetComPort(int port)
 {
-    return engine ? static_cast<talvex_byte>(engine->GetComPort(H(port))) : 0;
+    return engine ? static_cast<talvex_byte>(engine->GetComPort(Handle(port))) : 0;
 }
 
 talvex_bool SetComPortState(int port, talvex_bool open)
 {
-    return engine && engine->SetComPortState(H(port), open);
+    return engine && engine->SetComPortState(Handle(port), open);
 }
 
 talvex_bool GetComPortState(int port)
 {
-    return engine && engine->GetComPortState(H(port));
+    return engine && engine->GetComPortState(Handle(port));
 }
 
 void debugOn(talvex_bool on)
@@ -155,29 +122,29 @@ void debugOn(talvex_bool on)
 void flushInputQue(int port)
 {
     if (engine)
-        engine->flushInputQue(H(port));
+        engine->flushInputQue(Handle(port));
 }
 
 void comOutput(int port, const char* text)
 {
     if (engine)
-        engine->comOutput(H(port), Text(text));
+        engine->comOutput(Handle(port), Text(text));
 }
 
 void comOutputChar(int port, talvex_byte character)
 {
     if (engine)
-        engine->comOutputChar(H(port), character);
+        engine->comOutputChar(Handle(port), character);
 }
 
 int waitMultiStr(int port, const char* alternatives, int timeout)
 {
-    return engine ? engine->waitMultiStr(H(port), Text(alternatives), timeout) : 0;
+    return engine ? engine->waitMultiStr(Handle(port), Text(alternatives), timeout) : 0;
 }
 
 talvex_bool wait4Str(int port, const char* text, int timeout)
 {
-    return engine && engine->wait4Str(H(port), Text(text), timeout);
+    return engine && engine->wait4Str(Handle(port), Text(text), timeout);
 }
 
 // ---- Message builders ----
@@ -185,119 +152,119 @@ talvex_bool wait4Str(int port, const char* text, int timeout)
 void TxRetransmit(int port, talvex_byte node, talvex_byte code)
 {
     if (engine)
-        engine->TxRetransmit(H(port), node, code);
+        engine->TxRetransmit(Handle(port), node, code);
 }
 
 void TxRequestConfig(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestConfig(H(port), node);
+        engine->TxRequestConfig(Handle(port), node);
 }
 
 void TxReqConfigDefPass(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxReqConfigDefPass(H(port), node);
+        engine->TxReqConfigDefPass(Handle(port), node);
 }
 
 void TxRequestRdrState(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestRdrState(H(port), node);
+        engine->TxRequestRdrState(Handle(port), node);
 }
 
 void TxRequestStatus(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestStatus(H(port), node);
+        engine->TxRequestStatus(Handle(port), node);
 }
 
 void TxRequestStatusSN(int port, talvex_byte node, const char* serial)
 {
     if (engine)
-        engine->TxRequestStatusSN(H(port), node, Text(serial));
+        engine->TxRequestStatusSN(Handle(port), node, Text(serial));
 }
 
 void TxSetDoorMode(int port, talvex_byte node, talvex_byte mode, talvex_byte parameter)
 {
     if (engine)
-        engine->TxSetDoorMode(H(port), node, mode, parameter);
+        engine->TxSetDoorMode(Handle(port), node, mode, parameter);
 }
 
 void TxLockdownMode(int port, talvex_byte node, talvex_byte b6, talvex_word w8, talvex_word w10,
     talvex_byte b2, talvex_byte b7)
 {
     if (engine)
-        engine->TxLockdownMode(H(port), node, b6, w8, w10, b2, b7);
+        engine->TxLockdownMode(Handle(port), node, b6, w8, w10, b2, b7);
 }
 
 void TxSetPanelConfig(int port, talvex_byte node, const char* panelSerial, talvex_byte b14, talvex_word w16,
     talvex_word w18, talvex_byte b15, int i20)
 {
     if (engine)
-        engine->TxSetPanelConfig(H(port), node, Text(panelSerial), b14, w16, w18, b15, i20);
+        engine->TxSetPanelConfig(Handle(port), node, Text(panelSerial), b14, w16, w18, b15, i20);
 }
 
 void TxRequestTrans(int port, talvex_byte node, talvex_byte code)
 {
     if (engine)
-        engine->TxRequestTrans(H(port), node, code);
+        engine->TxRequestTrans(Handle(port), node, code);
 }
 
 void TxRequestTags(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestTags(H(port), node);
+        engine->TxRequestTags(Handle(port), node);
 }
 
 void TxRequestSelfTest(int port, talvex_byte node, talvex_byte code)
 {
     if (engine)
-        engine->TxRequestSelfTest(H(port), node, code);
+        engine->TxRequestSelfTest(Handle(port), node, code);
 }
 
 void TxSetSerialNumber(int port, talvex_byte node, const unsigned char* serial)
 {
     if (engine)
-        engine->TxSetSerialNumber(H(port), node, Block(serial, 10));
+        engine->TxSetSerialNumber(Handle(port), node, Block(serial, 10));
 }
 
 void TxSetServiceHours(int port, talvex_byte node, talvex_word hours)
 {
     if (engine)
-        engine->TxSetServiceHours(H(port), node, hours);
+        engine->TxSetServiceHours(Handle(port), node, hours);
 }
 
 void TxSetConfig(int port, talvex_byte node, talvex_byte flags, const unsigned char* configuration)
 {
     if (engine)
-        engine->TxSetConfig(H(port), node, flags, Block(configuration, 12));
+        engine->TxSetConfig(Handle(port), node, flags, Block(configuration, 12));
 }
 
 void TxAck(int port, talvex_byte node, talvex_byte type)
 {
     if (engine)
-        engine->TxAck(H(port), node, type);
+        engine->TxAck(Handle(port), node, type);
 }
 
 void TxRTTransControl(int port, talvex_bool hold)
 {
     if (engine)
-        engine->TxRTTransControl(H(port), hold);
+        engine->TxRTTransControl(Handle(port), hold);
 }
 
 void TxProgCards(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard, talvex_byte code,
     talvex_bool setBit7)
 {
     if (engine)
-        engine->TxProgCards(H(port), node, firstCard, lastCard, code, setBit7 != 0);
+        engine->TxProgCards(Handle(port), node, firstCard, lastCard, code, setBit7 != 0);
 }
 
 void TxProgPINRange(int port, talvex_byte node, talvex_bool clearAll, talvex_word firstCard,
     talvex_word lastCard, const unsigned char* pins, talvex_bool secondMode)
 {
     if (engine)
-        engine->TxProgPINRange(H(port), node, clearAll != 0, firstCard, lastCard,
+        engine->TxProgPINRange(Handle(port), node, clearAll != 0, firstCard, lastCard,
             Block(pins, 4 * std::min<std::size_t>(Cards(firstCard, lastCard), 28)), secondMode != 0);
 }
 
@@ -305,424 +272,425 @@ void TxProgLimUse(
     int port, talvex_byte node, talvex_byte b7, talvex_word w10, talvex_word w12, talvex_word w8)
 {
     if (engine)
-        engine->TxProgLimUse(H(port), node, b7, w10, w12, w8);
+        engine->TxProgLimUse(Handle(port), node, b7, w10, w12, w8);
 }
 
 void TxSetCardStatus(int port, talvex_byte node, talvex_word value, talvex_word firstCard,
     talvex_word lastCard, const unsigned char* status, talvex_bool clearBit0, talvex_bool setBit7)
 {
     if (engine)
-        engine->TxSetCardStatus(H(port), node, value, firstCard, lastCard,
+        engine->TxSetCardStatus(Handle(port), node, value, firstCard, lastCard,
             Block(status, StatusBytes(firstCard, lastCard)), clearBit0 != 0, setBit7 != 0);
 }
 
 void TxRequestCardStatus(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard)
 {
     if (engine)
-        engine->TxRequestCardStatus(H(port), node, firstCard, lastCard);
+        engine->TxRequestCardStatus(Handle(port), node, firstCard, lastCard);
 }
 
 void TxRequestInputConfig(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestInputConfig(H(port), node);
+        engine->TxRequestInputConfig(Handle(port), node);
 }
 
 void TxSetInputConfig(int port, talvex_byte node, const unsigned char* data, talvex_bool extended)
 {
     if (engine)
-        engine->TxSetInputConfig(H(port), node, Block(data, extended ? 114 : 86), extended != 0);
+        engine->TxSetInputConfig(Handle(port), node, Block(data, extended ? 114 : 86), extended != 0);
 }
 
 void TxTimeSynch(int port, talvex_byte node, const unsigned char* dateTime)
 {
     if (engine)
-        engine->TxTimeSynch(H(port), node, Block(dateTime, 7));
+        engine->TxTimeSynch(Handle(port), node, Block(dateTime, 7));
 }
 
 void TxRequestTransStats(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestTransStats(H(port), node);
+        engine->TxRequestTransStats(Handle(port), node);
 }
 
 void TxClearTransBuff(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxClearTransBuff(H(port), node);
+        engine->TxClearTransBuff(Handle(port), node);
 }
 
 void TxApbForgive(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard)
 {
     if (engine)
-        engine->TxApbForgive(H(port), node, firstCard, lastCard);
+        engine->TxApbForgive(Handle(port), node, firstCard, lastCard);
 }
 
 void TxRequestTimeZone(int port, talvex_byte node, talvex_byte zone)
 {
     if (engine)
-        engine->TxRequestTimeZone(H(port), node, zone);
+        engine->TxRequestTimeZone(Handle(port), node, zone);
 }
 
 void TxSetTimeZone(int port, talvex_byte node, talvex_byte zone, const unsigned char* block)
 {
     if (engine)
-        engine->TxSetTimeZone(H(port), node, zone, Block(block, 68));
+        engine->TxSetTimeZone(Handle(port), node, zone, Block(block, 68));
 }
 
 void TxRequestApb(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestApb(H(port), node);
+        engine->TxRequestApb(Handle(port), node);
 }
 
 void TxSetApb(int port, talvex_byte node, const unsigned char* data, talvex_byte flags)
 {
     if (engine)
-        engine->TxSetApb(H(port), node, Block(data, 10), flags);
+        engine->TxSetApb(Handle(port), node, Block(data, 10), flags);
 }
 
 void TxRequestFAC(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestFAC(H(port), node);
+        engine->TxRequestFAC(Handle(port), node);
 }
 
 void TxRequestBatteryStatus(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestBatteryStatus(H(port), node);
+        engine->TxRequestBatteryStatus(Handle(port), node);
 }
 
 void TxRequestInputPolarity(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestInputPolarity(H(port), node);
+        engine->TxRequestInputPolarity(Handle(port), node);
 }
 
 void TxRequestTCP(int port, talvex_byte node, talvex_bool extended)
 {
     if (engine)
-        engine->TxRequestTCP(H(port), node, extended != 0);
+        engine->TxRequestTCP(Handle(port), node, extended != 0);
 }
 
 void TxSetFAC(int port, talvex_byte node, const unsigned char* codes)
 {
     if (engine)
-        engine->TxSetFAC(H(port), node, Block(codes, 6));
+        engine->TxSetFAC(Handle(port), node, Block(codes, 6));
 }
 
 void TxSetFAC16(int port, talvex_byte node, talvex_byte count, const unsigned char* codes)
 {
     if (engine)
-        engine->TxSetFAC16(H(port), node, count, Block(codes, 32));
+        engine->TxSetFAC16(Handle(port), node, count, Block(codes, 32));
 }
 
 void TxReqHoliday(int port, talvex_byte node, int block)
 {
     if (engine)
-        engine->TxReqHoliday(H(port), node, block);
+        engine->TxReqHoliday(Handle(port), node, block);
 }
 
 void TxSetHolidays(int port, talvex_byte node, int count, const unsigned char* holidays)
 {
     if (engine)
-        engine->TxSetHolidays(H(port), node, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
+        engine->TxSetHolidays(Handle(port), node, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
 }
 
 void TxSetHolidayMem(int port, talvex_byte node, int block, int count, const unsigned char* holidays)
 {
     if (engine)
         engine->TxSetHolidayMem(
-            H(port), node, block, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
+            Handle(port), node, block, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
 }
 
 void TxSetNwPassword(int port, talvex_byte node, talvex_word currentValue, const char* newPassword)
 {
     if (engine)
-        engine->TxSetNwPassword(H(port), node, currentValue, Text(newPassword));
+        engine->TxSetNwPassword(Handle(port), node, currentValue, Text(newPassword));
 }
 
 void TxRequestRdrId(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestRdrId(H(port), node);
+        engine->TxRequestRdrId(Handle(port), node);
 }
 
 void TxSetRdrId(int port, talvex_byte node, const unsigned char* name)
 {
     if (engine)
-        engine->TxSetRdrId(H(port), node, Block(name, 20));
+        engine->TxSetRdrId(Handle(port), node, Block(name, 20));
 }
 
 void TxRequestTimeDate(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestTimeDate(H(port), node);
+        engine->TxRequestTimeDate(Handle(port), node);
 }
 
 void TxPCServerStatus(
     int port, talvex_byte node, talvex_bool setBit7, talvex_bool setBit6, const char* serial)
 {
     if (engine)
-        engine->TxPCServerStatus(H(port), node, setBit7 != 0, setBit6 != 0, Text(serial));
+        engine->TxPCServerStatus(Handle(port), node, setBit7 != 0, setBit6 != 0, Text(serial));
 }
 
 void TxGroupControl(int port, talvex_byte node, talvex_byte command, talvex_bool markNode)
 {
     if (engine)
-        engine->TxGroupControl(H(port), node, command, markNode != 0);
+        engine->TxGroupControl(Handle(port), node, command, markNode != 0);
 }
 
 void TxChgBusAddr(int port, talvex_byte node, const char* text, talvex_byte newAddress)
 {
     if (engine)
-        engine->TxChgBusAddr(H(port), node, Text(text), newAddress);
+        engine->TxChgBusAddr(Handle(port), node, Text(text), newAddress);
 }
 
 void TxReqTimeStamp(int port, talvex_byte node, int code)
 {
     if (engine)
-        engine->TxReqTimeStamp(H(port), node, code);
+        engine->TxReqTimeStamp(Handle(port), node, code);
 }
 
 void TxSetTimeStamp(int port, talvex_byte node, int code, const unsigned char* stamp)
 {
     if (engine)
-        engine->TxSetTimeStamp(H(port), node, code, Block(stamp, 8));
+        engine->TxSetTimeStamp(Handle(port), node, code, Block(stamp, 8));
 }
 
 void TxRequestGrpRpt(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestGrpRpt(H(port), node);
+        engine->TxRequestGrpRpt(Handle(port), node);
 }
 
 void TxRequestHallRpt(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestHallRpt(H(port), node);
+        engine->TxRequestHallRpt(Handle(port), node);
 }
 
 void TxRequestCtrlID(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestCtrlID(H(port), node);
+        engine->TxRequestCtrlID(Handle(port), node);
 }
 
 void TxRequestCtrlID2(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestCtrlID2(H(port), node);
+        engine->TxRequestCtrlID2(Handle(port), node);
 }
 
 void TxRequestCtrlID3(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestCtrlID3(H(port), node);
+        engine->TxRequestCtrlID3(Handle(port), node);
 }
 
 void TxSetBatteryStatus(int port, talvex_byte node, talvex_bool on)
 {
     if (engine)
-        engine->TxSetBatteryStatus(H(port), node, on != 0);
+        engine->TxSetBatteryStatus(Handle(port), node, on != 0);
 }
 
 void TxSetInputPolarity(int port, talvex_byte node, const unsigned char* settings)
 {
     if (engine)
-        engine->TxSetInputPolarity(H(port), node, Block(settings, 2));
+        engine->TxSetInputPolarity(Handle(port), node, Block(settings, 2));
 }
 
 void TxSetTCP(int port, talvex_byte node, talvex_byte flags, const unsigned char* settings)
 {
     if (engine)
-        engine->TxSetTCP(H(port), node, flags, Block(settings, (flags & 0x80) ? 66 : 64));
+        engine->TxSetTCP(Handle(port), node, flags, Block(settings, (flags & 0x80) ? 66 : 64));
 }
 
 void TxSetCtrlID(int port, talvex_byte node, const unsigned char* id)
 {
     if (engine)
-        engine->TxSetCtrlID(H(port), node, Block(id, 20));
+        engine->TxSetCtrlID(Handle(port), node, Block(id, 20));
 }
 
 void TxSetCtrlIDEx(int port, talvex_byte node, const unsigned char* id, talvex_byte flags)
 {
     if (engine)
-        engine->TxSetCtrlIDEx(H(port), node, Block(id, 20), flags);
+        engine->TxSetCtrlIDEx(Handle(port), node, Block(id, 20), flags);
 }
 
 void TxRequestOutputCfg(int port, talvex_byte node, talvex_byte output)
 {
     if (engine)
-        engine->TxRequestOutputCfg(H(port), node, output);
+        engine->TxRequestOutputCfg(Handle(port), node, output);
 }
 
 void TxSetOutputCfg(int port, talvex_byte node, talvex_byte output, const unsigned char* settings)
 {
     if (engine)
-        engine->TxSetOutputCfg(H(port), node, output, Block(settings, 10));
+        engine->TxSetOutputCfg(Handle(port), node, output, Block(settings, 10));
 }
 
 void TxSetOutput2Cfg(int port, talvex_byte node, talvex_byte count, const unsigned char* settings)
 {
     if (engine)
-        engine->TxSetOutput2Cfg(H(port), node, count, Block(settings, 12 * std::min<std::size_t>(count, 9)));
+        engine->TxSetOutput2Cfg(
+            Handle(port), node, count, Block(settings, 12 * std::min<std::size_t>(count, 9)));
 }
 
 void TxRequestInOut(int port, talvex_byte node, talvex_word card)
 {
     if (engine)
-        engine->TxRequestInOut(H(port), node, card);
+        engine->TxRequestInOut(Handle(port), node, card);
 }
 
 void TxReqPanelConfig(int port, talvex_byte node, const char* panelSerial)
 {
     if (engine)
-        engine->TxReqPanelConfig(H(port), node, Text(panelSerial));
+        engine->TxReqPanelConfig(Handle(port), node, Text(panelSerial));
 }
 
 void TxRequestWiegand(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestWiegand(H(port), node);
+        engine->TxRequestWiegand(Handle(port), node);
 }
 
 void TxSetWiegand(int port, talvex_byte node, talvex_byte b6, talvex_byte b7)
 {
     if (engine)
-        engine->TxSetWiegand(H(port), node, b6, b7);
+        engine->TxSetWiegand(Handle(port), node, b6, b7);
 }
 
 void TxRequestDeviceStatus(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestDeviceStatus(H(port), node);
+        engine->TxRequestDeviceStatus(Handle(port), node);
 }
 
 void TxRequestTransLog(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestTransLog(H(port), node);
+        engine->TxRequestTransLog(Handle(port), node);
 }
 
 void TxSetTransLog(int port, talvex_byte node, const unsigned char* bitmap)
 {
     if (engine)
-        engine->TxSetTransLog(H(port), node, Block(bitmap, 12));
+        engine->TxSetTransLog(Handle(port), node, Block(bitmap, 12));
 }
 
 void TxResetPanel(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxResetPanel(H(port), node);
+        engine->TxResetPanel(Handle(port), node);
 }
 
 void TxGatewayDiscn(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxGatewayDiscn(H(port), node);
+        engine->TxGatewayDiscn(Handle(port), node);
 }
 
 void TxRapbStatus(int port, int sourcePort, const unsigned char* data)
 {
     if (engine && data)
-        engine->TxRapbStatus(H(port), H(sourcePort), data);
+        engine->TxRapbStatus(Handle(port), Handle(sourcePort), data);
 }
 
 void TxInputEventRpt(int port, int sourcePort, const unsigned char* message)
 {
     if (engine && message)
-        engine->TxInputEventRpt(H(port), H(sourcePort), message);
+        engine->TxInputEventRpt(Handle(port), Handle(sourcePort), message);
 }
 
 void TxRealTimeTrans(int port, int sourcePort, const unsigned char* data)
 {
     if (engine && data)
-        engine->TxRealTimeTrans(H(port), H(sourcePort), data);
+        engine->TxRealTimeTrans(Handle(port), Handle(sourcePort), data);
 }
 
 void TxSetMACAddr(int port, talvex_byte node, const unsigned char* address)
 {
     if (engine)
-        engine->TxSetMACAddr(H(port), node, Block(address, 18));
+        engine->TxSetMACAddr(Handle(port), node, Block(address, 18));
 }
 
 void TxSetTCPParams(int port, talvex_byte node, const unsigned char* parameters)
 {
     if (engine)
-        engine->TxSetTCPParams(H(port), node, Block(parameters, 66));
+        engine->TxSetTCPParams(Handle(port), node, Block(parameters, 66));
 }
 
 void TxRequestConfig2Params(int port, talvex_byte node)
 {
     if (engine)
-        engine->TxRequestConfig2Params(H(port), node);
+        engine->TxRequestConfig2Params(Handle(port), node);
 }
 
 void TxSetConfig2(int port, talvex_byte node, const unsigned char* settings)
 {
     if (engine)
-        engine->TxSetConfig2(H(port), node, Block(settings, 2));
+        engine->TxSetConfig2(Handle(port), node, Block(settings, 2));
 }
 
 void TxDownloadFirmware(int port, talvex_byte node, const unsigned char* data, int length, talvex_byte phase,
     talvex_word blockNumber, talvex_byte deviceKind)
 {
     if (engine)
-        engine->TxDownloadFirmware(
-            H(port), node, Block(data, std::clamp(length, 0, 116)), length, phase, blockNumber, deviceKind);
+        engine->TxDownloadFirmware(Handle(port), node, Block(data, std::clamp(length, 0, 116)), length, phase,
+            blockNumber, deviceKind);
 }
 
 void TxDownloadFirmwareNoNode(int port, talvex_byte node, const unsigned char* data, int length,
     talvex_byte phase, talvex_word blockNumber, talvex_byte deviceKind, const char* panelSerial)
 {
     if (engine)
-        engine->TxDownloadFirmwareNoNode(H(port), node, Block(data, std::clamp(length, 0, 108)), length,
+        engine->TxDownloadFirmwareNoNode(Handle(port), node, Block(data, std::clamp(length, 0, 108)), length,
             phase, blockNumber, deviceKind, Text(panelSerial));
 }
 
 void TxReqWirelessRdrs(int port, talvex_byte node, const char* panelSerial, talvex_byte code)
 {
     if (engine)
-        engine->TxReqWirelessRdrs(H(port), node, Text(panelSerial), code);
+        engine->TxReqWirelessRdrs(Handle(port), node, Text(panelSerial), code);
 }
 
 void TxModifyWirelessRdrs(
     int port, talvex_byte node, int id, const char* panelSerial, const char* secondSerial, talvex_byte code)
 {
     if (engine)
-        engine->TxModifyWirelessRdrs(H(port), node, id, Text(panelSerial), Text(secondSerial), code);
+        engine->TxModifyWirelessRdrs(Handle(port), node, id, Text(panelSerial), Text(secondSerial), code);
 }
 
 void TxSetWirelessConfig(int port, talvex_byte node, int id, const char* panelSerial, talvex_byte code)
 {
     if (engine)
-        engine->TxSetWirelessConfig(H(port), node, id, Text(panelSerial), code);
+        engine->TxSetWirelessConfig(Handle(port), node, id, Text(panelSerial), code);
 }
 
 void TxTestPassThrough(int port)
 {
     if (engine)
-        engine->TxTestPassThrough(H(port));
+        engine->TxTestPassThrough(Handle(port));
 }
 
 // ---- Link set-up, gateway, modem and status ----
 
 talvex_bool connect2Gateway(int port)
 {
-    return engine && engine->connect2Gateway(H(port));
+    return engine && engine->connect2Gateway(Handle(port));
 }
 
 void shutdownGateway(int port)
 {
     if (engine)
-        engine->shutdownGateway(H(port));
+        engine->shutdownGateway(Handle(port));
 }
 
 talvex_bool txQueEmpty(int port)
 {
-    return engine && engine->txQueEmpty(H(port));
+    return engine && engine->txQueEmpty(Handle(port));
 }
 
 int SetupTALVEXComOpen(const char* password, talvex_byte comNumber, int baud, const char* tcpAddress,
@@ -737,12 +705,12 @@ int SetupTALVEXComOpen(const char* password, talvex_byte comNumber, int baud, co
 void closeTALVEXCom(int port)
 {
     if (engine)
-        engine->closeTALVEXCom(H(port));
+        engine->closeTALVEXCom(Handle(port));
 }
 
 int getModemStatus(int port)
 {
-    return engine ? engine->getModemStatus(H(port)) : 0;
+    return engine ? engine->getModemStatus(Handle(port)) : 0;
 }
 
 talvex_bool getTCPError(void)
@@ -752,7 +720,7 @@ talvex_bool getTCPError(void)
 
 talvex_bool dialModem(int port, const char* phoneNumber)
 {
-    return engine && engine->dialModem(H(port), Text(phoneNumber));
+    return engine && engine->dialModem(Handle(port), Text(phoneNumber));
 }
 
 void cancelModem(int)
@@ -764,51 +732,51 @@ void cancelModem(int)
 void hangUpModem(int port)
 {
     if (engine)
-        engine->hangUpModem(H(port));
+        engine->hangUpModem(Handle(port));
 }
 
 talvex_bool defaultPass(int port)
 {
-    return engine && engine->defaultPass(H(port));
+    return engine && engine->defaultPass(Handle(port));
 }
 
 const char* getAsciiPassStr(int port)
 {
     static std::string text;
-    return Keep(text, engine ? engine->getAsciiPassStr(H(port)) : std::string());
+    return Keep(text, engine ? engine->getAsciiPassStr(Handle(port)) : std::string());
 }
 
 int gatwayType(int port)
 {
-    return engine ? engine->gatwayType(H(port)) : 0;
+    return engine ? engine->gatwayType(Handle(port)) : 0;
 }
 
 const char* gatewayVersion(int port)
 {
     static std::string text;
-    return Keep(text, engine ? engine->gatewayVersion(H(port)) : std::string());
+    return Keep(text, engine ? engine->gatewayVersion(Handle(port)) : std::string());
 }
 
 const char* gatewaySerialNumber(int port)
 {
     static std::string text;
-    return Keep(text, engine ? engine->gatewaySerialNumber(H(port)) : std::string());
+    return Keep(text, engine ? engine->gatewaySerialNumber(Handle(port)) : std::string());
 }
 
 talvex_bool gatwayOn(int port)
 {
-    return engine && engine->gatwayOn(H(port));
+    return engine && engine->gatwayOn(Handle(port));
 }
 
 void setGwConnInProg(int port, talvex_bool on)
 {
     if (engine)
-        engine->setGwConnInProg(H(port), on);
+        engine->setGwConnInProg(Handle(port), on);
 }
 
 talvex_bool gwConnInProg(int port)
 {
-    return engine && engine->gwConnInProg(H(port));
+    return engine && engine->gwConnInProg(Handle(port));
 }
 
 const char* getNextDebugStr(void)
@@ -829,20 +797,20 @@ talvex_bool getTxLightStatus(void)
 const char* getTcpAddr(int port)
 {
     static std::string text;
-    const auto address = engine ? engine->getTcpAddr(H(port)) : std::nullopt;
+    const auto address = engine ? engine->getTcpAddr(Handle(port)) : std::nullopt;
     return address ? Keep(text, *address) : nullptr;
 }
 
 const char* getTcpPort(int port)
 {
     static std::string text;
-    const auto tcpPort = engine ? engine->getTcpPort(H(port)) : std::nullopt;
+    const auto tcpPort = engine ? engine->getTcpPort(Handle(port)) : std::nullopt;
     return tcpPort ? Keep(text, *tcpPort) : nullptr;
 }
 
 talvex_bool getTcpConnectState(int port)
 {
-    return engine && engine->getTcpConnectState(H(port));
+    return engine && engine->getTcpConnectState(Handle(port));
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 // LibraryMessages. Before InitNetworkCom every function does nothing and returns its failure value.
 #include "commlib/TALVEXDLL.h"
 
+#include "comm/CArguments.h"
 #include "comm/Crc16.h"
 #include "comm/TQVProtocolForm.h"
 #include "commlib/LibraryHost.h"
@@ -17,6 +18,7 @@
 #include <string>
 
 using comm::PortHandle;
+using namespace comm::capi;
 using comm::TQVProtocolForm;
 
 namespace {
@@ -45,39 +47,6 @@ template <typename Work> void Do(Work work)
     Library* lib = library.load();
     if (lib)
         lib->host.Run([&] { work(*lib->engine); });
-}
-
-PortHandle H(int port)
-{
-    return port >= 0 && port <= 0xFFFF ? static_cast<PortHandle>(port) : comm::OpenFailed;
-}
-
-std::span<const std::uint8_t> Block(const unsigned char* bytes, std::size_t count)
-{
-    return bytes ? std::span<const std::uint8_t>(bytes, count) : std::span<const std::uint8_t>();
-}
-
-std::string Text(const char* text)
-{
-    return text ? std::string(text) : std::string();
-}
-
-std::size_t Cards(talvex_word first, talvex_word last)
-{
-    return last >= first ? std::size_t(last - first) + 1 : 0;
-}
-
-// Status bytes of cards first to last (at most 255): one for each card pair (1,2), (3,4), ... touched.
-std::size_t StatusBytes(talvex_word first, talvex_word last)
-{
-    const std::size_t cards = std::min<std::size_t>(Cards(first, last), 255);
-    return cards == 0 ? 0 : (first + cards) / 2 - (first + 1u) / 2 + 1;
-}
-
-const char* Keep(std::string& holder, std::string text)
-{
-    holder = std::move(text);
-    return holder.c_str();
 }
 
 // A TCP port text must be a port number: the socket layer never resolves a service name from it.
@@ -128,51 +97,56 @@ void InitNetworkCom(void)
 
 talvex_bool GetNetMessage(int port, unsigned char* buffer)
 {
-    return buffer && Call(false, [&](TQVProtocolForm& e) { return e.GetNetMessage(H(port), buffer, 132); });
+    return buffer
+        && Call(false, [&](TQVProtocolForm& e) { return e.GetNetMessage(Handle(port), buffer, 132); });
 }
 
 void sendMessage(int port, const unsigned char* message, int length)
 {
     if (message && length > 0)
-        Do([&](TQVProtocolForm& e) { e.sendMessage(H(port), message, static_cast<std::size_t>(length)); });
+        Do([&](TQVProtocolForm& e) {
+            e.sendMessage(Handle(port), message, static_cast<std::size_t>(length));
+        });
 }
 
 void queMessage(int port, unsigned char* message, int length)
 {
     if (message && length > 0)
-        Do([&](TQVProtocolForm& e) { e.queMessage(H(port), message, static_cast<std::size_t>(length)); });
+        Do([&](TQVProtocolForm& e) {
+            e.queMessage(Handle(port), message, static_cast<std::size_t>(length));
+        });
 }
 
 void SetBaudrate(int port, int baud)
 {
-    Do([&](TQVProtocolForm& e) { e.SetBaudrate(H(port), baud); });
+    Do([&](TQVProtocolForm& e) { e.SetBaudrate(Handle(port), baud); });
 }
 
 int GetBaudrate(int port)
 {
-    return Call(0, [&](TQVProtocolForm& e) { return e.GetBaudrate(H(port)); });
+    return Call(0, [&](TQVProtocolForm& e) { return e.GetBaudrate(Handle(port)); });
 }
 
 void SetComPort(int port, talvex_byte comNumber)
 {
-    Do([&](TQVProtocolForm& e) { e.SetComPort(H(port), comNumber); });
+    Do([&](TQVProtocolForm& e) { e.SetComPort(Handle(port), comNumber); });
 }
 
 talvex_byte GetComPort(int port)
 {
-    return Call(
-        talvex_byte(0), [&](TQVProtocolForm& e) { return static_cast<talvex_byte>(e.GetComPort(H(port))); });
+    return Call(talvex_byte(0),
+        [&](TQVProtocolForm& e) { return static_cast<talvex_byte>(e.GetComPort(Handle(port))); });
 }
 
 talvex_bool SetComPortState(int port, talvex_bool open)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.SetComPortState(H(port), open); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.SetComPortState(Handle(port), open); });
 }
 
 talvex_bool GetComPortState(int port)
 {
     return Call(false, [&](TQVProtocolForm& e) {
-        const comm::CommChannel* channel = e.Channel(H(port));
+        const comm::CommChannel* channel = e.Channel(Handle(port));
         return channel && channel->port && channel->port->Open();
     });
 }
@@ -184,106 +158,109 @@ void debugOn(talvex_bool on)
 
 void flushInputQue(int port)
 {
-    Do([&](TQVProtocolForm& e) { e.flushInputQue(H(port)); });
+    Do([&](TQVProtocolForm& e) { e.flushInputQue(Handle(port)); });
 }
 
 void comOutput(int port, const char* text)
 {
-    Do([&](TQVProtocolForm& e) { e.comOutput(H(port), Text(text)); });
+    Do([&](TQVProtocolForm& e) { e.comOutput(Handle(port), Text(text)); });
 }
 
 void comOutputChar(int port, talvex_byte character)
 {
-    Do([&](TQVProtocolForm& e) { e.comOutputChar(H(port), character); });
+    Do([&](TQVProtocolForm& e) { e.comOutputChar(Handle(port), character); });
 }
 
 int waitMultiStr(int port, const char* alternatives, int timeout)
 {
-    return Call(0, [&](TQVProtocolForm& e) { return e.waitMultiStr(H(port), Text(alternatives), timeout); });
+    return Call(
+        0, [&](TQVProtocolForm& e) { return e.waitMultiStr(Handle(port), Text(alternatives), timeout); });
 }
 
 talvex_bool wait4Str(int port, const char* text, int timeout)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.wait4Str(H(port), Text(text), timeout); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.wait4Str(Handle(port), Text(text), timeout); });
 }
 
 // ---- Message builders ----
 
 void TxRetransmit(int port, talvex_byte node, talvex_byte code)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRetransmit(H(port), node, code); });
+    Do([&](TQVProtocolForm& e) { e.TxRetransmit(Handle(port), node, code); });
 }
 
 void TxRequestConfig(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestConfig(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestConfig(Handle(port), node); });
 }
 
 void TxReqConfigDefPass(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxReqConfigDefPass(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxReqConfigDefPass(Handle(port), node); });
 }
 
 void TxRequestStatus(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestStatus(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestStatus(Handle(port), node); });
 }
 
 void TxSetDoorMode(int port, talvex_byte node, talvex_byte mode)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetDoorMode(H(port), node, mode, 0); });
+    Do([&](TQVProtocolForm& e) { e.TxSetDoorMode(Handle(port), node, mode, 0); });
 }
 
 void TxRequestTrans(int port, talvex_byte node, talvex_byte code)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestTrans(H(port), node, code); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestTrans(Handle(port), node, code); });
 }
 
 void TxRequestTags(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestTags(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestTags(Handle(port), node); });
 }
 
 void TxRequestSelfTest(int port, talvex_byte node, talvex_byte code)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestSelfTest(H(port), node, code); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestSelfTest(Handle(port), node, code); });
 }
 
 void TxSetSerialNumber(int port, talvex_byte node, const unsigned char* serial)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetSerialNumber(H(port), node, Block(serial, 10)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetSerialNumber(Handle(port), node, Block(serial, 10)); });
 }
 
 void TxSetServiceHours(int port, talvex_byte node, talvex_word hours)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetServiceHours(H(port), node, hours); });
+    Do([&](TQVProtocolForm& e) { e.TxSetServiceHours(Handle(port), node, hours); });
 }
 
 void TxSetConfig(int port, talvex_byte node, talvex_byte flags, const unsigned char* configuration)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetConfig(H(port), node, flags, Block(configuration, 12)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetConfig(Handle(port), node, flags, Block(configuration, 12)); });
 }
 
 void TxAck(int port, talvex_byte node, talvex_byte type)
 {
-    Do([&](TQVProtocolForm& e) { e.TxAck(H(port), node, type); });
+    Do([&](TQVProtocolForm& e) { e.TxAck(Handle(port), node, type); });
 }
 
 void TxRTTransControl(int port, talvex_bool hold)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRTTransControl(H(port), hold); });
+    Do([&](TQVProtocolForm& e) { e.TxRTTransControl(Handle(port), hold); });
 }
 
 void TxProgCards(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard, talvex_byte code,
     talvex_bool setBit7)
 {
-    Do([&](TQVProtocolForm& e) { e.TxProgCards(H(port), node, firstCard, lastCard, code, setBit7 != 0); });
+    Do([&](TQVProtocolForm& e) {
+        e.TxProgCards(Handle(port), node, firstCard, lastCard, code, setBit7 != 0);
+    });
 }
 
 void TxProgLimUse(
     int port, talvex_byte node, talvex_byte b7, talvex_word w10, talvex_word w12, talvex_word w8)
 {
-    Do([&](TQVProtocolForm& e) { e.TxProgLimUse(H(port), node, b7, w10, w12, w8); });
+    Do([&](TQVProtocolForm& e) { e.TxProgLimUse(Handle(port), node, b7, w10, w12, w8); });
 }
 
 void TxSetCardStatus(int port, talvex_byte node, talvex_word value, talvex_word firstCard,
@@ -291,243 +268,244 @@ void TxSetCardStatus(int port, talvex_byte node, talvex_word value, talvex_word 
 {
     const auto statusBytes = Block(status, StatusBytes(firstCard, lastCard));
     Do([&](TQVProtocolForm& e) {
-        e.TxSetCardStatus(H(port), node, value, firstCard, lastCard, statusBytes, flag != 0, false);
+        e.TxSetCardStatus(Handle(port), node, value, firstCard, lastCard, statusBytes, flag != 0, false);
     });
 }
 
 void TxRequestCardStatus(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestCardStatus(H(port), node, firstCard, lastCard); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestCardStatus(Handle(port), node, firstCard, lastCard); });
 }
 
 void TxRequestInputConfig(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestInputConfig(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestInputConfig(Handle(port), node); });
 }
 
 void TxSetInputConfig(int port, talvex_byte node, const unsigned char* data)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetInputConfig(H(port), node, Block(data, 86), false); });
+    Do([&](TQVProtocolForm& e) { e.TxSetInputConfig(Handle(port), node, Block(data, 86), false); });
 }
 
 void TxTimeSynch(int port, talvex_byte node, const unsigned char* dateTime)
 {
-    Do([&](TQVProtocolForm& e) { e.TxTimeSynch(H(port), node, Block(dateTime, 7)); });
+    Do([&](TQVProtocolForm& e) { e.TxTimeSynch(Handle(port), node, Block(dateTime, 7)); });
 }
 
 void TxRequestTransStats(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestTransStats(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestTransStats(Handle(port), node); });
 }
 
 void TxClearTransBuff(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxClearTransBuff(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxClearTransBuff(Handle(port), node); });
 }
 
 void TxApbForgive(int port, talvex_byte node, talvex_word firstCard, talvex_word lastCard)
 {
-    Do([&](TQVProtocolForm& e) { e.TxApbForgive(H(port), node, firstCard, lastCard); });
+    Do([&](TQVProtocolForm& e) { e.TxApbForgive(Handle(port), node, firstCard, lastCard); });
 }
 
 void TxRequestTimeZone(int port, talvex_byte node, talvex_byte zone)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestTimeZone(H(port), node, zone); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestTimeZone(Handle(port), node, zone); });
 }
 
 void TxSetTimeZone(int port, talvex_byte node, talvex_byte zone, const unsigned char* block)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetTimeZone(H(port), node, zone, Block(block, 68)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetTimeZone(Handle(port), node, zone, Block(block, 68)); });
 }
 
 void TxRequestApb(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestApb(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestApb(Handle(port), node); });
 }
 
 void TxSetApb(int port, talvex_byte node, const unsigned char* data, talvex_byte flags)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetApb(H(port), node, Block(data, 10), flags); });
+    Do([&](TQVProtocolForm& e) { e.TxSetApb(Handle(port), node, Block(data, 10), flags); });
 }
 
 void TxRequestFAC(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestFAC(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestFAC(Handle(port), node); });
 }
 
 void TxSetFAC(int port, talvex_byte node, const unsigned char* codes)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetFAC(H(port), node, Block(codes, 6)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetFAC(Handle(port), node, Block(codes, 6)); });
 }
 
 void TxSetFAC16_(int port, talvex_byte node, talvex_byte count, const unsigned char* codes)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetFAC16(H(port), node, count, Block(codes, 32)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetFAC16(Handle(port), node, count, Block(codes, 32)); });
 }
 
 void TxReqHoliday(int port, talvex_byte node, int block)
 {
-    Do([&](TQVProtocolForm& e) { e.TxReqHoliday(H(port), node, block); });
+    Do([&](TQVProtocolForm& e) { e.TxReqHoliday(Handle(port), node, block); });
 }
 
 void TxSetHolidays(int port, talvex_byte node, int count, const unsigned char* holidays)
 {
     Do([&](TQVProtocolForm& e) {
-        e.TxSetHolidays(H(port), node, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
+        e.TxSetHolidays(Handle(port), node, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
     });
 }
 
 void TxSetHolidayMem(int port, talvex_byte node, int block, int count, const unsigned char* holidays)
 {
     Do([&](TQVProtocolForm& e) {
-        e.TxSetHolidayMem(H(port), node, block, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
+        e.TxSetHolidayMem(
+            Handle(port), node, block, count, Block(holidays, 3 * std::clamp(count, 0, 32) + 2));
     });
 }
 
 void TxSetNwPassword(int port, talvex_byte node, talvex_word currentValue, const char* newPassword)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetNwPassword(H(port), node, currentValue, Text(newPassword)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetNwPassword(Handle(port), node, currentValue, Text(newPassword)); });
 }
 
 void TxRequestRdrId(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestRdrId(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestRdrId(Handle(port), node); });
 }
 
 void TxSetRdrId(int port, talvex_byte node, const unsigned char* name)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetRdrId(H(port), node, Block(name, 20)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetRdrId(Handle(port), node, Block(name, 20)); });
 }
 
 void TxRequestTimeDate(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestTimeDate(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestTimeDate(Handle(port), node); });
 }
 
 void TxPCServerStatus(int port, talvex_byte node, talvex_byte a, talvex_byte b)
 {
     // No serial text: bit 0 of [6] stays clear and [7] is 0.
-    Do([&](TQVProtocolForm& e) { e.TxPCServerStatus(H(port), node, a != 0, b != 0, std::string()); });
+    Do([&](TQVProtocolForm& e) { e.TxPCServerStatus(Handle(port), node, a != 0, b != 0, std::string()); });
 }
 
 void TxGroupControl(int port, talvex_byte node, talvex_byte command, talvex_bool markNode)
 {
-    Do([&](TQVProtocolForm& e) { e.TxGroupControl(H(port), node, command, markNode != 0); });
+    Do([&](TQVProtocolForm& e) { e.TxGroupControl(Handle(port), node, command, markNode != 0); });
 }
 
 void TxChgBusAddr(int port, talvex_byte node, const char* text, talvex_byte newAddress)
 {
-    Do([&](TQVProtocolForm& e) { e.TxChgBusAddr(H(port), node, Text(text), newAddress); });
+    Do([&](TQVProtocolForm& e) { e.TxChgBusAddr(Handle(port), node, Text(text), newAddress); });
 }
 
 void TxReqTimeStamp(int port, talvex_byte node, int code)
 {
-    Do([&](TQVProtocolForm& e) { e.TxReqTimeStamp(H(port), node, code); });
+    Do([&](TQVProtocolForm& e) { e.TxReqTimeStamp(Handle(port), node, code); });
 }
 
 void TxSetTimeStamp(int port, talvex_byte node, int code, const unsigned char* stamp)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetTimeStamp(H(port), node, code, Block(stamp, 8)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetTimeStamp(Handle(port), node, code, Block(stamp, 8)); });
 }
 
 void TxRequestGrpRpt(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestGrpRpt(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestGrpRpt(Handle(port), node); });
 }
 
 void TxRequestHallRpt(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestHallRpt(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestHallRpt(Handle(port), node); });
 }
 
 void TxRequestCtrlID(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestCtrlID(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestCtrlID(Handle(port), node); });
 }
 
 void TxSetCtrlID(int port, talvex_byte node, const unsigned char* id)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetCtrlID(H(port), node, Block(id, 20)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetCtrlID(Handle(port), node, Block(id, 20)); });
 }
 
 void TxRequestOutputCfg(int port, talvex_byte node, talvex_byte output)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestOutputCfg(H(port), node, output); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestOutputCfg(Handle(port), node, output); });
 }
 
 void TxSetOutputCfg(int port, talvex_byte node, talvex_byte output, const unsigned char* settings)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetOutputCfg(H(port), node, output, Block(settings, 10)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetOutputCfg(Handle(port), node, output, Block(settings, 10)); });
 }
 
 void TxSetOutput2Cfg(int port, talvex_byte node, talvex_byte n, const unsigned char* settings)
 {
-    Do([&](TQVProtocolForm& e) { commlib::TxSetOutput2Cfg(e, H(port), node, n, settings); });
+    Do([&](TQVProtocolForm& e) { commlib::TxSetOutput2Cfg(e, Handle(port), node, n, settings); });
 }
 
 void TxRequestInOut(int port, talvex_byte node, talvex_word card)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestInOut(H(port), node, card); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestInOut(Handle(port), node, card); });
 }
 
 void TxRequestWiegand(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestWiegand(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestWiegand(Handle(port), node); });
 }
 
 void TxSetWiegand(int port, talvex_byte node, talvex_byte b6, talvex_byte b7)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetWiegand(H(port), node, b6, b7); });
+    Do([&](TQVProtocolForm& e) { e.TxSetWiegand(Handle(port), node, b6, b7); });
 }
 
 void TxRequestTransLog(int port, talvex_byte node)
 {
-    Do([&](TQVProtocolForm& e) { e.TxRequestTransLog(H(port), node); });
+    Do([&](TQVProtocolForm& e) { e.TxRequestTransLog(Handle(port), node); });
 }
 
 void TxSetTransLog(int port, talvex_byte node, const unsigned char* bitmap)
 {
-    Do([&](TQVProtocolForm& e) { e.TxSetTransLog(H(port), node, Block(bitmap, 12)); });
+    Do([&](TQVProtocolForm& e) { e.TxSetTransLog(Handle(port), node, Block(bitmap, 12)); });
 }
 
 void TxGatewayDiscn(int port, talvex_byte node)
 {
     Library* lib = library.load();
-    Do([&](TQVProtocolForm& e) { commlib::TxGatewayDiscn(e, lib->host, H(port), node); });
+    Do([&](TQVProtocolForm& e) { commlib::TxGatewayDiscn(e, lib->host, Handle(port), node); });
 }
 
 void TxRapbStatus(int port, int sourcePort, const unsigned char* data)
 {
     if (data)
-        Do([&](TQVProtocolForm& e) { e.TxRapbStatus(H(port), H(sourcePort), data); });
+        Do([&](TQVProtocolForm& e) { e.TxRapbStatus(Handle(port), Handle(sourcePort), data); });
 }
 
 void TxRealTimeTrans(int port, int sourcePort, const unsigned char* data)
 {
     if (data)
-        Do([&](TQVProtocolForm& e) { e.TxRealTimeTrans(H(port), H(sourcePort), data); });
+        Do([&](TQVProtocolForm& e) { e.TxRealTimeTrans(Handle(port), Handle(sourcePort), data); });
 }
 
 void TxTestPassThrough(int port)
 {
-    Do([&](TQVProtocolForm& e) { e.TxTestPassThrough(H(port)); });
+    Do([&](TQVProtocolForm& e) { e.TxTestPassThrough(Handle(port)); });
 }
 
 // ---- Link set-up, gateway, modem and status ----
 
 talvex_bool connect2Gateway(int port)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.connect2GatewayPlain(H(port)); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.connect2GatewayPlain(Handle(port)); });
 }
 
 void shutdownGateway(int port)
 {
-    Do([&](TQVProtocolForm& e) { e.shutdownGateway(H(port)); });
+    Do([&](TQVProtocolForm& e) { e.shutdownGateway(Handle(port)); });
 }
 
 talvex_bool txQueEmpty(int port)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.txQueEmpty(H(port)); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.txQueEmpty(Handle(port)); });
 }
 
 int SetupTALVEXComOpen(const char* password, talvex_byte comNumber, int baud, const char* tcpAddress,
@@ -543,12 +521,12 @@ int SetupTALVEXComOpen(const char* password, talvex_byte comNumber, int baud, co
 
 void closeTALVEXCom(int port)
 {
-    Do([&](TQVProtocolForm& e) { e.closeTALVEXCom(H(port)); });
+    Do([&](TQVProtocolForm& e) { e.closeTALVEXCom(Handle(port)); });
 }
 
 int getModemStatus(int port)
 {
-    return Call(0, [&](TQVProtocolForm& e) { return e.getModemStatus(H(port)); });
+    return Call(0, [&](TQVProtocolForm& e) { return e.getModemStatus(Handle(port)); });
 }
 
 talvex_bool getTCPError(void)
@@ -558,7 +536,7 @@ talvex_bool getTCPError(void)
 
 talvex_bool dialModem(int port, const char* phoneNumber)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.dialModem(H(port), Text(phoneNumber)); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.dialModem(Handle(port), Text(phoneNumber)); });
 }
 
 void cancelModem(int)
@@ -570,34 +548,34 @@ void cancelModem(int)
 
 void hangUpModem(int port)
 {
-    Do([&](TQVProtocolForm& e) { e.hangUpModem(H(port)); });
+    Do([&](TQVProtocolForm& e) { e.hangUpModem(Handle(port)); });
 }
 
 talvex_bool defaultPass(int port)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.defaultPass(H(port)); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.defaultPass(Handle(port)); });
 }
 
 const char* getAsciiPassStr(int port)
 {
     static std::string text;
     return Call(static_cast<const char*>(nullptr),
-        [&](TQVProtocolForm& e) { return Keep(text, e.getAsciiPassStr(H(port))); });
+        [&](TQVProtocolForm& e) { return Keep(text, e.getAsciiPassStr(Handle(port))); });
 }
 
 talvex_bool gatwayOn(int port)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.gatwayOn(H(port)); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.gatwayOn(Handle(port)); });
 }
 
 void setGwConnInProg(int port, talvex_bool on)
 {
-    Do([&](TQVProtocolForm& e) { e.setGwConnInProg(H(port), on); });
+    Do([&](TQVProtocolForm& e) { e.setGwConnInProg(Handle(port), on); });
 }
 
 talvex_bool gwConnInProg(int port)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.gwConnInProg(H(port)); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.gwConnInProg(Handle(port)); });
 }
 
 const char* getNextDebugStr(void)
@@ -623,7 +601,7 @@ const char* getTcpAddr(int port)
 {
     static std::string text;
     return Call(static_cast<const char*>(nullptr), [&](TQVProtocolForm& e) -> const char* {
-        const auto address = e.getTcpAddr(H(port));
+        const auto address = e.getTcpAddr(Handle(port));
         return address ? Keep(text, *address) : nullptr;
     });
 }
@@ -632,14 +610,14 @@ const char* getTcpPort(int port)
 {
     static std::string text;
     return Call(static_cast<const char*>(nullptr), [&](TQVProtocolForm& e) -> const char* {
-        const auto tcpPort = e.getTcpPort(H(port));
+        const auto tcpPort = e.getTcpPort(Handle(port));
         return tcpPort ? Keep(text, *tcpPort) : nullptr;
     });
 }
 
 talvex_bool getTcpConnectState(int port)
 {
-    return Call(false, [&](TQVProtocolForm& e) { return e.getTcpConnectState(H(port)); });
+    return Call(false, [&](TQVProtocolForm& e) { return e.getTcpConnectState(Handle(port)); });
 }
 
 } // extern "C"
