@@ -6,6 +6,7 @@
 #include "data/ExplorerServices.h"
 #include "data/LangStrings.h"
 #include "data/Navigator.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/MessageBoxes.h"
 
 #include <QHBoxLayout>
@@ -61,7 +62,8 @@ TfrmReaders::TfrmReaders(comm::TQVProtocolForm& engine, ExplorerServices& explor
     layout->addLayout(bottom);
     resize(420, 300);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmReaders::OkPressed);
+    connect(BitBtn1, &QPushButton::clicked, this,
+        [this] { vcl::Application::Run(this, [this] { OkPressed(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "data/LangStrings.h"
 #include "data/OperatorAccess.h"
+#include "platform/vcl/AppExceptions.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -51,8 +52,10 @@ TfrmActivityLog::TfrmActivityLog(QWidget* parent)
     resize(640, 420);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &TfrmActivityLog::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TfrmActivityLog::Button3Click);
+    connect(Button2, &QPushButton::clicked, this,
+        [this] { vcl::Application::Run(this, [this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+        [this] { vcl::Application::Run(this, [this] { Button3Click(); }); });
 }
 
 void TfrmActivityLog::showEvent(QShowEvent* event)

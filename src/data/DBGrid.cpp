@@ -1,6 +1,7 @@
 #include "data/DBGrid.h"
 
 #include "platform/ads/DataSet.h"
+#include "platform/vcl/AppExceptions.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -163,5 +164,7 @@ void TDBGrid::Navigate(TNavigator::Button button)
 
 void TDBGrid::Bind(TNavigator& navigator)
 {
-    connect(&navigator, &TNavigator::Clicked, this, &TDBGrid::Navigate);
+    connect(&navigator, &TNavigator::Clicked, this, [this](TNavigator::Button button) {
+        vcl::Application::Run(this, [this, button] { Navigate(button); });
+    });
 }

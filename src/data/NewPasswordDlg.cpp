@@ -4,6 +4,7 @@
 #include "data/LangStrings.h"
 #include "data/OperatorAccess.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/MessageBoxes.h"
 
 #include <QComboBox>
@@ -53,7 +54,7 @@ TNewPasswordDlg::TNewPasswordDlg(QWidget* parent)
 
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, [this] {
-        btnOkClick();
+        vcl::Application::Run(this, [this] { btnOkClick(); });
         accept();
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,6 +4,7 @@
 #include "data/LangStrings.h"
 #include "data/OperatorAccess.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/MessageBoxes.h"
 
 #include <QFormLayout>
@@ -59,7 +60,8 @@ TfrmOperatorAdd::TfrmOperatorAdd(QWidget* parent)
     layout->addLayout(buttons);
 
     Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &TfrmOperatorAdd::Button1Click);
+    connect(Button1, &QPushButton::clicked, this,
+        [this] { vcl::Application::Run(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }

@@ -4,6 +4,7 @@
 #include "data/LangStrings.h"
 #include "data/OperatorAccess.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/MessageBoxes.h"
 
 #include <QComboBox>
@@ -34,7 +35,8 @@ TfrmOperatorDel::TfrmOperatorDel(QWidget* parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &TfrmOperatorDel::Button1Click);
+    connect(Button1, &QPushButton::clicked, this,
+        [this] { vcl::Application::Run(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &TfrmOperatorDel::Button2Click);
     FormCreate();
 }

@@ -6,6 +6,7 @@
 #include "platform/ads/AdsError.h"
 
 #include <QComboBox>
+#include <QPushButton>
 
 namespace {
 
@@ -39,6 +40,20 @@ TEST_F(OperatorDelTest, RemovesTheChosenOperatorAfterTheConfirmation)
     login.SetUsername("Bob");
     login.SetPassword("pw");
     EXPECT_THROW(login.Connect(), ads::EAdsDatabaseError);
+}
+
+TEST_F(OperatorDelTest, AnOperatorRemovedMeanwhileIsReportedAndNothingIsLogged)
+{
+    dm->AdsDictionary1.Dictionary().CreateUser("Ann", "pw");
+    TfrmOperatorDel form;
+    form.UserNameCombo->setCurrentText("Ann");
+    dm->AdsDictionary1.Dictionary().DropUser("Ann"); // another workstation was quicker
+    boxes.Answer(vcl::mrOk);
+    form.Button1->click();
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].kind, vcl::MsgKind::Error);
+    EXPECT_TRUE(boxes.Shown()[1].text.contains("Ann"));
+    EXPECT_TRUE(LoggedActions().isEmpty());
 }
 
 TEST_F(OperatorDelTest, AnOperatorWithoutFullAdministrationRightsRemovesNobody)

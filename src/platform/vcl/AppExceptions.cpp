@@ -30,6 +30,15 @@ void Application::HandleException(QObject* sender, const std::exception& error)
         ShowException(error);
 }
 
+void Application::Run(QObject* sender, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        HandleException(sender, error);
+    }
+}
+
 void Application::ShowException(const std::exception& error)
 {
     MessageDlg(QString::fromLocal8Bit(error.what()), MsgKind::Error);

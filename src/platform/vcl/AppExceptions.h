@@ -19,6 +19,8 @@ public:
     static void HandleException(QObject* sender, const std::exception& error);
     // The standard message box for an exception.
     static void ShowException(const std::exception& error);
+    // Runs an event handler of sender; an exception that escapes it goes to HandleException.
+    static void Run(QObject* sender, const std::function<void()>& handler);
 };
 
 } // namespace vcl
