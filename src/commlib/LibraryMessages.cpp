@@ -1,7 +1,5 @@
 #include "commlib/LibraryMessages.h"
 
-#include "commlib/LibraryHost.h"
-
 #include <string>
 
 namespace commlib {
@@ -36,7 +34,7 @@ void TxSetOutput2Cfg(comm::TQVProtocolForm& engine, comm::PortHandle handle, std
 }
 
 void TxGatewayDiscn(
-    comm::TQVProtocolForm& engine, LibraryHost& host, comm::PortHandle handle, std::uint8_t node)
+    comm::TQVProtocolForm& engine, comm::EngineHost& host, comm::PortHandle handle, std::uint8_t node)
 {
     if (node > HighestBusNode && Refused(engine, "TxGatewayDiscn", handle, "node is not a bus address"))
         return;
