@@ -104,7 +104,7 @@ QString TfrmActivityLog::ActivityReportHtml()
         for (table.First(); !table.Eof(); table.Next()) {
             html += "<tr>";
             for (const TDBGrid::Column& column : kColumns)
-                html += "<td>" + table.FieldByName(column.FieldName).AsString().trimmed().toHtmlEscaped()
+                html += "<td>" + TDBGrid::DisplayText(table.FieldByName(column.FieldName)).toHtmlEscaped()
                     + "</td>";
             html += "</tr>";
         }

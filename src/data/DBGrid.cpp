@@ -4,6 +4,7 @@
 #include "platform/vcl/AppExceptions.h"
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QSignalBlocker>
 
 TDBGrid::TDBGrid(const QString& name, QWidget* parent)
@@ -47,8 +48,7 @@ void TDBGrid::Reload()
             insertRow(row);
             recNos_ << dataSet_->RecNo();
             for (int c = 0; c < columns_.size(); ++c) {
-                auto* item
-                    = new QTableWidgetItem(dataSet_->FieldByName(columns_[c].FieldName).AsString().trimmed());
+                auto* item = new QTableWidgetItem(DisplayText(dataSet_->FieldByName(columns_[c].FieldName)));
                 if (columns_[c].ReadOnly)
                     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
                 setItem(row, c, item);
@@ -61,6 +61,13 @@ void TDBGrid::Reload()
     }
     loading_ = false;
     SelectCurrent();
+}
+
+QString TDBGrid::DisplayText(const ads::TAdsField& field)
+{
+    if (field.DataType() == ads::TAdsFieldType::Date)
+        return field.IsNull() ? QString() : QLocale().toString(field.AsDate(), QLocale::ShortFormat);
+    return field.AsString().trimmed();
 }
 
 void TDBGrid::SelectCurrent()

@@ -11,7 +11,8 @@
 
 namespace ads {
 class TAdsDataSet;
-}
+class TAdsField;
+} // namespace ads
 
 class TDBGrid : public QTableWidget {
     Q_OBJECT
@@ -38,6 +39,10 @@ public:
     bool GoToRow(int row);
     // Writes text into an editable cell as typing would (edit, then the field).
     void EditCell(int row, int column, const QString& text);
+
+    // A field's value as grids and printed tables show it: dates in the operator's short date format,
+    // text without its trailing blanks.
+    static QString DisplayText(const ads::TAdsField& field);
 
     // A navigator button: moves, edit, post, cancel, insert, delete, refresh.
     void Navigate(TNavigator::Button button);

@@ -6,6 +6,9 @@
 #include "data/DBGrid.h"
 #include "data/LangStrings.h"
 
+#include "platform/vcl/Clock.h"
+
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -15,6 +18,7 @@ protected:
     void SetUp() override
     {
         OperatorFixture::SetUp();
+        vcl::TestClock clock(QDateTime(QDate(2026, 3, 9), QTime(7, 5)));
         dm->LogActivity("Operator: Ann added");
         dm->LogActivity("Card holder 12 <Lee> changed");
         dm->adsTblActivity.Open();
@@ -36,6 +40,8 @@ TEST_F(ActivityLogFormTest, TheGridShowsTheLogAtItsLastLine)
     form.show();
     ASSERT_EQ(form.DBGrid1->rowCount(), 2);
     EXPECT_EQ(form.DBGrid1->CellText(0, 0), dm->TalvexConnection.Username());
+    EXPECT_EQ(form.DBGrid1->CellText(0, 1), QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat));
+    EXPECT_EQ(form.DBGrid1->CellText(0, 2), "07:05:00");
     EXPECT_EQ(GridActions(form), QStringList({ "Operator: Ann added", "Card holder 12 <Lee> changed" }));
     EXPECT_EQ(form.DBGrid1->currentRow(), 1);
     form.DBGrid1->Navigate(TNavigator::nbFirst);
