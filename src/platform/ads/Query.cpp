@@ -34,6 +34,35 @@ namespace {
         std::vector<std::unique_ptr<TableLockGuard>> guards_;
     };
 
+    // Installs a query's progress callback on the engine for the time one statement runs.
+    class ProgressScope {
+    public:
+        ProgressScope(sqlite3* db, const std::function<bool()>& callback)
+            : db_(db)
+            , callback_(callback)
+        {
+            if (callback_)
+                sqlite3_progress_handler(db_, 10000, &ProgressScope::Step, this);
+        }
+        ~ProgressScope()
+        {
+            if (callback_)
+                sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        }
+
+    private:
+        static int Step(void* self)
+        {
+            try {
+                return static_cast<ProgressScope*>(self)->callback_() ? 0 : 1;
+            } catch (...) {
+                return 1;
+            }
+        }
+        sqlite3* db_;
+        const std::function<bool()>& callback_;
+    };
+
     bool IsBackupProcedure(const QString& name) { return name.compare("sp_BackupDatabase", Qt::CaseInsensitive) == 0; }
 
 } // namespace
@@ -145,6 +174,7 @@ void TAdsQuery::ExecSQL()
     StatementLocks locks(connection, statement.tables);
     Statement prepared(connection, statement.sql);
     BindAll(prepared);
+    ProgressScope progress(connection.Handle(), OnProgress);
     const int before = sqlite3_total_changes(connection.Handle());
     prepared.Execute();
     rowsAffected_ = sqlite3_total_changes(connection.Handle()) - before;

@@ -31,6 +31,11 @@ public:
     void ExecSQL();
     int RowsAffected() const { return rowsAffected_; }
 
+    // Called now and then while a statement runs (every few thousand engine steps), for a progress
+    // display that keeps the message loop alive; returning false stops the statement, which then
+    // raises and changes nothing.
+    std::function<bool()> OnProgress;
+
 protected:
     void DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields) override;
     void DoClose() override;

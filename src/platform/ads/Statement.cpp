@@ -100,11 +100,12 @@ bool Statement::Step()
     throw error;
 }
 
-int Statement::Execute()
+int Statement::Execute(bool noteWrite)
 {
     while (Step()) { }
     sqlite3_reset(stmt_);
-    connection_.NoteWrite();
+    if (noteWrite)
+        connection_.NoteWrite();
     return sqlite3_changes(sqlite3_db_handle(stmt_));
 }
 

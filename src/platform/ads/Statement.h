@@ -28,8 +28,10 @@ public:
 
     // Steps once: true when a row is available.
     bool Step();
-    // Runs to the end and returns the number of rows changed.
-    int Execute();
+    // Runs to the end and returns the number of rows changed. Cursors of the connection re-read
+    // their rows afterwards; a caller that writes many rows in a row may pass noteWrite false and
+    // call TAdsConnection::NoteWrite once at the end.
+    int Execute(bool noteWrite = true);
 
     int ColumnCount() const { return sqlite3_column_count(stmt_); }
     qint64 Int(int column) const { return sqlite3_column_int64(stmt_, column); }

@@ -151,3 +151,17 @@ TEST_F(QueryTest, ProceduresRunThroughTheHostOrReportThatTheyAreMissing)
     online.ExecSQL();
     EXPECT_TRUE(QFileInfo::exists(backup));
 }
+
+TEST_F(QueryTest, AStatementStoppedFromItsProgressCallbackChangesNothing)
+{
+    Exec("CREATE TABLE [MANY.DBF] (N Integer)");
+    Exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) INSERT INTO [MANY.DBF](N) SELECT x FROM c");
+    int calls = 0;
+    TAdsQuery update(connection, "UPDATE [MANY.DBF] SET N = N + 1");
+    update.OnProgress = [&] { return ++calls < 3; };
+    EXPECT_THROW(update.ExecSQL(), EAdsDatabaseError);
+    EXPECT_EQ(calls, 3);
+    TAdsQuery sum(connection, "SELECT sum(N) AS TOTAL FROM [MANY.DBF]");
+    sum.Open();
+    EXPECT_EQ(sum.FieldByName("TOTAL").AsInteger(), 50000LL * 50001 / 2);
+}
