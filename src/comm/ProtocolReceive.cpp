@@ -78,6 +78,12 @@ bool TQVProtocolForm::GetNetMessage(
             trace_.Add(line);
         }
     } catch (...) {
+        if (build_ == EngineBuild::Library) {
+            char line[DebugTrace::LineSize];
+            std::snprintf(
+                line, sizeof line, "Exception caught in TALVEXDLL (GetNetMessage) on com handel %d", handle);
+            trace_.AddAlways(line);
+        }
         return false;
     }
 }

@@ -4,15 +4,19 @@
  * GetNetMessage and the trace with getNextDebugStr, checks the library's own message forms as the panels
  * receive them, runs the gateway logon, and closes. Exit status 0 when every check passed.
  */
-#define _POSIX_C_SOURCE 200809L
+#define _XOPEN_SOURCE 700
+#define _DEFAULT_SOURCE
 #include "commlib/TALVEXDLL.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -273,6 +277,73 @@ static void GatewayLogon(const char* helperProgram)
     StopHelper(&helper);
 }
 
+/* Reads from fd until count bytes came or 3 s passed; how many came. */
+static size_t ReadFor(int fd, unsigned char* bytes, size_t count)
+{
+    size_t got = 0;
+    const long long deadline = NowMs() + 3000;
+    while (got < count && NowMs() < deadline) {
+        struct pollfd in = { fd, POLLIN, 0 };
+        if (poll(&in, 1, 50) <= 0)
+            continue;
+        const ssize_t n = read(fd, bytes + got, count - got);
+        if (n > 0)
+            got += (size_t)n;
+    }
+    return got;
+}
+
+/* A serial line on a pseudo-terminal, named for COM 7 in the program's settings file. */
+static void SerialLine(void)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    CHECK(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+    struct termios raw;
+    tcgetattr(master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master, TCSANOW, &raw);
+    char folder[] = "/tmp/talvexdll-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL);
+    char path[256];
+    snprintf(path, sizeof path, "%s/Halvorine", folder);
+    mkdir(path, 0700);
+    snprintf(path, sizeof path, "%s/Halvorine/Talvex.conf", folder);
+    FILE* settings = fopen(path, "w");
+    CHECK(settings != NULL);
+    fprintf(settings, "[General]\nLanguage=0\n\n[Com]\nPort7=%s\n", ptsname(master));
+    fclose(settings);
+    setenv("XDG_CONFIG_HOME", folder, 1);
+
+    const int handle = SetupTALVEXComOpen(Password, 7, 9600, "", "", 0, 1);
+    CHECK(handle >= 1 && handle <= 99);
+    CHECK(GetComPortState(handle));
+    CHECK(GetComPort(handle) == 7 && GetBaudrate(handle) == 9600);
+
+    TxRequestStatus(handle, 5);
+    unsigned char frame[12];
+    CHECK(ReadFor(master, frame, sizeof frame) == sizeof frame);
+    CHECK(frame[0] == 0xAA && frame[1] == 0x55 && frame[2] == 0xAA && frame[4] == 5 && frame[7] == 21);
+
+    unsigned char report[12] = { 0xAA, 0x55, 0xAA, 5, 2, 5, 0, 22, 0, 9, 0, 0 };
+    const int crc = calc_crc16(report + 4, 6);
+    report[10] = (unsigned char)(crc >> 8);
+    report[11] = (unsigned char)crc;
+    CHECK(write(master, report, sizeof report) == (ssize_t)sizeof report);
+    unsigned char reply[132];
+    memset(reply, 0, sizeof reply);
+    const long long deadline = NowMs() + 3000;
+    while (!GetNetMessage(handle, reply) && NowMs() < deadline)
+        Pause(1);
+    CHECK(reply[1] == 5 && reply[3] == 22);
+
+    _closeTALVEXCom(handle);
+    close(master);
+    remove(path);
+    snprintf(path, sizeof path, "%s/Halvorine", folder);
+    rmdir(path);
+    rmdir(folder);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -288,6 +359,7 @@ int main(int argc, char** argv)
     CHECK(QVProtocolForm == engine);
     RequestsAndReplies(argv[1]);
     GatewayLogon(argv[1]);
+    SerialLine();
     if (failures == 0)
         printf("all checks passed\n");
     return failures == 0 ? 0 : 1;
