@@ -83,14 +83,16 @@ void BM_PumpDrainsRealTimeFlood(benchmark::State& state)
             ++ticks;
             // The line takes the queued Acks (and any hold or release).
             while (engine.DequeueTx(handle, sent) != 0) { }
-            if (next == frames.size() && engine.Channel(handle)->rx.Used() == 0 && store.stored < FloodEvents) {
+            if (next == frames.size() && engine.Channel(handle)->rx.Used() == 0
+                && store.stored < FloodEvents) {
                 state.SkipWithError("events were lost");
                 break;
             }
         }
     }
     const double seconds = std::chrono::duration<double>(tickTime).count();
-    state.counters["events_per_s"] = static_cast<double>(FloodEvents) * static_cast<double>(state.iterations()) / seconds;
+    state.counters["events_per_s"]
+        = static_cast<double>(FloodEvents) * static_cast<double>(state.iterations()) / seconds;
     state.counters["longest_tick_ms"] = std::chrono::duration<double, std::milli>(longestTick).count();
     state.counters["ticks_per_flood"] = static_cast<double>(ticks) / static_cast<double>(state.iterations());
     Neighbours = TNeighbourServices();

@@ -232,6 +232,7 @@ private:
     void HandOverLostLink();
     void ReconnectAttempt(int position, bool& removed);
     void ResendRefusedCardBlock();
+    void DoorStatePassStep();
     void EndDoorStatePass();
     void RestoreUnattendedAfterLogin();
 

@@ -59,6 +59,18 @@ void TQVMainForm::StartDoorStatePass()
 
 void TQVMainForm::tmrUpdateRdrStateTimer()
 {
+    try {
+        DoorStatePassStep();
+    } catch (const std::exception& error) {
+        // A database failure ends the pass; the next starter begins a new one.
+        AddNetMessage(QString("Door state refresh stopped: %1").arg(QString::fromLocal8Bit(error.what())));
+        tmrUpdateRdrState->SetEnabled(false);
+        EndDoorStatePass();
+    }
+}
+
+void TQVMainForm::DoorStatePassStep()
+{
     tmrUpdateRdrState->SetEnabled(false);
     if (!ConnectedLocationNode || !DM) {
         if (RdrStatePassActive)

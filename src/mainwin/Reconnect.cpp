@@ -178,8 +178,15 @@ void TQVMainForm::ReconnectAttempt(int position, bool& removed)
     UnattendedScope unattended(Unattended);
     ReconnectSucceeded = false;
     SelectedLocationNode = slot.LocationNode;
-    if (ExplorerReplyServices* replies = Neighbours.ExplorerReplies)
-        replies->ConnectLocation(slot.GroupOnly ? slot.GroupName : QString(), false);
+    try {
+        if (ExplorerReplyServices* replies = Neighbours.ExplorerReplies)
+            replies->ConnectLocation(slot.GroupOnly ? slot.GroupName : QString(), false);
+    } catch (const std::exception& error) {
+        // A failing connect is a failed attempt: the schedule goes on.
+        ReconnectSucceeded = false;
+        AddNetMessage(QString("Reconnection of %1 failed: %2")
+                          .arg(slot.GroupName, QString::fromLocal8Bit(error.what())));
+    }
 
     // The operator may have connected or disconnected by hand meanwhile, which empties the queue.
     if (position >= ReconnectQueue.size() || ReconnectQueue[position].toInt() != i) {

@@ -8,7 +8,9 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"
 
+#include <QPlainTextEdit>
 #include <QTreeWidgetItem>
+#include <stdexcept>
 
 using namespace pumptest;
 
@@ -115,6 +117,25 @@ TEST_F(Reconnect, LinksLostTogetherAreAllHandedOverAndReconnectedGroupByGroup)
     EXPECT_EQ(reconnected, (QStringList { "North", "South" }));
     EXPECT_EQ(form.ReconnectQueue, QStringList { "0" });
     EXPECT_EQ(form.ReconnectSlots[0].Countdown, 120);
+}
+
+TEST_F(Reconnect, AConnectThatThrowsIsAFailedAttemptAndTheScheduleGoesOn)
+{
+    form.ShowNetMessages = true;
+    int attempts = 0;
+    n.explorerReplies.onConnectLocation = [&](const QString&) {
+        ++attempts;
+        throw std::runtime_error("database gone");
+    };
+    LoseLink(north);
+    clock.Advance(90 + 11'000);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(form.ReconnectSlots[0].Countdown, 120);
+    EXPECT_TRUE(form.tmrReconnect->Enabled());
+    EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("Reconnection of North failed: database gone"));
+    EXPECT_FALSE(form.Unattended);
+    clock.Advance(121'000);
+    EXPECT_EQ(attempts, 2);
 }
 
 TEST_F(Reconnect, AConnectByHandEndsEveryPendingReconnection)
