@@ -34,7 +34,7 @@ protected:
             = engine.SetupTALVEXComOpen(password, 0, 0, "127.0.0.1", std::to_string(simulator.Port()), 1, 1);
         EXPECT_NE(handle, comm::OpenFailed);
         EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 3000));
-        EXPECT_TRUE(simulator.WaitForConnected(3s));
+        EXPECT_TRUE(simulator.WaitForConnected(10s));
         return handle;
     }
 

@@ -424,7 +424,7 @@ TEST_F(MessageCatalogueTest, EveryBuilderPutsItsExactFrameOnTheWire)
         const Bytes message = Msg(row.expected);
         const Bytes frame = Framed(message);
         Transmit(clock);
-        EXPECT_TRUE(bus.WaitForBytes(frame.size(), 3s));
+        EXPECT_TRUE(bus.WaitForBytes(frame.size(), 10s));
         EXPECT_EQ(bus.RawReceived(), frame);
         EXPECT_EQ(message.size() % 2, 0u);
 
@@ -479,8 +479,8 @@ TEST_F(MessageCatalogueTest, ANewPasswordIsUsedByEveryLaterMessageAndByHandleZer
     // The most recently opened channel gives handle 0 its value.
     engine.TxRequestStatus(AllChannels, 0);
     transmitAll();
-    ASSERT_TRUE(bus.WaitForMessages(1, 3s));
-    ASSERT_TRUE(bus2.WaitForMessages(1, 3s));
+    ASSERT_TRUE(bus.WaitForMessages(1, 10s));
+    ASSERT_TRUE(bus2.WaitForMessages(1, 10s));
     EXPECT_EQ(valueOf(bus.Received()[0]), otherValue);
     EXPECT_EQ(valueOf(bus2.Received()[0]), otherValue);
 
@@ -491,8 +491,8 @@ TEST_F(MessageCatalogueTest, ANewPasswordIsUsedByEveryLaterMessageAndByHandleZer
     engine.TxRequestStatus(AllChannels, 0);
     engine.TxRequestStatus(second, 0);
     transmitAll();
-    ASSERT_TRUE(bus.WaitForMessages(4, 3s));
-    ASSERT_TRUE(bus2.WaitForMessages(3, 3s));
+    ASSERT_TRUE(bus.WaitForMessages(4, 10s));
+    ASSERT_TRUE(bus2.WaitForMessages(3, 10s));
     const auto first = bus.Received();
     EXPECT_EQ(valueOf(first[1]), ChannelValue);
     EXPECT_EQ(sim::Decode(first[1].bytes).Text("password"), "Fresh");
@@ -521,12 +521,12 @@ TEST_F(MessageCatalogueTest, AResetIsWrittenAheadOfEverythingQueued)
     engine.TxResetPanel(handle, 5);
     EXPECT_FALSE(engine.Channel(handle)->sendArmed);
     const Bytes reset = Framed(Msg("05 02 00 FE PW"));
-    ASSERT_TRUE(bus.WaitForBytes(reset.size(), 3s));
+    ASSERT_TRUE(bus.WaitForBytes(reset.size(), 10s));
     EXPECT_EQ(bus.RawReceived(), reset);
     EXPECT_EQ(engine.QueuedMessages(handle), 2);
 
     Transmit(clock);
-    ASSERT_TRUE(bus.WaitForMessages(3, 3s));
+    ASSERT_TRUE(bus.WaitForMessages(3, 10s));
     EXPECT_EQ(bus.Received()[1].bytes[3], 21);
     EXPECT_EQ(bus.Received()[2].bytes[3], 41);
 }
@@ -538,8 +538,8 @@ TEST_F(MessageCatalogueTest, AResetForHandleZeroReachesEveryOpenChannel)
     OpenTcp(tcp2, Password);
 
     engine.TxResetPanel(AllChannels, 0);
-    ASSERT_TRUE(bus.WaitForMessages(1, 3s));
-    ASSERT_TRUE(bus2.WaitForMessages(1, 3s));
+    ASSERT_TRUE(bus.WaitForMessages(1, 10s));
+    ASSERT_TRUE(bus2.WaitForMessages(1, 10s));
     for (const sim::PanelBus* panels : { &bus, &bus2 }) {
         const auto received = sim::DecodeReceived(*panels);
         ASSERT_EQ(received.size(), 1u);

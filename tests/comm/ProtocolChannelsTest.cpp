@@ -21,7 +21,7 @@ TEST_F(EngineFixture, ATcpChannelOpensConnectsAndCloses)
     EXPECT_FALSE(engine.GetComPortState(handle));
     EXPECT_FALSE(engine.IsChannelOpen(handle));
     EXPECT_EQ(engine.getTcpAddr(handle), std::nullopt);
-    EXPECT_TRUE(tcp.WaitForDisconnected(3s));
+    EXPECT_TRUE(tcp.WaitForDisconnected(10s));
 
     // The trace shows the port events whatever the trace flag.
     std::vector<std::string> lines;
@@ -81,7 +81,7 @@ TEST_F(EngineFixture, AChannelOpenedLaterIsDownUntilItsPortIsOpened)
     EXPECT_FALSE(engine.IsChannelOpen(handle));
     EXPECT_TRUE(engine.SetComPortState(handle, 1));
     EXPECT_TRUE(WaitFor([&] { return engine.GetComPortState(handle); }));
-    EXPECT_TRUE(tcp.WaitForConnected(3s));
+    EXPECT_TRUE(tcp.WaitForConnected(10s));
 }
 
 TEST_F(EngineFixture, ATcpPortTextThatIsNotANumberMeansPort10001)

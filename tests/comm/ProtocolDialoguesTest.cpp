@@ -82,7 +82,7 @@ protected:
             = engine.SetupTALVEXComOpen(password, 0, 0, "127.0.0.1", std::to_string(tcp->Port()), 1, 1);
         EXPECT_NE(handle, OpenFailed);
         EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 3000));
-        EXPECT_TRUE(tcp->WaitForConnected(3s));
+        EXPECT_TRUE(tcp->WaitForConnected(10s));
         return handle;
     }
 

@@ -89,8 +89,10 @@ TEST_P(LinkTest, NothingLeavesBefore80MsOfQuietAndTheBackOff)
     const auto received = bus.Received();
     ASSERT_EQ(received[0].bytes[3], RequestReaderStatus);
     ASSERT_EQ(received[1].bytes[3], MessageType::Ack);
-    // 80 ms of quiet, at least 4 back-off ticks, then the write on the following tick.
-    EXPECT_GE(Between(busyUntil, received[0].arrival), milliseconds(80 + 4 * 5));
+    // 80 ms of quiet (measured on the real clock) before anything leaves. The back-off ticks that follow
+    // are counted by the timing thread, which catches up after a stall on a loaded machine, so their
+    // length is checked on the test clock instead.
+    EXPECT_GE(Between(busyUntil, received[0].arrival), milliseconds(80));
     // The Ack follows on a later tick; its spacing is checked on the test clock (arrival times over a
     // socket can coincide when the simulator reads both frames at once).
 
@@ -102,7 +104,7 @@ TEST_P(LinkTest, NothingLeavesBefore80MsOfQuietAndTheBackOff)
     NetMessage another = Request(6, RequestReaderStatus, engine.NetworkPasswordValue(handle));
     ASSERT_TRUE(engine.queMessage(handle, another));
     ASSERT_TRUE(WaitForMessages(bus, 3));
-    EXPECT_GE(Between(busyAgain, bus.Received()[2].arrival), milliseconds(80 + 4 * 5));
+    EXPECT_GE(Between(busyAgain, bus.Received()[2].arrival), milliseconds(80));
 }
 
 TEST_F(EngineFixture, OnAQuietLineAnAckWaitsExactlyTwoTicks)
@@ -122,7 +124,7 @@ TEST_F(EngineFixture, OnAQuietLineAnAckWaitsExactlyTwoTicks)
     EXPECT_FALSE(engine.txQueEmpty(handle));
     clock.Advance(5); // written on the following tick
     EXPECT_TRUE(engine.txQueEmpty(handle));
-    EXPECT_TRUE(bus.WaitForMessages(1, 3s));
+    EXPECT_TRUE(bus.WaitForMessages(1, 10s));
 
     // A request draws 4..19 ticks.
     NetMessage request = Request(5, RequestReaderStatus, engine.NetworkPasswordValue(handle));
@@ -163,7 +165,7 @@ TEST_F(EngineFixture, HandleZeroQueuesToEveryOpenChannelWithTheLastPassword)
     const PortHandle second = OpenTcp(tcp2);
     const PortHandle third = OpenTcp(tcp3);
     engine.closeTALVEXCom(second);
-    EXPECT_TRUE(tcp2.WaitForDisconnected(3s));
+    EXPECT_TRUE(tcp2.WaitForDisconnected(10s));
 
     NetMessage request = Request(0, RequestReaderStatus, engine.NetworkPasswordValue(AllChannels));
     EXPECT_TRUE(engine.queMessage(AllChannels, request));

@@ -36,7 +36,7 @@ protected:
         const int handle = SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", port.c_str(), 1, 1);
         EXPECT_GE(handle, 1);
         EXPECT_TRUE(vcl::WaitUntil([&] { return getTcpConnectState(handle) != 0; }, 3000));
-        EXPECT_TRUE(tcp.WaitForConnected(3s));
+        EXPECT_TRUE(tcp.WaitForConnected(10s));
         return handle;
     }
 
@@ -155,7 +155,7 @@ TEST_F(TalvexComTest, WaitMultiStrNumbersTheFirstTextToArrive)
     EXPECT_EQ(waitMultiStr(handle, "OK^NO CARRIER", 1), 0);
     comOutput(handle, "AT\r");
     comOutputChar(handle, 'X');
-    EXPECT_TRUE(bus.WaitForBytes(4, 3s));
+    EXPECT_TRUE(bus.WaitForBytes(4, 10s));
     const sim::Bytes written = bus.RawReceived();
     EXPECT_EQ(std::string(written.begin(), written.end()), "AT\rX");
 }

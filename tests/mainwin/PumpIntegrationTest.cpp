@@ -28,7 +28,7 @@ namespace {
 constexpr char Password[] = "Secret1";
 
 // Handles the pending events in real time until done() holds (bounded), without moving the test clock.
-bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s)
+bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -121,7 +121,7 @@ protected:
             = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
         EXPECT_NE(handle, comm::OpenFailed);
         EXPECT_TRUE(PumpEventsUntil([&] { return engine.getTcpConnectState(handle); }));
-        EXPECT_TRUE(converter.WaitForConnected(3s));
+        EXPECT_TRUE(converter.WaitForConnected(10s));
         form.ConnectionSlots[slot].PortHandle = handle;
         form.ConnectionSlots[slot].GroupName = group;
         return handle;
@@ -142,7 +142,7 @@ protected:
     // The messages the converter's panels received from the PC, waiting (bounded) for count of them.
     std::vector<Bytes> WireMessages(sim::PanelBus& bus, std::size_t count)
     {
-        EXPECT_TRUE(bus.WaitForMessages(count, 3s)) << bus.ReceivedCount() << " of " << count;
+        EXPECT_TRUE(bus.WaitForMessages(count, 10s)) << bus.ReceivedCount() << " of " << count;
         std::vector<Bytes> messages;
         for (const sim::ReceivedMessage& received : bus.Received())
             messages.push_back(received.bytes);

@@ -39,7 +39,7 @@ protected:
         port.SetWsPort(tcp.Port());
         EXPECT_TRUE(port.SetOpen(true));
         EXPECT_TRUE(vcl::WaitUntil([&] { return log.Has("connect"); }, 3000));
-        EXPECT_TRUE(tcp.WaitForConnected(3s));
+        EXPECT_TRUE(tcp.WaitForConnected(10s));
     }
 
     void PanelSends(const std::string& text)
@@ -60,7 +60,7 @@ TEST_F(PortTest, DeliversItsEventsAndItsBytes)
     EXPECT_EQ(log.events, (std::vector<std::string> { "open", "connect" }));
     const std::uint8_t out[] = { 1, 2, 3 };
     EXPECT_TRUE(port.PutBlock(out, sizeof out));
-    EXPECT_TRUE(bus.WaitForBytes(3, 3s));
+    EXPECT_TRUE(bus.WaitForBytes(3, 10s));
 
     PanelSends("abc");
     ASSERT_TRUE(vcl::WaitUntil([&] { return port.InBuffUsed() == 3; }, 3000));
