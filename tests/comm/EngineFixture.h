@@ -33,7 +33,7 @@ protected:
         const comm::PortHandle handle
             = engine.SetupTALVEXComOpen(password, 0, 0, "127.0.0.1", std::to_string(simulator.Port()), 1, 1);
         EXPECT_NE(handle, comm::OpenFailed);
-        EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 3000));
+        EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 10000));
         EXPECT_TRUE(simulator.WaitForConnected(10s));
         return handle;
     }
@@ -60,10 +60,12 @@ protected:
         return WaitFor([&] { return onBus.ReceivedCount() >= count; }, timeoutMs);
     }
 
+    // The engine is declared last so it closes its ports before the simulators go: a serial port left
+    // open on a vanished pseudo-terminal keeps its device lock, and a later test may get the same device.
     comm::QtEngineHost host;
-    comm::TQVProtocolForm engine;
     sim::PanelBus bus;
     std::unique_ptr<sim::PtyPanelSimulator> pty;
+    comm::TQVProtocolForm engine;
 };
 
 // A request with a password and no data: destination, source 2, type, password value.
