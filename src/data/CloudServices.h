@@ -10,4 +10,13 @@ public:
     virtual void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString& location) = 0;
     // PUT of the data module's current READERS row's SW_Rev.
     virtual void CloudUpdateReaderFirmware() = 0;
+    // The location's connected state and the database user holding it (empty when released).
+    virtual void CloudUpdateLocationConnection(const QString& location, bool connected, const QString& user)
+        = 0;
+    // The port handle of the connection group's readers (0 when its link is closed).
+    virtual void CloudSetGroupComHandle(const QString& location, const QString& group, int portHandle) = 0;
+    // The login state of every reader of the location (allReaders) or of one group's readers.
+    virtual void CloudSetReadersLogin(
+        bool allReaders, bool loggedIn, const QString& location, const QString& group)
+        = 0;
 };

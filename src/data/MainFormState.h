@@ -109,6 +109,10 @@ struct TMainFormState {
     std::array<ReconnectSlot, LinkTableSize> ReconnectSlots;
     QStringList ReconnectQueue;
     bool ReconnectSucceeded = false;
+    // The connected location's daylight-saving mode (LOCATIONS.DL_MODE) for the holiday send.
+    int DaylightSavingMode = 0;
+    // The connected location's lockdown defaults went to its panels.
+    bool LockdownDefaultsSent = false;
     int LostPort = 0;
     QString LostConnectionName;
     int AckedNode = 0;

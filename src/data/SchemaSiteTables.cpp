@@ -18,7 +18,10 @@ ads::TAdsTableDef Locations()
             Char("SENDCOK", 10), Date("DL_STRT"), Date("DL_END"), Integer("DL_MODE"), Char("DEF_LD_GRP", 30),
             Integer("DEF_LD_ORS"), Integer("DEF_LD_ORE"), Integer("DEF_LD_MDE"), Logical("LD_ACTIVE"),
             Logical("LD_USE_PW"), Char("LD_PASS", 50), Logical("LD_ENBL"), Numeric("SIGNATURE1", 10),
-            Logical("INCLOUD") },
+            Logical("INCLOUD"),
+            // The lease of a connected location: the workstation that holds it beside CONNECT_BY, and
+            // when that workstation last confirmed it (seconds since 1970, UTC).
+            Char("CONNECT_WS", 60), Numeric("CONNECT_HB", 12) },
         { Index("Locations", "LOCATION"), Index("INCLOUD", "INCLOUD") } };
 }
 

@@ -292,6 +292,10 @@ void TSchemaUpgrade::Locations()
         status_(updating);
         restructure::AddLocationCloudColumn(connection_);
     }
+    if (!s.Field("CONNECT_HB")) {
+        status_(updating);
+        restructure::AddLocationLeaseColumns(connection_);
+    }
 }
 
 void TSchemaUpgrade::Cameras()

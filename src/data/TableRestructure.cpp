@@ -94,6 +94,11 @@ void AddLocationCloudColumn(ads::TAdsConnection& c)
     Add(c, "Locations.dbf", "INCLOUD,Logical");
 }
 
+void AddLocationLeaseColumns(ads::TAdsConnection& c)
+{
+    Add(c, "Locations.dbf", "CONNECT_WS,Char,60;CONNECT_HB,Numeric,12,0");
+}
+
 void AddAccessGroupCloudColumn(ads::TAdsConnection& c)
 {
     Add(c, "USRGROUPS.dbf", "INCLOUD,Logical");

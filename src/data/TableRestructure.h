@@ -24,6 +24,7 @@ void AddLocationLockdownColumns(ads::TAdsConnection& connection); // no DEF_LD_G
 void AddLocationSignatureAndCloudColumns(ads::TAdsConnection& connection); // neither SIGNATURE1 nor INCLOUD
 void AddLocationSignatureColumn(ads::TAdsConnection& connection);
 void AddLocationCloudColumn(ads::TAdsConnection& connection);
+void AddLocationLeaseColumns(ads::TAdsConnection& connection); // no CONNECT_HB
 // Access groups.
 void AddAccessGroupCloudColumn(ads::TAdsConnection& connection);
 // Card holders.

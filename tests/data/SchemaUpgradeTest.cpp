@@ -124,7 +124,7 @@ TEST_F(SchemaUpgradeTest, OldLayoutIsConvertedAndKeepsEveryRow)
     EXPECT_FALSE(ads::TableExists(db(), "DOWNLOAD.DBF"));
 
     // Locations, access groups, card holders and transactions: new columns, old rows.
-    for (const char* field : { "DEF_LD_GRP", "LD_ENBL", "LD_PASS", "INCLOUD" })
+    for (const char* field : { "DEF_LD_GRP", "LD_ENBL", "LD_PASS", "INCLOUD", "CONNECT_WS", "CONNECT_HB" })
         EXPECT_TRUE(HasField("LOCATIONS.DBF", field)) << field;
     EXPECT_EQ(Rows("LOCATIONS.DBF", { "LOCATION", "LD_ENBL", "INCLOUD" }),
         (QStringList { "North Gate|False|False", "Annex|False|False" }));

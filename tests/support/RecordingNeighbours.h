@@ -98,6 +98,9 @@ struct RecordingConfig : ConfigServices {
 struct RecordingTransactions : TransactionServices {
     QStringList calls;
     void CloseLiveTransactionWindow() override { calls << "CloseLiveTransactionWindow"; }
+    void ClearLocationInOut(const QString& location) override { calls << "ClearLocationInOut " + location; }
+    void OpenTransactionTables() override { calls << "OpenTransactionTables"; }
+    void ResetRealTimeSequences() override { calls << "ResetRealTimeSequences"; }
 };
 
 struct RecordingEngine : EngineServices {
@@ -328,6 +331,18 @@ struct RecordingCloud : CloudServices {
         calls << QString("CloudSetReaderLogin %1 %2").arg(reader.trimmed()).arg(loggedIn);
     }
     void CloudUpdateReaderFirmware() override { calls << "CloudUpdateReaderFirmware"; }
+    void CloudUpdateLocationConnection(const QString& location, bool connected, const QString& user) override
+    {
+        calls << QString("CloudUpdateLocationConnection %1 %2 %3").arg(location).arg(connected).arg(user);
+    }
+    void CloudSetGroupComHandle(const QString& location, const QString& group, int portHandle) override
+    {
+        calls << QString("CloudSetGroupComHandle %1 %2 %3").arg(location, group).arg(portHandle);
+    }
+    void CloudSetReadersLogin(bool allReaders, bool loggedIn, const QString& location, const QString& group) override
+    {
+        calls << QString("CloudSetReadersLogin %1 %2 %3 %4").arg(allReaders).arg(loggedIn).arg(location, group);
+    }
 };
 
 // Installs the recorders in Neighbours and removes them again.

@@ -1,0 +1,491 @@
+// Construction, lookups, the send-state marking and the services the main window, the job dialog and
+// the message pump call.
+#include "explorer/ExplForm.h"
+
+#include "comm/TQVProtocolForm.h"
+#include "data/CloudServices.h"
+#include "data/DataModule.h"
+#include "data/NeighbourServices.h"
+#include "data/NodeTables.h"
+#include "data/SiteTreeNodes.h"
+#include "mainwin/MainForm.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/vcl/Timer.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSysInfo>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUdpSocket>
+
+TQVExplForm* QVExplForm = nullptr;
+
+namespace {
+
+// The filter of a location's rows, the name given as a value.
+constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
+
+vcl::TTimer* NewTimer(QObject* owner, int interval)
+{
+    return new vcl::TTimer(owner, interval, false);
+}
+
+QAction* NewAction(QObject* owner, const char* name, const QString& text)
+{
+    auto* action = new QAction(text, owner);
+    action->setObjectName(name);
+    action->setEnabled(false);
+    return action;
+}
+
+} // namespace
+
+TQVExplForm::TQVExplForm(QWidget* parent)
+    : QWidget(parent)
+    , msgTimer(NewTimer(this, 1000))
+    , tmrGeneral(NewTimer(this, 100))
+    , tmrLoginRdrs(NewTimer(this, 250))
+    , tmrSearchRdrs(NewTimer(this, 250))
+    , tmrFindReaders(NewTimer(this, 250))
+    , tmrGetConfig(NewTimer(this, 250))
+    , tmrRestore(NewTimer(this, 250))
+    , TmrCheckActiveEvent(NewTimer(this, 1000))
+    , tmr1Min(NewTimer(this, 12000))
+    , actConnect(NewAction(this, "actConnect", "&Connect"))
+    , actDisconnect(NewAction(this, "actDisconnect", "Disconnect"))
+    , actLogin(NewAction(this, "actLogin", "Login"))
+    , actLogout(NewAction(this, "actLogout", "Logout"))
+    , actProperties(NewAction(this, "actProperties", "&Properties"))
+    , IdUDPServer1(new QUdpSocket(this))
+    , WorkstationId(QSysInfo::machineHostName())
+{
+    setObjectName("QVExplForm");
+    hide();
+    IdUDPServer1->setObjectName("IdUDPServer1");
+    msgTimer->SetOnTimer([this] { msgTimer->SetEnabled(false); });
+    tmrGeneral->SetOnTimer([this] {
+        if (++GeneralTicks >= GeneralTimeoutTicks)
+            tmrGeneral->SetEnabled(false);
+    });
+    tmr1Min->SetOnTimer([this] { tmr1MinTimer(); });
+    if (!QVExplForm)
+        QVExplForm = this;
+}
+
+TQVExplForm::~TQVExplForm()
+{
+    if (QVExplForm == this)
+        QVExplForm = nullptr;
+}
+
+comm::TQVProtocolForm* TQVExplForm::Engine() const
+{
+    return QVMainForm ? QVMainForm->ProtocolEngine : nullptr;
+}
+
+TLocationLease TQVExplForm::Lease() const
+{
+    return TLocationLease(DM->TalvexConnection, DM->TalvexConnection.Username(), WorkstationId);
+}
+
+// ---- Lookups ----
+
+bool TQVExplForm::FindLocationRecord(const QString& location)
+{
+    ads::TAdsTable& locations = DM->ApllLocations;
+    if (!locations.Active())
+        locations.Open();
+    locations.SetIndexName("Locations");
+    return locations.FindKey({ location.trimmed().toUpper() });
+}
+
+bool TQVExplForm::FindConnGroupRecord(const QString& group, const QString& location)
+{
+    ads::TAdsTable& groups = DM->ApllGroups;
+    if (!groups.Active())
+        groups.Open();
+    groups.SetIndexName("Groups");
+    return groups.FindKey({ group.trimmed().toUpper(), location.trimmed().toUpper() });
+}
+
+bool TQVExplForm::ConnGroupConnected() const
+{
+    return DM->ApllGroups.Active() && !DM->ApllGroups.Eof()
+        && DM->ApllGroups.FieldByName("CONNECTED").AsBool();
+}
+
+QTreeWidgetItem* TQVExplForm::FindLocationNode(const QString& location)
+{
+    QTreeWidget* tree = QVMainForm ? QVMainForm->QVTreeView : nullptr;
+    QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr;
+    if (!root)
+        return nullptr;
+    const QString wanted = location.trimmed();
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* node = root->child(i);
+        if (node->text(0).trimmed() == wanted && ExplorerNodeKind(node) == LocationNodeKind)
+            return node;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* TQVExplForm::FindLocationChildNode(const QString& child, int kind, const QString& location)
+{
+    QTreeWidgetItem* node = FindLocationNode(location);
+    if (!node)
+        return nullptr;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* item = node->child(i);
+        if (item->text(0).trimmed() == child.trimmed() && ExplorerNodeKind(item) == kind)
+            return item;
+    }
+    return nullptr;
+}
+
+int TQVExplForm::CountGroupReaders(const QString& group)
+{
+    ads::TAdsTable& readers = DM->ApllReaders;
+    if (!readers.Active())
+        readers.Open();
+    readers.SetFilter(QString(LocationFilterExpression) + " .AND. UPPER(GROUP_ID)=UPPER(Padr(?,30,' '))",
+        { LocationFilter, group.trimmed() });
+    readers.SetFiltered(true);
+    const int count = static_cast<int>(readers.RecordCount());
+    ApplyLocationFilter(readers);
+    return count;
+}
+
+void TQVExplForm::ApplyLocationFilter(ads::TAdsDataSet& table) const
+{
+    if (LocationFilter.isEmpty()) {
+        table.SetFiltered(false);
+        return;
+    }
+    table.SetFilter(LocationFilterExpression, { LocationFilter });
+    table.SetFiltered(true);
+}
+
+// ---- Timers and jobs ----
+
+void TQVExplForm::StartReplyWait(int ms)
+{
+    msgTimer->SetEnabled(false);
+    msgTimer->SetInterval(ms);
+    msgTimer->SetEnabled(true);
+}
+
+void TQVExplForm::StartStepTimeout(int n)
+{
+    GeneralTicks = 0;
+    GeneralTimeoutTicks = n * (SlowLink ? 15 : 10);
+    tmrGeneral->SetEnabled(false);
+    tmrGeneral->SetEnabled(true);
+}
+
+void TQVExplForm::StartLoginJob()
+{
+    NodeLogonReported.ClearAll();
+    NodeTransReported.ClearAll();
+    tmrLoginRdrs->SetEnabled(true);
+    tmr1Min->SetEnabled(true);
+    StartStepTimeout(3);
+    if (QVMainForm && !LocationFilter.isEmpty()) {
+        ads::TAdsTable& readers = DM->ApllReaders;
+        if (!readers.Active())
+            readers.Open();
+        ApplyLocationFilter(readers);
+        QVMainForm->jobProgress->setMaximum(static_cast<int>(readers.RecordCount()));
+        QVMainForm->jobProgress->setValue(0);
+    }
+}
+
+void TQVExplForm::StartLoginJob(int portFilter, bool autoLogin)
+{
+    LoginPortFilter = portFilter;
+    AutoLoginRequested = autoLogin;
+    StartLoginJob();
+}
+
+void TQVExplForm::ClearNodeHeardFrom()
+{
+    NodeHeardFrom.ClearAll();
+}
+
+bool TQVExplForm::ReaderJobRunning(ReaderJob job) const
+{
+    switch (job) {
+    case ReaderJob::Find:
+        return tmrFindReaders->Enabled();
+    case ReaderJob::Search:
+        return tmrSearchRdrs->Enabled();
+    case ReaderJob::Login:
+        return tmrLoginRdrs->Enabled();
+    case ReaderJob::ConfigBackup:
+        return tmrGetConfig->Enabled();
+    case ReaderJob::Restore:
+        return tmrRestore->Enabled();
+    }
+    return false;
+}
+
+void TQVExplForm::AbortReaderJob(ReaderJob job)
+{
+    // The job's own step stops at its next tick; without the step code the timer simply stops.
+    switch (job) {
+    case ReaderJob::Find:
+        tmrFindReaders->SetEnabled(false);
+        break;
+    case ReaderJob::Search:
+        tmrSearchRdrs->SetEnabled(false);
+        break;
+    case ReaderJob::Login:
+        tmrLoginRdrs->SetEnabled(false);
+        break;
+    case ReaderJob::ConfigBackup:
+        tmrGetConfig->SetEnabled(false);
+        break;
+    case ReaderJob::Restore:
+        tmrRestore->SetEnabled(false);
+        break;
+    }
+}
+
+void TQVExplForm::AbortConnectJob()
+{
+    ConnectAborted = true;
+    DialAborted = true;
+}
+
+bool TQVExplForm::StatusPollRunning() const
+{
+    return TmrCheckActiveEvent->Enabled();
+}
+
+void TQVExplForm::SetGeneralTimerEnabled(bool enabled)
+{
+    tmrGeneral->SetEnabled(enabled);
+}
+
+void TQVExplForm::StopReaderStatusCheck()
+{
+    StatusCheckRunning = false;
+    TmrCheckActiveEvent->SetEnabled(false);
+}
+
+void TQVExplForm::StopPeriodicCheck()
+{
+    tmr1Min->SetEnabled(false);
+}
+
+void TQVExplForm::tmr1MinTimer()
+{
+    if (!ConnectedLocationNode || !DM)
+        return;
+    // A lease another workstation took over (this one had stopped renewing it) is not driven further.
+    if (!Lease().Renew(ConnectedLocationNode->text(0)))
+        DisconnectLocation(false);
+}
+
+// ---- Readers ----
+
+void TQVExplForm::ClearReadersLogin(const QString& location)
+{
+    int rows = 0;
+    if (!DM->ExecSql("Clear readers login",
+            "UPDATE [READERS.DBF] SET PC_LOGIN = False WHERE (UPPER(LOCATION) = UPPER(?));",
+            { location.trimmed() }, rows))
+        return;
+    if (DM->ApllReaders.Active())
+        DM->ApllReaders.Refresh();
+    if (QVMainForm && QVMainForm->MobileAccessOn && Neighbours.Cloud)
+        Neighbours.Cloud->CloudSetReadersLogin(true, false, location, QString());
+}
+
+void TQVExplForm::SetReadersComHandle(const QString& group, const QString& location, int portHandle)
+{
+    int rows = 0;
+    if (!DM->ExecSql("Set readers port handle",
+            "UPDATE [READERS.DBF] SET COM_HANDEL = ? WHERE (UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) "
+            "= UPPER(?));",
+            { portHandle, group.trimmed(), location.trimmed() }, rows))
+        return;
+    if (DM->ApllReaders.Active())
+        DM->ApllReaders.Refresh();
+    if (QVMainForm && QVMainForm->MobileAccessOn && Neighbours.Cloud)
+        Neighbours.Cloud->CloudSetGroupComHandle(location, group, portHandle);
+}
+
+void TQVExplForm::LogoutReaders(
+    const QString& location, bool wholeLocation, bool withoutPanelMessages, const QString& group)
+{
+    comm::TQVProtocolForm* engine = Engine();
+    if (wholeLocation) {
+        if (ConnectedLocationNode && !withoutPanelMessages && engine)
+            engine->TxRTTransControl(0, 0);
+        ClearReadersLogin(location);
+        NodeLoggedIn.ClearAll();
+        NodeLogonReported.ClearAll();
+        NodeTransReported.ClearAll();
+        return;
+    }
+    int rows = 0;
+    DM->ExecSql("Log out readers of a group",
+        "UPDATE [READERS.DBF] SET PC_LOGIN = False WHERE (UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = "
+        "UPPER(?));",
+        { group.trimmed(), location.trimmed() }, rows);
+    if (QVMainForm) {
+        for (const ConnectionSlot& slot : QVMainForm->ConnectionSlots) {
+            if (slot.PortHandle == 0 || slot.GroupName != group.trimmed())
+                continue;
+            NodeLoggedIn.ClearPort(slot.PortHandle);
+            NodeLogonReported.ClearPort(slot.PortHandle);
+            NodeTransReported.ClearPort(slot.PortHandle);
+        }
+        if (QVMainForm->MobileAccessOn && Neighbours.Cloud)
+            Neighbours.Cloud->CloudSetReadersLogin(false, false, location, group);
+    }
+}
+
+// ---- Send state ----
+
+void TQVExplForm::MarkFullSendNeeded(const QString& location)
+{
+    if (!FindLocationRecord(location))
+        return;
+    try {
+        DM->ApllLocations.Edit();
+        DM->ApllLocations.FieldByName("SENDCOK").SetString("F");
+        DM->ApllLocations.Post();
+    } catch (const ads::EAdsDatabaseError&) {
+        DM->ApllLocations.Cancel();
+    }
+    if (!ConnectedLocationNode || ConnectedLocationNode->text(0) != location || !QVMainForm)
+        return;
+    SetToolButtonVisible(QVMainForm->findChild<QToolButton*>("btnSendChanges"), false);
+    if (QAction* changes = QVMainForm->Item("SendUsersChanges1"))
+        changes->setEnabled(false);
+    SetToolButtonVisible(QVMainForm->findChild<QToolButton*>("btnSendFull"), true);
+}
+
+// ---- Tree, list and display ----
+
+void TQVExplForm::FillListView(QTreeWidgetItem* node)
+{
+    if (!node || !SelectedTreeNode)
+        return;
+    SelectedTreeNode = node;
+}
+
+void TQVExplForm::UpdateExplorerSelection()
+{
+    QTreeWidgetItem* node = QVMainForm ? QVMainForm->QVTreeView->currentItem() : nullptr;
+    while (node && ExplorerNodeKind(node) != LocationNodeKind)
+        node = node->parent();
+    SelectedLocationNode = node;
+    if (QVMainForm)
+        QVMainForm->SelectedLocation = node ? node->text(0) : QString();
+}
+
+void TQVExplForm::SetReaderNodeState(int, const QString&, int, int, const QString&)
+{
+    // Reader nodes come with the site tree's reader level.
+}
+
+void TQVExplForm::ApplyExplorerPrivileges()
+{
+    if (!QVMainForm)
+        return;
+    const int priv = QVMainForm->ExpPriv;
+    auto disable = [](QAction* action) {
+        if (action)
+            action->setEnabled(false);
+    };
+    if (priv > 1) {
+        for (const char* name : { "Backup1", "Backup2", "Restore1", "Restore2", "SendUsers1" })
+            disable(QVMainForm->Item(name));
+        for (const char* name : { "explorerSend", "ExplorerSend1", "Forgive1" })
+            if (QMenu* menu = QVMainForm->Menu(name))
+                disable(menu->menuAction());
+    }
+    if (priv >= 1)
+        disable(QVMainForm->Item("Reader1"));
+}
+
+void TQVExplForm::ShowLockdownOff()
+{
+    if (DM->ApllLocations.Active() && !DM->ApllLocations.Eof()) {
+        try {
+            DM->ApllLocations.Edit();
+            DM->ApllLocations.FieldByName("LD_ACTIVE").SetBool(false);
+            DM->ApllLocations.Post();
+        } catch (const ads::EAdsDatabaseError&) {
+            DM->ApllLocations.Cancel();
+        }
+    }
+    if (QVMainForm) {
+        if (QToolButton* button = QVMainForm->findChild<QToolButton*>("btnLockdown")) {
+            button->setText("Lockdown");
+            button->setToolTip("Start a Lockdown");
+        }
+    }
+}
+
+void TQVExplForm::DisableDoorActions()
+{
+    if (QVMainForm)
+        if (QAction* door = QVMainForm->Item("DoorControl1"))
+            door->setEnabled(false);
+}
+
+void TQVExplForm::UpdateDoorStatusButton()
+{
+    // The door states of the readers come with the door-state display.
+}
+
+void TQVExplForm::PackSiteTables()
+{
+    for (const char* table : { "LOCATIONS.DBF", "GROUPS.DBF", "READERS.DBF", "GRP_RDR.DBF", "USRGROUPS.DBF",
+             "USRGRPRDR.DBF", "RDRCFG.DBF" }) {
+        try {
+            ads::TAdsTable site(DM->TalvexConnection, table);
+            site.SetExclusive(true);
+            site.Open();
+            site.Pack();
+        } catch (const ads::EAdsDatabaseError&) {
+            // Another workstation has it open: it is packed another time.
+        }
+    }
+    PackPending = 0;
+}
+
+bool TQVExplForm::FindReaderBySerial(const QString& serial)
+{
+    ads::TAdsTable& readers = DM->ApllReaders;
+    if (!readers.Active())
+        readers.Open();
+    readers.SetFiltered(false);
+    readers.SetIndexName("SERIAL_NUM");
+    return readers.FindKey({ serial.trimmed() });
+}
+
+// ---- Replies of the reader jobs: each job's step code handles them ----
+
+void TQVExplForm::HandleLoginStateReply(const std::uint8_t*) { }
+void TQVExplForm::HandleSearchConfigReply(const std::uint8_t*) { }
+void TQVExplForm::HandleFindConfigReply(const std::uint8_t*) { }
+void TQVExplForm::HandleBackupSettingsReply(const std::uint8_t*) { }
+void TQVExplForm::HandleBackupReply(int, const std::uint8_t*) { }
+void TQVExplForm::HandleReaderIdReply(int, const std::uint8_t*) { }
+void TQVExplForm::HandlePanelSerialReply(int, const std::uint8_t*) { }
+void TQVExplForm::PollNextReaderStatus(const std::uint8_t*, int) { }
+bool TQVExplForm::HandlePanelStatusReply(const std::uint8_t*)
+{
+    return false;
+}
+void TQVExplForm::HandleDoorStateReply(const std::uint8_t*) { }
+void TQVExplForm::HandleLockdownStatus(const std::uint8_t*) { }
+void TQVExplForm::HandleRestoreAck(int, const std::uint8_t*) { }

@@ -1,0 +1,624 @@
+// Connecting and disconnecting a location with the real engine against the panel simulator: converters on
+// loopback TCP (with the gateway dialogue every TCP link runs), a serial line on a pseudo-terminal, a real
+// database in a temporary folder, a UDP listener for the converter notice, and the reply waits of the
+// explorer on a test clock. A second workstation is a second data module, main window and explorer on the
+// same database, made current by swapping the program's globals.
+#include "explorer/ExplForm.h"
+
+#include "comm/TQVProtocolForm.h"
+#include "data/Conversions.h"
+#include "data/DataModule.h"
+#include "data/JobDialog.h"
+#include "data/LangStrings.h"
+#include "data/NeighbourServices.h"
+#include "data/OldLayout.h"
+#include "data/SiteTreeNodes.h"
+#include "explorer/ConverterNotice.h"
+#include "mainwin/MainForm.h"
+#include "platform/ads/Table.h"
+#include "platform/apd/TApdWinsockPort.h"
+#include "platform/vcl/Clock.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Registry.h"
+#include "platform/vcl/Timer.h"
+#include "platform/vcl/Wait.h"
+#include "sim/PanelBus.h"
+#include "sim/PanelGateway.h"
+#include "sim/PtyPanelSimulator.h"
+#include "sim/TcpPanelSimulator.h"
+#include "support/RecordingNeighbours.h"
+#include "support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QNetworkDatagram>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUdpSocket>
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr char Password[] = "Secret1";
+constexpr char Location[] = "O'Brien's";
+constexpr int PtyComNumber = 7;
+
+// The engine's host for these tests: Qt ports, and waits and the 5-ms scheduler on real time, so the
+// gateway dialogues run against the simulator while the explorer's own timers stay on the test clock.
+class RealTimeHost final : public comm::EngineHost {
+public:
+    RealTimeHost() { scheduler_.setInterval(5); }
+    std::unique_ptr<apd::ApdPort> CreatePort() override { return std::make_unique<apd::TApdWinsockPort>(); }
+    void SetRandWaitTimerHandler(std::function<void()> handler) override
+    {
+        QObject::disconnect(&scheduler_, nullptr, nullptr, nullptr);
+        QObject::connect(&scheduler_, &QTimer::timeout, [handler = std::move(handler)] { handler(); });
+    }
+    void SetRandWaitTimerEnabled(bool enabled) override { enabled ? scheduler_.start() : scheduler_.stop(); }
+    bool RandWaitTimerEnabled() const override { return scheduler_.isActive(); }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    // WaitUntil stays the host's polling wait on the steady clock.
+
+private:
+    QTimer scheduler_;
+};
+
+// A converter that never completes a connection: its listener's queue is full, so new connections are
+// neither accepted nor refused.
+class SilentConverter {
+public:
+    SilentConverter()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 0);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = socket(AF_INET, SOCK_STREAM, 0);
+            fcntl(filler, F_SETFL, O_NONBLOCK);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ~SilentConverter()
+    {
+        for (int filler : fillers_)
+            close(filler);
+        close(listener_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int fillers_[2] = { -1, -1 };
+    int port_ = 0;
+};
+
+QString Scrambled(const QString& text)
+{
+    QByteArray buffer = text.toLatin1();
+    buffer.append('\0');
+    ScramblePassword(buffer.data(), static_cast<int>(text.size()));
+    return QString::fromLatin1(buffer.constData());
+}
+
+// One program instance: data module, main window, job dialog, explorer and engine, with its own site
+// tree, holding the program's globals while it is current.
+struct Workstation {
+    Workstation(const QString& folder, const QString& id)
+        : engine(host)
+    {
+        engine.InitNetworkCom();
+        dm = std::make_unique<TDM>();
+        for (ads::TAdsConnection* c :
+            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
+            c->SetConnectPath(folder);
+        dm->DeliverDictionary();
+        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
+        dm->TalvexConnection.Connect();
+        form = std::make_unique<TQVMainForm>();
+        form->ProtocolEngine = &engine;
+        dm->MainFormState = form.get();
+        dialog = std::make_unique<TfrmTagUpdateWait>(form.get(), form.get());
+        form->UserPriv = PrivFull;
+        explorer = std::make_unique<TQVExplForm>();
+        explorer->WorkstationId = id;
+        // Every line the job dialog shows, kept even when the dialog clears its list.
+        QTextDocument* lines = dialog->MemoStatus->document();
+        QObject::connect(lines, &QTextDocument::contentsChange, [this, lines](int position, int, int added) {
+            const QString line = lines->firstBlock().text();
+            if (position == 0 && added > 0 && !line.isEmpty())
+                log << line;
+        });
+        root = new QTreeWidgetItem(form->QVTreeView, QStringList { "Sites" });
+        locationNode = new QTreeWidgetItem(root, QStringList { Location });
+        SetExplorerNodeKind(locationNode, LocationNodeKind);
+        selected = locationNode;
+    }
+
+    void AddGroupNode(const QString& group)
+    {
+        auto* node = new QTreeWidgetItem(locationNode, QStringList { group });
+        SetExplorerNodeKind(node, ConnectionGroupNodeKind);
+    }
+    QTreeWidgetItem* GroupNode(const QString& group)
+    {
+        return explorer->FindLocationChildNode(group, 12, Location);
+    }
+
+    RealTimeHost host;
+    comm::TQVProtocolForm engine;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TQVMainForm> form;
+    std::unique_ptr<TfrmTagUpdateWait> dialog;
+    std::unique_ptr<TQVExplForm> explorer;
+    QTreeWidgetItem* root = nullptr;
+    QTreeWidgetItem* locationNode = nullptr;
+    // The site-tree globals while another workstation is current.
+    QTreeWidgetItem* connected = nullptr;
+    QTreeWidgetItem* selected = nullptr;
+    QStringList log;
+};
+
+class ExplFormTest : public ::testing::Test {
+protected:
+    ExplFormTest()
+    {
+        bus.SetPassword(Password);
+        a = std::make_unique<Workstation>(folder.path(), "WS-A");
+        Use(*a);
+        AppendRow(a->dm->TalvexConnection, "LOCATIONS.DBF",
+            { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "SENDCOK", "" },
+                { "AUTO_LOGIN", false } });
+        for (const char* fixed : { "IN Readers", "OUT Readers" })
+            AppendRow(a->dm->TalvexConnection, "GROUPS.DBF",
+                { { "GROUP_ID", fixed }, { "LOCATION", Location },
+                    { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
+    }
+    ~ExplFormTest() override
+    {
+        for (Workstation* w : { a.get(), b.get() })
+            if (w)
+                w->explorer->IdUDPServer1->close();
+        current_ = nullptr;
+        ConnectedLocationNode = SelectedLocationNode = SelectedTreeNode = nullptr;
+        frmTagUpdateWait = nullptr;
+        DM = nullptr;
+    }
+
+    // Makes w the program: its data module, main window, job dialog, explorer and site-tree globals.
+    void Use(Workstation& w)
+    {
+        if (current_) {
+            current_->connected = ConnectedLocationNode;
+            current_->selected = SelectedLocationNode;
+        }
+        current_ = &w;
+        DM = w.dm.get();
+        QVMainForm = w.form.get();
+        frmTagUpdateWait = w.dialog.get();
+        Neighbours.Explorer = w.explorer.get();
+        Neighbours.ExplorerReplies = w.explorer.get();
+        ConnectedLocationNode = w.connected;
+        SelectedLocationNode = w.selected;
+    }
+
+    Workstation& SecondWorkstation()
+    {
+        b = std::make_unique<Workstation>(folder.path(), "WS-B");
+        Use(*current_); // a new main window makes itself the program's
+        return *b;
+    }
+
+    void AddGroup(const QString& group, const QVariantMap& settings)
+    {
+        QVariantMap row { { "GROUP_ID", group }, { "LOCATION", Location }, { "GRP_NODE", 0 },
+            { "SEND_OK", true } };
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            row.insert(it.key(), it.value());
+        AppendRow(a->dm->TalvexConnection, "GROUPS.DBF", row);
+        AppendRow(a->dm->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", group + " door" }, { "LOCATION", Location }, { "GROUP_ID", group },
+                { "NODE_ID", 1 } });
+        for (Workstation* w : { a.get(), b.get() })
+            if (w)
+                w->AddGroupNode(group);
+    }
+
+    // A converter with the gateway dialogue in front of the panels.
+    sim::TcpPanelSimulator& AddConverter(const QString& group, const std::string& banner)
+    {
+        sim::PanelGateway::Script script;
+        script.banner = banner;
+        gateways.push_back(std::make_unique<sim::PanelGateway>(script));
+        converters.push_back(std::make_unique<sim::TcpPanelSimulator>(bus));
+        converters.back()->SetFrontEnd(gateways.back().get());
+        AddGroup(group,
+            { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" },
+                { "TCP_PORT", QString::number(converters.back()->Port()) } });
+        return *converters.back();
+    }
+
+    void AddSerialLine(const QString& group)
+    {
+        pty = std::make_unique<sim::PtyPanelSimulator>(bus);
+        vcl::Registry::WriteString(
+            "Com", QString("Port%1").arg(PtyComNumber), QString::fromStdString(pty->SlavePath()));
+        AddGroup(group,
+            { { "CON_TYPE", 0 }, { "COM_PORT", PtyComNumber }, { "BAUD_RATE", 9600 }, { "GATEWAY", false } });
+    }
+
+    // "GROUP_ID|CONNECTED|COM_HANDEL" of the location's connection groups, in table order.
+    QStringList GroupRows()
+    {
+        QStringList rows;
+        ads::TAdsTable groups(a->dm->TalvexConnection, "GROUPS.DBF");
+        groups.Open();
+        for (groups.First(); !groups.Eof(); groups.Next())
+            if (groups.FieldByName("GRP_NODE").AsInteger() == 0)
+                rows << QString("%1|%2|%3")
+                            .arg(groups.FieldByName("GROUP_ID").AsString())
+                            .arg(groups.FieldByName("CONNECTED").AsBool())
+                            .arg(groups.FieldByName("COM_HANDEL").AsInteger());
+        return rows;
+    }
+    QStringList ReaderHandles()
+    {
+        QStringList rows;
+        ads::TAdsTable readers(a->dm->TalvexConnection, "READERS.DBF");
+        readers.Open();
+        for (readers.First(); !readers.Eof(); readers.Next())
+            rows << QString("%1|%2")
+                        .arg(readers.FieldByName("GROUP_ID").AsString())
+                        .arg(readers.FieldByName("COM_HANDEL").AsInteger());
+        return rows;
+    }
+    TLocationHolder Holder() { return a->explorer->Lease().Holder(Location).value_or(TLocationHolder()); }
+    QString SendState()
+    {
+        ads::TAdsTable locations(a->dm->TalvexConnection, "LOCATIONS.DBF");
+        locations.Open();
+        return locations.Locate("LOCATION", { Location }) ? locations.FieldByName("SENDCOK").AsString() : "?";
+    }
+    // The job dialog's lines, oldest first.
+    QStringList JobLines(Workstation& w) { return w.log; }
+    int OpenSlots(Workstation& w)
+    {
+        int n = 0;
+        for (const ConnectionSlot& slot : w.form->ConnectionSlots)
+            n += slot.PortHandle != 0;
+        return n;
+    }
+
+    TempFolder folder;
+    vcl::TestClock clock;
+    vcl::MessageBoxRecorder boxes;
+    NeighbourScope neighbours;
+    sim::PanelBus bus;
+    std::vector<std::unique_ptr<sim::PanelGateway>> gateways;
+    std::vector<std::unique_ptr<sim::TcpPanelSimulator>> converters;
+    std::unique_ptr<sim::PtyPanelSimulator> pty;
+    std::unique_ptr<Workstation> a;
+    std::unique_ptr<Workstation> b;
+    Workstation* current_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(ExplFormTest, ALocationWithTwoConvertersAndASerialLineConnectsAndDisconnects)
+{
+    sim::TcpPanelSimulator& north
+        = AddConverter("North", "GATEWAY IS ON - QV-LPXE ver:2.10 SN:A123456 ready");
+    sim::TcpPanelSimulator& south = AddConverter("South", "GATEWAY IS ON");
+    AddSerialLine("Line");
+    TQVExplForm& explorer = *a->explorer;
+
+    explorer.ConnectLocation(false, QString());
+
+    EXPECT_EQ(ConnectedLocationNode, a->locationNode);
+    EXPECT_EQ(NodeStateImage(a->locationNode), ConnectedLocationStateImage);
+    EXPECT_EQ(GroupRows(), (QStringList { "North|1|1", "South|1|2", "Line|1|3" }));
+    EXPECT_EQ(ReaderHandles(), (QStringList { "North|1", "South|2", "Line|3" }));
+    const TLocationHolder holder = Holder();
+    EXPECT_TRUE(holder.Connected);
+    EXPECT_EQ(holder.User, "ADSSYS");
+    EXPECT_EQ(holder.Workstation, "WS-A");
+    EXPECT_EQ(SendState(), "");
+    EXPECT_FALSE(explorer.PartialConnection);
+    EXPECT_EQ(explorer.OpenGroupCount(), 3);
+    EXPECT_EQ(explorer.LastSlotIndex(), 2);
+    EXPECT_EQ(OpenSlots(*a), 3);
+    EXPECT_EQ(a->form->ConnectionSlots[0].GroupName, "North");
+    EXPECT_EQ(a->form->ConnectionSlots[2].ConnectionType, 0);
+    EXPECT_EQ(a->form->ConnectionSlots[1].State, 3);
+    EXPECT_EQ(NodeStateImage(a->GroupNode("South")), OpenGroupStateImage);
+    EXPECT_TRUE(north.Connected());
+    EXPECT_TRUE(south.Connected());
+    EXPECT_TRUE(gateways[0]->On());
+    EXPECT_TRUE(a->form->Timer1->Enabled());
+    EXPECT_TRUE(a->form->ReconnectSucceeded);
+    EXPECT_TRUE(explorer.actDisconnect->isEnabled());
+    EXPECT_EQ(a->form->RzStatusPane3->text(), "Connected : O'Brien's");
+    EXPECT_EQ(a->form->RzStatusPane2->text(), "Connections: 3");
+    EXPECT_EQ(vcl::Registry::ReadString("Com", "lastLocation", ""), Location);
+    EXPECT_TRUE(ToolButtonVisible(a->form->findChild<QToolButton*>("btnSendFull")));
+    EXPECT_EQ(a->dialog->windowTitle(), "Job: Connect to  O'Brien's");
+    EXPECT_EQ(JobLines(*a),
+        (QStringList { "Starting connect job.", "Making connection to :North",
+            "Connecting to reader gateway.", "Making connection to :South", "Connecting to reader gateway.",
+            "Making connection to :Line", "Configuring com port." }));
+
+    a->log.clear();
+    explorer.DisconnectLocation(false);
+
+    EXPECT_EQ(ConnectedLocationNode, nullptr);
+    EXPECT_EQ(
+        GroupRows(), (QStringList { "North|0|1", "South|0|2", "Line|0|3" })); // COM_HANDEL keeps its value
+    EXPECT_EQ(ReaderHandles(), (QStringList { "North|0", "South|0", "Line|0" }));
+    EXPECT_FALSE(Holder().Connected);
+    EXPECT_TRUE(Holder().User.isEmpty());
+    EXPECT_EQ(OpenSlots(*a), 0);
+    EXPECT_EQ(explorer.OpenGroupCount(), 0);
+    EXPECT_FALSE(a->engine.IsChannelOpen(1));
+    EXPECT_TRUE(north.WaitForDisconnected(3s));
+    EXPECT_TRUE(south.WaitForDisconnected(3s));
+    EXPECT_EQ(gateways[0]->DisconnectsSeen(), 1);
+    EXPECT_FALSE(a->form->Timer1->Enabled());
+    EXPECT_EQ(a->form->RzStatusPane3->text(), "Disconnected");
+    EXPECT_EQ(NodeStateImage(a->locationNode), NoStateImage);
+    EXPECT_EQ(NodeStateImage(a->GroupNode("North")), NoStateImage);
+    EXPECT_TRUE(neighbours.transactions.calls.contains("ClearLocationInOut O'Brien's"));
+    EXPECT_EQ(JobLines(*a),
+        (QStringList { "Logging out of O'Brien's", "Disconnecting reader gateway.  from South",
+            "Disconnecting reader gateway.  from North", "Clearing user in/out status.",
+            "Disconnected..." }));
+    EXPECT_FALSE(a->dialog->isVisible());
+}
+
+TEST_F(ExplFormTest, ConvertersThatRefuseOrStaySilentFailWhileTheOtherGroupsConnect)
+{
+    SilentConverter silent;
+    int refusedPort = 0;
+    {
+        sim::TcpPanelSimulator gone(bus);
+        refusedPort = gone.Port();
+    }
+    AddGroup("Silent",
+        { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(silent.Port()) } });
+    AddGroup("Refused",
+        { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(refusedPort) } });
+    AddSerialLine("Line");
+    TQVExplForm& explorer = *a->explorer;
+    // The silent converter's wait ends only with its 10-second time-out, on the test clock.
+    std::int64_t silentWaitStart = -1;
+    explorer.OnConnectWaitPass = [&](const QString& group) {
+        if (group != "Silent")
+            return;
+        if (silentWaitStart < 0)
+            silentWaitStart = clock.Elapsed();
+        clock.Advance(500);
+    };
+
+    explorer.ConnectLocation(false, QString());
+
+    EXPECT_GE(clock.Elapsed() - silentWaitStart, 10000);
+    // The failed groups gave their channel back: the serial line took handle 1.
+    EXPECT_EQ(GroupRows(), (QStringList { "Silent|0|0", "Refused|0|0", "Line|1|1" }));
+    EXPECT_EQ(ReaderHandles(), (QStringList { "Silent|0", "Refused|0", "Line|1" }));
+    EXPECT_EQ(ConnectedLocationNode, a->locationNode);
+    EXPECT_TRUE(explorer.PartialConnection);
+    EXPECT_EQ(SendState(), "F");
+    EXPECT_EQ(explorer.OpenGroupCount(), 1);
+    EXPECT_EQ(OpenSlots(*a), 1);
+    EXPECT_TRUE(a->engine.IsChannelOpen(1));
+    EXPECT_FALSE(a->engine.IsChannelOpen(2));
+    const QStringList lines = JobLines(*a);
+    EXPECT_EQ(lines.count("TCP/IP connect error"), 2);
+    EXPECT_EQ(lines.mid(lines.indexOf("Making connection to :Silent"), 4),
+        (QStringList {
+            "Making connection to :Silent", "TCP/IP connect error", "Unable to connect", "Job aborted." }));
+    EXPECT_EQ(a->form->WarningCount, 2);
+    EXPECT_EQ(a->form->WarningList[0], "Unable to connect 'Silent'");
+    EXPECT_EQ(a->form->WarningList[1], "Unable to connect 'Refused'");
+}
+
+TEST_F(ExplFormTest, AnotherWorkstationCanNeitherTakeTheLocationNorTouchItsLinks)
+{
+    sim::TcpPanelSimulator& north = AddConverter("North", "GATEWAY IS ON");
+    AddSerialLine("Line");
+    QUdpSocket listener;
+    const bool listening = listener.bind(QHostAddress::LocalHost, ConverterNoticePort);
+    Workstation& other = SecondWorkstation();
+    other.AddGroupNode("North");
+    other.AddGroupNode("Line");
+
+    a->explorer->ConnectLocation(false, QString());
+    ASSERT_EQ(ConnectedLocationNode, a->locationNode);
+    ASSERT_EQ(GroupRows(), (QStringList { "North|1|1", "Line|1|2" }));
+
+    // The second workstation starts a connect of the same location: its disconnect of nothing touches no
+    // link of the first, and the location is refused.
+    Use(other);
+    other.explorer->ConnectLocation(false, QString());
+    EXPECT_EQ(ConnectedLocationNode, nullptr);
+    EXPECT_EQ(other.explorer->OpenGroupCount(), 0);
+    const QString refusal = LoadLangString(4996) + Location + " (ADSSYS, WS-A)";
+    EXPECT_TRUE(JobLines(other).contains(refusal));
+    EXPECT_TRUE(boxes.Texts().contains(refusal));
+    EXPECT_FALSE(other.engine.IsChannelOpen(1));
+    // A direct disconnect with nothing connected leaves them alone too.
+    other.explorer->DisconnectLocation(false);
+    other.explorer->ClearLocationConnectFlags();
+    Use(*a);
+
+    EXPECT_EQ(GroupRows(), (QStringList { "North|1|1", "Line|1|2" }));
+    EXPECT_EQ(ReaderHandles(), (QStringList { "North|1", "Line|2" }));
+    EXPECT_EQ(Holder().Workstation, "WS-A");
+    EXPECT_TRUE(Holder().Connected);
+    EXPECT_TRUE(a->engine.GetComPortState(1));
+    EXPECT_TRUE(a->engine.GetComPortState(2));
+    EXPECT_TRUE(north.Connected());
+    EXPECT_EQ(north.Connections(), 1);
+    if (listening) {
+        vcl::ProcessMessages();
+        EXPECT_FALSE(listener.hasPendingDatagrams());
+    }
+
+    // Its own disconnect frees the location for the other workstation.
+    a->explorer->DisconnectLocation(false);
+    EXPECT_FALSE(Holder().Connected);
+    Use(other);
+    EXPECT_TRUE(other.explorer->Lease().Claim(Location));
+    Use(*a);
+}
+
+TEST_F(ExplFormTest, WithNothingConnectedOnlyTheLocationsThisWorkstationHoldsGetTheNotice)
+{
+    QUdpSocket listener;
+    if (!listener.bind(QHostAddress::LocalHost, ConverterNoticePort))
+        GTEST_SKIP() << "UDP port 30718 on 127.0.0.1 is in use; the converter notice cannot be received here";
+
+    // Left from an earlier run of this workstation: the location held, two converters marked connected,
+    // one group whose address is a host name.
+    AddGroup("North", { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "CONNECTED", true } });
+    AddGroup("South", { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" } });
+    AddGroup("Named", { { "CON_TYPE", 2 }, { "TCP_ADDR", "converter.local" }, { "CONNECTED", true } });
+    ASSERT_TRUE(a->explorer->Lease().Claim(Location));
+    // Another location, live on another workstation, with a converter on the same address.
+    AppendRow(a->dm->TalvexConnection, "LOCATIONS.DBF", { { "LOCATION", "Annex" } });
+    AppendRow(a->dm->TalvexConnection, "GROUPS.DBF",
+        { { "GROUP_ID", "Dock" }, { "LOCATION", "Annex" }, { "GRP_NODE", 0 }, { "CON_TYPE", 2 },
+            { "TCP_ADDR", "127.0.0.1" }, { "CONNECTED", true } });
+    Workstation& other = SecondWorkstation();
+    Use(other);
+    ASSERT_TRUE(other.explorer->Lease().Claim("Annex"));
+    Use(*a);
+
+    a->explorer->DisconnectLocation(false);
+
+    QList<QByteArray> notices;
+    vcl::WaitUntil(
+        [&] {
+            while (listener.hasPendingDatagrams())
+                notices << listener.receiveDatagram().data();
+            return notices.size() >= 2;
+        },
+        3000);
+    vcl::ProcessMessages();
+    while (listener.hasPendingDatagrams())
+        notices << listener.receiveDatagram().data();
+    const QByteArray expected = QByteArray("\x00\x03\x00\xE0", 4) + "127.000.000.001" + QByteArray(1, '\0');
+    EXPECT_EQ(notices, (QList<QByteArray> { expected, expected }));
+
+    EXPECT_EQ(GroupRows(), (QStringList { "North|0|0", "South|0|0", "Named|0|0", "Dock|1|0" }));
+}
+
+TEST_F(ExplFormTest, WithEverySlotTakenTheOpenIsRefusedAndTheChannelClosed)
+{
+    AddSerialLine("Line");
+    for (int i = 0; i < LinkTableSize; ++i)
+        a->form->ConnectionSlots[i].PortHandle = 100 + i; // slots of links the engine does not know
+
+    a->explorer->ConnectLocation(false, QString());
+
+    EXPECT_EQ(ConnectedLocationNode, nullptr);
+    EXPECT_EQ(GroupRows(), QStringList { "Line|0|0" });
+    EXPECT_FALSE(a->engine.IsChannelOpen(1));
+    EXPECT_EQ(a->explorer->OpenGroupCount(), 0);
+    EXPECT_TRUE(JobLines(*a).contains(LoadLangString(4997) + "Line"));
+    EXPECT_FALSE(Holder().Connected);
+    EXPECT_FALSE(a->form->Timer1->Enabled());
+    EXPECT_EQ(a->form->ConnectionSlots[LinkTableSize - 1].PortHandle, 100 + LinkTableSize - 1);
+}
+
+TEST_F(ExplFormTest, AStaleLeaseIsTakenOverOnlyAfterTheQuestionWhenSomeoneAsks)
+{
+    AddSerialLine("Line");
+    Workstation& other = SecondWorkstation();
+    other.AddGroupNode("Line");
+    Use(other);
+    ASSERT_TRUE(other.explorer->Lease().Claim(Location));
+    Use(*a);
+    clock.Advance((TLocationLease::StaleSeconds + 1) * 1000);
+
+    // Cancel leaves it as it is.
+    boxes.Answer(vcl::mrNo);
+    a->explorer->ConnectLocation(false, QString());
+    EXPECT_EQ(ConnectedLocationNode, nullptr);
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_EQ(boxes.Texts()[0],
+        "'O'Brien's' is already connected by operator 'ADSSYS'. Do you wish to try to connect anyway?");
+    EXPECT_TRUE(JobLines(*a).contains("Job aborted."));
+    EXPECT_EQ(Holder().Workstation, "WS-B");
+
+    // Unattended (a reconnection), the stale lease is taken over and says so.
+    a->form->Unattended = true;
+    a->explorer->ConnectLocation(false, QString());
+    EXPECT_EQ(ConnectedLocationNode, a->locationNode);
+    EXPECT_EQ(Holder().Workstation, "WS-A");
+    EXPECT_TRUE(JobLines(*a).contains(LoadLangString(4998) + "ADSSYS, WS-B"));
+    EXPECT_EQ(boxes.Texts().size(), 1);
+
+    // The first workstation's lease is renewed by its 12-second check; the other one's is gone for good.
+    a->form->Timer1->SetEnabled(false);
+    const qint64 claimed = Holder().Heartbeat;
+    clock.Advance(12000);
+    EXPECT_TRUE(a->explorer->tmr1Min->Enabled());
+    EXPECT_EQ(Holder().Heartbeat, claimed + 12);
+    Use(other);
+    EXPECT_FALSE(other.explorer->Lease().Renew(Location));
+    Use(*a);
+}
+
+TEST_F(ExplFormTest, OneGroupConnectsAloneAndTheLocationThenNeedsAFullSend)
+{
+    AddSerialLine("Line");
+    AddGroup("Off", { { "CON_TYPE", 0 }, { "COM_PORT", 9 }, { "SEND_OK", false } });
+
+    a->explorer->ConnectLocation(true, "Line");
+
+    EXPECT_EQ(ConnectedLocationNode, a->locationNode);
+    EXPECT_EQ(GroupRows(), (QStringList { "Line|1|1", "Off|0|0" }));
+    EXPECT_TRUE(a->explorer->PartialConnection);
+    EXPECT_EQ(SendState(), "F");
+    EXPECT_TRUE(ToolButtonVisible(a->form->findChild<QToolButton*>("btnSendFull")));
+    EXPECT_FALSE(ToolButtonVisible(a->form->findChild<QToolButton*>("btnSendChanges")));
+
+    // Marking another location changes only its row; twice is the same as once.
+    AppendRow(a->dm->TalvexConnection, "LOCATIONS.DBF", { { "LOCATION", "Annex" }, { "SENDCOK", "T" } });
+    a->explorer->MarkFullSendNeeded("Annex");
+    a->explorer->MarkFullSendNeeded("Annex");
+    a->explorer->MarkFullSendNeeded("Nowhere");
+    ads::TAdsTable locations(a->dm->TalvexConnection, "LOCATIONS.DBF");
+    locations.Open();
+    ASSERT_TRUE(locations.Locate("LOCATION", { "Annex" }));
+    EXPECT_EQ(locations.FieldByName("SENDCOK").AsString(), "F");
+
+    a->explorer->ConnectLocation(true, "Off");
+    EXPECT_TRUE(JobLines(*a).contains("Connection is disabled!"));
+    EXPECT_EQ(GroupRows(), (QStringList { "Line|1|1", "Off|0|0" }));
+    EXPECT_EQ(ConnectedLocationNode, a->locationNode);
+}
