@@ -24,8 +24,9 @@ public:
     virtual void UpdateExplorerSelection() = 0;
     // The location's node among the site tree's top-level locations, or none.
     virtual QTreeWidgetItem* FindLocationNode(const QString& location) = 0;
-    // TQVExplForm::LocationFilter.
-    virtual void SetLocationFilter(const QString& filter) = 0;
+    // TQVExplForm::LocationFilter: the name of the location whose rows the location's table components
+    // show (the filter takes it as a value); empty for none.
+    virtual void SetLocationFilter(const QString& location) = 0;
     // Disconnects the connected location as a whole; keepJobDialog leaves the job dialog to the caller.
     virtual void DisconnectLocation(bool keepJobDialog) = 0;
     // Positions the data module's ApllReaders on the reader of that name in the location (index

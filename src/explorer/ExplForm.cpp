@@ -462,6 +462,15 @@ void TQVExplForm::PackSiteTables()
     PackPending = 0;
 }
 
+bool TQVExplForm::FindReaderRecord(const QString& readerName, const QString& location)
+{
+    ads::TAdsTable& readers = DM->ApllReaders;
+    if (!readers.Active())
+        readers.Open();
+    readers.SetIndexName("RDRLR");
+    return readers.FindKey({ location.trimmed(), readerName.trimmed() });
+}
+
 bool TQVExplForm::FindReaderBySerial(const QString& serial)
 {
     ads::TAdsTable& readers = DM->ApllReaders;

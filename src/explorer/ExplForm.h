@@ -125,6 +125,7 @@ public:
     void ResetReaderCheckMinutes() override { ReaderCheckMinutes = 0; }
     void UpdateExplorerSelection() override;
     void SetLocationFilter(const QString& location) override { LocationFilter = location; }
+    bool FindReaderRecord(const QString& readerName, const QString& location) override;
 
     // ---- ExplorerReplyServices ----
     int LastSlotIndex() const override { return LastSlotIndex_; }
