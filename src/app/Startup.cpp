@@ -5,6 +5,7 @@
 #include "data/NeighbourServices.h"
 #include "data/OperatorLogin.h"
 #include "data/SplashForm.h"
+#include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 
 #include "platform/vcl/AppExceptions.h"
@@ -19,9 +20,14 @@ TTalvexProgram::~TTalvexProgram()
 {
     frmTagUpdateWait = nullptr;
     Neighbours.Splash = nullptr;
+    if (Neighbours.Explorer == Explorer.get())
+        Neighbours.Explorer = nullptr;
+    if (Neighbours.ExplorerReplies == Explorer.get())
+        Neighbours.ExplorerReplies = nullptr;
     if (Neighbours.ActivityLog == DataModule.get())
         Neighbours.ActivityLog = nullptr;
     JobDialog.reset();
+    Explorer.reset();
     MainForm.reset();
     DataModule.reset();
     Splash.reset();
@@ -83,6 +89,10 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
 
     program.JobDialog = std::make_unique<TfrmTagUpdateWait>(&form, &form);
     frmTagUpdateWait = program.JobDialog.get();
+    // The hidden explorer controller, right after the main window: it connects and disconnects locations.
+    program.Explorer = std::make_unique<TQVExplForm>();
+    Neighbours.Explorer = program.Explorer.get();
+    Neighbours.ExplorerReplies = program.Explorer.get();
 
     Neighbours.Splash = nullptr;
     program.Splash->hide();

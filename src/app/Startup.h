@@ -7,6 +7,7 @@
 #include <memory>
 
 class TDM;
+class TQVExplForm;
 class TQVMainForm;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
@@ -27,6 +28,7 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmLMLinkSplash> Splash;
     std::unique_ptr<TDM> DataModule;
     std::unique_ptr<TQVMainForm> MainForm;
+    std::unique_ptr<TQVExplForm> Explorer;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;
 };
 

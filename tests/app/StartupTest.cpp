@@ -2,6 +2,8 @@
 // platform: a first start on an empty folder, logins from the command line, a dictionary that is too
 // old, and a second start while the first runs.
 #include "app/Startup.h"
+#include "data/NeighbourServices.h"
+#include "explorer/ExplForm.h"
 
 #include "data/DataModule.h"
 #include "data/JobDialog.h"
@@ -83,6 +85,9 @@ TEST_F(StartupTest, FirstStartOnAnEmptyFolderSetsTheAdministratorPasswordAndBuil
         EXPECT_EQ(prompts, QStringList { "first:ADMIN" });
         EXPECT_TRUE(program.MainForm->isVisible());
         EXPECT_EQ(frmTagUpdateWait, program.JobDialog.get());
+        EXPECT_EQ(Neighbours.Explorer, program.Explorer.get());
+        EXPECT_EQ(Neighbours.ExplorerReplies, program.Explorer.get());
+        EXPECT_FALSE(program.Explorer->isVisible());
         EXPECT_FALSE(program.Splash);
         EXPECT_EQ(program.MainForm->OperatorGroup, "Administrators");
         EXPECT_EQ(program.MainForm->AdminPriv, PrivFull);
