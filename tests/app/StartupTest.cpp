@@ -2,13 +2,13 @@
 // platform: a first start on an empty folder, logins from the command line, a dictionary that is too
 // old, and a second start while the first runs.
 #include "app/Startup.h"
-#include "data/NeighbourServices.h"
-#include "explorer/ExplForm.h"
 
 #include "data/DataModule.h"
 #include "data/JobDialog.h"
 #include "data/LangStrings.h"
+#include "data/NeighbourServices.h"
 #include "data/OldLayout.h"
+#include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 #include "support/TempFolder.h"
 

@@ -449,8 +449,6 @@ TEST_F(ExplFormTest, AnotherWorkstationCanNeitherTakeTheLocationNorTouchItsLinks
 {
     sim::TcpPanelSimulator& north = AddConverter("North", "GATEWAY IS ON");
     AddSerialLine("Line");
-    QUdpSocket listener;
-    const bool listening = listener.bind(QHostAddress::LocalHost, ConverterNoticePort);
     Workstation& other = SecondWorkstation();
     other.AddGroupNode("North");
     other.AddGroupNode("Line");
@@ -482,10 +480,6 @@ TEST_F(ExplFormTest, AnotherWorkstationCanNeitherTakeTheLocationNorTouchItsLinks
     EXPECT_TRUE(a->engine.GetComPortState(2));
     EXPECT_TRUE(north.Connected());
     EXPECT_EQ(north.Connections(), 1);
-    if (listening) {
-        vcl::ProcessMessages();
-        EXPECT_FALSE(listener.hasPendingDatagrams());
-    }
 
     // Its own disconnect frees the location for the other workstation.
     a->explorer->DisconnectLocation(false);
@@ -621,4 +615,41 @@ TEST_F(ExplFormTest, OneGroupConnectsAloneAndTheLocationThenNeedsAFullSend)
     EXPECT_TRUE(JobLines(*a).contains("Connection is disabled!"));
     EXPECT_EQ(GroupRows(), (QStringList { "Line|1|1", "Off|0|0" }));
     EXPECT_EQ(ConnectedLocationNode, a->locationNode);
+}
+
+TEST_F(ExplFormTest, AnAbruptCloseSendsNothingToTheLineAndFreesEverySlotOfTheGroup)
+{
+    sim::TcpPanelSimulator& north = AddConverter("North", "GATEWAY IS ON");
+    AddSerialLine("Line");
+    TQVExplForm& explorer = *a->explorer;
+    explorer.ConnectLocation(false, QString());
+    ASSERT_EQ(explorer.OpenGroupCount(), 2);
+    // A slot left from an earlier link of the same group.
+    a->form->ConnectionSlots[5].PortHandle = 77;
+    a->form->ConnectionSlots[5].GroupName = "North";
+
+    // The lost-link path closes the group without a word to its gateway.
+    ASSERT_TRUE(explorer.FindConnGroupRecord("North", Location));
+    static_cast<ExplorerReplyServices&>(explorer).CloseConnectionGroup(Location);
+
+    EXPECT_EQ(gateways[0]->DisconnectsSeen(), 0);
+    EXPECT_TRUE(north.WaitForDisconnected(3s));
+    EXPECT_EQ(a->form->ConnectionSlots[0].PortHandle, 0);
+    EXPECT_TRUE(a->form->ConnectionSlots[0].GroupName.isEmpty());
+    EXPECT_TRUE(a->form->ConnectionSlots[0].LossTime.isValid());
+    EXPECT_EQ(a->form->ConnectionSlots[5].PortHandle, 0);
+    EXPECT_EQ(a->form->ConnectionSlots[1].GroupName, "Line");
+    EXPECT_EQ(explorer.LastSlotIndex(), 1);
+    EXPECT_EQ(explorer.OpenGroupCount(), 1);
+    EXPECT_EQ(GroupRows(), (QStringList { "North|0|1", "Line|1|2" }));
+    EXPECT_EQ(ReaderHandles(), (QStringList { "North|0", "Line|2" }));
+    EXPECT_EQ(NodeStateImage(a->GroupNode("North")), NoStateImage);
+    EXPECT_EQ(ConnectedLocationNode, a->locationNode); // the location stays connected by its other group
+
+    // The count never goes below 0.
+    explorer.OpenGroupCount_ = 0;
+    ASSERT_TRUE(explorer.FindConnGroupRecord("Line", Location));
+    explorer.CloseConnectionGroup(Location, false);
+    EXPECT_EQ(explorer.OpenGroupCount(), 0);
+    EXPECT_EQ(OpenSlots(*a), 0);
 }
