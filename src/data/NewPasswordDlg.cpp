@@ -1,6 +1,7 @@
 #include "data/NewPasswordDlg.h"
 
 #include "data/DataModule.h"
+#include "data/DialogLayout.h"
 #include "data/LangStrings.h"
 #include "data/OperatorAccess.h"
 #include "platform/ads/Dictionary.h"
@@ -44,13 +45,7 @@ TNewPasswordDlg::TNewPasswordDlg(QWidget* parent)
     form->addRow(CurrentPasswordLabel, CurrentPasswordEdit);
     form->addRow(PasswordLabel, PasswordEdit);
     form->addRow(VerifyLabel, VerifyEdit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutDialog(this, form, { btnOk, btnCancel });
 
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,7 @@
 #include "data/OKBottomDlg.h"
 
+#include "data/DialogLayout.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -20,13 +22,9 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     Bevel1->setFrameShadow(QFrame::Sunken);
     OKBtn->setDefault(true);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Bevel1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({ OKBtn, CancelBtn }));
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

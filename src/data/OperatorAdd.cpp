@@ -1,6 +1,7 @@
 #include "data/OperatorAdd.h"
 
 #include "data/DataModule.h"
+#include "data/DialogLayout.h"
 #include "data/LangStrings.h"
 #include "data/OperatorAccess.h"
 #include "platform/ads/Dictionary.h"
@@ -51,13 +52,7 @@ TfrmOperatorAdd::TfrmOperatorAdd(QWidget* parent)
     form->addRow(VerifyLabel, VerifyEdit);
     form->addRow(DescriptionLabel, UserDescription);
     form->addRow(GroupLabel, AvailableGroupsList);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutDialog(this, form, { Button1, Button2 });
 
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this,

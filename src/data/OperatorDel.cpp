@@ -1,6 +1,7 @@
 #include "data/OperatorDel.h"
 
 #include "data/DataModule.h"
+#include "data/DialogLayout.h"
 #include "data/LangStrings.h"
 #include "data/OperatorAccess.h"
 #include "platform/ads/Dictionary.h"
@@ -27,13 +28,7 @@ TfrmOperatorDel::TfrmOperatorDel(QWidget* parent)
 
     auto* form = new QFormLayout;
     form->addRow(LoadLangString(421), UserNameCombo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutDialog(this, form, { Button1, Button2 });
 
     connect(Button1, &QPushButton::clicked, this,
         [this] { vcl::Application::Run(this, [this] { Button1Click(); }); });

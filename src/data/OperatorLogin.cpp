@@ -1,6 +1,7 @@
 #include "data/OperatorLogin.h"
 
 #include "data/DataModule.h"
+#include "data/DialogLayout.h"
 #include "data/LangStrings.h"
 
 #include "platform/ads/Connection.h"
@@ -99,10 +100,6 @@ TLoginDlg::TLoginDlg(Mode mode, const QString& user, QWidget* parent)
         form->addRow(LoadLangString(4246), VerifyEdit);
     else
         VerifyEdit->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     if (mode == Mode::FirstPassword) {
         auto* heading = new QLabel(LoadLangString(4982), this);
@@ -111,7 +108,7 @@ TLoginDlg::TLoginDlg(Mode mode, const QString& user, QWidget* parent)
     }
     layout->addLayout(form);
     layout->addWidget(ErrorLabel);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({ btnOk, btnCancel }));
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     if (mode == Mode::FirstPassword)
