@@ -15,17 +15,7 @@ public:
     explicit PosixPort(LibraryHost& host);
     ~PosixPort() override;
 
-    void SetDeviceLayer(apd::DeviceLayer layer) override { layer_ = layer; }
-    apd::DeviceLayer GetDeviceLayer() const override { return layer_; }
-    void SetComNumber(int comNumber) override { comNumber_ = comNumber; }
-    int ComNumber() const override { return comNumber_; }
     void SetBaud(int baud) override;
-    int Baud() const override { return baud_; }
-    void SetWsAddress(const std::string& address) override { address_ = address; }
-    std::string WsAddress() const override { return address_; }
-    void SetWsPort(int port) override { wsPort_ = port; }
-    int WsPort() const override { return wsPort_; }
-    void SetWsTelnet(bool) override { }
 
     bool SetOpen(bool open) override;
     bool Open() const override { return fd_ >= 0; }
@@ -43,7 +33,6 @@ public:
     void Service(short revents);
 
 private:
-    bool IsSocket() const { return layer_ == apd::DeviceLayer::Winsock; }
     bool OpenSocket();
     bool OpenSerial();
     // Moves what the descriptor holds into the buffer; false when the peer has gone.
@@ -51,11 +40,6 @@ private:
     void Close();
 
     LibraryHost& host_;
-    apd::DeviceLayer layer_ = apd::DeviceLayer::Win32Serial;
-    int comNumber_ = 1;
-    int baud_ = 9600;
-    std::string address_;
-    int wsPort_ = 10001;
     int fd_ = -1;
     bool connecting_ = false;
     bool connected_ = false;

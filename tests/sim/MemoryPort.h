@@ -34,17 +34,6 @@ public:
     // Makes the next open fail, as a port that is missing or in use.
     bool failOpen = false;
 
-    void SetDeviceLayer(apd::DeviceLayer layer) override { layer_ = layer; }
-    apd::DeviceLayer GetDeviceLayer() const override { return layer_; }
-    void SetComNumber(int comNumber) override { comNumber_ = comNumber; }
-    int ComNumber() const override { return comNumber_; }
-    void SetBaud(int baud) override { baud_ = baud; }
-    int Baud() const override { return baud_; }
-    void SetWsAddress(const std::string& address) override { address_ = address; }
-    std::string WsAddress() const override { return address_; }
-    void SetWsPort(int port) override { wsPort_ = port; }
-    int WsPort() const override { return wsPort_; }
-    void SetWsTelnet(bool) override { }
 
     bool SetOpen(bool open) override
     {
@@ -98,11 +87,6 @@ public:
     }
 
 private:
-    apd::DeviceLayer layer_ = apd::DeviceLayer::Win32Serial;
-    int comNumber_ = 0;
-    int baud_ = 0;
-    std::string address_;
-    int wsPort_ = 0;
     bool open_ = false;
     std::deque<std::uint8_t> input_;
     std::vector<std::uint8_t> written_;

@@ -47,18 +47,19 @@ public:
 
     void SetListener(ApdPortEvents* listener) { listener_ = listener; }
 
-    // Settings; they take effect at the next open.
-    virtual void SetDeviceLayer(DeviceLayer layer) = 0;
-    virtual DeviceLayer GetDeviceLayer() const = 0;
-    virtual void SetComNumber(int comNumber) = 0;
-    virtual int ComNumber() const = 0;
-    virtual void SetBaud(int baud) = 0;
-    virtual int Baud() const = 0;
-    virtual void SetWsAddress(const std::string& address) = 0;
-    virtual std::string WsAddress() const = 0;
-    virtual void SetWsPort(int port) = 0;
-    virtual int WsPort() const = 0;
-    virtual void SetWsTelnet(bool on) = 0;
+    // Settings; they take effect at the next open. Every port keeps them here; a port that can apply
+    // one at once (the baud rate of an open serial line) overrides its setter.
+    virtual void SetDeviceLayer(DeviceLayer layer) { layer_ = layer; }
+    virtual DeviceLayer GetDeviceLayer() const { return layer_; }
+    virtual void SetComNumber(int comNumber) { comNumber_ = comNumber; }
+    virtual int ComNumber() const { return comNumber_; }
+    virtual void SetBaud(int baud) { baud_ = baud; }
+    virtual int Baud() const { return baud_; }
+    virtual void SetWsAddress(const std::string& address) { address_ = address; }
+    virtual std::string WsAddress() const { return address_; }
+    virtual void SetWsPort(int port) { wsPort_ = port; }
+    virtual int WsPort() const { return wsPort_; }
+    virtual void SetWsTelnet(bool on) { telnet_ = on; }
 
     // Opens or closes the port; returns false when it could not. A socket connects in the background
     // after a successful open and reports the outcome by OnWsConnect or OnWsError.
@@ -85,7 +86,15 @@ public:
         = 0;
 
 protected:
+    bool IsSocket() const { return layer_ == DeviceLayer::Winsock; }
+
     ApdPortEvents* listener_ = nullptr;
+    DeviceLayer layer_ = DeviceLayer::Win32Serial;
+    int comNumber_ = 1;
+    int baud_ = 9600;
+    std::string address_;
+    int wsPort_ = 10001;
+    bool telnet_ = false;
 };
 
 } // namespace apd

@@ -14,17 +14,7 @@ public:
     TApdWinsockPort();
     ~TApdWinsockPort() override;
 
-    void SetDeviceLayer(DeviceLayer layer) override { layer_ = layer; }
-    DeviceLayer GetDeviceLayer() const override { return layer_; }
-    void SetComNumber(int comNumber) override { comNumber_ = comNumber; }
-    int ComNumber() const override { return comNumber_; }
     void SetBaud(int baud) override;
-    int Baud() const override { return baud_; }
-    void SetWsAddress(const std::string& address) override { address_ = address; }
-    std::string WsAddress() const override { return address_; }
-    void SetWsPort(int port) override { wsPort_ = port; }
-    int WsPort() const override { return wsPort_; }
-    void SetWsTelnet(bool on) override { telnet_ = on; }
 
     bool SetOpen(bool open) override;
     bool Open() const override { return open_; }
@@ -40,17 +30,10 @@ public:
 private:
     QIODevice& Device();
     const QIODevice& Device() const;
-    bool IsSocket() const { return layer_ == DeviceLayer::Winsock; }
     void OnPeerDisconnected();
 
     QSerialPort serial_;
     QTcpSocket socket_;
-    DeviceLayer layer_ = DeviceLayer::Win32Serial;
-    int comNumber_ = 1;
-    int baud_ = 9600;
-    std::string address_;
-    int wsPort_ = 10001;
-    bool telnet_ = false;
     bool open_ = false;
 };
 
