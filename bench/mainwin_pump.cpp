@@ -3,9 +3,9 @@
 // holds, and the line takes the queued Acks. Reports the events stored per second of tick time and the
 // longest tick (the work one tick does for one link is bounded by the receive ring).
 #include "comm/TQVProtocolForm.h"
-#include "data/NeighbourServices.h"
-#include "data/NodeTables.h"
-#include "data/TransactionReplyServices.h"
+#include "services/NeighbourServices.h"
+#include "services/NodeTables.h"
+#include "services/TransactionReplyServices.h"
 #include "mainwin/MainForm.h"
 #include "sim/MemoryPort.h"
 #include "sim/PanelBus.h"

@@ -3,8 +3,8 @@
 // layout is current must start as fast as an empty one; an old transaction table with a million rows
 // gets its new columns without being copied.
 #include "data/DataModule.h"
-#include "data/MainFormState.h"
-#include "data/OperatorLogin.h"
+#include "services/MainFormState.h"
+#include "operators/OperatorLogin.h"
 #include "data/SchemaUpgrade.h"
 
 #include "platform/ads/Connection.h"

@@ -1,10 +1,10 @@
 #include "app/Startup.h"
 
 #include "data/DataModule.h"
-#include "data/JobDialog.h"
-#include "data/NeighbourServices.h"
-#include "data/OperatorLogin.h"
-#include "data/SplashForm.h"
+#include "widgets/JobDialog.h"
+#include "services/NeighbourServices.h"
+#include "operators/OperatorLogin.h"
+#include "widgets/SplashForm.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 
@@ -67,7 +67,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     DM = program.DataModule.get();
     program.MainForm = std::make_unique<TQVMainForm>();
     TQVMainForm& form = *program.MainForm;
-    DM->MainFormState = &form;
+    DM->Session = &form;
     DM->ShowGeneralStatus = [&form](const QString& text) { form.RzSPGeneral->setText(text); };
     Neighbours.ActivityLog = DM;
     // The first instance's window comes to the front when a later start asks; while the program is

@@ -5,7 +5,7 @@
 #include "data/CardChangeServices.h"
 #include "data/DataModule.h"
 
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 
 namespace {
 

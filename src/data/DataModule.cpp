@@ -1,6 +1,6 @@
 #include "data/DataModule.h"
 
-#include "data/MainFormState.h"
+#include "data/WorkstationSession.h"
 #include "data/TalvexSchema.h"
 
 #include "platform/ads/AdsError.h"
@@ -100,14 +100,14 @@ void TDM::SetUpTables()
 
 void TDM::MyTransQuillowConAfterConnect()
 {
-    if (MainFormState)
-        MainFormState->QuillowFeedConnected = true;
+    if (Session)
+        Session->QuillowFeedConnected = true;
 }
 
 void TDM::MyTransQuillowConAfterDisconnect()
 {
-    if (MainFormState)
-        MainFormState->QuillowFeedConnected = false;
+    if (Session)
+        Session->QuillowFeedConnected = false;
 }
 
 QList<ads::TAdsTable*> TDM::Tables()

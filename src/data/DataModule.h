@@ -16,7 +16,7 @@
 #include <functional>
 
 class CardChangeServices;
-struct TMainFormState;
+struct TWorkstationSession;
 
 class TDM : public ActivityLogService {
 public:
@@ -63,7 +63,7 @@ public:
     // Shows a text in the main window's general status pane; set by the main window.
     std::function<void(const QString&)> ShowGeneralStatus;
     // The main window's run-time state (the feed's connected flag); set by the main window.
-    TMainFormState* MainFormState = nullptr;
+    TWorkstationSession* Session = nullptr;
 
     // Stores the program's table definitions in the database's dictionary (a new database gets
     // them; an older one gets the current ones) and gives a new dictionary its version. Connects
@@ -79,7 +79,7 @@ public:
     // ACTV_LOG and shows text whole in the general status pane. Database failures pass to the caller.
     void LogActivity(const QString& text) override;
 
-    // The feed connection's events: keep TMainFormState::QuillowFeedConnected current.
+    // The feed connection's events: keep TWorkstationSession::QuillowFeedConnected current.
     void MyTransQuillowConAfterConnect();
     void MyTransQuillowConAfterDisconnect();
 

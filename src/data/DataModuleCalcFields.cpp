@@ -2,7 +2,7 @@
 // its calculated fields is first read.
 #include "data/DataModule.h"
 
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "data/DefaultRows.h"
 
 #include "data/Conversions.h"
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 
 #include "platform/ads/Connection.h"
 #include "platform/ads/Table.h"

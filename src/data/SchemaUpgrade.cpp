@@ -2,8 +2,8 @@
 
 #include "data/DataModule.h"
 #include "data/DefaultRows.h"
-#include "data/LangStrings.h"
-#include "data/MainFormState.h"
+#include "texts/LangStrings.h"
+#include "data/WorkstationSession.h"
 #include "data/TableRestructure.h"
 
 #include "platform/ads/AdsError.h"
@@ -45,7 +45,7 @@ bool CheckDictionaryVersion(ads::TAdsConnection& connection, int& retryCount)
     return false;
 }
 
-TSchemaUpgrade::TSchemaUpgrade(TDM& dm, TMainFormState& state, std::function<void(const QString&)> status,
+TSchemaUpgrade::TSchemaUpgrade(TDM& dm, TWorkstationSession& state, std::function<void(const QString&)> status,
     std::function<void(const QString&)> warn)
     : dm_(dm)
     , state_(state)

@@ -13,7 +13,7 @@
 #include <functional>
 
 class TDM;
-struct TMainFormState;
+struct TWorkstationSession;
 namespace ads {
 class TAdsConnection;
 }
@@ -32,11 +32,11 @@ class TSchemaUpgrade {
 public:
     // status shows a progress text (on the splash screen); warn reports a problem that does not stop
     // the start.
-    TSchemaUpgrade(TDM& dm, TMainFormState& state, std::function<void(const QString&)> status,
+    TSchemaUpgrade(TDM& dm, TWorkstationSession& state, std::function<void(const QString&)> status,
         std::function<void(const QString&)> warn);
 
     // The operator's dictionary groups; the rights come from the first OPGRPPRIV row, in table order,
-    // whose group is one of them, and that group becomes TMainFormState::OperatorGroup.
+    // whose group is one of them, and that group becomes TWorkstationSession::OperatorGroup.
     void SetOperatorGroups(const QStringList& groups) { operatorGroups_ = groups; }
 
     // Runs the upgrade. Raises when the structural work failed (nothing of it is kept).
@@ -64,7 +64,7 @@ private:
     void CheckHolidays();
 
     TDM& dm_;
-    TMainFormState& state_;
+    TWorkstationSession& state_;
     ads::TAdsConnection& connection_;
     std::function<void(const QString&)> status_;
     std::function<void(const QString&)> warn_;

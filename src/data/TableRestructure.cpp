@@ -1,6 +1,6 @@
 #include "data/TableRestructure.h"
 
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 
 #include "platform/ads/Connection.h"
 #include "platform/ads/Restructure.h"

@@ -4,12 +4,12 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "data/CloudServices.h"
+#include "services/CloudServices.h"
 #include "data/DataModule.h"
-#include "data/JobDialog.h"
-#include "data/NeighbourServices.h"
-#include "data/SiteTreeNodes.h"
-#include "data/TransactionServices.h"
+#include "widgets/JobDialog.h"
+#include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
+#include "services/TransactionServices.h"
 #include "mainwin/MainForm.h"
 
 #include "platform/vcl/Clock.h"

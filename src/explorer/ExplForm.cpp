@@ -3,11 +3,11 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "data/CloudServices.h"
+#include "services/CloudServices.h"
 #include "data/DataModule.h"
-#include "data/NeighbourServices.h"
-#include "data/NodeTables.h"
-#include "data/SiteTreeNodes.h"
+#include "services/NeighbourServices.h"
+#include "services/NodeTables.h"
+#include "services/SiteTreeNodes.h"
 #include "mainwin/MainForm.h"
 
 #include "platform/ads/AdsError.h"

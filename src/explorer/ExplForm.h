@@ -4,8 +4,8 @@
 // closing connection groups, connecting and disconnecting a location, and the send-state marking. The
 // main window, the job dialog and the message pump reach it through ExplorerServices and
 // ExplorerReplyServices.
-#include "data/ExplorerReplyServices.h"
-#include "data/ExplorerServices.h"
+#include "services/ExplorerReplyServices.h"
+#include "services/ExplorerServices.h"
 #include "explorer/LocationLease.h"
 
 #include <QString>

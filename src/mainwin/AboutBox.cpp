@@ -1,7 +1,7 @@
 #include "mainwin/AboutBox.h"
 
-#include "data/LangStrings.h"
-#include "data/SplashForm.h"
+#include "texts/LangStrings.h"
+#include "widgets/SplashForm.h"
 #include "mainwin/AboutBoxKeys.h"
 #include "mainwin/MainForm.h"
 

@@ -4,13 +4,13 @@
 #include "mainwin/MainForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "data/CardHolderReplyServices.h"
-#include "data/CardHolderServices.h"
-#include "data/ConfigReplyServices.h"
-#include "data/ConfigServices.h"
-#include "data/ExplorerReplyServices.h"
-#include "data/ExplorerServices.h"
-#include "data/NeighbourServices.h"
+#include "services/CardHolderReplyServices.h"
+#include "services/CardHolderServices.h"
+#include "services/ConfigReplyServices.h"
+#include "services/ConfigServices.h"
+#include "services/ExplorerReplyServices.h"
+#include "services/ExplorerServices.h"
+#include "services/NeighbourServices.h"
 
 namespace {
 

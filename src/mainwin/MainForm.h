@@ -18,11 +18,11 @@
 //   MobileeMail            - MobileEmail
 //   the door-state pass members of the reader-state refresh (RdrStatePassActive, RdrStateRequestPending,
 //   RdrStateNode) - DoorStatePollRunning, DoorStateAwaited, DoorStateAwaitedNode, DoorStatePollFromStart
-#include "data/CardHolderReplyServices.h"
-#include "data/ExplorerServices.h"
-#include "data/JobDialog.h"
-#include "data/MainFormState.h"
-#include "data/OperatorLogin.h"
+#include "services/CardHolderReplyServices.h"
+#include "services/ExplorerServices.h"
+#include "widgets/JobDialog.h"
+#include "services/MainFormState.h"
+#include "operators/OperatorLogin.h"
 #include "mainwin/Preferences.h"
 
 #include <QHash>

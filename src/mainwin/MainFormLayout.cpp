@@ -2,7 +2,7 @@
 // the design's English ones; the constructor then replaces them by the operator's language.
 #include "mainwin/Launcher.h"
 #include "mainwin/MainForm.h"
-#include "data/Navigator.h"
+#include "widgets/Navigator.h"
 #include "platform/vcl/Timer.h"
 
 #include <QAction>

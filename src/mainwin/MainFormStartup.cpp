@@ -3,10 +3,10 @@
 
 #include "data/DataModule.h"
 #include "data/DefaultRows.h"
-#include "data/LangStrings.h"
-#include "data/NeighbourServices.h"
+#include "texts/LangStrings.h"
+#include "services/NeighbourServices.h"
 #include "data/SchemaUpgrade.h"
-#include "data/SplashServices.h"
+#include "services/SplashServices.h"
 
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Dictionary.h"

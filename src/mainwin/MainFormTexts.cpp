@@ -1,8 +1,8 @@
 // The main window's texts in the operator's language: every caption, hint, status-pane text and
 // data-field label the operator sees comes from the string table.
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 #include "mainwin/MainForm.h"
-#include "data/Navigator.h"
+#include "widgets/Navigator.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "mainwin/Preferences.h"
 
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 #include "mainwin/SecretSetting.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Registry.h"

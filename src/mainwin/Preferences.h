@@ -4,7 +4,7 @@
 // is stored as text: integers in decimal, booleans as "1" and "0". Reading takes each member's current
 // value as the default, so a missing section, a missing value or text that is no integer leaves the
 // member as it was.
-#include "data/CardHolderServices.h"
+#include "services/CardHolderServices.h"
 
 #include <QString>
 #include <array>

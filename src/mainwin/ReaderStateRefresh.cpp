@@ -4,12 +4,12 @@
 #include "mainwin/MainForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "data/CloudServices.h"
+#include "services/CloudServices.h"
 #include "data/DataModule.h"
-#include "data/ExplorerReplyServices.h"
-#include "data/NeighbourServices.h"
-#include "data/NodeTables.h"
-#include "data/SiteTreeNodes.h"
+#include "services/ExplorerReplyServices.h"
+#include "services/NeighbourServices.h"
+#include "services/NodeTables.h"
+#include "services/SiteTreeNodes.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/Timer.h"
 

@@ -4,9 +4,9 @@
 #include "app/Startup.h"
 
 #include "data/DataModule.h"
-#include "data/JobDialog.h"
-#include "data/LangStrings.h"
-#include "data/NeighbourServices.h"
+#include "widgets/JobDialog.h"
+#include "texts/LangStrings.h"
+#include "services/NeighbourServices.h"
 #include "data/OldLayout.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"

@@ -2,7 +2,7 @@
 // real database in a temporary folder.
 #include "DataModuleFixture.h"
 
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 
 #include "platform/ads/Schema.h"
 #include "platform/ads/TableNames.h"

@@ -4,8 +4,8 @@
 #include "OldLayout.h"
 
 #include "data/DefaultRows.h"
-#include "data/LangStrings.h"
-#include "data/MainFormState.h"
+#include "texts/LangStrings.h"
+#include "data/WorkstationSession.h"
 #include "data/SchemaUpgrade.h"
 
 #include "platform/ads/AdsError.h"
@@ -51,7 +51,7 @@ protected:
 
     void BuildOldLayout() { ::BuildOldLayout(db()); }
 
-    TMainFormState state;
+    TWorkstationSession state;
     QStringList statusTexts;
     QStringList warnings;
 };
@@ -215,7 +215,7 @@ TEST_F(SchemaUpgradeTest, RightsComeFromTheFirstRowOfTheOperatorsGroups)
     EXPECT_EQ(state.TransPriv, 1);
     EXPECT_EQ(state.MiscPriv, PrivNone);
 
-    TMainFormState none;
+    TWorkstationSession none;
     std::swap(state, none);
     Upgrade({ "Visitors" });
     EXPECT_EQ(state.OperatorGroup, "Visitors");

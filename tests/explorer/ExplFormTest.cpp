@@ -8,11 +8,11 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/Conversions.h"
 #include "data/DataModule.h"
-#include "data/JobDialog.h"
-#include "data/LangStrings.h"
-#include "data/NeighbourServices.h"
+#include "widgets/JobDialog.h"
+#include "texts/LangStrings.h"
+#include "services/NeighbourServices.h"
 #include "data/OldLayout.h"
-#include "data/SiteTreeNodes.h"
+#include "services/SiteTreeNodes.h"
 #include "explorer/ConverterNotice.h"
 #include "mainwin/MainForm.h"
 #include "platform/ads/Table.h"
@@ -141,7 +141,7 @@ struct Workstation {
         dm->TalvexConnection.Connect();
         form = std::make_unique<TQVMainForm>();
         form->ProtocolEngine = &engine;
-        dm->MainFormState = form.get();
+        dm->Session = form.get();
         dialog = std::make_unique<TfrmTagUpdateWait>(form.get(), form.get());
         form->UserPriv = PrivFull;
         explorer = std::make_unique<TQVExplForm>();

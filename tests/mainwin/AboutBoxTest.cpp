@@ -1,7 +1,7 @@
 // The about box: texts, branding and the hidden key sequence.
 #include "mainwin/AboutBox.h"
 
-#include "data/LangStrings.h"
+#include "texts/LangStrings.h"
 #include "mainwin/AboutBoxKeys.h"
 #include "mainwin/MainForm.h"
 

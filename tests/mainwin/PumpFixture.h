@@ -4,7 +4,7 @@
 // reads what the consumers got and what the engine queued back to the panels.
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
-#include "data/NodeTables.h"
+#include "services/NodeTables.h"
 #include "mainwin/MainForm.h"
 #include "sim/MemoryPort.h"
 #include "sim/PanelBus.h"

@@ -4,7 +4,7 @@
 #include "PumpFixture.h"
 
 #include "data/DataModule.h"
-#include "data/SiteTreeNodes.h"
+#include "services/SiteTreeNodes.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/Timer.h"
 #include "support/TempFolder.h"

@@ -3,8 +3,8 @@
 // connect of the last location and the emergency stop.
 #include "PumpFixture.h"
 
-#include "data/LangStrings.h"
-#include "data/SiteTreeNodes.h"
+#include "texts/LangStrings.h"
+#include "services/SiteTreeNodes.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"
 

@@ -3,18 +3,18 @@
 // as text and answers the "is it running" questions from sets the test fills. A NeighbourScope installs
 // them in Neighbours for the length of a test.
 #include "data/ActivityLogService.h"
-#include "data/CardHolderReplyServices.h"
-#include "data/CardHolderServices.h"
-#include "data/CloudServices.h"
-#include "data/ConfigReplyServices.h"
-#include "data/ConfigServices.h"
-#include "data/EngineServices.h"
-#include "data/ExplorerReplyServices.h"
-#include "data/ExplorerServices.h"
-#include "data/MainFormState.h"
-#include "data/NeighbourServices.h"
-#include "data/TransactionReplyServices.h"
-#include "data/TransactionServices.h"
+#include "services/CardHolderReplyServices.h"
+#include "services/CardHolderServices.h"
+#include "services/CloudServices.h"
+#include "services/ConfigReplyServices.h"
+#include "services/ConfigServices.h"
+#include "services/EngineServices.h"
+#include "services/ExplorerReplyServices.h"
+#include "services/ExplorerServices.h"
+#include "services/MainFormState.h"
+#include "services/NeighbourServices.h"
+#include "services/TransactionReplyServices.h"
+#include "services/TransactionServices.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,3 +1,0 @@
-#include "data/NeighbourServices.h"
-
-TNeighbourServices Neighbours;

@@ -1,6 +1,0 @@
-#include "data/NodeTables.h"
-
-TNodeFlags NodeLoggedIn;
-TNodeFlags NodeLogonReported;
-TNodeFlags NodeTransReported;
-TNodeFlags NodeHeardFrom;

@@ -1,0 +1,3 @@
+#include "services/NeighbourServices.h"
+
+TNeighbourServices Neighbours;

@@ -1,0 +1,6 @@
+#include "services/NodeTables.h"
+
+TNodeFlags NodeLoggedIn;
+TNodeFlags NodeLogonReported;
+TNodeFlags NodeTransReported;
+TNodeFlags NodeHeardFrom;

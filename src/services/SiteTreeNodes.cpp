@@ -1,0 +1,55 @@
+#include "services/SiteTreeNodes.h"
+
+#include <QTreeWidgetItem>
+
+QTreeWidgetItem* ConnectedLocationNode = nullptr;
+QTreeWidgetItem* SelectedLocationNode = nullptr;
+QTreeWidgetItem* SelectedTreeNode = nullptr;
+QTreeWidgetItem* ListColumnsNode = nullptr;
+
+namespace {
+
+enum NodeRole { KindRole = Qt::UserRole + 1, StateImageRole, DataValueRole };
+
+int Value(const QTreeWidgetItem* node, int role, int none)
+{
+    if (!node)
+        return none;
+    const QVariant value = node->data(0, role);
+    return value.isValid() ? value.toInt() : none;
+}
+
+} // namespace
+
+int ExplorerNodeKind(const QTreeWidgetItem* node)
+{
+    return Value(node, KindRole, 0);
+}
+
+void SetExplorerNodeKind(QTreeWidgetItem* node, int kind)
+{
+    if (node)
+        node->setData(0, KindRole, kind);
+}
+
+int NodeStateImage(const QTreeWidgetItem* node)
+{
+    return Value(node, StateImageRole, NoStateImage);
+}
+
+void SetNodeStateImage(QTreeWidgetItem* node, int image)
+{
+    if (node)
+        node->setData(0, StateImageRole, image);
+}
+
+int NodeDataValue(const QTreeWidgetItem* node)
+{
+    return Value(node, DataValueRole, 0);
+}
+
+void SetNodeDataValue(QTreeWidgetItem* node, int value)
+{
+    if (node)
+        node->setData(0, DataValueRole, value);
+}
