@@ -26,7 +26,7 @@ TEST(TTimer, FiresOnlyWhenEnabledWithIntervalAndHandler)
     EXPECT_EQ(ticks, 3);
 }
 
-// The spec's timer handlers stop their own timer on entry and re-arm it on exit; a chain of one-shot
+// The program's timer handlers stop their own timer on entry and re-arm it on exit; a chain of one-shot
 // steps must run on virtual time, so a reconnect after 1800 s takes no real time.
 TEST(TTimer, SelfRearmingChainRunsOnVirtualTime)
 {
