@@ -1,12 +1,11 @@
 // Builds the main window's controls: menus, tool bars, panes and status bar. The captions set here are
-// the design's English ones; the constructor then replaces them by the operator's language.
+// the English ones; the constructor then replaces them by the operator's language.
 #include "mainwin/Launcher.h"
 #include "mainwin/MainForm.h"
+#include "mainwin/MainMenus.h"
 #include "widgets/Navigator.h"
 #include "platform/vcl/Timer.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +16,6 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QPlainTextEdit>
@@ -27,66 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Builds menus from (name, design caption) pairs.
-class MenuBuilder {
-public:
-    explicit MenuBuilder(QWidget* owner)
-        : owner_(owner)
-    {
-    }
-
-    QMenu* Popup(const QString& name)
-    {
-        auto* menu = new QMenu(owner_);
-        menu->setObjectName(name);
-        menu->menuAction()->setObjectName(name);
-        return menu;
-    }
-    QMenu* Sub(QMenu* parent, const QString& name, const QString& caption)
-    {
-        QMenu* menu = Popup(name);
-        menu->setTitle(caption);
-        parent->addMenu(menu);
-        return menu;
-    }
-    QMenu* Top(QMenuBar* bar, const QString& name, const QString& caption)
-    {
-        QMenu* menu = Popup(name);
-        menu->setTitle(caption);
-        bar->addMenu(menu);
-        return menu;
-    }
-    QAction* Item(QMenu* menu, const QString& name, const QString& caption, bool checkable = false)
-    {
-        auto* action = new QAction(caption, owner_);
-        action->setObjectName(name);
-        action->setCheckable(checkable);
-        menu->addAction(action);
-        return action;
-    }
-    QAction* Check(QMenu* menu, const QString& name, const QString& caption, bool checked)
-    {
-        QAction* action = Item(menu, name, caption, true);
-        action->setChecked(checked);
-        return action;
-    }
-
-private:
-    QWidget* owner_;
-};
-
-QToolButton* AddButton(QToolBar* bar, const QString& name, const QString& caption, const QString& hint = {})
-{
-    auto* button = new QToolButton(bar);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setToolTip(hint);
-    button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    QAction* action = bar->addWidget(button);
-    button->setProperty("toolBarAction", QVariant::fromValue<QObject*>(action));
-    return button;
-}
 
 QToolBar* NewToolBar(const QString& name, QWidget* parent)
 {
@@ -132,271 +70,23 @@ QVBoxLayout* Column(QWidget* widget)
 
 } // namespace
 
-void SetToolButtonVisible(QToolButton* button, bool visible)
-{
-    if (auto* action = qobject_cast<QAction*>(button->property("toolBarAction").value<QObject*>()))
-        action->setVisible(visible);
-    else
-        button->setVisible(visible);
-}
-
-bool ToolButtonVisible(const QToolButton* button)
-{
-    if (auto* action = qobject_cast<QAction*>(button->property("toolBarAction").value<QObject*>()))
-        return action->isVisible();
-    return !button->isHidden();
-}
-
 void TQVMainForm::BuildMenus()
 {
-    MenuBuilder m(this);
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
-
-    QMenu* file = m.Top(bar, "File1", "&File");
-    m.Item(file, "SystemBackup1", "System &Backup...");
-    m.Item(file, "SystemRestore1", "System Res&tore...");
-    m.Item(file, "ImportData1", "Import Data...");
-    file->addSeparator();
-    QMenu* view = m.Sub(file, "View2", "&View");
-    auto* styles = new QActionGroup(this);
-    styles->addAction(m.Item(view, "LargeIcons2", "&Large Icons", true));
-    styles->addAction(m.Item(view, "SmallIcons2", "S&mall Icons", true));
-    styles->addAction(m.Check(view, "Details1", "&Details", true));
-    view->addSeparator();
-    m.Check(view, "Toolbars1", "&Toolbars", true);
-    m.Check(view, "StatusBars1", "Status &Bars", true);
-    view->addSeparator();
-    m.Check(view, "TransactionsViewMenu", "Transactions", true);
-    m.Check(view, "NetworkMessagesMenu", "Network Messages", false);
-    m.Item(file, "Print1", "&Print");
-    file->addSeparator();
-    QMenu* operators = m.Sub(file, "Operator1", "Operator");
-    m.Item(operators, "NewOperator1", "Add...");
-    m.Item(operators, "RemoveOperator1", "Remove...");
-    m.Item(operators, "ChangePassword1", "Change Password...");
-    m.Item(operators, "ViewActivityLog1", "View Activity Log...");
-    m.Item(file, "Preferences1", "Preferences...");
-    m.Item(file, "ManageConnections1", "Manage Remote Connections...");
-    m.Item(file, "testRestAPI", "Test REST API")->setVisible(false);
-    file->addSeparator();
-    m.Item(file, "Exit1", "E&xit");
-
-    QMenu* explorer = m.Top(bar, "View1", "E&xplorer");
-    QMenu* newItems = m.Sub(explorer, "New1", "&New");
-    m.Item(newItems, "Location1", "&Location");
-    m.Item(newItems, "NewConnection1", "Connection Group");
-    m.Item(newItems, "UserGroup1", "&Access Group");
-    m.Item(newItems, "Reader1", "&Reader(s)");
-    m.Item(explorer, "Delete1", "&Delete");
-    m.Item(explorer, "Edit", "&Properties");
-    explorer->addSeparator();
-    m.Item(explorer, "Connect1", "&Connect");
-    m.Item(explorer, "Disconnect1", "Disconnect");
-    explorer->addSeparator();
-    QMenu* send = m.Sub(explorer, "explorerSend", "Send");
-    m.Item(send, "SendUsers1", "Users");
-    m.Item(send, "SendTimeZones1", "Send Time Zones");
-    m.Item(explorer, "Backup1", "&Backup");
-    m.Item(explorer, "Restore1", "R&estore");
-    m.Item(explorer, "FindRdrs1", "Quick Find");
-    m.Item(explorer, "DoorControl1", "Door Control");
-    QMenu* forgive = m.Sub(explorer, "Forgive1", "&Forgive");
-    m.Item(forgive, "All1", "All");
-    QMenu* forgiveUser = m.Sub(forgive, "User1", "User");
-    m.Item(forgiveUser, "SelectedUsers1", "Selected User(s)");
-    m.Item(forgiveUser, "Range1", "Range");
-    explorer->addSeparator();
-    m.Item(explorer, "RefreshDisplay1", "Refresh display");
-    m.Item(explorer, "PackDatabase1", "Pac&k Database");
-
-    QMenu* users = m.Top(bar, "Tags1", "Use&rs");
-    QMenu* add = m.Sub(users, "Add1", "Add");
-    m.Item(add, "SingleUser1", "Single User");
-    m.Item(add, "Range5", "Range");
-    QMenu* modify = m.Sub(users, "Modify1", "Modify");
-    m.Item(modify, "SelectedUsers3", "Selected User(s)");
-    m.Item(modify, "Range8", "Range");
-    QMenu* voidUsers = m.Sub(users, "Void1", "Void");
-    m.Item(voidUsers, "SeletedUsers1", "Selected User(s)");
-    m.Item(voidUsers, "Range7", "Range");
-    QMenu* deleteUsers = m.Sub(users, "Delete3", "Delete");
-    m.Item(deleteUsers, "SeletedUsers2", "Selected User(s)");
-    m.Item(deleteUsers, "Range6", "Range");
-    QMenu* forgiveUsers = m.Sub(users, "Forgive3", "&Forgive");
-    m.Item(forgiveUsers, "forgiveApbSelectedUsers1", "Selected User(s)");
-    m.Item(forgiveUsers, "forgiveApbRange1", "Range");
-    users->addSeparator();
-    m.Item(users, "Edit3", "&Properties");
-    m.Item(users, "Find1", "Find");
-    QMenu* sort = m.Sub(users, "Sort1", "&Sort");
-    auto* sortGroup = new QActionGroup(this);
-    for (const char* name : { "ByName1", "ByFirstName1", "ByCard1", "ByAccessGroup1", "ByInOut1" })
-        sortGroup->addAction(m.Item(sort, name, QString(), true));
-    QMenu* columns = m.Sub(users, "ViewColumns1", "View Columns");
-    for (int c = 0; c < UserViewColumnCount; ++c)
-        m.Check(columns, UserViewColumnName(c) + "1", UserViewColumnName(c).mid(7), true);
-    m.Item(columns, "ViewColShowAll1", "Show All");
-    m.Item(users, "WhosIn1", "Filter Users");
-    m.Item(users, "RefreshINOUT1", "Refresh IN/OUT");
-    m.Item(users, "UserTransactions1", "User Transactions");
-    users->addSeparator();
-    m.Item(users, "SendUsersFull1", "Send Users (Full)");
-    m.Item(users, "SendUsersChanges1", "Send Users (Changes)");
-    users->addSeparator();
-    m.Item(users, "UserReport1", "User Report");
-    m.Item(users, "UserDetailReport1", "User Detail Report");
-    QMenu* badge = m.Sub(users, "Badge1", "Badge");
-    m.Item(badge, "BadgeSelectedUsers", "Selected User(s)");
-    m.Item(badge, "BadgeRange", "Range");
-    m.Item(users, "BadgeTemplates1", "Badge Templates...");
-    m.Item(users, "PackUserDatabase", "Pac&k Database");
-
-    QMenu* trans = m.Top(bar, "Transactions1", "Transactions");
-    m.Item(trans, "Erase1", "&Erase");
-    m.Item(trans, "Filter1", "Fi&lter...");
-    m.Item(trans, "Colors1", "&Colors...");
-    QMenu* archive = m.Sub(trans, "Archive1", "&Archive");
-    m.Item(archive, "ArcNewAppend1", "New/Append...");
-    m.Item(archive, "ArcDelete1", "Delete...");
-    m.Item(trans, "ZoomIn1", "Zoom In");
-    m.Item(trans, "EditTrans", "Edit...");
-    QMenu* video = m.Sub(trans, "MenuVideo1", "Video");
-    video->menuAction()->setVisible(false);
-    m.Item(video, "ShowAllClipsfromSelectedTransaction1", "Show All Clips from Selected Transaction");
-    m.Item(video, "DownloadVideoClip1", "Download Clip");
-    m.Item(video, "Reviewvideoclip1", "Show Clip");
-    m.Check(video, "menuAspect43", "4:3", true);
-    m.Check(video, "menuAspect169", "16:9", false);
-
-    QMenu* help = m.Top(bar, "Help1", "Help");
-    m.Item(help, "Contents1", "&Contents");
-    m.Item(help, "Dealer1", "Dealer Info...");
-    m.Item(help, "About1", "&About...");
-
-    // Pop-up menus.
-    QMenu* expl = m.Popup("ExplPopupMenu");
-    QMenu* newPopup = m.Sub(expl, "New2", "&New");
-    m.Item(newPopup, "Location2", "&Location");
-    m.Item(newPopup, "NewConnection2", "Connection Group");
-    m.Item(newPopup, "Group2", "Reader &Group");
-    m.Item(newPopup, "UserGroup2", "&Access Group");
-    m.Item(newPopup, "Reader2", "&Reader(s)");
-    QMenu* sendPopup = m.Sub(expl, "ExplorerSend1", "Send");
-    m.Item(sendPopup, "SendUsers2", "Users");
-    m.Item(expl, "Backup2", "&Backup");
-    m.Item(expl, "Restore2", "R&estore");
-    m.Item(expl, "FindRdrs2", "Quick Find");
-    m.Item(expl, "DoorControl2", "Door Control");
-    QMenu* forgivePopup = m.Sub(expl, "Forgive2", "&Forgive");
-    m.Item(forgivePopup, "All2", "All");
-    QMenu* forgiveUserPopup = m.Sub(forgivePopup, "User2", "User");
-    m.Item(forgiveUserPopup, "SelectedUsers2", "Selected User(s)");
-    m.Item(forgiveUserPopup, "Range2", "Range");
-    m.Item(expl, "RefreshDisplay2", "Refresh display");
-    m.Item(expl, "Print2", "&Print");
-
-    QMenu* usersPopup = m.Popup("UsersPopupMenu1");
-    QMenu* addPopup = m.Sub(usersPopup, "Add2", "Add");
-    m.Item(addPopup, "SingleUser2", "Single User");
-    m.Item(addPopup, "Range3", "Range");
-    QMenu* modifyPopup = m.Sub(usersPopup, "Modify2", "Modify");
-    m.Item(modifyPopup, "Range4", "Range");
-    QMenu* voidPopup = m.Sub(usersPopup, "Void2", "Void");
-    m.Item(voidPopup, "UserRange1", "Range");
-    QMenu* deletePopup = m.Sub(usersPopup, "Delete4", "Delete");
-    m.Item(deletePopup, "SeletedUsers3", "Selected User(s)");
-    m.Item(deletePopup, "Range9", "Range");
-    QMenu* forgiveApb = m.Sub(usersPopup, "forgiveAPB", "&Forgive");
-    m.Item(forgiveApb, "forgiveAPBSelectedUsers", "Selected User(s)");
-    m.Item(forgiveApb, "forgiveAPBRange", "Range");
-    m.Item(usersPopup, "Find2", "Find");
-    QMenu* sortPopup = m.Sub(usersPopup, "Sort2", "&Sort");
-    auto* sortPopupGroup = new QActionGroup(this);
-    for (const char* name : { "ByName2", "ByFirstName2", "ByCard2", "ByAccessGroup2", "ByInOut2" })
-        sortPopupGroup->addAction(m.Item(sortPopup, name, QString(), true));
-    QMenu* columnsPopup = m.Sub(usersPopup, "ViewColumns", "View Columns");
-    for (int c = 0; c < UserViewColumnCount; ++c)
-        m.Check(columnsPopup, UserViewColumnName(c), UserViewColumnName(c).mid(7), true);
-    m.Item(columnsPopup, "ViewColShowAll", "Show All");
-    m.Item(usersPopup, "WhosIn2", "Filter Users");
-    m.Item(usersPopup, "RefreshINOUT2", "Refresh IN/OUT");
-    m.Item(usersPopup, "UserTransactions2", "User Transactions");
-    m.Item(usersPopup, "UserReport2", "User Report");
-    m.Item(usersPopup, "UserDetailReport2", "User Detail Report");
-    QMenu* badgesPopup = m.Sub(usersPopup, "Badges2", "Badge");
-    m.Item(badgesPopup, "BadgeSelectedUsers4", "Selected User(s)");
-    m.Item(badgesPopup, "BadgeRange2", "Range");
-    m.Item(usersPopup, "BadgeTemplates2", "Badge Templates...");
-    m.Item(usersPopup, "PackUserDatabase1", "Pac&k Database");
-
-    QMenu* printUsers = m.Popup("PopupPrintUsers");
-    m.Item(printUsers, "UserReport3", "User Report");
-    m.Item(printUsers, "UserDetailReport3", "User Detail Report");
-    QMenu* badgesPrint = m.Sub(printUsers, "Badges1", "Badge");
-    m.Item(badgesPrint, "BadgeSelectedUsers5", "Selected User(s)");
-    m.Item(badgesPrint, "BadgeRange11", "Range");
-
-    QMenu* transPopup = m.Popup("TransPopupMenu1");
-    m.Item(transPopup, "Erase2", "&Erase");
-    m.Item(transPopup, "Filter2", "Fi&lter...");
-    m.Item(transPopup, "Colors2", "&Colors...");
-    QMenu* archivePopup = m.Sub(transPopup, "Archive2", "&Archive");
-    m.Item(archivePopup, "ArcNewAppend2", "New/Append...");
-    m.Item(archivePopup, "ArcDelete2", "Delete...");
-    m.Item(transPopup, "ZoomIn2", "Zoom In");
-    m.Item(transPopup, "EditTrans2", "Edit...");
-    m.Item(transPopup, "TransPackDatabase2", "Pac&k Database");
-    QMenu* videoPopup = m.Sub(transPopup, "popupVideo2", "Video");
-    videoPopup->menuAction()->setVisible(false);
-    m.Item(videoPopup, "ShowAllClipsfromSelectedTransaction2", "Show All Clips from Selected Transaction");
-    m.Item(videoPopup, "DownloadVideoClip2", "Download Clip");
-    m.Item(videoPopup, "Reviewvideoclip2", "Show Clip");
-
-    QMenu* liveView = m.Popup("PopupTransView");
-    QMenu* liveVideo = m.Sub(liveView, "PopUpVideo", "Video");
-    liveVideo->menuAction()->setVisible(false);
-    m.Item(liveVideo, "ShowAllVideoClipsStartingfromSelectedTransaction1", "Show All Clips from Selected Transaction");
-    m.Item(liveVideo, "DownloadVideoClip3", "Download Clip");
-    m.Item(liveVideo, "ShowVideoClip1", "Show Clip");
-    m.Check(liveView, "ShowUserPicture1", "Show User Picture", true);
-    m.Item(liveView, "CloseTransactionView1", "Close View");
-
-    QMenu* debug = m.Popup("PopupDebug");
-    m.Item(debug, "Clear1", "Clear All");
-    m.Item(debug, "CloseNetworkMessageView1", "Close View");
+    for (const MenuTable& menu : MenuBarMenus())
+        bar->addMenu(BuildMenu(*this, menu));
+    for (const MenuTable& menu : PopupMenus())
+        BuildMenu(*this, menu);
 }
 
 void TQVMainForm::BuildToolBars()
 {
     MainToolBar = NewToolBar("MainToolBar", this);
     addToolBar(Qt::TopToolBarArea, MainToolBar);
-    AddButton(MainToolBar, "btnConnect", "Connect");
-    AddButton(MainToolBar, "btnDisconnect", "Disconnect");
-    MainToolBar->addSeparator();
-    AddButton(MainToolBar, "btnUp1Level", QString())->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
-    AddButton(MainToolBar, "LargeIconButton", QString())->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    AddButton(MainToolBar, "SmallIconButton", QString())->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    AddButton(MainToolBar, "ListButton", QString())->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    AddButton(MainToolBar, "btnPrint", QString())->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    MainToolBar->addSeparator();
-    SetToolButtonVisible(AddButton(MainToolBar, "btnSendFull", "Send Users(Full)"), false);
-    SetToolButtonVisible(AddButton(MainToolBar, "btnSendChanges", "Send Users(Changes)"), false);
-    AddButton(MainToolBar, "btnDoorStatus", "Door Status");
-    AddButton(MainToolBar, "btnLockdown", "Lockdown");
-    auto* spacer = new QWidget(MainToolBar);
-    spacer->setObjectName("RzSpacer20");
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    MainToolBar->addWidget(spacer);
-    btnReminder = AddButton(MainToolBar, "btnReminder", QString());
-    btnReminder->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    btnWarning = AddButton(MainToolBar, "btnWarning", QString());
-    btnWarning->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    // Hidden until something waits. A tool bar shows its widgets through actions.
-    SetToolButtonVisible(btnReminder, false);
-    SetToolButtonVisible(btnWarning, false);
-    connect(btnWarning, &QToolButton::clicked, this, [this] { btnWarningClick(); });
-    connect(btnReminder, &QToolButton::clicked, this, [this] { btnReminderClick(); });
+    AddToolButtons(*this, MainToolBar, MainToolBarButtons());
+    btnReminder = MainToolBar->findChild<QToolButton*>("btnReminder");
+    btnWarning = MainToolBar->findChild<QToolButton*>("btnWarning");
 }
 
 void TQVMainForm::BuildPanes()
@@ -445,14 +135,7 @@ void TQVMainForm::BuildPanes()
     QWidget* transPage = NewPage(RzPageControl1, "TabSheetTransactions", "Transactions");
     QVBoxLayout* transColumn = Column(transPage);
     TransToolBar = NewToolBar("TransToolBar", transPage);
-    AddButton(TransToolBar, "btnEraseTrans", QString())->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    AddButton(TransToolBar, "btnFilter", "Filter");
-    AddButton(TransToolBar, "btnColors", "Colors");
-    AddButton(TransToolBar, "BitBtnZoomIn", "Zoom In");
-    SetToolButtonVisible(AddButton(TransToolBar, "btnReviewClip", "Clip"), false);
-    SetToolButtonVisible(AddButton(TransToolBar, "RzBtnDownloadVidClip", "Download"), false);
-    SetToolButtonVisible(AddButton(TransToolBar, "btnPlayManyClips", "Clips"), false);
-    AddButton(TransToolBar, "ToolButton5", "User");
+    AddToolButtons(*this, TransToolBar, TransToolBarButtons());
     cBoxTransSel = new QComboBox(TransToolBar);
     cBoxTransSel->setObjectName("cBoxTransSel");
     cBoxTransSel->setMinimumWidth(180);
@@ -479,14 +162,10 @@ void TQVMainForm::BuildPanes()
     QWidget* usersPage = NewPage(RzPageControl1, "TabSheetUsers", "Users");
     QVBoxLayout* usersColumn = Column(usersPage);
     UsersToolBar = NewToolBar("UsersToolBar", usersPage);
-    QToolButton* printUsers = AddButton(UsersToolBar, "ToolButton6", "Print Users");
+    AddToolButtons(*this, UsersToolBar, UsersToolBarButtons());
+    auto* printUsers = UsersToolBar->findChild<QToolButton*>("ToolButton6");
     printUsers->setMenu(Menu("PopupPrintUsers"));
     printUsers->setPopupMode(QToolButton::MenuButtonPopup);
-    AddButton(UsersToolBar, "btnWhosIn", "Filter");
-    AddButton(UsersToolBar, "btnUpldApb", "Refresh IN/OUT");
-    AddButton(UsersToolBar, "btnVoid", "Void");
-    AddButton(UsersToolBar, "BitBtnFind", "Find");
-    AddButton(UsersToolBar, "btnUsersDelete", "Delete");
     RzUsersDBNavigator1 = new TNavigator("RzUsersDBNavigator1", UsersToolBar);
     RzUsersDBNavigator1->SetVisibleButtons({ TNavigator::nbFirst, TNavigator::nbPrior, TNavigator::nbNext,
         TNavigator::nbLast, TNavigator::nbInsert, TNavigator::nbRefresh });
@@ -505,7 +184,7 @@ void TQVMainForm::BuildPanes()
     RzToolbar1 = NewToolBar("RzToolbar1", holidaysPage);
     RzDBHolidayNav = new TNavigator("RzDBHolidayNav", RzToolbar1);
     RzToolbar1->addWidget(RzDBHolidayNav);
-    AddButton(RzToolbar1, "btnSendHolidays", "Send");
+    AddToolButtons(*this, RzToolbar1, HolidaysToolBarButtons());
     holidaysColumn->addWidget(RzToolbar1);
     holidaysColumn->addWidget(NewGrid("DBGridHol", holidaysPage));
 

@@ -1,0 +1,365 @@
+#include "mainwin/MainMenus.h"
+
+#include "mainwin/MainForm.h"
+
+namespace {
+
+using enum RowKind;
+
+// The caption of the sort items shows only in the operator's language.
+constexpr const char* NoCaption = "";
+
+constexpr MenuRow FileRows[] = {
+    { 0, Item, "SystemBackup1", "System &Backup...", LangDots(802) },
+    { 0, Item, "SystemRestore1", "System Res&tore...", LangDots(803) },
+    { 0, Item, "ImportData1", "Import Data...", Lang(4607), 0, Lang(4608) },
+    { 0, Separator },
+    { 0, Sub, "View2", "&View" },
+    { 1, Radio, "LargeIcons2", "&Large Icons", Lang(902) },
+    { 1, Radio, "SmallIcons2", "S&mall Icons", Lang(903) },
+    { 1, Radio, "Details1", "&Details", Lang(904), Checked },
+    { 1, Separator },
+    { 1, Check, "Toolbars1", "&Toolbars", Lang(830), Checked },
+    { 1, Check, "StatusBars1", "Status &Bars", Lang(831), Checked },
+    { 1, Separator },
+    { 1, Check, "TransactionsViewMenu", "Transactions", Lang(950), Checked },
+    { 1, Check, "NetworkMessagesMenu", "Network Messages", Lang(4618) },
+    { 0, Item, "Print1", "&Print", Lang(980) },
+    { 0, Separator },
+    { 0, Sub, "Operator1", "Operator", Lang(4133) },
+    { 1, Item, "NewOperator1", "Add...", LangDots(4134) },
+    { 1, Item, "RemoveOperator1", "Remove...", LangDots(4135) },
+    { 1, Item, "ChangePassword1", "Change Password..." },
+    { 1, Item, "ViewActivityLog1", "View Activity Log...", LangDots(4136) },
+    { 0, Item, "Preferences1", "Preferences...", LangDots(4014) },
+    { 0, Item, "ManageConnections1", "Manage Remote Connections..." },
+    { 0, Item, "testRestAPI", "Test REST API", {}, Hidden, {}, &TQVMainForm::testRestAPIClick },
+    { 0, Separator },
+    { 0, Item, "Exit1", "E&xit", Lang(804) },
+};
+
+constexpr MenuRow ExplorerRows[] = {
+    { 0, Sub, "New1", "&New", Lang(962) },
+    { 1, Item, "Location1", "&Location", Lang(910) },
+    { 1, Item, "NewConnection1", "Connection Group", Lang(4492) },
+    { 1, Item, "UserGroup1", "&Access Group", Lang(909) },
+    { 1, Item, "Reader1", "&Reader(s)", Lang(907) },
+    { 0, Item, "Delete1", "&Delete", Lang(965) },
+    { 0, Item, "Edit", "&Properties", Lang(969) },
+    { 0, Separator },
+    { 0, Item, "Connect1", "&Connect", Lang(911) },
+    { 0, Item, "Disconnect1", "Disconnect", Lang(912) },
+    { 0, Separator },
+    { 0, Sub, "explorerSend", "Send", Lang(1702) },
+    { 1, Item, "SendUsers1", "Users", Lang(1502) },
+    { 1, Item, "SendTimeZones1", "Send Time Zones", Lang(925) },
+    { 0, Item, "Backup1", "&Backup", Lang(919) },
+    { 0, Item, "Restore1", "R&estore", Lang(922) },
+    { 0, Item, "FindRdrs1", "Quick Find", Lang(4107) },
+    { 0, Item, "DoorControl1", "Door Control", Lang(928) },
+    { 0, Sub, "Forgive1", "&Forgive", Lang(915) },
+    { 1, Item, "All1", "All", Lang(916) },
+    { 1, Sub, "User1", "User", Lang(4260) },
+    { 2, Item, "SelectedUsers1", "Selected User(s)", Lang(4478) },
+    { 2, Item, "Range1", "Range", Lang(917) },
+    { 0, Separator },
+    { 0, Item, "RefreshDisplay1", "Refresh display", Lang(4264) },
+    { 0, Item, "PackDatabase1", "Pac&k Database", Lang(967) },
+};
+
+constexpr MenuRow UsersRows[] = {
+    { 0, Sub, "Add1", "Add", Lang(4134) },
+    { 1, Item, "SingleUser1", "Single User", Lang(2907) },
+    { 1, Item, "Range5", "Range", Lang(917) },
+    { 0, Sub, "Modify1", "Modify", Lang(4476) },
+    { 1, Item, "SelectedUsers3", "Selected User(s)", Lang(4478) },
+    { 1, Item, "Range8", "Range", Lang(917) },
+    { 0, Sub, "Void1", "Void", Lang(4477) },
+    { 1, Item, "SeletedUsers1", "Selected User(s)", Lang(4478) },
+    { 1, Item, "Range7", "Range", Lang(917) },
+    { 0, Sub, "Delete3", "Delete", Lang(933) },
+    { 1, Item, "SeletedUsers2", "Selected User(s)", Lang(4478) },
+    { 1, Item, "Range6", "Range", Lang(917) },
+    { 0, Sub, "Forgive3", "&Forgive", Lang(915) },
+    { 1, Item, "forgiveApbSelectedUsers1", "Selected User(s)", Lang(4478) },
+    { 1, Item, "forgiveApbRange1", "Range", Lang(917) },
+    { 0, Separator },
+    { 0, Item, "Edit3", "&Properties", Lang(969) },
+    { 0, Item, "Find1", "Find", Lang(972) },
+    { 0, Sub, "Sort1", "&Sort", Lang(973) },
+    { 1, Radio, "ByName1", NoCaption, Lang(974) },
+    { 1, Radio, "ByFirstName1", NoCaption, LangFixed("By First Name") },
+    { 1, Radio, "ByCard1", NoCaption, Lang(975) },
+    { 1, Radio, "ByAccessGroup1", NoCaption, Lang(976) },
+    { 1, Radio, "ByInOut1", NoCaption, LangPair("%1%2", 4081, 2570) },
+    { 0, Sub, "ViewColumns1", "View Columns", Lang(4629) },
+    { 1, Check, "ViewColCard1", "Card", Lang(388), Checked },
+    { 1, Check, "ViewColLastName1", "LastName", Lang(389), Checked },
+    { 1, Check, "ViewColFirstName1", "FirstName", Lang(2701), Checked },
+    { 1, Check, "ViewColMI1", "MI", Lang(2702), Checked },
+    { 1, Check, "ViewColAccessGroup1", "AccessGroup", Lang(390), Checked },
+    { 1, Check, "ViewColDepartment1", "Department", {}, Checked },
+    { 1, Check, "ViewColTitle1", "Title", {}, Checked },
+    { 1, Check, "ViewColVehicle11", "Vehicle1", {}, Checked },
+    { 1, Check, "ViewColVehicle21", "Vehicle2", {}, Checked },
+    { 1, Check, "ViewColInOut1", "InOut", Lang(2570), Checked },
+    { 1, Check, "ViewColInOutTime1", "InOutTime", LangPair("%1 %2", 2570, 1752), Checked },
+    { 1, Check, "ViewColTelephoneNumber1", "TelephoneNumber", {}, Checked },
+    { 1, Check, "ViewColEmployeeNumber1", "EmployeeNumber", {}, Checked },
+    { 1, Check, "ViewColParkingID1", "ParkingID", {}, Checked },
+    { 1, Check, "ViewColUser11", "User1", {}, Checked },
+    { 1, Check, "ViewColUser21", "User2", {}, Checked },
+    { 1, Check, "ViewColUser31", "User3", {}, Checked },
+    { 1, Item, "ViewColShowAll1", "Show All", Lang(387) },
+    { 0, Item, "WhosIn1", "Filter Users", Lang(2551) },
+    { 0, Item, "RefreshINOUT1", "Refresh IN/OUT", Lang(979) },
+    { 0, Item, "UserTransactions1", "User Transactions", LangPair("%1 %2", 918, 950) },
+    { 0, Separator },
+    { 0, Item, "SendUsersFull1", "Send Users (Full)", Lang(825) },
+    { 0, Item, "SendUsersChanges1", "Send Users (Changes)", Lang(824) },
+    { 0, Separator },
+    { 0, Item, "UserReport1", "User Report", Lang(4084) },
+    { 0, Item, "UserDetailReport1", "User Detail Report", Lang(4083) },
+    { 0, Sub, "Badge1", "Badge", Lang(4496) },
+    { 1, Item, "BadgeSelectedUsers", "Selected User(s)", Lang(4478) },
+    { 1, Item, "BadgeRange", "Range", Lang(917) },
+    { 0, Item, "BadgeTemplates1", "Badge Templates...", LangDots(4576) },
+    { 0, Item, "PackUserDatabase", "Pac&k Database", Lang(967) },
+};
+
+constexpr MenuRow TransactionsRows[] = {
+    { 0, Item, "Erase1", "&Erase", Lang(951) },
+    { 0, Item, "Filter1", "Fi&lter...", LangDots(952) },
+    { 0, Item, "Colors1", "&Colors...", LangDots(953) },
+    { 0, Sub, "Archive1", "&Archive", Lang(954) },
+    { 1, Item, "ArcNewAppend1", "New/Append...", LangPair("%1/%2...", 332, 4432) },
+    { 1, Item, "ArcDelete1", "Delete...", LangDots(933) },
+    { 0, Item, "ZoomIn1", "Zoom In", Lang(956) },
+    { 0, Item, "EditTrans", "Edit...", LangDots(1800) },
+    { 0, Sub, "MenuVideo1", "Video", {}, Hidden },
+    { 1, Item, "ShowAllClipsfromSelectedTransaction1", "Show All Clips from Selected Transaction",
+        Lang(4738) },
+    { 1, Item, "DownloadVideoClip1", "Download Clip", Lang(4739) },
+    { 1, Item, "Reviewvideoclip1", "Show Clip", Lang(4740) },
+    { 1, Check, "menuAspect43", "4:3", {}, Checked },
+    { 1, Check, "menuAspect169", "16:9" },
+};
+
+constexpr MenuRow HelpRows[] = {
+    { 0, Item, "Contents1", "&Contents", Lang(833) },
+    { 0, Item, "Dealer1", "Dealer Info...", LangDots(4024) },
+    { 0, Item, "About1", "&About...", Lang(835) },
+};
+
+constexpr MenuTable MenuBar[] = {
+    { "File1", "&File", Lang(800), FileRows },
+    { "View1", "E&xplorer", Lang(900), ExplorerRows },
+    { "Tags1", "Use&rs", Lang(960), UsersRows },
+    { "Transactions1", "Transactions", Lang(950), TransactionsRows },
+    { "Help1", "Help", Lang(832), HelpRows },
+};
+
+// ---- Pop-up menus ----
+
+constexpr MenuRow ExplorerPopupRows[] = {
+    { 0, Sub, "New2", "&New", Lang(906) },
+    { 1, Item, "Location2", "&Location", Lang(910) },
+    { 1, Item, "NewConnection2", "Connection Group", Lang(4492) },
+    { 1, Item, "Group2", "Reader &Group", Lang(908) },
+    { 1, Item, "UserGroup2", "&Access Group", Lang(909) },
+    { 1, Item, "Reader2", "&Reader(s)", Lang(907) },
+    { 0, Sub, "ExplorerSend1", "Send", Lang(1702) },
+    { 1, Item, "SendUsers2", "Users", Lang(1502) },
+    { 0, Item, "Backup2", "&Backup", Lang(919) },
+    { 0, Item, "Restore2", "R&estore", Lang(922) },
+    { 0, Item, "FindRdrs2", "Quick Find", Lang(4107) },
+    { 0, Item, "DoorControl2", "Door Control", Lang(928) },
+    { 0, Sub, "Forgive2", "&Forgive", Lang(915) },
+    { 1, Item, "All2", "All", Lang(916) },
+    { 1, Sub, "User2", "User", Lang(4260) },
+    { 2, Item, "SelectedUsers2", "Selected User(s)", Lang(4478) },
+    { 2, Item, "Range2", "Range", Lang(917) },
+    { 0, Item, "RefreshDisplay2", "Refresh display", Lang(4264) },
+    { 0, Item, "Print2", "&Print", Lang(980) },
+};
+
+constexpr MenuRow UsersPopupRows[] = {
+    { 0, Sub, "Add2", "Add", Lang(4134) },
+    { 1, Item, "SingleUser2", "Single User", Lang(2907) },
+    { 1, Item, "Range3", "Range", Lang(917) },
+    { 0, Sub, "Modify2", "Modify", Lang(4476) },
+    { 1, Item, "Range4", "Range", Lang(917) },
+    { 0, Sub, "Void2", "Void", Lang(4477) },
+    { 1, Item, "UserRange1", "Range", Lang(917) },
+    { 0, Sub, "Delete4", "Delete", Lang(933) },
+    { 1, Item, "SeletedUsers3", "Selected User(s)", Lang(4478) },
+    { 1, Item, "Range9", "Range", Lang(917) },
+    { 0, Sub, "forgiveAPB", "&Forgive", Lang(915) },
+    { 1, Item, "forgiveAPBSelectedUsers", "Selected User(s)", Lang(4478) },
+    { 1, Item, "forgiveAPBRange", "Range", Lang(917) },
+    { 0, Item, "Find2", "Find", Lang(972) },
+    { 0, Sub, "Sort2", "&Sort", Lang(973) },
+    { 1, Radio, "ByName2", NoCaption, Lang(974) },
+    { 1, Radio, "ByFirstName2", NoCaption, LangFixed("By First Name") },
+    { 1, Radio, "ByCard2", NoCaption, Lang(975) },
+    { 1, Radio, "ByAccessGroup2", NoCaption, Lang(976) },
+    { 1, Radio, "ByInOut2", NoCaption, LangPair("%1%2", 4081, 2570) },
+    { 0, Sub, "ViewColumns", "View Columns", Lang(4629) },
+    { 1, Check, "ViewColCard", "Card", Lang(388), Checked },
+    { 1, Check, "ViewColLastName", "LastName", Lang(389), Checked },
+    { 1, Check, "ViewColFirstName", "FirstName", Lang(2701), Checked },
+    { 1, Check, "ViewColMI", "MI", Lang(2702), Checked },
+    { 1, Check, "ViewColAccessGroup", "AccessGroup", Lang(390), Checked },
+    { 1, Check, "ViewColDepartment", "Department", {}, Checked },
+    { 1, Check, "ViewColTitle", "Title", {}, Checked },
+    { 1, Check, "ViewColVehicle1", "Vehicle1", {}, Checked },
+    { 1, Check, "ViewColVehicle2", "Vehicle2", {}, Checked },
+    { 1, Check, "ViewColInOut", "InOut", Lang(2570), Checked },
+    { 1, Check, "ViewColInOutTime", "InOutTime", LangPair("%1 %2", 2570, 1752), Checked },
+    { 1, Check, "ViewColTelephoneNumber", "TelephoneNumber", {}, Checked },
+    { 1, Check, "ViewColEmployeeNumber", "EmployeeNumber", {}, Checked },
+    { 1, Check, "ViewColParkingID", "ParkingID", {}, Checked },
+    { 1, Check, "ViewColUser1", "User1", {}, Checked },
+    { 1, Check, "ViewColUser2", "User2", {}, Checked },
+    { 1, Check, "ViewColUser3", "User3", {}, Checked },
+    { 1, Item, "ViewColShowAll", "Show All", Lang(387) },
+    { 0, Item, "WhosIn2", "Filter Users", Lang(2551) },
+    { 0, Item, "RefreshINOUT2", "Refresh IN/OUT", Lang(979) },
+    { 0, Item, "UserTransactions2", "User Transactions", LangPair("%1 %2", 918, 950) },
+    { 0, Item, "UserReport2", "User Report", Lang(4084) },
+    { 0, Item, "UserDetailReport2", "User Detail Report", Lang(4083) },
+    { 0, Sub, "Badges2", "Badge", Lang(4496) },
+    { 1, Item, "BadgeSelectedUsers4", "Selected User(s)", Lang(4478) },
+    { 1, Item, "BadgeRange2", "Range", Lang(917) },
+    { 0, Item, "BadgeTemplates2", "Badge Templates...", LangDots(4576) },
+    { 0, Item, "PackUserDatabase1", "Pac&k Database", Lang(967) },
+};
+
+constexpr MenuRow PrintUsersRows[] = {
+    { 0, Item, "UserReport3", "User Report", Lang(4084) },
+    { 0, Item, "UserDetailReport3", "User Detail Report", Lang(4083) },
+    { 0, Sub, "Badges1", "Badge", Lang(4496) },
+    { 1, Item, "BadgeSelectedUsers5", "Selected User(s)", Lang(4478) },
+    { 1, Item, "BadgeRange11", "Range", Lang(917) },
+};
+
+constexpr MenuRow TransactionsPopupRows[] = {
+    { 0, Item, "Erase2", "&Erase", Lang(951) },
+    { 0, Item, "Filter2", "Fi&lter...", LangDots(952) },
+    { 0, Item, "Colors2", "&Colors...", LangDots(953) },
+    { 0, Sub, "Archive2", "&Archive", Lang(954) },
+    { 1, Item, "ArcNewAppend2", "New/Append...", LangPair("%1/%2...", 332, 4432) },
+    { 1, Item, "ArcDelete2", "Delete...", LangDots(933) },
+    { 0, Item, "ZoomIn2", "Zoom In", Lang(956) },
+    { 0, Item, "EditTrans2", "Edit...", LangDots(1800) },
+    { 0, Item, "TransPackDatabase2", "Pac&k Database", Lang(967) },
+    { 0, Sub, "popupVideo2", "Video", {}, Hidden },
+    { 1, Item, "ShowAllClipsfromSelectedTransaction2", "Show All Clips from Selected Transaction",
+        Lang(4738) },
+    { 1, Item, "DownloadVideoClip2", "Download Clip", Lang(4739) },
+    { 1, Item, "Reviewvideoclip2", "Show Clip", Lang(4740) },
+};
+
+constexpr MenuRow LiveTransactionsRows[] = {
+    { 0, Sub, "PopUpVideo", "Video", {}, Hidden },
+    { 1, Item, "ShowAllVideoClipsStartingfromSelectedTransaction1",
+        "Show All Clips from Selected Transaction", Lang(4738) },
+    { 1, Item, "DownloadVideoClip3", "Download Clip", Lang(4739) },
+    { 1, Item, "ShowVideoClip1", "Show Clip", Lang(4740) },
+    { 0, Check, "ShowUserPicture1", "Show User Picture", {}, Checked },
+    { 0, Item, "CloseTransactionView1", "Close View", Lang(4617) },
+};
+
+constexpr MenuRow MessagesRows[] = {
+    { 0, Item, "Clear1", "Clear All", Lang(1884) },
+    { 0, Item, "CloseNetworkMessageView1", "Close View", Lang(4617) },
+};
+
+constexpr MenuTable Popups[] = {
+    { "ExplPopupMenu", nullptr, {}, ExplorerPopupRows },
+    { "UsersPopupMenu1", nullptr, {}, UsersPopupRows },
+    { "PopupPrintUsers", nullptr, {}, PrintUsersRows },
+    { "TransPopupMenu1", nullptr, {}, TransactionsPopupRows },
+    { "PopupTransView", nullptr, {}, LiveTransactionsRows },
+    { "PopupDebug", nullptr, {}, MessagesRows },
+};
+
+// ---- Tool bars ----
+
+constexpr ToolButtonRow MainToolBarRows[] = {
+    { Button, "btnConnect", "Connect" },
+    { Button, "btnDisconnect", "Disconnect" },
+    { Separator },
+    { Button, "btnUp1Level", NoCaption, QStyle::SP_FileDialogToParent, {}, Lang(1611) },
+    { Button, "LargeIconButton", NoCaption, QStyle::SP_FileDialogContentsView, {}, Lang(1612) },
+    { Button, "SmallIconButton", NoCaption, QStyle::SP_FileDialogListView, {}, Lang(1614) },
+    { Button, "ListButton", NoCaption, QStyle::SP_FileDialogDetailedView, {}, Lang(1613) },
+    { Button, "btnPrint", NoCaption, QStyle::SP_FileIcon, {}, Lang(1600) },
+    { Separator },
+    { Button, "btnSendFull", "Send Users(Full)", {}, Lang(825), Lang(825), Hidden },
+    { Button, "btnSendChanges", "Send Users(Changes)", {}, Lang(824), Lang(824), Hidden },
+    { Button, "btnDoorStatus", "Door Status", {}, Lang(4765), Lang(4766) },
+    { Button, "btnLockdown", "Lockdown", {}, Lang(4768), Lang(4752) },
+    { Spacer, "RzSpacer20" },
+    // Hidden until something waits.
+    { Button, "btnReminder", NoCaption, QStyle::SP_MessageBoxInformation, {}, Lang(4269), Hidden,
+        &TQVMainForm::btnReminderClick },
+    { Button, "btnWarning", NoCaption, QStyle::SP_MessageBoxWarning, {}, Lang(4270), Hidden,
+        &TQVMainForm::btnWarningClick },
+};
+
+constexpr ToolButtonRow TransToolBarRows[] = {
+    { Button, "btnEraseTrans", NoCaption, QStyle::SP_TrashIcon, {}, Lang(2451) },
+    { Button, "btnFilter", "Filter", {}, {}, Lang(2452) },
+    { Button, "btnColors", "Colors", {}, {}, Lang(2453) },
+    { Button, "BitBtnZoomIn", "Zoom In", {}, {}, Lang(1900) },
+    { Button, "btnReviewClip", "Clip", {}, {}, Lang(4740), Hidden },
+    { Button, "RzBtnDownloadVidClip", "Download", {}, {}, Lang(4739), Hidden },
+    { Button, "btnPlayManyClips", "Clips", {}, {}, Lang(4738), Hidden },
+    { Button, "ToolButton5", "User" },
+};
+
+constexpr ToolButtonRow UsersToolBarRows[] = {
+    { Button, "ToolButton6", "Print Users", {}, {}, Lang(905) },
+    { Button, "btnWhosIn", "Filter", {}, {}, Lang(2551) },
+    { Button, "btnUpldApb", "Refresh IN/OUT", {}, {}, Lang(2552) },
+    { Button, "btnVoid", "Void", {}, {}, Lang(2553) },
+    { Button, "BitBtnFind", "Find", {}, {}, Lang(2554) },
+    { Button, "btnUsersDelete", "Delete", {}, {}, LangPair("%1 %2", 933, 4478) },
+};
+
+constexpr ToolButtonRow HolidaysToolBarRows[] = {
+    { Button, "btnSendHolidays", "Send", {}, Lang(1802), Lang(3101) },
+};
+
+} // namespace
+
+std::span<const MenuTable> MenuBarMenus()
+{
+    return MenuBar;
+}
+
+std::span<const MenuTable> PopupMenus()
+{
+    return Popups;
+}
+
+std::span<const ToolButtonRow> MainToolBarButtons()
+{
+    return MainToolBarRows;
+}
+
+std::span<const ToolButtonRow> TransToolBarButtons()
+{
+    return TransToolBarRows;
+}
+
+std::span<const ToolButtonRow> UsersToolBarButtons()
+{
+    return UsersToolBarRows;
+}
+
+std::span<const ToolButtonRow> HolidaysToolBarButtons()
+{
+    return HolidaysToolBarRows;
+}
