@@ -1,6 +1,7 @@
 // Bytes per second through the engine's receive path: a stream of good frames mixed with corrupted
 // CRCs, unknown types and line garbage arrives in pieces; each piece is read out with GetNetMessage.
 #include "comm/Crc16.h"
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "sim/MemoryPort.h"
 
@@ -8,6 +9,8 @@
 #include <random>
 
 namespace {
+
+namespace MessageType = comm::MessageType;
 
 std::vector<std::uint8_t> Frame(std::vector<std::uint8_t> message)
 {
@@ -27,17 +30,18 @@ std::vector<std::uint8_t> MixedStream(std::size_t& goodFrames)
         std::vector<std::uint8_t> frame;
         if (kind < 4) {
             std::vector<std::uint8_t> rt(32, 0x33);
-            rt[0] = 2, rt[1] = 5, rt[2] = static_cast<std::uint8_t>(random()), rt[3] = 12;
+            rt[0] = 2, rt[1] = 5, rt[2] = static_cast<std::uint8_t>(random()),
+            rt[3] = MessageType::RealTimeTransaction;
             frame = Frame(rt);
         } else if (kind < 6) {
-            frame = Frame({ 2, 5, 12, 4, 0, 0 });
+            frame = Frame({ 2, 5, MessageType::RealTimeTransaction, MessageType::Ack, 0, 0 });
         } else if (kind < 7) {
             std::vector<std::uint8_t> report(36, 0);
-            report[0] = 2, report[1] = 5, report[2] = 0x14, report[3] = 3;
+            report[0] = 2, report[1] = 5, report[2] = 0x14, report[3] = MessageType::TransactionReport;
             frame = Frame(report);
         } else if (kind < 8) {
             std::vector<std::uint8_t> rt(32, 0x44);
-            rt[0] = 2, rt[1] = 5, rt[3] = 12;
+            rt[0] = 2, rt[1] = 5, rt[3] = MessageType::RealTimeTransaction;
             frame = Frame(rt);
             frame[20] ^= 0x10; // bad CRC
         } else if (kind < 9) {

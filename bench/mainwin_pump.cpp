@@ -2,6 +2,7 @@
 // panels fill the engine's receive ring between ticks, each Timer1 tick stores and acknowledges what it
 // holds, and the line takes the queued Acks. Reports the events stored per second of tick time and the
 // longest tick (the work one tick does for one link is bounded by the receive ring).
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/NeighbourServices.h"
 #include "services/NodeTables.h"
@@ -37,7 +38,7 @@ std::vector<std::uint8_t> EventFrame(int index)
     std::vector<std::uint8_t> event(32, 0);
     event[0] = comm::PcNode;
     event[1] = static_cast<std::uint8_t>(3 + index % 8); // nodes 3..10 (2 is the PC)
-    event[3] = 12;
+    event[3] = comm::MessageType::RealTimeTransaction;
     event[4] = static_cast<std::uint8_t>(index);
     for (std::size_t k = 5; k < 30; ++k)
         event[k] = static_cast<std::uint8_t>(index * 7 + k);

@@ -8,28 +8,28 @@ LengthVerdict LibraryMessageLengthRule(
     const std::uint8_t type = m(3);
     auto length = [](std::size_t n) { return LengthVerdict { LengthVerdict::Length, n }; };
     switch (type) {
-    case 3:
-    case 18:
-    case 19:
-    case 37:
-    case 42:
-    case 51:
-    case 52:
-    case 76:
+    case MessageType::TransactionReport:
+    case MessageType::CardStatusReport:
+    case MessageType::SetCardStatus:
+    case MessageType::SetHolidays:
+    case MessageType::TagReport:
+    case MessageType::FacReport:
+    case MessageType::SetFac:
+    case MessageType::PassThroughText:
         return MessageLengthRule(m, frameAvail); // the program's additions
-    case 10:
-    case 46:
+    case MessageType::DownloadReaderSw:
+    case MessageType::SetPinRange:
         return length(8);
-    case 44:
+    case MessageType::RequestPinRange:
         return length(12);
-    case 66:
+    case MessageType::PanelIdReport:
         return length(ReplyLength(type) + ((m(2) & 0x80) ? 10 : 0));
-    case 69:
-    case 70:
+    case MessageType::OutputConfigReport:
+    case MessageType::SetOutputConfig:
         return length(ReplyLength(type) + ((m(2) & 0x80) ? 2 : 0));
-    case 200:
+    case MessageType::SetSerialNumber:
         return length(18);
-    case 201:
+    case MessageType::SetServiceHours:
         return length(10);
     default:
         if (type < 80)

@@ -43,20 +43,20 @@ std::size_t ReplyLength(std::uint8_t type)
 int BackoffClass(std::uint8_t type)
 {
     switch (type) {
-    case 1:
-    case 11:
-    case 13:
+    case MessageType::NodeIdUsed:
+    case MessageType::TimeSynch:
+    case MessageType::PcLogonStatus:
         return 1;
-    case 3:
-    case 4:
-    case 10:
-    case 18:
-    case 19:
+    case MessageType::TransactionReport:
+    case MessageType::Ack:
+    case MessageType::DownloadReaderSw:
+    case MessageType::CardStatusReport:
+    case MessageType::SetCardStatus:
         return 2;
-    case 7:
-    case 15:
-    case 25:
-    case 28:
+    case MessageType::RequestConfiguration:
+    case MessageType::ReTransmitLastMsg:
+    case MessageType::SelfTestReport:
+    case MessageType::TimeZoneReport:
         return 3;
     default:
         return 4;
@@ -88,66 +88,66 @@ LengthVerdict MessageLengthRule(const std::function<std::uint8_t(std::size_t)>& 
         std::size_t n = BaseLengths[type];
         const std::uint8_t m2 = m(2);
         switch (type) {
-        case 3:
+        case MessageType::TransactionReport:
             n += ((m2 >> 2) & 0x3F) * 6;
             break;
-        case 10:
-        case 76:
+        case MessageType::DownloadReaderSw:
+        case MessageType::PassThroughText:
             n += m2;
             break;
-        case 18:
+        case MessageType::CardStatusReport:
             if (frameAvail < 12)
                 return waitAtOnce;
             n += (m(7) & 1) ? static_cast<std::uint8_t>(m(6) * 2) : m(6) / 2;
             break;
-        case 19:
+        case MessageType::SetCardStatus:
             if (frameAvail < 16)
                 return waitAtOnce;
             n += (m(9) & 1) ? static_cast<std::uint8_t>(m(8) * 2) : CardStatusByteCount(m(8), m(10), m(11));
             break;
-        case 33:
-        case 34:
+        case MessageType::InputConfigReport:
+        case MessageType::SetInputConfig:
             if (m2 & 0x80)
                 n += 28;
             break;
-        case 37:
+        case MessageType::SetHolidays:
             if (frameAvail < 11)
                 return waitAtOnce;
             n += (m(6) & 0x3F) * 3;
             if (n % 2 != 0)
                 n += 1;
             break;
-        case 42:
+        case MessageType::TagReport:
             n += (m2 & 0x3F) * 6;
             break;
-        case 46:
+        case MessageType::SetPinRange:
             if ((m2 & 0x81) == 0) {
                 const int first = m(6) * 256 + m(7);
                 const int last = m(8) * 256 + m(9);
                 n += static_cast<std::uint8_t>((last - first) * 4 + 4);
             }
             break;
-        case 51:
-        case 52:
+        case MessageType::FacReport:
+        case MessageType::SetFac:
             if (m2 == 3)
                 n += 28;
             break;
-        case 66:
+        case MessageType::PanelIdReport:
             n += ((m2 & 0x80) ? 10 : 0) + ((m2 & 0x40) ? 2 : 0) + ((m2 & 0x20) ? 4 : 0);
             break;
-        case 69:
-        case 70:
+        case MessageType::OutputConfigReport:
+        case MessageType::SetOutputConfig:
             if (m2 & 0x80) {
                 const int k = (m2 & 0x7F) == 0 ? 1 : (m2 & 0x7F);
                 n += 12 * k - 10;
             }
             break;
-        case 87:
-        case 88:
+        case MessageType::TcpReport:
+        case MessageType::SetTcpIp:
             if (m2 & 0x80)
                 n += 2;
             break;
-        case 90:
+        case MessageType::DeviceStatusReport:
             n += m2 * 2;
             break;
         default:
@@ -157,31 +157,31 @@ LengthVerdict MessageLengthRule(const std::function<std::uint8_t(std::size_t)>& 
     }
 
     switch (type) {
-    case 189:
+    case MessageType::InputEventReport:
         return length(40);
-    case 190:
+    case MessageType::SetPanelConfig:
         return length(60);
-    case 191:
+    case MessageType::DownloadFirmware:
         return length(m(2) + 20);
-    case 192:
+    case MessageType::ModifyWirelessReaders:
         return length(34);
-    case 193:
+    case MessageType::RequestWirelessReaders:
         return length(18);
-    case 194:
+    case MessageType::WirelessReport:
         return length(40);
-    case 195:
+    case MessageType::RequestPanelConfig:
         return length(16);
-    case 196:
+    case MessageType::PanelConfigReport:
         return length(62);
-    case 197:
+    case MessageType::SetWirelessConfig:
         return length(54);
-    case 200:
+    case MessageType::SetSerialNumber:
         return length(18);
-    case 201:
+    case MessageType::SetServiceHours:
         return length(10);
-    case 202:
+    case MessageType::SetMacAddress:
         return length(26);
-    case 203:
+    case MessageType::SetTcpParameters:
         return length(74);
     default:
         return { LengthVerdict::BadType, 0 };

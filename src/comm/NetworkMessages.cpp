@@ -1,6 +1,6 @@
 // TQVProtocolForm: the extended panels' service messages: TCP/IP settings, MAC address, serial number,
 // firmware blocks, the panel configuration and the wireless readers behind a hub.
-#include "comm/MessageCatalogue.h"
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 
 #include <algorithm>

@@ -64,15 +64,15 @@ std::string TQVProtocolForm::TypeDescription(const std::uint8_t* message, std::s
             carried.push_back(static_cast<char>(message[i]));
         return name + (build_ == EngineBuild::Library ? " - Text: " : " ") + carried;
     }
-    case 189:
+    case MessageType::InputEventReport:
         return "189, Input Event report";
-    case 190:
+    case MessageType::SetPanelConfig:
         return "190, Set Panel config ";
-    case 191:
+    case MessageType::DownloadFirmware:
         return "191, Download firmware";
-    case 192:
+    case MessageType::ModifyWirelessReaders:
         return "192, Modify wireless readers ";
-    case 193:
+    case MessageType::RequestWirelessReaders:
         return "193, Request wireless readers report ";
     case MessageType::WirelessReport:
         switch (flags) {
@@ -85,11 +85,11 @@ std::string TQVProtocolForm::TypeDescription(const std::uint8_t* message, std::s
         default:
             return {};
         }
-    case 195:
+    case MessageType::RequestPanelConfig:
         return "195, Request Panel config ";
-    case 196:
+    case MessageType::PanelConfigReport:
         return "196, Panel config report";
-    case 197:
+    case MessageType::SetWirelessConfig:
         return "197, Set wireless config ";
     default:
         return name;

@@ -1,6 +1,6 @@
 // TQVProtocolForm: the builders of panel requests and short commands.
 #include "comm/Crc16.h"
-#include "comm/MessageCatalogue.h"
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 // TQVProtocolForm: the set messages that carry card, schedule and configuration blocks to a panel. The
-// blocks are encoded by the parts that send them; the builders copy them unchanged.
+// blocks are encoded by their callers; the builders copy them unchanged.
 #include "comm/Crc16.h"
-#include "comm/MessageCatalogue.h"
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 
 #include <algorithm>

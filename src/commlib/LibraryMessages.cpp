@@ -1,5 +1,7 @@
 #include "commlib/LibraryMessages.h"
 
+#include "comm/MessageTypes.h"
+
 #include <string>
 
 namespace commlib {
@@ -7,8 +9,6 @@ namespace commlib {
 namespace {
 
 constexpr std::uint8_t HighestBusNode = 223;
-constexpr std::uint8_t SetOutputConfig = 70;
-constexpr std::uint8_t GatewayDisconnect = 255;
 
 bool Refused(
     comm::TQVProtocolForm& engine, const char* builder, comm::PortHandle handle, const std::string& why)
@@ -27,7 +27,8 @@ void TxSetOutput2Cfg(comm::TQVProtocolForm& engine, comm::PortHandle handle, std
     if (!settings && Refused(engine, "TxSetOutput2Cfg", handle, "no output settings"))
         return;
     comm::NetMessage message(20);
-    message.SetHeader(node, comm::PcNode, static_cast<std::uint8_t>(n | 0x80), SetOutputConfig);
+    message.SetHeader(
+        node, comm::PcNode, static_cast<std::uint8_t>(n | 0x80), comm::MessageType::SetOutputConfig);
     message.SetPasswordValue(engine.NetworkPasswordValue(handle));
     message.SetBytes(6, settings, 12);
     engine.queMessage(handle, message);
@@ -39,7 +40,7 @@ void TxGatewayDiscn(
     if (node > HighestBusNode && Refused(engine, "TxGatewayDiscn", handle, "node is not a bus address"))
         return;
     comm::NetMessage message(8);
-    message.SetHeader(node, comm::PcNode, 0, GatewayDisconnect);
+    message.SetHeader(node, comm::PcNode, 0, comm::MessageType::GatewayDisconnect);
     const bool quiet = handle != comm::AllChannels
         && host.WaitUntil([&] { return engine.ReceiveActivityCountdown(handle) == 0; }, 1000);
     if (!quiet) {

@@ -3,6 +3,7 @@
 // party continues. Nothing is sent from here but the resend of a refused card block.
 #include "mainwin/MainForm.h"
 
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/CardHolderServices.h"
@@ -14,35 +15,7 @@
 
 namespace {
 
-enum : int {
-    SetConfiguration = 9,
-    DownloadReaderSw = 10,
-    GroupControl = 14,
-    ProgramCards = 16,
-    SetCardStatus = 19,
-    AntipassbackForgive = 26,
-    SetTimeZone = 29,
-    SetNetworkPassword = 30,
-    ProgramLimitedUse = 31,
-    SetInputConfig = 34,
-    SetHolidays = 37,
-    SetApb = 40,
-    SetPinRange = 46,
-    SetFac = 52,
-    SetReaderId = 55,
-    SetTimeStamp = 60,
-    SetOutputConfig = 70,
-    SetWiegand = 75,
-    SetTransactionLog = 79,
-    SetBatteryStatus = 82,
-    SetInputPolarity = 85,
-    SetLockdownMode = 102,
-    // Acknowledged for the whole bus (node 0).
-    DownloadFirmwareNoNode = 191,
-    ModifyWirelessReaders = 192,
-    RequestWirelessReaders = 193,
-    SetWirelessConfig = 197,
-};
+namespace MessageType = comm::MessageType;
 
 constexpr int RefusedBit = 0x80;
 
@@ -58,18 +31,19 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int)
     const bool restore = explorer && ReaderJobRuns(ReaderJob::Restore);
     const bool cardSend = cards && cardJobs && cardJobs->CardSendRunning();
 
+    // Hubs and gateways acknowledge for the whole bus (node 0).
     if (node == 0) {
         switch (m[2]) {
-        case DownloadFirmwareNoNode:
+        case MessageType::DownloadFirmware:
             if (FirmwareSendActive && config)
                 config->SetFirmwareAckReceived();
             break;
-        case ModifyWirelessReaders:
+        case MessageType::ModifyWirelessReaders:
             if (WirelessDialogOpen && config)
                 config->ClearWirelessModifyPending();
             break;
-        case RequestWirelessReaders:
-        case SetWirelessConfig:
+        case MessageType::RequestWirelessReaders:
+        case MessageType::SetWirelessConfig:
             if (WirelessDialogOpen && config)
                 config->SetWirelessCommandAcked();
             break;
@@ -89,26 +63,26 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int)
             explorer->HandleRestoreAck(type, m);
     };
     switch (type) {
-    case SetConfiguration:
-    case SetInputConfig:
-    case SetOutputConfig:
-    case SetInputPolarity:
+    case MessageType::SetConfiguration:
+    case MessageType::SetInputConfig:
+    case MessageType::SetOutputConfig:
+    case MessageType::SetInputPolarity:
         restoreAck();
         panelAck();
         break;
-    case DownloadReaderSw:
+    case MessageType::DownloadReaderSw:
         if (FirmwareSendActive && config)
             config->SetFirmwareAckReceived();
         break;
-    case GroupControl:
+    case MessageType::GroupControl:
         AckedNode = node;
         panelAck();
         break;
-    case ProgramCards:
+    case MessageType::ProgramCards:
         if (cardSend && !cards->CardStepDone() && !cards->CardSendAborted())
             cards->SendNextCardBlock(m);
         break;
-    case SetCardStatus:
+    case MessageType::SetCardStatus:
         if (!cardSend)
             break;
         if (m[2] & RefusedBit)
@@ -118,51 +92,51 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int)
         if (!cards->CardStepDone() && !cards->CardSendAborted())
             cards->SendNextCardBlock(m);
         break;
-    case AntipassbackForgive:
+    case MessageType::AntipassbackForgive:
         if (CurrentReaderIs(node))
             AckedNode = node;
         break;
-    case SetTimeZone:
-    case SetApb:
+    case MessageType::SetTimeZone:
+    case MessageType::SetApb:
         if (restore)
             explorer->HandleRestoreAck(type, m);
         else if (cardJobs && cards && cardJobs->TimeZoneSendRunning())
-            type == SetTimeZone ? cards->SendNextTimeZone(m) : cards->SendNextApbConfig(m);
+            type == MessageType::SetTimeZone ? cards->SendNextTimeZone(m) : cards->SendNextApbConfig(m);
         break;
-    case SetNetworkPassword:
+    case MessageType::SetNetworkPassword:
         if (PasswordDialogOpen && config && Neighbours.Config && Neighbours.Config->PasswordSendRunning())
             config->SendNextPassword(m);
         break;
-    case ProgramLimitedUse:
+    case MessageType::ProgramLimitedUse:
         LimitedUseAckPending = false;
         break;
-    case SetHolidays:
+    case MessageType::SetHolidays:
         AckedNode = node;
         if (restore)
             explorer->HandleRestoreAck(type, m);
         else if (HolidaysPageOn && cards && cardJobs && cardJobs->HolidaySendRunning())
             cards->SendNextHolidays(m);
         break;
-    case SetPinRange:
+    case MessageType::SetPinRange:
         if (cardSend && !cards->PinStepDone() && !cards->CardSendAborted())
             cards->SendNextPinBlock(m);
         break;
-    case SetFac:
-    case SetWiegand:
-    case SetTransactionLog:
-    case SetBatteryStatus:
+    case MessageType::SetFac:
+    case MessageType::SetWiegand:
+    case MessageType::SetTransactionLog:
+    case MessageType::SetBatteryStatus:
         restoreAck();
         break;
-    case SetReaderId:
+    case MessageType::SetReaderId:
         restoreAck();
         if (explorer)
             explorer->SetReaderRenamePending(false);
         break;
-    case SetTimeStamp:
+    case MessageType::SetTimeStamp:
         if (cardSend && !cards->TimeStampStepDone() && !cards->CardSendAborted())
             cards->SendNextTimeStamp(m);
         break;
-    case SetLockdownMode:
+    case MessageType::SetLockdownMode:
         LockdownAckNode = node;
         if (CurrentReaderIs(node))
             AckedNode = node;

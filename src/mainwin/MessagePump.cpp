@@ -23,44 +23,7 @@
 
 namespace {
 
-// Message types the pump dispatches.
-enum : int {
-    TransactionReport = 3,
-    Ack = 4,
-    ConfigurationReport = 8,
-    RealTimeTransaction = 12,
-    PcLogonStatus = 13,
-    CardStatusReport = 18,
-    ReaderStatusReport = 22,
-    SelfTestReport = 25,
-    TimeZoneReport = 28,
-    InputConfigReport = 33,
-    HolidayReport = 36,
-    AntipassbackReport = 39,
-    RealApbStatus = 43,
-    TransStatsReport = 48,
-    FacReport = 51,
-    ReaderIdReport = 54,
-    TimeDateReport = 57,
-    TimeStampReport = 59,
-    GroupReport = 62,
-    HallReport = 64,
-    PanelIdReport = 66,
-    OutputConfigReport = 69,
-    InOutStatusReport = 72,
-    WiegandReport = 74,
-    PassThroughText = 76,
-    TransactionLogReport = 78,
-    BatteryStatusReport = 81,
-    InputPolarityReport = 84,
-    TcpReport = 87,
-    DeviceStatusReport = 90,
-    Configuration2Report = 98,
-    DoorStateReport = 101,
-    InputEventReport = 189,
-    WirelessReport = 194,
-    PanelConfigReport = 196,
-};
+namespace MessageType = comm::MessageType;
 
 // The panel family in [2] of some reports.
 constexpr int DorvelleFamily = 1;
@@ -121,7 +84,7 @@ void TQVMainForm::DrainLink(comm::TQVProtocolForm& engine, ConnectionSlot& slot)
         const int node = buffer[1];
         const int type = buffer[3];
         // Only bus nodes 1..223 exist; an Ack from node 0 speaks for the whole bus (hubs, gateways).
-        if (!ValidBusNode(node) && !(node == 0 && type == Ack)) {
+        if (!ValidBusNode(node) && !(node == 0 && type == MessageType::Ack)) {
             engine.AddDebugLine(QString("CH:%1 Message type %2 from node %3 dropped: no such bus node")
                                     .arg(port)
                                     .arg(type)
@@ -180,7 +143,7 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
     TransactionReplyServices* store = Neighbours.TransactionReplies;
 
     switch (type) {
-    case TransactionReport: {
+    case MessageType::TransactionReport: {
         bool acknowledged = false;
         // The reply time-out stands still while the report is stored, and runs again even when the
         // store fails (the report is then not acknowledged, so the reader sends it again).
@@ -229,10 +192,10 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
         }
         return;
     }
-    case Ack:
+    case MessageType::Ack:
         HandleAckMessage(m, port);
         return;
-    case RealTimeTransaction: {
+    case MessageType::RealTimeTransaction: {
         if (node == comm::PcNode)
             return;
         // Only an event from a logged-in reader is acknowledged, stored and (when stored) relayed: the
@@ -248,7 +211,7 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             ProtocolEngine->TxRealTimeTrans(comm::AllChannels, static_cast<comm::PortHandle>(port), m + 4);
         return;
     }
-    case PcLogonStatus:
+    case MessageType::PcLogonStatus:
         if (ReaderJobRuns(ReaderJob::Login)) {
             if (flags & 1) {
                 NodeLogonReported.Set(port, node, true);
@@ -259,7 +222,7 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             HandlePcLoginRequest(m, port);
         }
         return;
-    case CardStatusReport:
+    case MessageType::CardStatusReport:
         if (TqPropsOpen || LpxPropsOpen) {
             DispatchPanelReport(m, port, type);
         } else if (CardStatusRequested && cards) {
@@ -270,22 +233,22 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             }
         }
         return;
-    case ReaderStatusReport:
+    case MessageType::ReaderStatusReport:
         if (explorer && explorer->StatusPollRunning())
-            explorer->PollNextReaderStatus(m, ReaderStatusReport);
+            explorer->PollNextReaderStatus(m, MessageType::ReaderStatusReport);
         DispatchPanelReport(m, port, type);
         if (CurrentReaderIs(node))
             AckedNode = node;
         return;
-    case RealApbStatus:
+    case MessageType::RealApbStatus:
         if (ConnectionRouting && node != comm::PcNode && LocationLoggedIn && NodeLoggedIn.Get(port, node)
             && ProtocolEngine)
             ProtocolEngine->TxRapbStatus(comm::AllChannels, static_cast<comm::PortHandle>(port), m + 5);
         return;
-    case PassThroughText:
+    case MessageType::PassThroughText:
         AckMessage(port, node, type);
         return;
-    case DeviceStatusReport:
+    case MessageType::DeviceStatusReport:
         if (explorer && explorer->HandlePanelStatusReply(m) && LocationLoggedIn) {
             // The automatic login runs without questions; Unattended is given back when it has ended.
             if (!unattendedBeforeAutoLogin_)
@@ -294,29 +257,29 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             explorer->StartLoginJob(0, true);
         }
         return;
-    case DoorStateReport:
+    case MessageType::DoorStateReport:
         if (explorer)
             explorer->HandleDoorStateReply(m);
         LockdownAckNode = node;
         DispatchPanelReport(m, port, type);
         return;
-    case InputEventReport:
+    case MessageType::InputEventReport:
         if (explorer)
             explorer->HandleLockdownStatus(m);
         if (ConnectionRouting && node != comm::PcNode && flags == 8 && m[27] == 0 && LocationLoggedIn
             && NodeLoggedIn.Get(port, node) && ProtocolEngine)
             ProtocolEngine->TxInputEventRpt(comm::AllChannels, static_cast<comm::PortHandle>(port), m);
         return;
-    case WirelessReport:
+    case MessageType::WirelessReport:
         if (ConfigReplyServices* config = Neighbours.ConfigReplies) {
             if (WirelessDialogOpen)
                 config->ShowWirelessReport(m);
             else if (config->WaitingForLoadResult())
                 config->ShowFirmwareLoadResult(m);
         }
-        AckMessage(port, node, WirelessReport);
+        AckMessage(port, node, MessageType::WirelessReport);
         return;
-    case PanelConfigReport:
+    case MessageType::PanelConfigReport:
         if (WirelessDialogOpen && Neighbours.ConfigReplies)
             Neighbours.ConfigReplies->ShowPanelConfigReport(m);
         return;
@@ -354,7 +317,7 @@ void TQVMainForm::DispatchPanelReport(const std::uint8_t* m, int port, int type)
     auto timeZoneForm = [&] { return cards && cards->TimeZoneFormExists() && TimeZoneFormOpen; };
 
     switch (type) {
-    case ConfigurationReport:
+    case MessageType::ConfigurationReport:
         if (explorer && ReaderJobRuns(ReaderJob::Search))
             explorer->HandleSearchConfigReply(m);
         else if (explorer && ReaderJobRuns(ReaderJob::Find))
@@ -369,44 +332,44 @@ void TQVMainForm::DispatchPanelReport(const std::uint8_t* m, int port, int type)
         }
         return;
     // Backup first, else the time-zone form.
-    case TimeZoneReport:
-    case AntipassbackReport:
+    case MessageType::TimeZoneReport:
+    case MessageType::AntipassbackReport:
         if (backup)
             explorer->HandleBackupReply(type, m);
         else if (timeZoneForm())
-            type == TimeZoneReport ? cards->HandleTimeZoneReport(m) : cards->HandleApbReport(m);
+            type == MessageType::TimeZoneReport ? cards->HandleTimeZoneReport(m) : cards->HandleApbReport(m);
         return;
     // Backup first, else one of the dialogs.
-    case InputConfigReport:
-    case TransactionLogReport:
+    case MessageType::InputConfigReport:
+    case MessageType::TransactionLogReport:
         if (backup)
             explorer->HandleBackupReply(type, m);
         else if (!tq())
             lpx();
         return;
-    case HolidayReport:
+    case MessageType::HolidayReport:
         if (backup)
             explorer->HandleBackupReply(type, m);
         else if (PanelHolidaysOpen && cards)
             cards->HandleHolidayReport(m);
         return;
-    case OutputConfigReport:
-    case WiegandReport:
-    case BatteryStatusReport:
-    case InputPolarityReport:
+    case MessageType::OutputConfigReport:
+    case MessageType::WiegandReport:
+    case MessageType::BatteryStatusReport:
+    case MessageType::InputPolarityReport:
         if (backup)
             explorer->HandleBackupReply(type, m);
         else
             lpx();
         return;
     // The backup and a dialog both get it.
-    case FacReport:
+    case MessageType::FacReport:
         if (backup)
             explorer->HandleBackupReply(type, m);
         if (!tq())
             lpx();
         return;
-    case ReaderIdReport:
+    case MessageType::ReaderIdReport:
         if (findOrSearch)
             explorer->HandleReaderIdReply(port, m);
         else if (family == DorvelleFamily)
@@ -414,42 +377,42 @@ void TQVMainForm::DispatchPanelReport(const std::uint8_t* m, int port, int type)
         else if (family >= FirstLpxFamily)
             lpx();
         return;
-    case TimeDateReport:
+    case MessageType::TimeDateReport:
         if (family == DorvelleFamily)
             tq();
         else if (family >= FirstLpxFamily)
             lpx();
         return;
-    case PanelIdReport:
+    case MessageType::PanelIdReport:
         if (findOrSearch)
             explorer->HandlePanelSerialReply(port, m);
         lpx();
         return;
     // Both dialogs when both are open.
-    case GroupReport:
+    case MessageType::GroupReport:
         tq();
         lpx();
         return;
-    case CardStatusReport:
-    case ReaderStatusReport:
-    case SelfTestReport:
-    case TransStatsReport:
+    case MessageType::CardStatusReport:
+    case MessageType::ReaderStatusReport:
+    case MessageType::SelfTestReport:
+    case MessageType::TransStatsReport:
         if (!tq())
             lpx();
         return;
-    case HallReport:
+    case MessageType::HallReport:
         tq();
         return;
-    case TcpReport:
-    case Configuration2Report:
-    case DoorStateReport:
+    case MessageType::TcpReport:
+    case MessageType::Configuration2Report:
+    case MessageType::DoorStateReport:
         lpx();
         return;
-    case TimeStampReport:
+    case MessageType::TimeStampReport:
         if (cards && Neighbours.CardHolders && Neighbours.CardHolders->CardSendRunning())
             cards->HandleTimeStampReport(m);
         return;
-    case InOutStatusReport:
+    case MessageType::InOutStatusReport:
         if (cards && Neighbours.CardHolders && Neighbours.CardHolders->InOutRefreshRunning())
             cards->HandleInOutReport(m);
         return;

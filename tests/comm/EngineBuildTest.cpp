@@ -65,10 +65,10 @@ TEST_P(EngineBuildTest, EachBuildFramesTheMessageTypesItKnows)
     // A TCP/IP report (87), a firmware block (10) with 5 data bytes in the program's rule, type 200,
     // and an output configuration (70) with bit 7 and 3 in byte [2].
     const bool library = Library();
-    const Bytes tcpReport = Message(88, 87);
-    const Bytes firmware = Message(library ? 8 : 17, 10, 5);
-    const Bytes serial = Message(18, 200);
-    const Bytes outputs = Message(library ? 20 : 44, 70, 0x83);
+    const Bytes tcpReport = Message(88, MessageType::TcpReport);
+    const Bytes firmware = Message(library ? 8 : 17, MessageType::DownloadReaderSw, 5);
+    const Bytes serial = Message(18, MessageType::SetSerialNumber);
+    const Bytes outputs = Message(library ? 20 : 44, MessageType::SetOutputConfig, 0x83);
     port->Inject(Concat({ FrameOf(tcpReport), FrameOf(firmware), FrameOf(serial), FrameOf(outputs) }));
 
     std::vector<std::pair<int, std::size_t>> taken;
@@ -123,7 +123,7 @@ TEST_P(EngineBuildTest, APassThroughTextIsDescribedWithItsText)
 {
     const PortHandle handle = Open(0);
     Lines();
-    Bytes text = Message(6 + 6, 76, 6);
+    Bytes text = Message(6 + 6, MessageType::PassThroughText, 6);
     std::copy_n("hello", 5, text.begin() + 4);
     port->Inject(FrameOf(WithCrc(text)));
     std::uint8_t buffer[MaxReceivedMessageLength];

@@ -125,7 +125,7 @@ TEST_F(EngineFixture, InputEventsNeverGoFromOneTcpLinkToAnother)
     event[0] = PcNode;
     event[1] = 7;
     event[2] = 3;
-    event[3] = 189;
+    event[3] = MessageType::InputEventReport;
     event[20] = 0x5A;
     engine.TxInputEventRpt(AllChannels, first, event.data());
     EXPECT_TRUE(engine.txQueEmpty(second));

@@ -57,11 +57,12 @@ TEST_F(TraceTest, DescribesEachReceivedMessage)
         std::string line;
     };
     Bytes rtFromPc(32, 0), rtFromPanel(32, 0), event(40, 0), wireless(40, 0), wirelessOther(40, 0);
-    rtFromPc[1] = 2, rtFromPc[3] = 12;
-    rtFromPanel[0] = 2, rtFromPanel[1] = 5, rtFromPanel[3] = 12;
-    event[0] = 2, event[1] = 7, event[3] = 189;
-    wireless[0] = 2, wireless[1] = 7, wireless[2] = 1, wireless[3] = 194;
-    wirelessOther[0] = 2, wirelessOther[1] = 7, wirelessOther[2] = 5, wirelessOther[3] = 194;
+    rtFromPc[1] = 2, rtFromPc[3] = MessageType::RealTimeTransaction;
+    rtFromPanel[0] = 2, rtFromPanel[1] = 5, rtFromPanel[3] = MessageType::RealTimeTransaction;
+    event[0] = 2, event[1] = 7, event[3] = MessageType::InputEventReport;
+    wireless[0] = 2, wireless[1] = 7, wireless[2] = 1, wireless[3] = MessageType::WirelessReport;
+    wirelessOther[0] = 2, wirelessOther[1] = 7, wirelessOther[2] = 5,
+    wirelessOther[3] = MessageType::WirelessReport;
     const std::string at = "13:05:09.042 CH:01 ";
     const Case cases[] = {
         { { 0, 2, 0x8C, 4, 0, 0 }, at + "000<-002 typ:Suspend" },

@@ -12,8 +12,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr std::uint8_t RequestReaderStatus = 21;
-
 milliseconds Between(sim::Clock::time_point from, sim::Clock::time_point to)
 {
     return duration_cast<milliseconds>(to - from);
@@ -51,13 +49,13 @@ INSTANTIATE_TEST_SUITE_P(TcpAndSerial, LinkTest, ::testing::Bool(),
 TEST_P(LinkTest, AQueuedMessageGoesOutAsExactlyOneFrame)
 {
     const PortHandle handle = OpenLink();
-    NetMessage request = Request(5, RequestReaderStatus, engine.NetworkPasswordValue(handle));
+    NetMessage request = Request(5, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(handle));
     ASSERT_TRUE(engine.queMessage(handle, request));
     ASSERT_TRUE(WaitForMessages(bus, 1));
 
     const std::uint16_t password = NetworkPasswordValueOf(Password);
     std::vector<std::uint8_t> message
-        = { 5, 2, 0, RequestReaderStatus, std::uint8_t(password >> 8), std::uint8_t(password) };
+        = { 5, 2, 0, MessageType::RequestReaderStatus, std::uint8_t(password >> 8), std::uint8_t(password) };
     const std::uint16_t crc = calc_crc16(message.data(), message.size());
     message.push_back(std::uint8_t(crc >> 8));
     message.push_back(std::uint8_t(crc));
@@ -79,7 +77,7 @@ TEST_P(LinkTest, NothingLeavesBefore80MsOfQuietAndTheBackOff)
     const auto busyUntil = Link().LastSendTime();
     ASSERT_TRUE(WaitFor([&] { return engine.Channel(handle)->rx.Used() > 0; }));
 
-    NetMessage request = Request(5, RequestReaderStatus, engine.NetworkPasswordValue(handle));
+    NetMessage request = Request(5, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(handle));
     NetMessage ack(6);
     ack.SetHeader(5, PcNode, 22, MessageType::Ack);
     ASSERT_TRUE(engine.queMessage(handle, request));
@@ -87,7 +85,7 @@ TEST_P(LinkTest, NothingLeavesBefore80MsOfQuietAndTheBackOff)
     ASSERT_TRUE(WaitForMessages(bus, 2));
 
     const auto received = bus.Received();
-    ASSERT_EQ(received[0].bytes[3], RequestReaderStatus);
+    ASSERT_EQ(received[0].bytes[3], MessageType::RequestReaderStatus);
     ASSERT_EQ(received[1].bytes[3], MessageType::Ack);
     // 80 ms of quiet (measured on the real clock) before anything leaves. The back-off ticks that follow
     // are counted by the timing thread, which catches up after a stall on a loaded machine, so their
@@ -101,7 +99,7 @@ TEST_P(LinkTest, NothingLeavesBefore80MsOfQuietAndTheBackOff)
     ASSERT_TRUE(Link().SendMessage(StatusReport()));
     const auto busyAgain = Link().LastSendTime();
     ASSERT_TRUE(WaitFor([&] { return engine.Channel(handle)->rx.Used() > unread; }));
-    NetMessage another = Request(6, RequestReaderStatus, engine.NetworkPasswordValue(handle));
+    NetMessage another = Request(6, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(handle));
     ASSERT_TRUE(engine.queMessage(handle, another));
     ASSERT_TRUE(WaitForMessages(bus, 3));
     EXPECT_GE(Between(busyAgain, bus.Received()[2].arrival), milliseconds(80));
@@ -127,7 +125,7 @@ TEST_F(EngineFixture, OnAQuietLineAnAckWaitsExactlyTwoTicks)
     EXPECT_TRUE(bus.WaitForMessages(1, 10s));
 
     // A request draws 4..19 ticks.
-    NetMessage request = Request(5, RequestReaderStatus, engine.NetworkPasswordValue(handle));
+    NetMessage request = Request(5, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(handle));
     ASSERT_TRUE(engine.queMessage(handle, request));
     clock.Advance(5);
     ASSERT_TRUE(engine.Channel(handle)->sendArmed);
@@ -167,7 +165,8 @@ TEST_F(EngineFixture, HandleZeroQueuesToEveryOpenChannelWithTheLastPassword)
     engine.closeTALVEXCom(second);
     EXPECT_TRUE(tcp2.WaitForDisconnected(10s));
 
-    NetMessage request = Request(0, RequestReaderStatus, engine.NetworkPasswordValue(AllChannels));
+    NetMessage request
+        = Request(0, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(AllChannels));
     EXPECT_TRUE(engine.queMessage(AllChannels, request));
     EXPECT_FALSE(engine.txQueEmpty(first));
     EXPECT_FALSE(engine.txQueEmpty(third));
@@ -178,7 +177,7 @@ TEST_F(EngineFixture, HandleZeroQueuesToEveryOpenChannelWithTheLastPassword)
     EXPECT_EQ(tcp2.Connections(), 1);
     EXPECT_EQ(bus2.ReceivedCount(), 0u);
 
-    NetMessage toClosed = Request(0, RequestReaderStatus, 0);
+    NetMessage toClosed = Request(0, MessageType::RequestReaderStatus, 0);
     EXPECT_FALSE(engine.queMessage(second, toClosed));
     EXPECT_FALSE(engine.queMessage(77, toClosed));
 }
@@ -187,11 +186,11 @@ TEST_F(EngineFixture, AFullTransmitRingRefusesTheMessageAndSendsTheRestIntact)
 {
     sim::TcpPanelSimulator tcp(bus);
     const PortHandle handle = OpenTcp(tcp);
-    // Firmware blocks of 255 bytes (type 191, byte [2] = 235): seven fit in the 2048-byte ring.
+    // Firmware blocks of 255 bytes (byte [2] = 235): seven fit in the 2048-byte ring.
     int accepted = 0;
     for (int i = 0; i < 9; ++i) {
         NetMessage block(255);
-        block.SetHeader(3, PcNode, 235, 191);
+        block.SetHeader(3, PcNode, 235, MessageType::DownloadFirmware);
         block[6] = static_cast<std::uint8_t>(i);
         accepted += engine.queMessage(handle, block) ? 1 : 0;
     }
@@ -210,12 +209,12 @@ TEST_F(EngineFixture, AMessageQueuedDuringADialogueIsDropped)
     sim::TcpPanelSimulator tcp(bus);
     const PortHandle handle = OpenTcp(tcp);
     engine.Channel(handle)->dialogueInProgress = true;
-    NetMessage lost = Request(5, RequestReaderStatus, engine.NetworkPasswordValue(handle));
+    NetMessage lost = Request(5, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(handle));
     EXPECT_FALSE(engine.queMessage(handle, lost));
     EXPECT_TRUE(engine.txQueEmpty(handle));
 
     engine.Channel(handle)->dialogueInProgress = false;
-    NetMessage sent = Request(6, RequestReaderStatus, engine.NetworkPasswordValue(handle));
+    NetMessage sent = Request(6, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(handle));
     EXPECT_TRUE(engine.queMessage(handle, sent));
     ASSERT_TRUE(WaitForMessages(bus, 1));
     EXPECT_EQ(bus.Received()[0].bytes[0], 6);
@@ -227,7 +226,7 @@ TEST_F(EngineFixture, ClosingOneChannelDoesNotStrandAnotherChannelsQueue)
     sim::TcpPanelSimulator tcp1(bus), tcp2(bus2);
     const PortHandle first = OpenTcp(tcp1);
     const PortHandle second = OpenTcp(tcp2);
-    NetMessage request = Request(5, RequestReaderStatus, engine.NetworkPasswordValue(second));
+    NetMessage request = Request(5, MessageType::RequestReaderStatus, engine.NetworkPasswordValue(second));
     ASSERT_TRUE(engine.queMessage(second, request));
     engine.SetComPortState(first, 0);
     EXPECT_TRUE(WaitForMessages(bus2, 1));

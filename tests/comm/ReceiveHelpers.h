@@ -1,5 +1,6 @@
 #pragma once
 // Panel messages and frames for the receive tests.
+#include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
 
 #include <cstdint>
@@ -21,14 +22,14 @@ inline Bytes FrameOf(const Bytes& message)
     return comm::BuildNetFrame(message.data(), message.size());
 }
 
-// A real-time transaction (type 12, 32 bytes) from node 5 numbered by sequence.
+// A real-time transaction (32 bytes) from node 5 numbered by sequence.
 inline Bytes RealTimeTransaction(int sequence, std::uint8_t source = 5)
 {
     Bytes message(32, 0);
     message[0] = comm::PcNode;
     message[1] = source;
     message[2] = static_cast<std::uint8_t>(sequence);
-    message[3] = 12;
+    message[3] = comm::MessageType::RealTimeTransaction;
     message[6] = static_cast<std::uint8_t>(sequence >> 8);
     message[7] = static_cast<std::uint8_t>(sequence);
     for (std::size_t i = 8; i < 30; ++i)
@@ -38,7 +39,7 @@ inline Bytes RealTimeTransaction(int sequence, std::uint8_t source = 5)
 
 inline Bytes AckFrom(std::uint8_t node, std::uint8_t ackedType)
 {
-    return WithCrc({ comm::PcNode, node, ackedType, 4, 0, 0 });
+    return WithCrc({ comm::PcNode, node, ackedType, comm::MessageType::Ack, 0, 0 });
 }
 
 inline Bytes Concat(std::initializer_list<Bytes> parts)

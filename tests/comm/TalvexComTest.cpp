@@ -2,6 +2,7 @@
 // arguments in the right places, and nothing is reached before InitNetworkCom.
 #include "DialogueHost.h"
 
+#include "comm/MessageTypes.h"
 #include "comm/TalvexCom.h"
 #include "comm/TalvexComEngine.h"
 #include "platform/vcl/Wait.h"
@@ -102,8 +103,9 @@ TEST_F(TalvexComTest, QueuedRequestsAreAnsweredThroughGetNetMessage)
 {
     bus.SetResponder([](const sim::ReceivedMessage& request) {
         std::vector<sim::Bytes> answers;
-        if (request.bytes[3] == 7) // Request Configuration: answer with an Ack of it
-            answers.push_back({ 2, request.bytes[0], 7, 4, 0, 0 });
+        if (request.bytes[3] == MessageType::RequestConfiguration) // answer with an Ack of it
+            answers.push_back(
+                { 2, request.bytes[0], MessageType::RequestConfiguration, MessageType::Ack, 0, 0 });
         return answers;
     });
     const int handle = Open();

@@ -2,6 +2,7 @@
 // line's quiet time on a test time source and the 1-s wait on virtual time.
 #include "commlib/LibraryMessages.h"
 #include "comm/Crc16.h"
+#include "comm/MessageTypes.h"
 #include "sim/MemoryPort.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST_F(LibraryMessagesTest, SetOutputConfigIsAlwaysOneTwelveByteBlock)
     ASSERT_EQ(messages.size(), 1u);
     const auto& message = messages[0];
     EXPECT_EQ(message[2], 0x83);
-    EXPECT_EQ(message[3], 70);
+    EXPECT_EQ(message[3], MessageType::SetOutputConfig);
     EXPECT_EQ(std::vector<std::uint8_t>(message.begin() + 6, message.begin() + 18),
         std::vector<std::uint8_t>(settings, settings + 12));
     EXPECT_TRUE(HasValidCrc(message.data(), message.size()));

@@ -5,6 +5,7 @@
 // Node 5 answers Request Configuration (7) with a TCP/IP report (87) and then a Configuration Report (8),
 // and Request Reader Status (21) with a Reader Status Report (22). With "gateway" the line sits behind a
 // scripted gateway's logon.
+#include "comm/MessageTypes.h"
 #include "sim/PanelGateway.h"
 #include "sim/TcpPanelSimulator.h"
 
@@ -32,20 +33,20 @@ int main(int argc, char** argv)
         const std::uint8_t node = message.bytes[0];
         if (node != 5)
             return answers;
-        if (message.bytes[3] == 7) {
+        if (message.bytes[3] == comm::MessageType::RequestConfiguration) {
             sim::Bytes tcpReport(88, 0);
             tcpReport[0] = 2;
             tcpReport[1] = node;
-            tcpReport[3] = 87;
+            tcpReport[3] = comm::MessageType::TcpReport;
             answers.push_back(tcpReport);
             sim::Bytes configuration(30, 0);
             configuration[0] = 2;
             configuration[1] = node;
-            configuration[3] = 8;
+            configuration[3] = comm::MessageType::ConfigurationReport;
             configuration[6] = 0x42;
             answers.push_back(configuration);
-        } else if (message.bytes[3] == 21) {
-            answers.push_back({ 2, node, 0, 22, 0, 9, 0, 0 });
+        } else if (message.bytes[3] == comm::MessageType::RequestReaderStatus) {
+            answers.push_back({ 2, node, 0, comm::MessageType::ReaderStatusReport, 0, 9, 0, 0 });
         }
         return answers;
     });

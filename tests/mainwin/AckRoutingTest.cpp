@@ -28,69 +28,73 @@ const AckCase AckCases[] = {
             n.explorer.running = { ReaderJob::Restore };
             f.LpxPropsOpen = true;
         },
-        5, 9, { "HandleRestoreAck 9", "SetPanelAckReceived" } },
-    { "DownloadReaderSwDuringFirmwareSend", [](auto&, auto& f) { f.FirmwareSendActive = true; }, 5, 10,
-        { "SetFirmwareAckReceived" } },
-    { "DownloadReaderSwOtherwiseIgnored", Nothing, 5, 10, {} },
-    { "GroupControlSetsAckedNode", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 5, 14,
-        { "SetPanelAckReceived" }, [](const auto& f) { return f.AckedNode == 5; } },
-    { "ProgramCardsContinuesTheCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5, 16,
-        { "SendNextCardBlock 4/5" } },
+        5, MessageType::SetConfiguration, { "HandleRestoreAck 9", "SetPanelAckReceived" } },
+    { "DownloadReaderSwDuringFirmwareSend", [](auto&, auto& f) { f.FirmwareSendActive = true; }, 5,
+        MessageType::DownloadReaderSw, { "SetFirmwareAckReceived" } },
+    { "DownloadReaderSwOtherwiseIgnored", Nothing, 5, MessageType::DownloadReaderSw, {} },
+    { "GroupControlSetsAckedNode", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 5,
+        MessageType::GroupControl, { "SetPanelAckReceived" },
+        [](const auto& f) { return f.AckedNode == 5; } },
+    { "ProgramCardsContinuesTheCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5,
+        MessageType::ProgramCards, { "SendNextCardBlock 4/5" } },
     { "ProgramCardsAfterTheCardStep",
         [](auto& n, auto&) {
             n.cards.cardSend = true;
             n.cardReplies.cardStepDone = true;
         },
-        5, 16, {} },
+        5, MessageType::ProgramCards, {} },
     { "ProgramCardsAfterAnAbort",
         [](auto& n, auto&) {
             n.cards.cardSend = true;
             n.cardReplies.aborted = true;
         },
-        5, 16, {} },
-    { "RefusedCardStatusWithoutCardSendIsIgnored", Nothing, 5, 0x80 + 19, {} },
-    { "CardStatusContinuesTheCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5, 19,
-        { "SendNextCardBlock 4/5" } },
+        5, MessageType::ProgramCards, {} },
+    { "RefusedCardStatusWithoutCardSendIsIgnored", Nothing, 5, 0x80 + MessageType::SetCardStatus, {} },
+    { "CardStatusContinuesTheCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5,
+        MessageType::SetCardStatus, { "SendNextCardBlock 4/5" } },
     { "TimeZoneToRestoreOnly",
         [](auto& n, auto&) {
             n.explorer.running = { ReaderJob::Restore };
             n.cards.timeZoneSend = true;
         },
-        5, 29, { "HandleRestoreAck 29" } },
-    { "TimeZoneToTheTimeZoneSend", [](auto& n, auto&) { n.cards.timeZoneSend = true; }, 5, 29,
-        { "SendNextTimeZone 4/5" } },
-    { "ApbToTheTimeZoneSend", [](auto& n, auto&) { n.cards.timeZoneSend = true; }, 5, 40,
+        5, MessageType::SetTimeZone, { "HandleRestoreAck 29" } },
+    { "TimeZoneToTheTimeZoneSend", [](auto& n, auto&) { n.cards.timeZoneSend = true; }, 5,
+        MessageType::SetTimeZone, { "SendNextTimeZone 4/5" } },
+    { "ApbToTheTimeZoneSend", [](auto& n, auto&) { n.cards.timeZoneSend = true; }, 5, MessageType::SetApb,
         { "SendNextApbConfig 4/5" } },
     { "PasswordToThePasswordSend",
         [](auto& n, auto& f) {
             n.config.passwordSend = true;
             f.PasswordDialogOpen = true;
         },
-        5, 30, { "SendNextPassword 4/5" } },
-    { "LimitedUseWithBit7FromANode", [](auto&, auto& f) { f.LimitedUseAckPending = true; }, 5, 0x80 + 31, {},
-        [](const auto& f) { return !f.LimitedUseAckPending; } },
+        5, MessageType::SetNetworkPassword, { "SendNextPassword 4/5" } },
+    { "LimitedUseWithBit7FromANode", [](auto&, auto& f) { f.LimitedUseAckPending = true; }, 5,
+        0x80 + MessageType::ProgramLimitedUse, {}, [](const auto& f) { return !f.LimitedUseAckPending; } },
     { "HolidaysToTheHolidaySend",
         [](auto& n, auto& f) {
             n.cards.holidaySend = true;
             f.HolidaysPageOn = true;
         },
-        7, 37, { "SendNextHolidays 4/7" }, [](const auto& f) { return f.AckedNode == 7; } },
-    { "PinRangeContinuesThePinSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5, 46,
-        { "SendNextPinBlock 4/5" } },
-    { "FacToRestore", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Restore }; }, 5, 52,
-        { "HandleRestoreAck 52" } },
-    { "ReaderIdClearsTheRenameWithoutRestore", Nothing, 5, 55, { "SetReaderRenamePending 0" } },
-    { "TimeStampContinuesTheCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5, 60,
-        { "SendNextTimeStamp 4/5" } },
-    { "LockdownModeSetsTheLockdownNode", Nothing, 9, 102, {},
+        7, MessageType::SetHolidays, { "SendNextHolidays 4/7" },
+        [](const auto& f) { return f.AckedNode == 7; } },
+    { "PinRangeContinuesThePinSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5,
+        MessageType::SetPinRange, { "SendNextPinBlock 4/5" } },
+    { "FacToRestore", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Restore }; }, 5,
+        MessageType::SetFac, { "HandleRestoreAck 52" } },
+    { "ReaderIdClearsTheRenameWithoutRestore", Nothing, 5, MessageType::SetReaderId,
+        { "SetReaderRenamePending 0" } },
+    { "TimeStampContinuesTheCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5,
+        MessageType::SetTimeStamp, { "SendNextTimeStamp 4/5" } },
+    { "LockdownModeSetsTheLockdownNode", Nothing, 9, MessageType::SetLockdownMode, {},
         [](const auto& f) { return f.LockdownAckNode == 9; } },
-    { "BusFirmwareFromNode0", [](auto&, auto& f) { f.FirmwareSendActive = true; }, 0, 191,
-        { "SetFirmwareAckReceived" } },
-    { "ModifyWirelessFromNode0", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0, 192,
-        { "ClearWirelessModifyPending" } },
-    { "ModifyWirelessFromANodeIsIgnored", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 5, 192, {} },
-    { "WirelessConfigFromNode0", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0, 197,
-        { "SetWirelessCommandAcked" } },
+    { "BusFirmwareFromNode0", [](auto&, auto& f) { f.FirmwareSendActive = true; }, 0,
+        MessageType::DownloadFirmware, { "SetFirmwareAckReceived" } },
+    { "ModifyWirelessFromNode0", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+        MessageType::ModifyWirelessReaders, { "ClearWirelessModifyPending" } },
+    { "ModifyWirelessFromANodeIsIgnored", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 5,
+        MessageType::ModifyWirelessReaders, {} },
+    { "WirelessConfigFromNode0", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+        MessageType::SetWirelessConfig, { "SetWirelessCommandAcked" } },
     { "UnknownTypeIgnored", [](auto&, auto& f) { f.LpxPropsOpen = f.WirelessDialogOpen = true; }, 5, 99, {} },
 };
 
@@ -100,7 +104,7 @@ TEST_P(AckRouting, ContinuesOnlyTheWaitingParty)
 {
     const AckCase& c = GetParam();
     c.setup(n, form);
-    Receive(north, PanelMessage(c.node, c.acknowledged, 4));
+    Receive(north, PanelMessage(c.node, c.acknowledged, MessageType::Ack));
     Tick();
     EXPECT_EQ(n.AllCalls(), c.calls);
     EXPECT_TRUE(c.state(form));
@@ -116,7 +120,7 @@ TEST_F(PumpFixture, ARefusedCardBlockIsSentAgainAtMostFourTimes)
     n.cards.cardSend = true;
     n.cardReplies.kept = KeptCardStatus { static_cast<int>(north), 5, 11, 14, { 0x12, 0x34 }, false };
     auto refuse = [&] {
-        Receive(north, PanelMessage(5, 0x80 + 19, 4));
+        Receive(north, PanelMessage(5, 0x80 + MessageType::SetCardStatus, MessageType::Ack));
         Tick();
         return Queued(north);
     };
@@ -125,7 +129,7 @@ TEST_F(PumpFixture, ARefusedCardBlockIsSentAgainAtMostFourTimes)
         ASSERT_EQ(sent.size(), 1u) << resend;
         // Set Card Status to node 5 for cards 11..14 with the kept status bytes.
         EXPECT_EQ(sent[0][4], 5);
-        EXPECT_EQ(sent[0][7], 19);
+        EXPECT_EQ(sent[0][7], MessageType::SetCardStatus);
     }
     EXPECT_EQ(form.WarningCount, 0);
     EXPECT_TRUE(refuse().empty());

@@ -30,123 +30,129 @@ void PrintTo(const DispatchCase& c, std::ostream* out)
 void Nothing(NeighbourScope&, TQVMainForm&) { }
 
 const DispatchCase DispatchCases[] = {
-    { "ReportDuringLoginJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 1, 3,
-        { "HandleLoginStateReply 3/5" }, { 3 } },
+    { "ReportDuringLoginJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 1,
+        MessageType::TransactionReport, { "HandleLoginStateReply 3/5" }, { MessageType::TransactionReport } },
     { "ReportWhileReportsExpected",
         [](auto&, auto& f) {
             f.TransReportsExpected = true;
             f.PendingTransReports = 1;
         },
-        1, 3,
+        1, MessageType::TransactionReport,
         { "SetGeneralTimerEnabled 0", "SetGeneralTimerEnabled 1", "ProcessTransactionReport 3/5 port 1" },
-        { 3 } },
+        { MessageType::TransactionReport } },
     { "ReportExpectedAndViewedIsAckedOnce",
         [](auto&, auto& f) {
             f.TransReportsExpected = true;
             f.PanelTransViewOn = true;
         },
-        0, 3,
+        0, MessageType::TransactionReport,
         { "SetGeneralTimerEnabled 0", "SetGeneralTimerEnabled 1", "ProcessTransactionReport 3/5 port 1",
             "AddTransactionReport 3/5" },
-        { 3 } },
-    { "ReportViewedOnly", [](auto&, auto& f) { f.PanelTransViewOn = true; }, 0, 3,
-        { "AddTransactionReport 3/5" }, { 3 } },
-    { "ReportNobodyWaitsFor", Nothing, 0, 3, {}, {} },
-    { "RealTimeFromReaderNotLoggedInIsOnlyViewed", [](auto&, auto& f) { f.PanelTransViewOn = true; }, 0, 12,
-        { "AddRealTimeEvent 12/5" }, {} },
-    { "LogonStatusDuringLoginJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 1, 13,
-        { "HandleLoginStateReply 13/5" }, {} },
+        { MessageType::TransactionReport } },
+    { "ReportViewedOnly", [](auto&, auto& f) { f.PanelTransViewOn = true; }, 0,
+        MessageType::TransactionReport, { "AddTransactionReport 3/5" }, { MessageType::TransactionReport } },
+    { "ReportNobodyWaitsFor", Nothing, 0, MessageType::TransactionReport, {}, {} },
+    { "RealTimeFromReaderNotLoggedInIsOnlyViewed", [](auto&, auto& f) { f.PanelTransViewOn = true; }, 0,
+        MessageType::RealTimeTransaction, { "AddRealTimeEvent 12/5" }, {} },
+    { "LogonStatusDuringLoginJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 1,
+        MessageType::PcLogonStatus, { "HandleLoginStateReply 13/5" }, {} },
     { "LogonStatusDuringLoginJobWithoutBit0",
-        [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 0, 13, {}, {} },
+        [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 0, MessageType::PcLogonStatus, {},
+        {} },
     { "ConfigurationToSearchJobBeforeDialogs",
         [](auto& n, auto& f) {
             n.explorer.running = { ReaderJob::Search, ReaderJob::Find };
             f.TqPropsOpen = f.LpxPropsOpen = true;
         },
-        1, 8, { "HandleSearchConfigReply 8/5" }, {} },
-    { "ConfigurationToFindJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Find }; }, 3, 8,
-        { "HandleFindConfigReply 8/5" }, {} },
-    { "ConfigurationToBackup", [](auto& n, auto&) { n.explorer.running = { ReaderJob::ConfigBackup }; }, 3, 8,
-        { "HandleBackupSettingsReply 8/5" }, {} },
+        1, MessageType::ConfigurationReport, { "HandleSearchConfigReply 8/5" }, {} },
+    { "ConfigurationToFindJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Find }; }, 3,
+        MessageType::ConfigurationReport, { "HandleFindConfigReply 8/5" }, {} },
+    { "ConfigurationToBackup", [](auto& n, auto&) { n.explorer.running = { ReaderJob::ConfigBackup }; }, 3,
+        MessageType::ConfigurationReport, { "HandleBackupSettingsReply 8/5" }, {} },
     { "ConfigurationOfDorvelleOnlyToItsDialog", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; },
-        1, 8, { "Tq 8/5" }, {} },
-    { "ConfigurationOfFamily2ToNobody", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 2, 8,
-        {}, {} },
-    { "ConfigurationOfLpxFamily", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 3, 8, { "Lpx 8/5" }, {} },
-    { "CardStatusToTqDialogFirst", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0, 18,
-        { "Tq 18/5" }, {} },
-    { "CardStatusToUserDialog", [](auto&, auto& f) { f.CardStatusRequested = true; }, 0, 18,
-        { "HandleCardStatusReport 18/5" }, {} },
+        1, MessageType::ConfigurationReport, { "Tq 8/5" }, {} },
+    { "ConfigurationOfFamily2ToNobody", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 2,
+        MessageType::ConfigurationReport, {}, {} },
+    { "ConfigurationOfLpxFamily", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 3,
+        MessageType::ConfigurationReport, { "Lpx 8/5" }, {} },
+    { "CardStatusToTqDialogFirst", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0,
+        MessageType::CardStatusReport, { "Tq 18/5" }, {} },
+    { "CardStatusToUserDialog", [](auto&, auto& f) { f.CardStatusRequested = true; }, 0,
+        MessageType::CardStatusReport, { "HandleCardStatusReport 18/5" }, {} },
     { "ReaderStatusToPollAndDialog",
         [](auto& n, auto& f) {
             n.explorerReplies.statusPoll = true;
             f.LpxPropsOpen = true;
         },
-        0, 22, { "PollNextReaderStatus 22/5", "Lpx 22/5" }, {} },
+        0, MessageType::ReaderStatusReport, { "PollNextReaderStatus 22/5", "Lpx 22/5" }, {} },
     { "TimeZoneToBackupOnly",
         [](auto& n, auto& f) {
             n.explorer.running = { ReaderJob::ConfigBackup };
             n.cardReplies.timeZoneForm = f.TimeZoneFormOpen = true;
         },
-        0, 28, { "HandleBackupReply 28/5" }, {} },
+        0, MessageType::TimeZoneReport, { "HandleBackupReply 28/5" }, {} },
     { "TimeZoneToItsForm", [](auto& n, auto& f) { n.cardReplies.timeZoneForm = f.TimeZoneFormOpen = true; },
-        0, 28, { "HandleTimeZoneReport 28/5" }, {} },
-    { "TimeZoneWithoutForm", [](auto&, auto& f) { f.TimeZoneFormOpen = true; }, 0, 28, {}, {} },
-    { "ApbToItsForm", [](auto& n, auto& f) { n.cardReplies.timeZoneForm = f.TimeZoneFormOpen = true; }, 0, 39,
-        { "HandleApbReport 39/5" }, {} },
-    { "HolidaysToPanelHolidays", [](auto&, auto& f) { f.PanelHolidaysOpen = true; }, 0, 36,
-        { "HandleHolidayReport 36/5" }, {} },
+        0, MessageType::TimeZoneReport, { "HandleTimeZoneReport 28/5" }, {} },
+    { "TimeZoneWithoutForm", [](auto&, auto& f) { f.TimeZoneFormOpen = true; }, 0,
+        MessageType::TimeZoneReport, {}, {} },
+    { "ApbToItsForm", [](auto& n, auto& f) { n.cardReplies.timeZoneForm = f.TimeZoneFormOpen = true; }, 0,
+        MessageType::AntipassbackReport, { "HandleApbReport 39/5" }, {} },
+    { "HolidaysToPanelHolidays", [](auto&, auto& f) { f.PanelHolidaysOpen = true; }, 0,
+        MessageType::HolidayReport, { "HandleHolidayReport 36/5" }, {} },
     { "FacToBackupAndDialog",
         [](auto& n, auto& f) {
             n.explorer.running = { ReaderJob::ConfigBackup };
             f.TqPropsOpen = true;
         },
-        0, 51, { "HandleBackupReply 51/5", "Tq 51/5" }, {} },
+        0, MessageType::FacReport, { "HandleBackupReply 51/5", "Tq 51/5" }, {} },
     { "ReaderIdToFindJob",
         [](auto& n, auto& f) {
             n.explorer.running = { ReaderJob::Find };
             f.LpxPropsOpen = true;
         },
-        3, 54, { "HandleReaderIdReply 54/5 port 1" }, {} },
-    { "ReaderIdOfLpxFamily", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 3, 54,
-        { "Lpx 54/5" }, {} },
-    { "TimeDateOfDorvelle", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 1, 57,
-        { "Tq 57/5" }, {} },
-    { "TimeStampToCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 0, 59,
+        3, MessageType::ReaderIdReport, { "HandleReaderIdReply 54/5 port 1" }, {} },
+    { "ReaderIdOfLpxFamily", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 3,
+        MessageType::ReaderIdReport, { "Lpx 54/5" }, {} },
+    { "TimeDateOfDorvelle", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 1,
+        MessageType::TimeDateReport, { "Tq 57/5" }, {} },
+    { "TimeStampToCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 0, MessageType::TimeStampReport,
         { "HandleTimeStampReport 59/5" }, {} },
-    { "GroupToBothDialogs", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0, 62,
-        { "Tq 62/5", "Lpx 62/5" }, {} },
+    { "GroupToBothDialogs", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0,
+        MessageType::GroupReport, { "Tq 62/5", "Lpx 62/5" }, {} },
     { "PanelIdToSearchAndDialog",
         [](auto& n, auto& f) {
             n.explorer.running = { ReaderJob::Search };
             f.LpxPropsOpen = true;
         },
-        0, 66, { "HandlePanelSerialReply 66/5 port 1", "Lpx 66/5" }, {} },
-    { "OutputConfigToDialog", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 0, 69, { "Lpx 69/5" }, {} },
-    { "InOutToRefresh", [](auto& n, auto&) { n.cards.inOut = true; }, 0, 72, { "HandleInOutReport 72/5" },
-        {} },
-    { "PassThroughAlwaysAcked", Nothing, 0, 76, {}, { 76 } },
-    { "TransactionLogToTqBeforeLpx", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0, 78,
-        { "Tq 78/5" }, {} },
+        0, MessageType::PanelIdReport, { "HandlePanelSerialReply 66/5 port 1", "Lpx 66/5" }, {} },
+    { "OutputConfigToDialog", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 0,
+        MessageType::OutputConfigReport, { "Lpx 69/5" }, {} },
+    { "InOutToRefresh", [](auto& n, auto&) { n.cards.inOut = true; }, 0, MessageType::InOutStatusReport,
+        { "HandleInOutReport 72/5" }, {} },
+    { "PassThroughAlwaysAcked", Nothing, 0, MessageType::PassThroughText, {},
+        { MessageType::PassThroughText } },
+    { "TransactionLogToTqBeforeLpx", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0,
+        MessageType::TransactionLogReport, { "Tq 78/5" }, {} },
     { "DeviceStatusStartsAutomaticLogin",
         [](auto& n, auto& f) {
             n.explorerReplies.panelStatusResult = true;
             f.LocationLoggedIn = true;
         },
-        1, 90, { "HandlePanelStatusReply 90/5", "StartLoginJob 0 1" }, {} },
+        1, MessageType::DeviceStatusReport, { "HandlePanelStatusReply 90/5", "StartLoginJob 0 1" }, {} },
     { "DeviceStatusOutsideLoggedInLocation",
-        [](auto& n, auto&) { n.explorerReplies.panelStatusResult = true; }, 1, 90,
-        { "HandlePanelStatusReply 90/5" }, {} },
-    { "DoorStateToExplorerAndDialog", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 0, 101,
-        { "HandleDoorStateReply 101/5", "Lpx 101/5" }, {} },
-    { "InputEventToLockdownStatus", Nothing, 8, 189, { "HandleLockdownStatus 189/5" }, {} },
-    { "WirelessToDialogThenAcked", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0, 194,
-        { "ShowWirelessReport 194/5" }, { 194 } },
+        [](auto& n, auto&) { n.explorerReplies.panelStatusResult = true; }, 1,
+        MessageType::DeviceStatusReport, { "HandlePanelStatusReply 90/5" }, {} },
+    { "DoorStateToExplorerAndDialog", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 0,
+        MessageType::DoorStateReport, { "HandleDoorStateReply 101/5", "Lpx 101/5" }, {} },
+    { "InputEventToLockdownStatus", Nothing, 8, MessageType::InputEventReport,
+        { "HandleLockdownStatus 189/5" }, {} },
+    { "WirelessToDialogThenAcked", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+        MessageType::WirelessReport, { "ShowWirelessReport 194/5" }, { MessageType::WirelessReport } },
     { "WirelessToFirmwareLoadThenAcked", [](auto& n, auto&) { n.configReplies.waitingForLoadResult = true; },
-        0, 194, { "ShowFirmwareLoadResult 194/5" }, { 194 } },
-    { "PanelConfigToWirelessDialog", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0, 196,
-        { "ShowPanelConfigReport 196/5" }, {} },
-    { "PanelConfigWithoutDialog", Nothing, 0, 196, {}, {} },
+        0, MessageType::WirelessReport, { "ShowFirmwareLoadResult 194/5" }, { MessageType::WirelessReport } },
+    { "PanelConfigToWirelessDialog", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+        MessageType::PanelConfigReport, { "ShowPanelConfigReport 196/5" }, {} },
+    { "PanelConfigWithoutDialog", Nothing, 0, MessageType::PanelConfigReport, {}, {} },
 };
 
 class Dispatch : public PumpFixture, public ::testing::WithParamInterface<DispatchCase> { };
@@ -174,9 +180,9 @@ INSTANTIATE_TEST_SUITE_P(EveryRoutedType, Dispatch, ::testing::ValuesIn(Dispatch
 TEST_F(PumpFixture, FinalReportsOfTheLoginAndLogonUpdateTheNodeTables)
 {
     n.explorer.running = { ReaderJob::Login };
-    Receive(north, PanelMessage(5, 1, 3));
-    Receive(north, PanelMessage(6, 0, 3));
-    Receive(north, PanelMessage(7, 1, 13));
+    Receive(north, PanelMessage(5, 1, MessageType::TransactionReport));
+    Receive(north, PanelMessage(6, 0, MessageType::TransactionReport));
+    Receive(north, PanelMessage(7, 1, MessageType::PcLogonStatus));
     Tick();
     EXPECT_TRUE(NodeTransReported.Get(north, 5));
     EXPECT_FALSE(NodeTransReported.Get(north, 6));
@@ -188,12 +194,12 @@ TEST_F(PumpFixture, TheLastExpectedFinalReportEndsTheUpload)
 {
     form.TransReportsExpected = true;
     form.PendingTransReports = 2;
-    Receive(north, PanelMessage(5, 0, 3));
-    Receive(north, PanelMessage(5, 1, 3));
+    Receive(north, PanelMessage(5, 0, MessageType::TransactionReport));
+    Receive(north, PanelMessage(5, 1, MessageType::TransactionReport));
     Tick();
     EXPECT_TRUE(form.TransReportsExpected);
     EXPECT_EQ(form.PendingTransReports, 1);
-    Receive(north, PanelMessage(6, 1, 3));
+    Receive(north, PanelMessage(6, 1, MessageType::TransactionReport));
     Tick();
     EXPECT_FALSE(form.TransReportsExpected);
     EXPECT_EQ(form.PendingTransReports, 0);
@@ -203,14 +209,14 @@ TEST_F(PumpFixture, RealTimeEventOfALoggedInReaderIsAckedStoredAndRelayedToTheOt
 {
     form.ConnectionRouting = true;
     LogIn(north, 5);
-    Bytes event = PanelMessage(5, 0, 12);
+    Bytes event = PanelMessage(5, 0, MessageType::RealTimeTransaction);
     for (std::size_t k = 4; k < 30; ++k)
         event[k] = static_cast<std::uint8_t>(k);
     Receive(north, event);
     Tick();
 
     EXPECT_EQ(n.transactionReplies.calls, QStringList { "ProcessRealTimeEvent 12/5 port 1" });
-    EXPECT_EQ(Queued(north), std::vector<Bytes> { AckBytes(5, 12) });
+    EXPECT_EQ(Queued(north), std::vector<Bytes> { AckBytes(5, MessageType::RealTimeTransaction) });
     const std::vector<Bytes> relayed = Queued(south);
     ASSERT_EQ(relayed.size(), 1u);
     // The relay carries the event's 26 bytes from [4].
@@ -224,10 +230,10 @@ TEST_F(PumpFixture, RelaysCarryNothingTheStoreDidNotAccept)
     form.ConnectionRouting = true;
     form.PanelTransViewOn = true;
     form.LocationLoggedIn = true;
-    Bytes inputEvent = PanelMessage(6, 8, 189);
+    Bytes inputEvent = PanelMessage(6, 8, MessageType::InputEventReport);
     // Node 6 is not logged in: its event, anti-passback status and input event stay on their link.
-    Receive(north, PanelMessage(6, 0, 12));
-    Receive(north, PanelMessage(6, 0, 43));
+    Receive(north, PanelMessage(6, 0, MessageType::RealTimeTransaction));
+    Receive(north, PanelMessage(6, 0, MessageType::RealApbStatus));
     Receive(north, inputEvent);
     Tick();
     EXPECT_TRUE(Queued(south).empty());
@@ -236,14 +242,14 @@ TEST_F(PumpFixture, RelaysCarryNothingTheStoreDidNotAccept)
     // A logged-in reader's repeated event, which the store drops, is not relayed either.
     LogIn(north, 5);
     n.transactionReplies.storeAccepts = false;
-    Receive(north, PanelMessage(5, 0, 12));
+    Receive(north, PanelMessage(5, 0, MessageType::RealTimeTransaction));
     Tick();
-    EXPECT_EQ(Queued(north), std::vector<Bytes> { AckBytes(5, 12) });
+    EXPECT_EQ(Queued(north), std::vector<Bytes> { AckBytes(5, MessageType::RealTimeTransaction) });
     EXPECT_TRUE(Queued(south).empty());
 
     // Its anti-passback status and input event are relayed.
-    Receive(north, PanelMessage(5, 0, 43));
-    Bytes lockdownEvent = PanelMessage(5, 8, 189);
+    Receive(north, PanelMessage(5, 0, MessageType::RealApbStatus));
+    Bytes lockdownEvent = PanelMessage(5, 8, MessageType::InputEventReport);
     Receive(north, lockdownEvent);
     Tick();
     EXPECT_EQ(Queued(south).size(), 2u);
@@ -253,7 +259,7 @@ TEST_F(PumpFixture, RealTimeEventFromThePcsOwnAddressIsDroppedEntirely)
 {
     form.ConnectionRouting = form.PanelTransViewOn = true;
     LogIn(north, comm::PcNode);
-    Receive(north, PanelMessage(comm::PcNode, 0, 12));
+    Receive(north, PanelMessage(comm::PcNode, 0, MessageType::RealTimeTransaction));
     Tick();
     EXPECT_TRUE(n.AllCalls().isEmpty());
     EXPECT_TRUE(Queued(north).empty());
@@ -265,17 +271,17 @@ TEST_F(PumpFixture, MessagesFromNodesOutsideTheBusAreDroppedBeforeAnyTable)
     form.PanelTransViewOn = true;
     n.explorer.running = { ReaderJob::Login };
     for (int node : { 0, 224, 225, 250, 255 }) {
-        Receive(north, PanelMessage(node, 1, 3));
-        Receive(north, PanelMessage(node, 1, 13));
-        Receive(north, PanelMessage(node, 0, 12));
+        Receive(north, PanelMessage(node, 1, MessageType::TransactionReport));
+        Receive(north, PanelMessage(node, 1, MessageType::PcLogonStatus));
+        Receive(north, PanelMessage(node, 0, MessageType::RealTimeTransaction));
     }
-    Receive(south, PanelMessage(223, 0, 76));
+    Receive(south, PanelMessage(223, 0, MessageType::PassThroughText));
     Tick();
 
     EXPECT_TRUE(n.AllCalls().isEmpty());
     EXPECT_TRUE(Queued(north).empty());
     // Node 223 is the last valid address.
-    EXPECT_EQ(Queued(south), std::vector<Bytes> { AckBytes(223, 76) });
+    EXPECT_EQ(Queued(south), std::vector<Bytes> { AckBytes(223, MessageType::PassThroughText) });
     EXPECT_EQ(form.ConnectionSlots[0].MessageCount, 15);
     for (int port : { 0, 1, 2 })
         for (int node = 0; node < 224; ++node)
@@ -283,7 +289,7 @@ TEST_F(PumpFixture, MessagesFromNodesOutsideTheBusAreDroppedBeforeAnyTable)
 
     // The trace says why.
     engine.debugOn(1);
-    Receive(north, PanelMessage(250, 0, 76));
+    Receive(north, PanelMessage(250, 0, MessageType::PassThroughText));
     Tick();
     bool traced = false;
     while (const char* line = engine.getNextDebugStr())
@@ -296,9 +302,9 @@ TEST_F(PumpFixture, AConsumerFailureIsReportedAndThePumpGoesOn)
     form.ShowNetMessages = true;
     form.TransReportsExpected = true;
     n.transactionReplies.throwOnReport = true;
-    Receive(north, PanelMessage(5, 0, 3));
-    Receive(north, PanelMessage(5, 0, 76));
-    Receive(south, PanelMessage(9, 0, 76));
+    Receive(north, PanelMessage(5, 0, MessageType::TransactionReport));
+    Receive(north, PanelMessage(5, 0, MessageType::PassThroughText));
+    Receive(south, PanelMessage(9, 0, MessageType::PassThroughText));
     Tick();
 
     EXPECT_TRUE(form.RawDataMemo->toPlainText().contains(
@@ -306,8 +312,8 @@ TEST_F(PumpFixture, AConsumerFailureIsReportedAndThePumpGoesOn)
     EXPECT_FALSE(form.ShuttingDown);
     EXPECT_TRUE(form.Timer1->Enabled());
     // The messages after it, on the same link and the next, were handled.
-    EXPECT_EQ(Queued(north), std::vector<Bytes> { AckBytes(5, 76) });
-    EXPECT_EQ(Queued(south), std::vector<Bytes> { AckBytes(9, 76) });
+    EXPECT_EQ(Queued(north), std::vector<Bytes> { AckBytes(5, MessageType::PassThroughText) });
+    EXPECT_EQ(Queued(south), std::vector<Bytes> { AckBytes(9, MessageType::PassThroughText) });
 }
 
 TEST_F(PumpFixture, TheUserDialogsCardStatusFailureIsSwallowed)
@@ -318,7 +324,7 @@ TEST_F(PumpFixture, TheUserDialogsCardStatusFailureIsSwallowed)
     Neighbours.CardHolderReplies = &throwing;
     form.ShowNetMessages = true;
     form.CardStatusRequested = true;
-    Receive(north, PanelMessage(5, 0, 18));
+    Receive(north, PanelMessage(5, 0, MessageType::CardStatusReport));
     Tick();
     EXPECT_FALSE(form.RawDataMemo->toPlainText().contains("Error"));
     EXPECT_TRUE(form.Timer1->Enabled());
@@ -328,7 +334,7 @@ TEST_F(PumpFixture, ATickWalksOnlyUpToTheLastSlotAndRearmsItself)
 {
     n.explorerReplies.lastSlot = 0;
     form.ConnectionSlots[0].PortHandle = 0;
-    Receive(south, PanelMessage(5, 0, 76));
+    Receive(south, PanelMessage(5, 0, MessageType::PassThroughText));
     form.Timer1->SetInterval(1000);
     Tick();
     EXPECT_TRUE(Queued(south).empty());
@@ -341,7 +347,7 @@ TEST_F(PumpFixture, TheAutomaticLoginGivesUnattendedBackWhenItEnds)
     n.explorerReplies.panelStatusResult = true;
     n.explorerReplies.onStartLoginJob = [this] { n.explorer.running = { ReaderJob::Login }; };
     form.LocationLoggedIn = true;
-    Receive(north, PanelMessage(5, 1, 90));
+    Receive(north, PanelMessage(5, 1, MessageType::DeviceStatusReport));
     Tick();
     EXPECT_TRUE(form.Unattended);
     Tick();

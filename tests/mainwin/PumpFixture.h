@@ -15,6 +15,7 @@
 namespace pumptest {
 
 using Bytes = std::vector<std::uint8_t>;
+namespace MessageType = comm::MessageType;
 
 // A message from a panel node to the PC: the type's length (CRC included) for these flags, zero-filled.
 inline Bytes PanelMessage(int node, int flags, int type)
@@ -27,10 +28,11 @@ inline Bytes PanelMessage(int node, int flags, int type)
     return m;
 }
 
-// The Ack the PC sends: node, the PC, the acknowledged type, 4, CRC.
+// The Ack the PC sends: node, the PC, the acknowledged type, Ack, CRC.
 inline Bytes AckBytes(int node, int type)
 {
-    Bytes ack { static_cast<std::uint8_t>(node), comm::PcNode, static_cast<std::uint8_t>(type), 4, 0, 0 };
+    Bytes ack { static_cast<std::uint8_t>(node), comm::PcNode, static_cast<std::uint8_t>(type),
+        MessageType::Ack, 0, 0 };
     return sim::PanelBus::Frame(ack); // fills the CRC
 }
 

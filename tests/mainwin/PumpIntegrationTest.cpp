@@ -4,7 +4,7 @@
 // program running.
 #include "PumpFixture.h"
 
-#include "comm/MessageCatalogue.h"
+#include "comm/MessageTypes.h"
 #include "comm/QtEngineHost.h"
 #include "data/DataModule.h"
 #include "texts/LangStrings.h"
@@ -48,8 +48,8 @@ Bytes OnWire(Bytes message)
 
 Bytes AckOnWire(int node, int type)
 {
-    return OnWire(
-        { static_cast<std::uint8_t>(node), comm::PcNode, static_cast<std::uint8_t>(type), 4, 0, 0 });
+    return OnWire({ static_cast<std::uint8_t>(node), comm::PcNode, static_cast<std::uint8_t>(type),
+        MessageType::Ack, 0, 0 });
 }
 
 class PumpIntegration : public ::testing::Test {
@@ -175,20 +175,27 @@ TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
     n.config.passwordSend = true;
     form.PasswordDialogOpen = form.WirelessDialogOpen = true;
 
-    Bytes event = PanelMessage(5, 0, 12);
+    Bytes event = PanelMessage(5, 0, MessageType::RealTimeTransaction);
     event[4] = 0x77; // the event's first data byte, carried by the relay
     PanelsSend(north, northHandle,
         {
-            event, PanelMessage(6, 0, 12), // not logged in: neither acknowledged nor stored
-            PanelMessage(7, 1, 3), // the final transaction report of an upload
-            PanelMessage(8, 0, 13), // a PC logon request
-            PanelMessage(9, 0, 101), // a door state reply
-            PanelMessage(9, 16, 4), // Acks of Program Cards, Set Time Zone, Set Network Password
-            PanelMessage(9, 29, 4), PanelMessage(9, 30, 4),
-            PanelMessage(0, 192, 4), // and of Modify wireless readers for the whole bus
+            event,
+            PanelMessage(
+                6, 0, MessageType::RealTimeTransaction), // not logged in: neither acknowledged nor stored
+            PanelMessage(7, 1, MessageType::TransactionReport), // the final transaction report of an upload
+            PanelMessage(8, 0, MessageType::PcLogonStatus), // a PC logon request
+            PanelMessage(9, 0, MessageType::DoorStateReport), // a door state reply
+            PanelMessage(9, MessageType::ProgramCards,
+                MessageType::Ack), // Acks of Program Cards, Set Time Zone, Set Network Password
+            PanelMessage(9, MessageType::SetTimeZone, MessageType::Ack),
+            PanelMessage(9, MessageType::SetNetworkPassword, MessageType::Ack),
+            PanelMessage(0, MessageType::ModifyWirelessReaders,
+                MessageType::Ack), // and of Modify wireless readers for the whole bus
         });
-    PanelsSend(
-        south, southHandle, { PanelMessage(5, 0, 12), PanelMessage(11, 8, 189), PanelMessage(12, 0, 76) });
+    PanelsSend(south, southHandle,
+        { PanelMessage(5, 0, MessageType::RealTimeTransaction),
+            PanelMessage(11, 8, MessageType::InputEventReport),
+            PanelMessage(12, 0, MessageType::PassThroughText) });
     clock->Advance(40);
 
     EXPECT_EQ(n.AllCalls(),
@@ -214,8 +221,8 @@ TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
     clock->Advance(1000);
     const std::vector<Bytes> northWire = WireMessages(busNorth, 3);
     ASSERT_EQ(northWire.size(), 3u);
-    EXPECT_EQ(northWire[0], AckOnWire(5, 12));
-    EXPECT_EQ(northWire[1], AckOnWire(7, 3));
+    EXPECT_EQ(northWire[0], AckOnWire(5, MessageType::RealTimeTransaction));
+    EXPECT_EQ(northWire[1], AckOnWire(7, MessageType::TransactionReport));
     EXPECT_EQ(northWire[2][0], 8);
     EXPECT_EQ(northWire[2][3], comm::MessageType::PcServerStatus);
     EXPECT_EQ(northWire[2][6], 0xC1);
@@ -223,9 +230,9 @@ TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
     EXPECT_TRUE(busNorth.Received()[2].passwordOk);
     const std::vector<Bytes> southWire = WireMessages(busSouth, 2);
     ASSERT_EQ(southWire.size(), 2u);
-    EXPECT_EQ(southWire[0][3], 12);
+    EXPECT_EQ(southWire[0][3], MessageType::RealTimeTransaction);
     EXPECT_EQ(southWire[0][4], 0x77);
-    EXPECT_EQ(southWire[1], AckOnWire(12, 76));
+    EXPECT_EQ(southWire[1], AckOnWire(12, MessageType::PassThroughText));
 }
 
 TEST_F(PumpIntegration, ADroppedConverterIsTakenDownAndReconnectedOnSchedule)
@@ -271,9 +278,9 @@ TEST_F(PumpIntegration, ADroppedConverterIsTakenDownAndReconnectedOnSchedule)
     EXPECT_TRUE(form.ReconnectQueue.isEmpty());
 
     // The reconnected link carries messages again.
-    PanelsSend(north, northHandle, { PanelMessage(4, 0, 76) });
+    PanelsSend(north, northHandle, { PanelMessage(4, 0, MessageType::PassThroughText) });
     clock->Advance(300);
-    EXPECT_EQ(WireMessages(busNorth, 1).back(), AckOnWire(4, 76));
+    EXPECT_EQ(WireMessages(busNorth, 1).back(), AckOnWire(4, MessageType::PassThroughText));
 
     // Lost again, and the next two attempts fail: one warning, then the third attempt reconnects.
     failuresToGo = 2;
@@ -298,11 +305,14 @@ TEST_F(PumpIntegration, MalformedInputFromAPanelLeavesTheProgramRunning)
 {
     form.TransReportsExpected = true;
     n.transactionReplies.throwOnReport = true;
-    Bytes longest = PanelMessage(9, 0xFF, 70); // the longest message the engine accepts
+    Bytes longest
+        = PanelMessage(9, 0xFF, MessageType::SetOutputConfig); // the longest message the engine accepts
     ASSERT_EQ(longest.size(), comm::MaxReceivedMessageLength);
     PanelsSend(north, northHandle,
-        { PanelMessage(7, 0, 3), PanelMessage(250, 0, 12), PanelMessage(224, 0, 13), longest,
-            PanelMessage(9, 0, 76) });
+        { PanelMessage(7, 0, MessageType::TransactionReport),
+            PanelMessage(250, 0, MessageType::RealTimeTransaction),
+            PanelMessage(224, 0, MessageType::PcLogonStatus), longest,
+            PanelMessage(9, 0, MessageType::PassThroughText) });
     clock->Advance(40);
     clock->Advance(1000);
 
@@ -314,7 +324,7 @@ TEST_F(PumpIntegration, MalformedInputFromAPanelLeavesTheProgramRunning)
     EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("Error handling message type 3 from node 7"));
     EXPECT_EQ(
         n.explorerReplies.calls, (QStringList { "SetGeneralTimerEnabled 0", "SetGeneralTimerEnabled 1" }));
-    EXPECT_EQ(WireMessages(busNorth, 1), std::vector<Bytes> { AckOnWire(9, 76) });
+    EXPECT_EQ(WireMessages(busNorth, 1), std::vector<Bytes> { AckOnWire(9, MessageType::PassThroughText) });
 }
 
 } // namespace

@@ -13,6 +13,8 @@ namespace sim {
 
 namespace {
 
+namespace MessageType = comm::MessageType;
+
 // How a payload field is read.
 enum class Read {
     Byte, // one byte
@@ -41,70 +43,75 @@ struct TypeLayout {
 const std::vector<TypeLayout>& Layouts()
 {
     static const std::vector<TypeLayout> layouts = {
-        { 2, { { "code", 2, Read::Byte } } },
-        { 4, { { "acknowledged", 2, Read::Byte } } },
-        { 6, { { "status", 6, Read::Byte }, { "serial", 7, Read::Byte } } },
-        { 7, {} },
-        { 9, { { "configuration", 6, Read::Bytes, 10 } } },
-        { 10,
+        { MessageType::RequestTrasaction, { { "code", 2, Read::Byte } } },
+        { MessageType::Ack, { { "acknowledged", 2, Read::Byte } } },
+        { MessageType::PcServerStatus, { { "status", 6, Read::Byte }, { "serial", 7, Read::Byte } } },
+        { MessageType::RequestConfiguration, {} },
+        { MessageType::SetConfiguration, { { "configuration", 6, Read::Bytes, 10 } } },
+        { MessageType::DownloadReaderSw,
             { { "length", 2, Read::Byte }, { "phase", 6, Read::Byte }, { "device", 7, Read::Byte },
                 { "block", 8, Read::Word }, { "data", 10, Read::Rest } } },
-        { 11, { { "dateTime", 6, Read::Bytes, 7 } } },
-        { 14, { { "command", 2, Read::Byte }, { "nodeMap", 6, Read::Bytes, 28 } } },
-        { 15, { { "code", 2, Read::Byte } } },
-        { 16, { { "code", 2, Read::Byte }, { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
-        { 17, { { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
-        { 19,
+        { MessageType::TimeSynch, { { "dateTime", 6, Read::Bytes, 7 } } },
+        { MessageType::GroupControl, { { "command", 2, Read::Byte }, { "nodeMap", 6, Read::Bytes, 28 } } },
+        { MessageType::ReTransmitLastMsg, { { "code", 2, Read::Byte } } },
+        { MessageType::ProgramCards,
+            { { "code", 2, Read::Byte }, { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
+        { MessageType::RequestCardStatus, { { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
+        { MessageType::SetCardStatus,
             { { "value", 6, Read::Word }, { "cards", 8, Read::Byte }, { "first", 10, Read::Word },
                 { "status", 12, Read::Rest } } },
-        { 20, { { "address", 7, Read::Byte }, { "text", 8, Read::Text, 10 } } },
-        { 21, { { "code", 2, Read::Byte } } },
-        { 23, { { "parameter", 6, Read::Byte }, { "mode", 7, Read::Byte } } },
-        { 24, { { "code", 2, Read::Byte } } },
-        { 26, { { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
-        { 27, { { "zone", 7, Read::Byte } } },
-        { 29, { { "zone", 7, Read::Byte }, { "block", 8, Read::Bytes, 68 } } },
-        { 30, { { "password", 6, Read::Text, 16 } } },
-        { 31,
+        { MessageType::ChangeBusAddress, { { "address", 7, Read::Byte }, { "text", 8, Read::Text, 10 } } },
+        { MessageType::RequestReaderStatus, { { "code", 2, Read::Byte } } },
+        { MessageType::SetDoorMode, { { "parameter", 6, Read::Byte }, { "mode", 7, Read::Byte } } },
+        { MessageType::RequestSelfTest, { { "code", 2, Read::Byte } } },
+        { MessageType::AntipassbackForgive, { { "first", 6, Read::Word }, { "last", 8, Read::Word } } },
+        { MessageType::RequestTimeZone, { { "zone", 7, Read::Byte } } },
+        { MessageType::SetTimeZone, { { "zone", 7, Read::Byte }, { "block", 8, Read::Bytes, 68 } } },
+        { MessageType::SetNetworkPassword, { { "password", 6, Read::Text, 16 } } },
+        { MessageType::ProgramLimitedUse,
             { { "a", 7, Read::Byte }, { "d", 8, Read::Word }, { "b", 10, Read::Word },
                 { "c", 12, Read::Word } } },
-        { 34, { { "data", 6, Read::Rest } } },
-        { 35, { { "block", 2, Read::Byte } } },
-        { 37, { { "block", 2, Read::Byte }, { "count", 6, Read::Byte }, { "dstMode", 7, Read::Byte } } },
-        { 40, { { "data", 6, Read::Bytes, 10 } } },
-        { 46, { { "first", 6, Read::Word }, { "last", 8, Read::Word }, { "pins", 10, Read::Rest } } },
-        { 55, { { "name", 6, Read::Bytes, 20 } } },
-        { 58, { { "code", 2, Read::Byte } } },
-        { 60, { { "code", 2, Read::Byte }, { "stamp", 6, Read::Bytes, 8 } } },
-        { 67, { { "id", 6, Read::Bytes, 20 } } },
-        { 68, { { "output", 2, Read::Byte } } },
-        { 71, { { "card", 6, Read::Word } } },
-        { 75, { { "a", 6, Read::Byte }, { "b", 7, Read::Byte } } },
-        { 76, { { "text", 4, Read::Text, 250 } } },
-        { 79, { { "bitmap", 6, Read::Bytes, 12 } } },
-        { 82, { { "on", 6, Read::Byte } } },
-        { 85, { { "settings", 6, Read::Bytes, 2 } } },
-        { 88, { { "settings", 6, Read::Rest } } },
-        { 99, { { "settings", 6, Read::Bytes, 2 } } },
-        { 102,
+        { MessageType::SetInputConfig, { { "data", 6, Read::Rest } } },
+        { MessageType::RequestHolidays, { { "block", 2, Read::Byte } } },
+        { MessageType::SetHolidays,
+            { { "block", 2, Read::Byte }, { "count", 6, Read::Byte }, { "dstMode", 7, Read::Byte } } },
+        { MessageType::SetApb, { { "data", 6, Read::Bytes, 10 } } },
+        { MessageType::SetPinRange,
+            { { "first", 6, Read::Word }, { "last", 8, Read::Word }, { "pins", 10, Read::Rest } } },
+        { MessageType::SetReaderId, { { "name", 6, Read::Bytes, 20 } } },
+        { MessageType::RequestTimeStamp, { { "code", 2, Read::Byte } } },
+        { MessageType::SetTimeStamp, { { "code", 2, Read::Byte }, { "stamp", 6, Read::Bytes, 8 } } },
+        { MessageType::SetCtrlId, { { "id", 6, Read::Bytes, 20 } } },
+        { MessageType::RequestOutputConfig, { { "output", 2, Read::Byte } } },
+        { MessageType::RequestInOutStatus, { { "card", 6, Read::Word } } },
+        { MessageType::SetWiegand, { { "a", 6, Read::Byte }, { "b", 7, Read::Byte } } },
+        { MessageType::PassThroughText, { { "text", 4, Read::Text, 250 } } },
+        { MessageType::SetTransactionLog, { { "bitmap", 6, Read::Bytes, 12 } } },
+        { MessageType::SetBatteryStatus, { { "on", 6, Read::Byte } } },
+        { MessageType::SetInputPolarity, { { "settings", 6, Read::Bytes, 2 } } },
+        { MessageType::SetTcpIp, { { "settings", 6, Read::Rest } } },
+        { MessageType::SetConfiguration2, { { "settings", 6, Read::Bytes, 2 } } },
+        { MessageType::SetLockdownMode,
             { { "a", 6, Read::Byte }, { "e", 7, Read::Byte }, { "b", 8, Read::Word }, { "c", 10, Read::Word },
                 { "d", 2, Read::Byte } } },
-        { 190,
+        { MessageType::SetPanelConfig,
             { { "serial", 6, Read::Text, 7 }, { "a", 14, Read::Byte }, { "d", 15, Read::Byte },
                 { "b", 16, Read::Word }, { "c", 18, Read::Word }, { "e", 20, Read::Long } } },
-        { 191,
+        { MessageType::DownloadFirmware,
             { { "length", 2, Read::Byte }, { "serial", 6, Read::Text, 7 }, { "phase", 14, Read::Byte },
                 { "device", 15, Read::Byte }, { "block", 16, Read::Word }, { "data", 18, Read::Rest } } },
-        { 192,
+        { MessageType::ModifyWirelessReaders,
             { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte }, { "id", 16, Read::HexId },
                 { "secondSerial", 24, Read::Text, 7 } } },
-        { 193, { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte } } },
-        { 195, { { "serial", 6, Read::Text, 7 } } },
-        { 197, { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte }, { "id", 16, Read::HexId } } },
-        { 200, { { "serial", 6, Read::Bytes, 10 } } },
-        { 201, { { "hours", 6, Read::Word } } },
-        { 202, { { "address", 6, Read::Bytes, 18 } } },
-        { 203, { { "parameters", 6, Read::Bytes, 66 } } },
+        { MessageType::RequestWirelessReaders,
+            { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte } } },
+        { MessageType::RequestPanelConfig, { { "serial", 6, Read::Text, 7 } } },
+        { MessageType::SetWirelessConfig,
+            { { "serial", 6, Read::Text, 7 }, { "code", 14, Read::Byte }, { "id", 16, Read::HexId } } },
+        { MessageType::SetSerialNumber, { { "serial", 6, Read::Bytes, 10 } } },
+        { MessageType::SetServiceHours, { { "hours", 6, Read::Word } } },
+        { MessageType::SetMacAddress, { { "address", 6, Read::Bytes, 18 } } },
+        { MessageType::SetTcpParameters, { { "parameters", 6, Read::Bytes, 66 } } },
     };
     return layouts;
 }
@@ -112,11 +119,13 @@ const std::vector<TypeLayout>& Layouts()
 std::vector<FieldLayout> LayoutOf(std::uint8_t type, std::uint8_t flags)
 {
     switch (type) {
-    case 52: // facility codes: six bytes, or a count and sixteen 16-bit codes when [2] is 3
+    // Facility codes: six bytes, or a count and sixteen 16-bit codes when [2] is 3.
+    case MessageType::SetFac:
         if (flags == 3)
             return { { "count", 7, Read::Byte }, { "codes", 8, Read::Bytes, 32 } };
         return { { "codes", 6, Read::Bytes, 6 } };
-    case 70: // output settings: one output, or 12 bytes for each of [2] & 0x7F outputs
+    // Output settings: one output, or 12 bytes for each of [2] & 0x7F outputs.
+    case MessageType::SetOutputConfig:
         if (flags & 0x80)
             return { { "outputs", 2, Read::Byte }, { "settings", 6, Read::Rest } };
         return { { "output", 2, Read::Byte }, { "settings", 6, Read::Bytes, 10 } };
@@ -127,45 +136,46 @@ std::vector<FieldLayout> LayoutOf(std::uint8_t type, std::uint8_t flags)
         if (layout.type == type)
             return layout.fields;
     }
-    if (type <= comm::MessageType::HighestTabled || type == 254 || type == 255)
+    if (type <= MessageType::HighestTabled || type == MessageType::ResetPanel
+        || type == MessageType::GatewayDisconnect)
         return {};
     return { { "data", comm::HasPasswordField(type) ? 6u : 4u, Read::Rest } };
 }
 
 std::string NameOf(std::uint8_t type)
 {
-    if (type <= comm::MessageType::HighestTabled)
+    if (type <= MessageType::HighestTabled)
         return comm::EngineText(comm::EngineTextId::MessageTypeNameBase + type);
     switch (type) {
-    case 189:
+    case MessageType::InputEventReport:
         return "189, Input Event report";
-    case 190:
+    case MessageType::SetPanelConfig:
         return "190, Set Panel config";
-    case 191:
+    case MessageType::DownloadFirmware:
         return "191, Download firmware";
-    case 192:
+    case MessageType::ModifyWirelessReaders:
         return "192, Modify wireless readers";
-    case 193:
+    case MessageType::RequestWirelessReaders:
         return "193, Request wireless readers report";
-    case 194:
+    case MessageType::WirelessReport:
         return "194, Wireless report";
-    case 195:
+    case MessageType::RequestPanelConfig:
         return "195, Request Panel config";
-    case 196:
+    case MessageType::PanelConfigReport:
         return "196, Panel config report";
-    case 197:
+    case MessageType::SetWirelessConfig:
         return "197, Set wireless config";
-    case 200:
+    case MessageType::SetSerialNumber:
         return "200, Set serial number";
-    case 201:
+    case MessageType::SetServiceHours:
         return "201, Set service hours";
-    case 202:
+    case MessageType::SetMacAddress:
         return "202, Set MAC address";
-    case 203:
+    case MessageType::SetTcpParameters:
         return "203, Set TCP parameters";
-    case 254:
+    case MessageType::ResetPanel:
         return "254, Reset panel";
-    case 255:
+    case MessageType::GatewayDisconnect:
         return "255, Gateway disconnect";
     default:
         return std::to_string(type) + ", unknown";
@@ -250,7 +260,7 @@ DecodedMessage Decode(const Bytes& message)
     }
 
     // The holidays of a Set Holidays message: three bytes each, after the count and daylight-saving byte.
-    if (decoded.type == 37 && message.size() > 8) {
+    if (decoded.type == MessageType::SetHolidays && message.size() > 8) {
         const std::size_t count = message.size() > 6 ? message[6] : 0;
         const std::size_t end = std::min(dataEnd, 8 + 3 * count);
         decoded.fields.push_back({ "holidays", DecodedField::Block, 0,
@@ -259,7 +269,7 @@ DecodedMessage Decode(const Bytes& message)
             {} });
     }
     // The nodes marked in a Group Control node map.
-    if (decoded.type == 14 && decoded.Has("nodeMap")) {
+    if (decoded.type == MessageType::GroupControl && decoded.Has("nodeMap")) {
         std::string nodes;
         const Bytes& map = decoded.Block("nodeMap");
         for (std::size_t n = 0; n < map.size() * 8; ++n) {

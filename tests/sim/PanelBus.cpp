@@ -97,7 +97,9 @@ std::vector<Bytes> PanelBus::Feed(const std::uint8_t* bytes, std::size_t count, 
                 [&](std::size_t k) { return 4 + k < avail ? pending_[4 + k] : std::uint8_t(0); }, avail);
             // A panel also takes the two messages the PC writes but never receives: reset and gateway
             // disconnect, 8 bytes each.
-            if (verdict.kind == comm::LengthVerdict::BadType && (pending_[7] == 254 || pending_[7] == 255))
+            if (verdict.kind == comm::LengthVerdict::BadType
+                && (pending_[7] == comm::MessageType::ResetPanel
+                    || pending_[7] == comm::MessageType::GatewayDisconnect))
                 verdict = { comm::LengthVerdict::Length, 8 };
             if (verdict.kind == comm::LengthVerdict::WaitAtOnce)
                 break;
