@@ -1,6 +1,11 @@
 #include "app/Startup.h"
 
+#include "comm/QtEngineHost.h"
+#include "comm/TQVProtocolForm.h"
+#include "comm/TalvexComEngine.h"
 #include "data/DataModule.h"
+#include "services/EngineServices.h"
+#include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
 #include "services/NeighbourServices.h"
 #include "operators/OperatorLogin.h"
@@ -14,11 +19,34 @@
 #include <QApplication>
 #include <QLabel>
 
+namespace {
+
+// The engine's calls the job dialog makes.
+class ProgramEngineCalls final : public EngineServices {
+public:
+    explicit ProgramEngineCalls(comm::TQVProtocolForm& engine)
+        : engine_(engine)
+    {
+    }
+    void CancelModem(int) override { engine_.cancelModem(); }
+
+private:
+    comm::TQVProtocolForm& engine_;
+};
+
+} // namespace
+
 TTalvexProgram::TTalvexProgram() = default;
 
 TTalvexProgram::~TTalvexProgram()
 {
     frmTagUpdateWait = nullptr;
+    if (QVExplForm == Explorer.get())
+        QVExplForm = nullptr;
+    if (Engine && comm::TalvexComEngine() == Engine.get())
+        comm::UseTalvexComEngine(nullptr);
+    if (Neighbours.Engine == EngineCalls.get())
+        Neighbours.Engine = nullptr;
     Neighbours.Splash = nullptr;
     if (Neighbours.Explorer == Explorer.get())
         Neighbours.Explorer = nullptr;
@@ -30,6 +58,9 @@ TTalvexProgram::~TTalvexProgram()
     Explorer.reset();
     MainForm.reset();
     DataModule.reset();
+    EngineCalls.reset();
+    Engine.reset();
+    EngineHost.reset();
     Splash.reset();
 }
 
@@ -63,10 +94,23 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
         program.Splash->repaint();
     }
 
+    program.EngineHost = std::make_unique<comm::QtEngineHost>();
+    // The engine's trace texts in the operator's language, their blanks kept ("Received ", " bytes").
+    program.EngineHost->TextLookup = [](int id) {
+        const QString text = LoadLangString(id);
+        return text == QLatin1String("E ") ? std::string() : text.toStdString();
+    };
+    program.Engine = std::make_unique<comm::TQVProtocolForm>(*program.EngineHost);
+    program.Engine->InitNetworkCom();
+    comm::UseTalvexComEngine(program.Engine.get());
+    program.EngineCalls = std::make_unique<ProgramEngineCalls>(*program.Engine);
+    Neighbours.Engine = program.EngineCalls.get();
+
     program.DataModule = std::make_unique<TDM>();
     DM = program.DataModule.get();
     program.MainForm = std::make_unique<TQVMainForm>();
     TQVMainForm& form = *program.MainForm;
+    form.ProtocolEngine = program.Engine.get();
     DM->Session = &form;
     DM->ShowGeneralStatus = [&form](const QString& text) { form.RzSPGeneral->setText(text); };
     Neighbours.ActivityLog = DM;
@@ -90,7 +134,8 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.JobDialog = std::make_unique<TfrmTagUpdateWait>(&form, &form);
     frmTagUpdateWait = program.JobDialog.get();
     // The hidden explorer controller, right after the main window: it connects and disconnects locations.
-    program.Explorer = std::make_unique<TQVExplForm>();
+    program.Explorer = std::make_unique<TQVExplForm>(form, program.Engine.get());
+    QVExplForm = program.Explorer.get();
     Neighbours.Explorer = program.Explorer.get();
     Neighbours.ExplorerReplies = program.Explorer.get();
 

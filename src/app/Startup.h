@@ -1,11 +1,14 @@
 #pragma once
 // The program's start: one instance per desktop user (a second start raises the first one's window and
-// ends), the splash screen, the data module, the main window (whose creation opens and upgrades the
-// database), the long-lived forms in their order, then the message loop.
+// ends), the splash screen, the protocol engine, the data module, the main window (whose creation opens and
+// upgrades the database), the long-lived forms in their order, then the message loop. The start creates
+// each long-lived part once and hands it to the parts that use it; the program's global pointers to them
+// are set here too.
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class EngineServices;
 class TDM;
 class TQVExplForm;
 class TQVMainForm;
@@ -13,6 +16,10 @@ class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
 namespace vcl {
 class SingleInstance;
+}
+namespace comm {
+class QtEngineHost;
+class TQVProtocolForm;
 }
 
 inline constexpr const char* kInstanceName = "TALVEX Program";
@@ -26,6 +33,11 @@ struct TTalvexProgram {
 
     std::unique_ptr<vcl::SingleInstance> Instance;
     std::unique_ptr<TfrmLMLinkSplash> Splash;
+    // The protocol engine on its Qt host: the message pump, the explorer and the program's exported C
+    // functions all reach this one.
+    std::unique_ptr<comm::QtEngineHost> EngineHost;
+    std::unique_ptr<comm::TQVProtocolForm> Engine;
+    std::unique_ptr<EngineServices> EngineCalls;
     std::unique_ptr<TDM> DataModule;
     std::unique_ptr<TQVMainForm> MainForm;
     std::unique_ptr<TQVExplForm> Explorer;

@@ -2,17 +2,16 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "services/CloudServices.h"
 #include "data/Conversions.h"
 #include "data/DataModule.h"
-#include "widgets/JobDialog.h"
-#include "texts/LangStrings.h"
+#include "services/CloudServices.h"
+#include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
 #include "services/NodeTables.h"
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionServices.h"
-#include "mainwin/MainForm.h"
-#include "mainwin/Preferences.h"
+#include "texts/LangStrings.h"
+#include "widgets/JobDialog.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
@@ -20,14 +19,8 @@
 #include "platform/vcl/Wait.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QMenu>
-#include <QPalette>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QThread>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -45,23 +38,6 @@ void Status(const QString& text)
     ShowJobStatus(frmTagUpdateWait, text);
 }
 
-bool Unattended()
-{
-    return QVMainForm && QVMainForm->Unattended;
-}
-
-void SetPane(QLabel* TQVMainForm::*pane, const QString& text)
-{
-    if (QVMainForm)
-        (QVMainForm->*pane)->setText(text);
-}
-
-void RefreshStatusGlyphs()
-{
-    if (QVMainForm)
-        QVMainForm->RefreshStatusGlyphs();
-}
-
 // One turn of a wait that keeps the program responsive without advancing a test clock.
 void WaitPass()
 {
@@ -76,33 +52,29 @@ std::string Std(const QString& text)
 
 } // namespace
 
-int FindFreeConnectionSlot()
+int FindFreeConnectionSlot(const TMainFormState& state)
 {
-    if (!QVMainForm)
-        return LinkTableSize;
     for (int i = 0; i < LinkTableSize; ++i)
-        if (QVMainForm->ConnectionSlots[i].PortHandle == 0)
+        if (state.ConnectionSlots[i].PortHandle == 0)
             return i;
     return LinkTableSize;
 }
 
 void TQVExplForm::ShowConnectionInfo()
 {
-    if (!QVMainForm)
-        return;
     if (OpenGroupCount_ >= 2) {
-        QVMainForm->RzStatusPane1->setText(QString());
-        QVMainForm->RzStatusPane2->setText("Connections: " + QString::number(OpenGroupCount_));
+        SetStatus(StatusPane::ConnectionKind, QString());
+        SetStatus(StatusPane::ConnectionDetail, "Connections: " + QString::number(OpenGroupCount_));
         return;
     }
     ads::TAdsTable& groups = DM->ApllGroups;
     if (groups.FieldByName("CON_TYPE").AsInteger() == 2) {
-        QVMainForm->RzStatusPane1->setText("TCP/IP");
-        QVMainForm->RzStatusPane2->setText("Host: " + groups.FieldByName("TCP_ADDR").AsString());
+        SetStatus(StatusPane::ConnectionKind, "TCP/IP");
+        SetStatus(StatusPane::ConnectionDetail, "Host: " + groups.FieldByName("TCP_ADDR").AsString());
     } else {
-        QVMainForm->RzStatusPane1->setText(
-            "COM" + QString::number(groups.FieldByName("COM_PORT").AsInteger()));
-        QVMainForm->RzStatusPane2->setText(
+        SetStatus(
+            StatusPane::ConnectionKind, "COM" + QString::number(groups.FieldByName("COM_PORT").AsInteger()));
+        SetStatus(StatusPane::ConnectionDetail,
             QString("Baudrate") + " : " + QString::number(groups.FieldByName("BAUD_RATE").AsInteger()));
     }
 }
@@ -144,11 +116,11 @@ TQVExplForm::LinkResult TQVExplForm::OpenTcpLink(const QString& password, const 
         Status("Could not open the TCP/IP socket");
         Status("Unable to connect");
         Status("Job aborted.");
-        RefreshStatusGlyphs();
+        shell_.RefreshStatusGlyphs();
         return LinkResult::Failed;
     }
 
-    SetPane(&TQVMainForm::RzStatusPane3, "Waiting for connection");
+    SetStatus(StatusPane::ConnectionState, "Waiting for connection");
     DialAborted = false;
     engine->setGwConnInProg(port, 1);
     StartReplyWait(TcpConnectWaitMs);
@@ -161,27 +133,27 @@ TQVExplForm::LinkResult TQVExplForm::OpenTcpLink(const QString& password, const 
 
     if (DialAborted) {
         engine->closeTALVEXCom(port);
-        SetPane(&TQVMainForm::RzStatusPane3, "Job aborted.");
+        SetStatus(StatusPane::ConnectionState, "Job aborted.");
         Status("Job aborted.");
         return LinkResult::Failed;
     }
     if (!engine->getTcpConnectState(port)) {
         engine->closeTALVEXCom(port);
-        SetPane(&TQVMainForm::RzStatusPane3, "TCP/IP connect error");
+        SetStatus(StatusPane::ConnectionState, "TCP/IP connect error");
         Status("TCP/IP connect error");
         Status("Unable to connect");
         Status("Job aborted.");
         return LinkResult::Failed;
     }
-    if (QVMainForm && QVMainForm->ShowNetMessages)
+    if (shell_.NetMessagesShown())
         engine->debugOn(1);
-    SetPane(&TQVMainForm::RzStatusPane3, "TCP/IP connected");
+    SetStatus(StatusPane::ConnectionState, "TCP/IP connected");
     Status("Connecting to reader gateway.");
     if (engine->connect2Gateway(port))
         return LinkResult::Open;
     engine->closeTALVEXCom(port);
     Status("Could not connect to gateway reader, check com settings!");
-    RefreshStatusGlyphs();
+    shell_.RefreshStatusGlyphs();
     return LinkResult::Failed;
 }
 
@@ -203,10 +175,10 @@ TQVExplForm::LinkResult TQVExplForm::OpenSerialLink(const QString& password, con
         Status("The selected com port is in use by another application");
         Status("Unable to connect");
         Status("Job aborted.");
-        RefreshStatusGlyphs();
+        shell_.RefreshStatusGlyphs();
         return LinkResult::Failed;
     }
-    if (QVMainForm && QVMainForm->ShowNetMessages)
+    if (shell_.NetMessagesShown())
         engine->debugOn(1);
     SetNodeDataValue(SelectedLocationNode, 0);
     if (groups.FieldByName("CON_TYPE").AsInteger() == 1) {
@@ -228,7 +200,7 @@ TQVExplForm::LinkResult TQVExplForm::OpenSerialLink(const QString& password, con
     }
     engine->closeTALVEXCom(port);
     Status("Could not connect to gateway reader, check com settings!");
-    RefreshStatusGlyphs();
+    shell_.RefreshStatusGlyphs();
     return LinkResult::Failed;
 }
 
@@ -248,7 +220,7 @@ TQVExplForm::LinkResult TQVExplForm::DialModem(int port, const QString& location
         Status("Modem not present");
         Status("Job aborted.");
         engine->closeTALVEXCom(port);
-        RefreshStatusGlyphs();
+        shell_.RefreshStatusGlyphs();
         return LinkResult::Failed;
     }
     Status("Dialing " + number);
@@ -312,19 +284,17 @@ TQVExplForm::LinkResult TQVExplForm::DialModem(int port, const QString& location
         engine->hangUpModem(port);
         SlowLink = false;
         engine->closeTALVEXCom(port);
-        RefreshStatusGlyphs();
+        shell_.RefreshStatusGlyphs();
         return LinkResult::FailedWithoutWarning;
     }
     SlowLink = true;
-    if (QVMainForm) {
-        if (OpenGroupCount_ <= 1) {
-            QVMainForm->RzStatusPane1->setText("Modem");
-            QVMainForm->RzStatusPane2->setText(
-                QString("Phone #") + ": " + groups.FieldByName("MODEM_PH").AsString());
-        } else {
-            QVMainForm->RzStatusPane1->setText(QString());
-            QVMainForm->RzStatusPane2->setText("Connections: " + QString::number(OpenGroupCount_));
-        }
+    if (OpenGroupCount_ <= 1) {
+        SetStatus(StatusPane::ConnectionKind, "Modem");
+        SetStatus(StatusPane::ConnectionDetail,
+            QString("Phone #") + ": " + groups.FieldByName("MODEM_PH").AsString());
+    } else {
+        SetStatus(StatusPane::ConnectionKind, QString());
+        SetStatus(StatusPane::ConnectionDetail, "Connections: " + QString::number(OpenGroupCount_));
     }
     return LinkResult::Open;
 }
@@ -332,7 +302,7 @@ TQVExplForm::LinkResult TQVExplForm::DialModem(int port, const QString& location
 bool TQVExplForm::ConnectGroupSucceeded(const QString& group, const QString& location, int port)
 {
     comm::TQVProtocolForm* engine = Engine();
-    const int i = FindFreeConnectionSlot();
+    const int i = FindFreeConnectionSlot(state_);
     if (i >= LinkTableSize) {
         // No slot to record the link in: it is not kept open unrecorded.
         if (SlowLink) {
@@ -341,7 +311,7 @@ bool TQVExplForm::ConnectGroupSucceeded(const QString& group, const QString& loc
         }
         engine->closeTALVEXCom(port);
         Status(LoadLangString(NoFreeSlotText) + group);
-        RefreshStatusGlyphs();
+        shell_.RefreshStatusGlyphs();
         return ConnectGroupFailed(group, location, true);
     }
 
@@ -352,7 +322,7 @@ bool TQVExplForm::ConnectGroupSucceeded(const QString& group, const QString& loc
     groups.Post();
     LoginPortFilter = port;
 
-    ConnectionSlot& slot = QVMainForm->ConnectionSlots[i];
+    ConnectionSlot& slot = state_.ConnectionSlots[i];
     slot.PortHandle = port;
     slot.ConnectionType = static_cast<int>(groups.FieldByName("CON_TYPE").AsInteger());
     slot.GroupName = group;
@@ -374,8 +344,8 @@ bool TQVExplForm::ConnectGroupSucceeded(const QString& group, const QString& loc
 
 bool TQVExplForm::ConnectGroupFailed(const QString& group, const QString& location, bool warn)
 {
-    if (warn && !Unattended() && QVMainForm)
-        QVMainForm->AddWarning("Unable to connect" + QString(" '") + group + "'", false);
+    if (warn && !Unattended())
+        shell_.AddWarning("Unable to connect" + QString(" '") + group + "'", false);
     SetReadersComHandle(group, location, 0);
     --OpenGroupCount_;
     return false;
@@ -393,7 +363,7 @@ bool TQVExplForm::TakeLocation(const QString& location, bool& alreadyHeld)
             + h.Workstation + ")";
         Status(text);
         if (!Unattended())
-            vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, QVMainForm);
+            vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, shell_.DialogParent());
         return false;
     };
     if (holder && holder->Connected && !alreadyHeld) {
@@ -403,7 +373,8 @@ bool TQVExplForm::TakeLocation(const QString& location, bool& alreadyHeld)
         if (!Unattended()) {
             const QString question = "'" + location + "' is already connected by operator '" + holder->User
                 + "'. Do you wish to try to connect anyway?";
-            if (vcl::MessageDlg(question, vcl::MsgKind::Confirmation, vcl::mbYesNo, QVMainForm) != vcl::mrYes)
+            if (vcl::MessageDlg(question, vcl::MsgKind::Confirmation, vcl::mbYesNo, shell_.DialogParent())
+                != vcl::mrYes)
                 return false;
         }
         Status(LoadLangString(StaleLeaseTakenText) + holder->User + ", " + holder->Workstation);
@@ -462,21 +433,20 @@ void TQVExplForm::ConnectLocation(bool singleGroup, const QString& group)
             if (job)
                 job->setWindowFlag(Qt::WindowStaysOnTopHint, false);
             vcl::MessageDlg("Connect error, could not find location in the database!", vcl::MsgKind::Error,
-                vcl::mbOK, QVMainForm);
+                vcl::mbOK, shell_.DialogParent());
         }
         ShowDoorAndLockdownDisplay(false);
         return;
     }
     ads::TAdsTable& locations = DM->ApllLocations;
     LocationTimeSync = locations.FieldByName("TIME_SYNC").AsBool();
-    if (QVMainForm)
-        QVMainForm->DaylightSavingMode = static_cast<int>(locations.FieldByName("DL_MODE").AsInteger());
+    state_.DaylightSavingMode = static_cast<int>(locations.FieldByName("DL_MODE").AsInteger());
     QByteArray password = locations.FieldByName("PASSWORD").AsString().toLatin1().left(20);
 
     bool alreadyHeld = false;
     if (!TakeLocation(location, alreadyHeld)) {
         Status("Job aborted.");
-        RefreshStatusGlyphs();
+        shell_.RefreshStatusGlyphs();
         FinishJobDialog(job);
         return;
     }
@@ -571,15 +541,9 @@ void TQVExplForm::SetLinkMenusEnabled(bool enabled)
 {
     actLogin->setEnabled(enabled);
     actLogout->setEnabled(enabled);
-    if (!QVMainForm)
-        return;
     for (const char* name : { "Reader2", "Reader1", "Backup1", "Backup2", "Restore1", "Restore2",
-             "explorerSend", "ExplorerSend1" }) {
-        if (QAction* item = QVMainForm->Item(name))
-            item->setEnabled(enabled);
-        else if (QMenu* menu = QVMainForm->Menu(name))
-            menu->menuAction()->setEnabled(enabled);
-    }
+             "explorerSend", "ExplorerSend1" })
+        shell_.SetMenuItemEnabled(name, enabled);
 }
 
 void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, const QString& group)
@@ -603,27 +567,23 @@ void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, c
         locations.Post();
     }
     Lease().Renew(location);
-    if (QVMainForm && QVMainForm->MobileAccessOn && Neighbours.Cloud)
+    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
         Neighbours.Cloud->CloudUpdateLocationConnection(location, true, user);
-    WriteLastLocation(location);
-    if (QVMainForm)
-        QVMainForm->LastLocation = location;
+    shell_.RememberLastLocation(location);
     DM->LogActivity("Connected to location: " + location);
     actDisconnect->setEnabled(true);
 
     const QString sendState = found ? locations.FieldByName("SENDCOK").AsString() : QString();
     const bool autoLogin = found && locations.FieldByName("AUTO_LOGIN").AsBool();
-    if (QVMainForm && QVMainForm->UserPriv == 0) {
+    if (state_.UserPriv == PrivFull) {
         const bool changes = sendState == "T";
-        SetToolButtonVisible(QVMainForm->findChild<QToolButton*>("btnSendChanges"), changes);
+        shell_.SetToolBarItemShown("btnSendChanges", changes);
         if (changes)
-            if (QAction* item = QVMainForm->Item("SendUsersChanges1"))
-                item->setEnabled(true);
-        SetToolButtonVisible(QVMainForm->findChild<QToolButton*>("btnSendFull"), !changes);
-        if (QAction* item = QVMainForm->Item("SendUsersFull1"))
-            item->setEnabled(true);
+            shell_.SetMenuItemEnabled("SendUsersChanges1", true);
+        shell_.SetToolBarItemShown("btnSendFull", !changes);
+        shell_.SetMenuItemEnabled("SendUsersFull1", true);
     }
-    SetPane(&TQVMainForm::RzStatusPane3, "Connected : " + location);
+    SetStatus(StatusPane::ConnectionState, "Connected : " + location);
 
     ApplyLocationFilter(DM->ApllReaders);
     if (!DM->apllRdrCfg.Active())
@@ -652,11 +612,8 @@ void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, c
                 Neighbours.Transactions->ResetRealTimeSequences();
             tmrLoginRdrs->SetEnabled(true);
             StartStepTimeout(3);
-            if (QVMainForm) {
-                QVMainForm->jobProgress->setMaximum(CountGroupReaders(group));
-                QVMainForm->jobProgress->setValue(0);
-                QVMainForm->ShowJobProgress();
-            }
+            shell_.SetJobProgress(0, CountGroupReaders(group));
+            shell_.ShowJobProgress();
         }
     } else if (job) {
         job->close();
@@ -664,50 +621,34 @@ void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, c
     // The 12-second check also renews the location's lease while it stays connected.
     tmr1Min->SetEnabled(true);
 
-    if (QVMainForm) {
-        QVMainForm->Timer1->SetEnabled(true);
-        QVMainForm->ReconnectSucceeded = true;
-    }
+    shell_.SetMessagePumpRunning(true);
+    state_.ReconnectSucceeded = true;
     ShowDoorAndLockdownDisplay(FindLocationRecord(location));
 }
 
 void TQVExplForm::ShowDoorAndLockdownDisplay(bool locationFound)
 {
-    if (!QVMainForm)
-        return;
-    QToolButton* lockdown = QVMainForm->findChild<QToolButton*>("btnLockdown");
-    auto showSpacer = [] {
-        QWidget* spacer = QVMainForm->findChild<QWidget*>("RzSpacer20");
-        for (QAction* action : QVMainForm->MainToolBar->actions())
-            if (spacer && QVMainForm->MainToolBar->widgetForAction(action) == spacer)
-                action->setVisible(true);
-    };
-    if (QVMainForm->DSFunctionOn) {
+    if (shell_.DoorStatusFunctionEnabled()) {
         DoorStatePassDone = false;
-        SetToolButtonVisible(QVMainForm->findChild<QToolButton*>("btnDoorStatus"), true);
+        shell_.SetToolBarItemShown("btnDoorStatus", true);
         UpdateDoorStatusButton();
-        showSpacer();
+        shell_.SetToolBarItemShown("RzSpacer20", true);
     }
     ads::TAdsTable& locations = DM->ApllLocations;
-    if (locationFound && lockdown && locations.FieldByName("LD_ENBL").AsBool()
+    if (locationFound && locations.FieldByName("LD_ENBL").AsBool()
         && !locations.FieldByName("DEF_LD_GRP").AsString().isEmpty()) {
-        QPalette palette = lockdown->palette();
-        if (locations.FieldByName("LD_ACTIVE").AsBool()) {
+        const bool active = locations.FieldByName("LD_ACTIVE").AsBool();
+        if (active) {
             const int mode = static_cast<int>(locations.FieldByName("DEF_LD_MDE").AsInteger());
             const int level = mode == 0 ? 1 : mode == 1 ? 2 : 3;
-            palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
-            palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
-            lockdown->setText(QString("Lockdown %1 ON").arg(level));
-            lockdown->setToolTip(QString("Lockdown Level %1 is ON").arg(level));
+            shell_.SetLockdownButtonText(
+                QString("Lockdown %1 ON").arg(level), QString("Lockdown Level %1 is ON").arg(level));
         } else {
-            palette.setColor(QPalette::Button, QVMainForm->palette().color(QPalette::Button));
-            palette.setColor(QPalette::ButtonText, QVMainForm->palette().color(QPalette::WindowText));
-            lockdown->setText("Lockdown");
-            lockdown->setToolTip("Start a Lockdown");
+            shell_.SetLockdownButtonText("Lockdown", "Start a Lockdown");
         }
-        lockdown->setPalette(palette);
-        SetToolButtonVisible(lockdown, true);
-        showSpacer();
+        shell_.SetLockdownButtonHighlighted(active);
+        shell_.SetToolBarItemShown("btnLockdown", true);
+        shell_.SetToolBarItemShown("RzSpacer20", true);
     }
-    RefreshStatusGlyphs();
+    shell_.RefreshStatusGlyphs();
 }

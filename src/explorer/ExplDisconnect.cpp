@@ -4,13 +4,13 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "services/CloudServices.h"
 #include "data/DataModule.h"
-#include "widgets/JobDialog.h"
+#include "services/CloudServices.h"
+#include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionServices.h"
-#include "mainwin/MainForm.h"
+#include "widgets/JobDialog.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"
@@ -19,11 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QHostAddress>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QThread>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <exception>
@@ -39,20 +36,6 @@ void SetJobCaption(const QString& caption)
 {
     if (frmTagUpdateWait)
         frmTagUpdateWait->setWindowTitle(caption);
-}
-
-void SetMainButtonVisible(const char* name, bool visible)
-{
-    if (QToolButton* button = QVMainForm->findChild<QToolButton*>(name))
-        SetToolButtonVisible(button, visible);
-}
-
-void SetSpacerVisible(bool visible)
-{
-    QWidget* spacer = QVMainForm->findChild<QWidget*>("RzSpacer20");
-    for (QAction* action : QVMainForm->MainToolBar->actions())
-        if (spacer && QVMainForm->MainToolBar->widgetForAction(action) == spacer)
-            action->setVisible(visible);
 }
 
 } // namespace
@@ -107,20 +90,18 @@ void TQVExplForm::CloseConnectionGroup(const QString& location, bool orderly)
         groups.Post();
     }
 
-    if (QVMainForm) {
-        const QString name = group.trimmed();
-        for (int i = 0; i < LinkTableSize; ++i) {
-            ConnectionSlot& slot = QVMainForm->ConnectionSlots[i];
-            const bool samePort = port != 0 && slot.PortHandle == port;
-            const bool sameName = !name.isEmpty() && slot.GroupName == name;
-            if (samePort || sameName) {
-                slot.PortHandle = 0;
-                slot.ConnectionType = 0;
-                slot.GroupName.clear();
-                slot.LossTime = vcl::Now();
-            } else if (slot.PortHandle != 0) {
-                LastSlotIndex_ = i;
-            }
+    const QString name = group.trimmed();
+    for (int i = 0; i < LinkTableSize; ++i) {
+        ConnectionSlot& slot = state_.ConnectionSlots[i];
+        const bool samePort = port != 0 && slot.PortHandle == port;
+        const bool sameName = !name.isEmpty() && slot.GroupName == name;
+        if (samePort || sameName) {
+            slot.PortHandle = 0;
+            slot.ConnectionType = 0;
+            slot.GroupName.clear();
+            slot.LossTime = vcl::Now();
+        } else if (slot.PortHandle != 0) {
+            LastSlotIndex_ = i;
         }
     }
 
@@ -132,7 +113,7 @@ void TQVExplForm::CloseConnectionGroup(const QString& location, bool orderly)
 
 void TQVExplForm::DisconnectLocation(bool keepJobDialog)
 {
-    QTreeWidget* tree = QVMainForm ? QVMainForm->QVTreeView : nullptr;
+    QTreeWidget* tree = shell_.SiteTree();
     if (tree)
         tree->setUpdatesEnabled(false);
     if (qApp)
@@ -140,11 +121,8 @@ void TQVExplForm::DisconnectLocation(bool keepJobDialog)
     DisconnectInProgress_ = true;
 
     SetLinkMenusEnabled(false);
-    if (QVMainForm) {
-        SetMainButtonVisible("btnDoorStatus", false);
-        SetMainButtonVisible("btnLockdown", false);
-        SetSpacerVisible(false);
-    }
+    for (const char* item : { "btnDoorStatus", "btnLockdown", "RzSpacer20" })
+        shell_.SetToolBarItemShown(item, false);
     DisableDoorActions();
 
     if (ConnectedLocationNode)
@@ -157,11 +135,9 @@ void TQVExplForm::DisconnectLocation(bool keepJobDialog)
     if (qApp)
         QApplication::restoreOverrideCursor();
     StatusCheckRunning = false;
-    if (QVMainForm) {
-        QVMainForm->Timer1->SetEnabled(false);
-        QVMainForm->RefreshStatusGlyphs();
-        QVMainForm->LockdownDefaultsSent = false;
-    }
+    shell_.SetMessagePumpRunning(false);
+    shell_.RefreshStatusGlyphs();
+    state_.LockdownDefaultsSent = false;
     if (tree)
         tree->setUpdatesEnabled(true);
     IdUDPServer1->close();
@@ -181,7 +157,7 @@ void TQVExplForm::DisconnectConnectedLocation(bool keepJobDialog)
     if (job) {
         if (!keepJobDialog)
             job->MemoStatus->clear();
-        if (!(QVMainForm && QVMainForm->Unattended))
+        if (!Unattended())
             job->ShowModal();
     }
     Status("Logging out of " + location);
@@ -208,20 +184,17 @@ void TQVExplForm::DisconnectConnectedLocation(bool keepJobDialog)
 
     if (FindLocationRecord(location) && lease.Release(location)) {
         DM->ApllLocations.Refresh();
-        if (QVMainForm && QVMainForm->MobileAccessOn && Neighbours.Cloud)
+        if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
             Neighbours.Cloud->CloudUpdateLocationConnection(location, false, QString());
     }
     leaseLost_ = false;
 
     ConnectedLocationNode = nullptr;
-    if (QVMainForm) {
-        QVMainForm->RzStatusPane3->setText("Disconnected");
-        SetMainButtonVisible("btnSendFull", false);
-        SetMainButtonVisible("btnSendChanges", false);
-        for (const char* name : { "SendUsersChanges1", "SendUsersFull1" })
-            if (QAction* item = QVMainForm->Item(name))
-                item->setEnabled(false);
-    }
+    SetStatus(StatusPane::ConnectionState, "Disconnected");
+    shell_.SetToolBarItemShown("btnSendFull", false);
+    shell_.SetToolBarItemShown("btnSendChanges", false);
+    for (const char* name : { "SendUsersChanges1", "SendUsersFull1" })
+        shell_.SetMenuItemEnabled(name, false);
     actDisconnect->setEnabled(false);
     Status(QString("Disconnected") + "...");
     if (!keepJobDialog && job)
@@ -292,11 +265,11 @@ void TQVExplForm::ClearLocationConnectFlags()
     for (const QString& location : lease.HeldLocations()) {
         if (!lease.Release(location))
             continue;
-        if (QVMainForm && QVMainForm->MobileAccessOn && Neighbours.Cloud)
+        if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
             Neighbours.Cloud->CloudUpdateLocationConnection(location, false, QString());
     }
     if (DM->ApllLocations.Active())
         DM->ApllLocations.Refresh();
-    if (QVMainForm && QVMainForm->ExpPriv == 0 && PackPending)
+    if (state_.ExpPriv == PrivFull && PackPending)
         PackSiteTables();
 }

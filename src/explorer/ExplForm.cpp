@@ -3,22 +3,18 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "services/CloudServices.h"
 #include "data/DataModule.h"
+#include "services/CloudServices.h"
+#include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
 #include "services/NodeTables.h"
 #include "services/SiteTreeNodes.h"
-#include "mainwin/MainForm.h"
 
 #include "platform/ads/AdsError.h"
 #include "platform/vcl/Timer.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QProgressBar>
 #include <QSysInfo>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QUdpSocket>
 
@@ -44,7 +40,7 @@ QAction* NewAction(QObject* owner, const char* name, const QString& text)
 
 } // namespace
 
-TQVExplForm::TQVExplForm(QWidget* parent)
+TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidget* parent)
     : QWidget(parent)
     , msgTimer(NewTimer(this, 1000))
     , tmrGeneral(NewTimer(this, 100))
@@ -62,6 +58,9 @@ TQVExplForm::TQVExplForm(QWidget* parent)
     , actProperties(NewAction(this, "actProperties", "&Properties"))
     , IdUDPServer1(new QUdpSocket(this))
     , WorkstationId(QSysInfo::machineHostName())
+    , shell_(shell)
+    , engine_(engine)
+    , state_(shell.RunState())
 {
     setObjectName("QVExplForm");
     hide();
@@ -72,19 +71,13 @@ TQVExplForm::TQVExplForm(QWidget* parent)
             tmrGeneral->SetEnabled(false);
     });
     tmr1Min->SetOnTimer([this] { tmr1MinTimer(); });
-    if (!QVExplForm)
-        QVExplForm = this;
 }
 
-TQVExplForm::~TQVExplForm()
-{
-    if (QVExplForm == this)
-        QVExplForm = nullptr;
-}
+TQVExplForm::~TQVExplForm() = default;
 
-comm::TQVProtocolForm* TQVExplForm::Engine() const
+bool TQVExplForm::Unattended() const
 {
-    return QVMainForm ? QVMainForm->ProtocolEngine : nullptr;
+    return state_.Unattended;
 }
 
 TLocationLease TQVExplForm::Lease() const
@@ -120,7 +113,7 @@ bool TQVExplForm::ConnGroupConnected() const
 
 QTreeWidgetItem* TQVExplForm::FindLocationNode(const QString& location)
 {
-    QTreeWidget* tree = QVMainForm ? QVMainForm->QVTreeView : nullptr;
+    QTreeWidget* tree = shell_.SiteTree();
     QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr;
     if (!root)
         return nullptr;
@@ -193,13 +186,12 @@ void TQVExplForm::StartLoginJob()
     tmrLoginRdrs->SetEnabled(true);
     tmr1Min->SetEnabled(true);
     StartStepTimeout(3);
-    if (QVMainForm && !LocationFilter.isEmpty()) {
+    if (!LocationFilter.isEmpty()) {
         ads::TAdsTable& readers = DM->ApllReaders;
         if (!readers.Active())
             readers.Open();
         ApplyLocationFilter(readers);
-        QVMainForm->jobProgress->setMaximum(static_cast<int>(readers.RecordCount()));
-        QVMainForm->jobProgress->setValue(0);
+        shell_.SetJobProgress(0, static_cast<int>(readers.RecordCount()));
     }
 }
 
@@ -301,7 +293,7 @@ void TQVExplForm::ClearReadersLogin(const QString& location)
         return;
     if (DM->ApllReaders.Active())
         DM->ApllReaders.Refresh();
-    if (QVMainForm && QVMainForm->MobileAccessOn && Neighbours.Cloud)
+    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
         Neighbours.Cloud->CloudSetReadersLogin(true, false, location, QString());
 }
 
@@ -315,7 +307,7 @@ void TQVExplForm::SetReadersComHandle(const QString& group, const QString& locat
         return;
     if (DM->ApllReaders.Active())
         DM->ApllReaders.Refresh();
-    if (QVMainForm && QVMainForm->MobileAccessOn && Neighbours.Cloud)
+    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
         Neighbours.Cloud->CloudSetGroupComHandle(location, group, portHandle);
 }
 
@@ -337,17 +329,15 @@ void TQVExplForm::LogoutReaders(
         "UPDATE [READERS.DBF] SET PC_LOGIN = False WHERE (UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = "
         "UPPER(?));",
         { group.trimmed(), location.trimmed() }, rows);
-    if (QVMainForm) {
-        for (const ConnectionSlot& slot : QVMainForm->ConnectionSlots) {
-            if (slot.PortHandle == 0 || slot.GroupName != group.trimmed())
-                continue;
-            NodeLoggedIn.ClearPort(slot.PortHandle);
-            NodeLogonReported.ClearPort(slot.PortHandle);
-            NodeTransReported.ClearPort(slot.PortHandle);
-        }
-        if (QVMainForm->MobileAccessOn && Neighbours.Cloud)
-            Neighbours.Cloud->CloudSetReadersLogin(false, false, location, group);
+    for (const ConnectionSlot& slot : state_.ConnectionSlots) {
+        if (slot.PortHandle == 0 || slot.GroupName != group.trimmed())
+            continue;
+        NodeLoggedIn.ClearPort(slot.PortHandle);
+        NodeLogonReported.ClearPort(slot.PortHandle);
+        NodeTransReported.ClearPort(slot.PortHandle);
     }
+    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
+        Neighbours.Cloud->CloudSetReadersLogin(false, false, location, group);
 }
 
 // ---- Send state ----
@@ -363,12 +353,11 @@ void TQVExplForm::MarkFullSendNeeded(const QString& location)
     } catch (const ads::EAdsDatabaseError&) {
         DM->ApllLocations.Cancel();
     }
-    if (!ConnectedLocationNode || ConnectedLocationNode->text(0) != location || !QVMainForm)
+    if (!ConnectedLocationNode || ConnectedLocationNode->text(0) != location)
         return;
-    SetToolButtonVisible(QVMainForm->findChild<QToolButton*>("btnSendChanges"), false);
-    if (QAction* changes = QVMainForm->Item("SendUsersChanges1"))
-        changes->setEnabled(false);
-    SetToolButtonVisible(QVMainForm->findChild<QToolButton*>("btnSendFull"), true);
+    shell_.SetToolBarItemShown("btnSendChanges", false);
+    shell_.SetMenuItemEnabled("SendUsersChanges1", false);
+    shell_.SetToolBarItemShown("btnSendFull", true);
 }
 
 // ---- Tree, list and display ----
@@ -382,12 +371,12 @@ void TQVExplForm::FillListView(QTreeWidgetItem* node)
 
 void TQVExplForm::UpdateExplorerSelection()
 {
-    QTreeWidgetItem* node = QVMainForm ? QVMainForm->QVTreeView->currentItem() : nullptr;
+    QTreeWidget* tree = shell_.SiteTree();
+    QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
     while (node && ExplorerNodeKind(node) != LocationNodeKind)
         node = node->parent();
     SelectedLocationNode = node;
-    if (QVMainForm)
-        QVMainForm->SelectedLocation = node ? node->text(0) : QString();
+    state_.SelectedLocation = node ? node->text(0) : QString();
 }
 
 void TQVExplForm::SetReaderNodeState(int, const QString&, int, int, const QString&)
@@ -397,22 +386,14 @@ void TQVExplForm::SetReaderNodeState(int, const QString&, int, int, const QStrin
 
 void TQVExplForm::ApplyExplorerPrivileges()
 {
-    if (!QVMainForm)
-        return;
-    const int priv = QVMainForm->ExpPriv;
-    auto disable = [](QAction* action) {
-        if (action)
-            action->setEnabled(false);
-    };
+    const int priv = state_.ExpPriv;
     if (priv > 1) {
-        for (const char* name : { "Backup1", "Backup2", "Restore1", "Restore2", "SendUsers1" })
-            disable(QVMainForm->Item(name));
-        for (const char* name : { "explorerSend", "ExplorerSend1", "Forgive1" })
-            if (QMenu* menu = QVMainForm->Menu(name))
-                disable(menu->menuAction());
+        for (const char* name : { "Backup1", "Backup2", "Restore1", "Restore2", "SendUsers1", "explorerSend",
+                 "ExplorerSend1", "Forgive1" })
+            shell_.SetMenuItemEnabled(name, false);
     }
     if (priv >= 1)
-        disable(QVMainForm->Item("Reader1"));
+        shell_.SetMenuItemEnabled("Reader1", false);
 }
 
 void TQVExplForm::ShowLockdownOff()
@@ -426,19 +407,12 @@ void TQVExplForm::ShowLockdownOff()
             DM->ApllLocations.Cancel();
         }
     }
-    if (QVMainForm) {
-        if (QToolButton* button = QVMainForm->findChild<QToolButton*>("btnLockdown")) {
-            button->setText("Lockdown");
-            button->setToolTip("Start a Lockdown");
-        }
-    }
+    shell_.SetLockdownButtonText("Lockdown", "Start a Lockdown");
 }
 
 void TQVExplForm::DisableDoorActions()
 {
-    if (QVMainForm)
-        if (QAction* door = QVMainForm->Item("DoorControl1"))
-            door->setEnabled(false);
+    shell_.SetMenuItemEnabled("DoorControl1", false);
 }
 
 void TQVExplForm::UpdateDoorStatusButton()

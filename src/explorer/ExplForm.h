@@ -3,10 +3,11 @@
 // owns the site tables' lookups, the reader jobs' timers and the connection of locations: opening and
 // closing connection groups, connecting and disconnecting a location, and the send-state marking. The
 // main window, the job dialog and the message pump reach it through ExplorerServices and
-// ExplorerReplyServices.
+// ExplorerReplyServices; it reaches the main window through the MainShell it is given.
+#include "explorer/LocationLease.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
-#include "explorer/LocationLease.h"
+#include "services/MainShell.h"
 
 #include <QString>
 #include <QWidget>
@@ -29,7 +30,8 @@ class TAdsDataSet;
 class TQVExplForm : public QWidget, public ExplorerServices, public ExplorerReplyServices {
     Q_OBJECT
 public:
-    explicit TQVExplForm(QWidget* parent = nullptr);
+    // shell: the main window; engine: the protocol engine whose links it opens and closes.
+    TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidget* parent = nullptr);
     ~TQVExplForm() override;
 
     // ---- Timers ----
@@ -117,6 +119,8 @@ public:
     void tmr1MinTimer();
     // The lease this workstation holds locations by, for the operator's database connection.
     TLocationLease Lease() const;
+    // The engine start-up handed it; nullptr when it has none.
+    comm::TQVProtocolForm* Engine() const { return engine_; }
 
     // ---- ExplorerServices ----
     bool ReaderJobRunning(ReaderJob job) const override;
@@ -162,7 +166,6 @@ public:
 
 private:
     enum class LinkResult { Open, Failed, FailedWithoutWarning };
-    comm::TQVProtocolForm* Engine() const;
     LinkResult OpenTcpLink(const QString& password, const QString& group, int& port);
     LinkResult OpenSerialLink(const QString& password, const QString& group, int& port);
     LinkResult DialModem(int port, const QString& location);
@@ -175,13 +178,18 @@ private:
     void ReleaseIdleLinks();
     void SetLinkMenusEnabled(bool enabled);
 
+    bool Unattended() const;
+    void SetStatus(StatusPane pane, const QString& text) { shell_.SetStatusPaneText(pane, text); }
+
+    MainShell& shell_;
+    comm::TQVProtocolForm* engine_;
+    TMainFormState& state_;
     // Set while a disconnect finds that another workstation has taken the location over.
     bool leaseLost_ = false;
 };
 
-// The index (0 to 99) of the first free ConnectionSlot of the main window; LinkTableSize when every slot
-// is in use.
-int FindFreeConnectionSlot();
+// The index (0 to 99) of the first free ConnectionSlot; LinkTableSize when every slot is in use.
+int FindFreeConnectionSlot(const TMainFormState& state);
 
-// The one explorer controller.
+// The one explorer controller, as start-up created it.
 extern TQVExplForm* QVExplForm;

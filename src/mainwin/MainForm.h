@@ -1,7 +1,8 @@
 #pragma once
-// TQVMainForm: the program's one main window and its shared run-time state. Every other form reaches it
-// through the global QVMainForm. The window is built in code; every control's objectName is its name
-// in the form definition, so menu items are found with Item("File1") and widgets with findChild.
+// TQVMainForm: the program's one main window and its shared run-time state. Start-up creates it and hands
+// it to the explorer controller as its MainShell; other forms reach it through the global QVMainForm. The
+// window is built in code; every control has its name as objectName, so menu items are found with
+// Item("File1") and widgets with findChild.
 //
 // Other parts of the program name some members differently; they mean these:
 //   CardDisplayDone        - CardDisplayAborted, CardStatusStopped
@@ -20,6 +21,7 @@
 //   RdrStateNode) - DoorStatePollRunning, DoorStateAwaited, DoorStateAwaitedNode, DoorStatePollFromStart
 #include "services/CardHolderReplyServices.h"
 #include "services/ExplorerServices.h"
+#include "services/MainShell.h"
 #include "widgets/JobDialog.h"
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
@@ -64,7 +66,11 @@ namespace ads {
 class TAdsTable;
 }
 
-class TQVMainForm : public QMainWindow, public TMainFormState, public TPreferences, public JobDialogHost {
+class TQVMainForm : public QMainWindow,
+                    public TMainFormState,
+                    public TPreferences,
+                    public JobDialogHost,
+                    public MainShell {
     Q_OBJECT
 public:
     // The messages pane keeps at most this many lines; older ones are dropped.
@@ -73,7 +79,7 @@ public:
     explicit TQVMainForm(QWidget* owner = nullptr);
     ~TQVMainForm() override;
 
-    // ---- Controls (named as in the form definition) ----
+    // ---- Controls ----
     QToolBar* MainToolBar;
     QToolBar* UsersToolBar;
     QToolBar* TransToolBar;
@@ -110,7 +116,7 @@ public:
     TNavigator* DBNavigator1;
     TLauncher* RzLauncher1;
 
-    // ---- Timers (all disabled until their Parts start them) ----
+    // ---- Timers (created disabled) ----
     vcl::TTimer* Timer1;              // message pump, 40 ms
     vcl::TTimer* tmrUpdateRdrState;   // 500 ms
     vcl::TTimer* tmrReconnect;        // 1000 ms
@@ -130,12 +136,12 @@ public:
     // ---- Shared operations ----
     bool IsCommIdle() const;
     void AddNetMessage(const QString& text);
-    void AddWarning(const QString& text, bool isReminder);
-    void ShowJobProgress();
+    void AddWarning(const QString& text, bool isReminder) override;
+    void ShowJobProgress() override;
     void HideJobProgress() override;
     void StartJobDialog();
     void FlashTaskBar();
-    void RefreshStatusGlyphs();
+    void RefreshStatusGlyphs() override;
     void ShowSplashStatus(const QString& text);
     void btnWarningClick();
     void btnReminderClick();
@@ -198,11 +204,27 @@ public:
     // The image index a status glyph shows.
     static int GlyphImage(const QLabel* glyph);
 
-    // ---- JobDialogHost ----
+    // ---- JobDialogHost and MainShell ----
     TMainFormState& RunState() override { return *this; }
     void SetStatusPaneBlinking(bool on) override;
     void SetMainWindowEnabled(bool enabled) override;
     void FocusSiteTree() override;
+
+    // ---- MainShell ----
+    QWidget* DialogParent() override { return this; }
+    QTreeWidget* SiteTree() override { return QVTreeView; }
+    void SetStatusPaneText(StatusPane pane, const QString& text) override;
+    void SetMenuItemEnabled(const QString& name, bool enabled) override;
+    void SetToolBarItemShown(const QString& name, bool shown) override;
+    void SetLockdownButtonText(const QString& caption, const QString& hint) override;
+    void SetLockdownButtonHighlighted(bool highlighted) override;
+    void SetJobProgress(int value, int maximum) override;
+    void SetMessagePumpRunning(bool running) override;
+    bool NetMessagesShown() const override { return ShowNetMessages; }
+    bool MobileAccessEnabled() const override { return MobileAccessOn; }
+    bool DoorStatusFunctionEnabled() const override { return DSFunctionOn; }
+    void RememberLastLocation(const QString& location) override;
+
     // RzStatusPane3 blinks while this is set.
     bool StatusPaneBlinking = false;
     // Without an OnException event it never installs itself: exceptions reach ApplicationEvents1Exception.

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window and the job dialog ask of the site explorer controller TQVExplForm, which lives
-// in a higher folder and implements this interface. Grows as more of the main window calls into it.
+// in a higher folder and implements this interface.
 #include <QString>
 
 class QTreeWidgetItem;

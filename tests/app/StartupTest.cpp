@@ -3,6 +3,11 @@
 // old, and a second start while the first runs.
 #include "app/Startup.h"
 
+#include "comm/EngineTexts.h"
+#include "comm/QtEngineHost.h"
+#include "comm/TQVProtocolForm.h"
+#include "comm/TalvexCom.h"
+#include "comm/TalvexComEngine.h"
 #include "data/DataModule.h"
 #include "widgets/JobDialog.h"
 #include "texts/LangStrings.h"
@@ -18,6 +23,7 @@
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
+#include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
 
 #include <QCoreApplication>
@@ -126,6 +132,41 @@ TEST_F(StartupTest, FirstPasswordFromTheEnvironmentAndLoginFromStandardInput)
     TTalvexProgram program;
     ASSERT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Running);
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(StartupTest, ThePumpTheExplorerAndTheExportedFunctionsShareTheEngineTheStartCreated)
+{
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running);
+        comm::TQVProtocolForm* engine = program.Engine.get();
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(program.MainForm->ProtocolEngine, engine);
+        EXPECT_EQ(program.Explorer->Engine(), engine);
+        EXPECT_EQ(comm::TalvexComEngine(), engine);
+        EXPECT_TRUE(Neighbours.Engine);
+        EXPECT_EQ(QVMainForm, program.MainForm.get());
+        EXPECT_EQ(QVExplForm, program.Explorer.get());
+        EXPECT_EQ(DM, program.DataModule.get());
+        // The engine's trace texts come from the string table with their blanks.
+        EXPECT_EQ(program.EngineHost->LoadString(comm::EngineTextId::Received), "Received ");
+        EXPECT_EQ(program.EngineHost->LoadString(comm::EngineTextId::Bytes), " bytes");
+        // A caller of the exported functions that initialises the engine keeps the program's one.
+        InitNetworkCom();
+        EXPECT_EQ(comm::TalvexComEngine(), engine);
+
+        // The explorer works on this main window: a disconnect stops its pump and clears its lockdown flag.
+        program.MainForm->Timer1->SetEnabled(true);
+        program.MainForm->LockdownDefaultsSent = true;
+        program.Explorer->DisconnectLocation(false);
+        EXPECT_FALSE(program.MainForm->Timer1->Enabled());
+        EXPECT_FALSE(program.MainForm->LockdownDefaultsSent);
+    }
+    // Nothing is left pointing at the parts the program freed.
+    EXPECT_EQ(comm::TalvexComEngine(), nullptr);
+    EXPECT_EQ(QVExplForm, nullptr);
+    EXPECT_EQ(Neighbours.Engine, nullptr);
 }
 
 TEST_F(StartupTest, StartBatchRunsAsAProgramOnlyWhenOneIsNamed)

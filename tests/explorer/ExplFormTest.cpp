@@ -144,7 +144,7 @@ struct Workstation {
         dm->Session = form.get();
         dialog = std::make_unique<TfrmTagUpdateWait>(form.get(), form.get());
         form->UserPriv = PrivFull;
-        explorer = std::make_unique<TQVExplForm>();
+        explorer = std::make_unique<TQVExplForm>(*form, &engine);
         explorer->WorkstationId = id;
         // Every line the job dialog shows, kept even when the dialog clears its list.
         QTextDocument* lines = dialog->MemoStatus->document();

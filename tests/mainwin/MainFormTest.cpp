@@ -555,3 +555,61 @@ TEST_F(MainFormTest, PreferencesFollowTheControlsBothWays)
     EXPECT_EQ(next.LastLocation, "North Gate");
     EXPECT_EQ(other.cards.view.Location, "Main");
 }
+
+TEST_F(MainFormTest, TheExplorersShellReachesTheNamedControls)
+{
+    MainShell& shell = form;
+    EXPECT_EQ(&shell.RunState(), static_cast<TMainFormState*>(&form));
+    EXPECT_EQ(shell.SiteTree(), form.QVTreeView);
+
+    const std::pair<StatusPane, QLabel*> panes[] = { { StatusPane::ConnectionKind, form.RzStatusPane1 },
+        { StatusPane::ConnectionDetail, form.RzStatusPane2 },
+        { StatusPane::ConnectionState, form.RzStatusPane3 } };
+    for (const auto& [pane, label] : panes) {
+        shell.SetStatusPaneText(pane, label->objectName());
+        EXPECT_EQ(label->text(), label->objectName());
+    }
+
+    // A menu item by its action, a sub-menu by its menu; an unknown name changes nothing.
+    shell.SetMenuItemEnabled("Backup1", false);
+    shell.SetMenuItemEnabled("Forgive1", false);
+    shell.SetMenuItemEnabled("NoSuchItem", false);
+    EXPECT_FALSE(form.Item("Backup1")->isEnabled());
+    EXPECT_FALSE(form.Menu("Forgive1")->menuAction()->isEnabled());
+    EXPECT_TRUE(form.Item("Backup2")->isEnabled());
+
+    // A tool button and the spacer beside the door and lockdown buttons, both through their tool-bar actions.
+    QWidget* spacer = form.findChild<QWidget*>("RzSpacer20");
+    QAction* spacerAction = nullptr;
+    for (QAction* action : form.MainToolBar->actions())
+        if (form.MainToolBar->widgetForAction(action) == spacer)
+            spacerAction = action;
+    ASSERT_TRUE(spacerAction);
+    auto* lockdown = form.findChild<QToolButton*>("btnLockdown");
+    for (const bool shown : { false, true }) {
+        shell.SetToolBarItemShown("RzSpacer20", shown);
+        shell.SetToolBarItemShown("btnLockdown", shown);
+        EXPECT_EQ(spacerAction->isVisible(), shown);
+        EXPECT_EQ(ToolButtonVisible(lockdown), shown);
+    }
+
+    shell.SetLockdownButtonText("Lockdown 2 ON", "Lockdown Level 2 is ON");
+    shell.SetLockdownButtonHighlighted(true);
+    EXPECT_EQ(lockdown->text(), "Lockdown 2 ON");
+    EXPECT_EQ(lockdown->toolTip(), "Lockdown Level 2 is ON");
+    EXPECT_EQ(lockdown->palette().color(QPalette::Button), lockdown->palette().color(QPalette::Highlight));
+    shell.SetLockdownButtonHighlighted(false);
+    EXPECT_EQ(lockdown->palette().color(QPalette::Button), form.palette().color(QPalette::Button));
+
+    shell.SetJobProgress(3, 7);
+    EXPECT_EQ(form.jobProgress->maximum(), 7);
+    EXPECT_EQ(form.jobProgress->value(), 3);
+    shell.SetMessagePumpRunning(true);
+    EXPECT_TRUE(form.Timer1->Enabled());
+    shell.SetMessagePumpRunning(false);
+    EXPECT_FALSE(form.Timer1->Enabled());
+
+    shell.RememberLastLocation("North Gate");
+    EXPECT_EQ(form.LastLocation, "North Gate");
+    EXPECT_EQ(vcl::Registry::ReadString("Com", "lastLocation"), "North Gate");
+}

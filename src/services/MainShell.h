@@ -1,0 +1,49 @@
+#pragma once
+// What the site explorer controller does on the main window, which lives in a higher folder and implements
+// this: the connection panes and glyphs of the status bar, the operator's warnings, menu items and tool-bar
+// items by name, the job progress bar, the message pump's timer, the site tree, the preferences the
+// explorer reads and the run-time state. Start-up hands the main window to the explorer as its shell.
+#include <QString>
+
+class QTreeWidget;
+class QWidget;
+struct TMainFormState;
+
+// The status bar's connection panes (RzStatusPane1 to RzStatusPane3).
+enum class StatusPane {
+    ConnectionKind, // "TCP/IP", "COM3", "Modem"
+    ConnectionDetail, // the host, baud rate or phone number, or the number of open connections
+    ConnectionState, // "Connected : <location>", "Disconnected", ...
+};
+
+class MainShell {
+public:
+    virtual ~MainShell() = default;
+
+    virtual TMainFormState& RunState() = 0;
+    // The parent of the explorer's message boxes.
+    virtual QWidget* DialogParent() = 0;
+    virtual QTreeWidget* SiteTree() = 0;
+
+    virtual void SetStatusPaneText(StatusPane pane, const QString& text) = 0;
+    virtual void RefreshStatusGlyphs() = 0;
+    virtual void AddWarning(const QString& text, bool isReminder) = 0;
+    // The menu item of that name or, when there is none, the sub-menu of that name; nothing when neither.
+    virtual void SetMenuItemEnabled(const QString& name, bool enabled) = 0;
+    // The main tool bar's button or spacer of that name.
+    virtual void SetToolBarItemShown(const QString& name, bool shown) = 0;
+    virtual void SetLockdownButtonText(const QString& caption, const QString& hint) = 0;
+    // Highlighted while a lockdown is on; otherwise in the window's own colours.
+    virtual void SetLockdownButtonHighlighted(bool highlighted) = 0;
+    virtual void SetJobProgress(int value, int maximum) = 0;
+    virtual void ShowJobProgress() = 0;
+    // Starts or stops the message pump's timer.
+    virtual void SetMessagePumpRunning(bool running) = 0;
+
+    // ---- Preferences ----
+    virtual bool NetMessagesShown() const = 0;
+    virtual bool MobileAccessEnabled() const = 0;
+    virtual bool DoorStatusFunctionEnabled() const = 0;
+    // Keeps the location as the one last connected, in the preferences and in the registry.
+    virtual void RememberLastLocation(const QString& location) = 0;
+};
