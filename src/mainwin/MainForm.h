@@ -3,22 +3,6 @@
 // it to the explorer controller as its MainShell; other forms reach it through the global QVMainForm. The
 // window is built in code; every control has its name as objectName, so menu items are found with
 // Item("File1") and widgets with findChild.
-//
-// Other parts of the program name some members differently; they mean these:
-//   CardDisplayDone        - CardDisplayAborted, CardStatusStopped
-//   FirmwareSendActive     - FirmwareLoadActive, FirmwareLoadBusy
-//   CardStatusRequested    - LimitedUseRequestPending
-//   RemindUserViewFiltered - FilterReminderArmed
-//   DatabaseRetryCount     - DbCheckFailures, DbFailureCount
-//   TransReportsExpected, PendingTransReports - TransUploadExpected, PendingTransUploads, TransDownloadCount,
-//                            DownloadedTransCount
-//   SelectedLocation       - CurrentPage, ShownPage, ShownPageName
-//   RootSection            - VersionSection
-//   DvrType                - DVRType
-//   PINisOn                - PinAccessOn
-//   MobileeMail            - MobileEmail
-//   the door-state pass members of the reader-state refresh (RdrStatePassActive, RdrStateRequestPending,
-//   RdrStateNode) - DoorStatePollRunning, DoorStateAwaited, DoorStateAwaitedNode, DoorStatePollFromStart
 #include "services/CardHolderReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
