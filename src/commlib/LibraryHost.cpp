@@ -38,12 +38,16 @@ void LibraryHost::Stop()
     turnFree_.notify_all();
     const char wake = 1;
     [[maybe_unused]] const auto written = ::write(wake_[1], &wake, 1);
-    if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id())
+    if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) {
         thread_.join();
+        engineThread_ = std::thread::id(); // the id may now be given to another thread
+    }
 }
 
 bool LibraryHost::Run(const std::function<void()>& work)
 {
+    if (stopping_)
+        return false;
     if (std::this_thread::get_id() == engineThread_) {
         work(); // a call from inside the engine thread
         return true;
