@@ -332,10 +332,11 @@ void TQVProtocolForm::AddEventLine(
     trace_.AddAlways(line);
 }
 
-void TQVProtocolForm::ClearRingsAndHold(CommChannel& channel, PortHandle)
+void TQVProtocolForm::ClearTransmitAndHold(CommChannel& channel, PortHandle)
 {
+    // The receive ring keeps what the peer sent before it went: GetNetMessage still hands it out, and
+    // the next open clears it.
     channel.tx.Reset();
-    channel.rx.Reset();
     channel.realTimeHold = false;
     channel.repeatPending = false;
 }
@@ -371,7 +372,7 @@ void TQVProtocolForm::ApdComPortWsDisconnect(apd::ApdPort& port)
         return;
     CommChannel& channel = channels_[handle];
     channel.tcpConnected = false;
-    ClearRingsAndHold(channel, handle);
+    ClearTransmitAndHold(channel, handle);
     DisableSchedulerUnlessWork();
     AddEventLine(handle, "TCP/IP socket connection closed for handel: %d",
         "Serial connection closed for handel: %d", nullptr);
@@ -384,7 +385,7 @@ void TQVProtocolForm::ApdComPortPortClose(apd::ApdPort& port)
         return;
     CommChannel& channel = channels_[handle];
     channel.serialOpen = false;
-    ClearRingsAndHold(channel, handle);
+    ClearTransmitAndHold(channel, handle);
     DisableSchedulerUnlessWork();
     AddEventLine(handle, "TCP/IP port closed for handel: %d", "Serial com port closed for handel: %d",
         "TCP connection closed for handel: %d");

@@ -10,6 +10,26 @@
 
 namespace comm {
 
+namespace {
+
+// Moves received bytes from the port into the ring as far as it has room. What does not fit stays in the
+// port and comes in as GetNetMessage frees the ring; a dialogue reads the port itself.
+std::size_t PullFromPort(CommChannel& channel)
+{
+    if (!channel.port || channel.dialogueInProgress)
+        return 0;
+    apd::ApdPort& port = *channel.port;
+    return channel.rx.FillFrom(
+        [&port](std::uint8_t* place, std::size_t room) { return port.GetBlock(place, room); });
+}
+
+bool PortHoldsBytes(const CommChannel& channel)
+{
+    return channel.port && !channel.dialogueInProgress && channel.port->InBuffUsed() > 0;
+}
+
+} // namespace
+
 void TQVProtocolForm::ApdComPortTriggerAvail(apd::ApdPort& port, std::size_t)
 {
     trace_.SetRxLight();
@@ -17,54 +37,39 @@ void TQVProtocolForm::ApdComPortTriggerAvail(apd::ApdPort& port, std::size_t)
     CommChannel* channel = Channel(handle);
     if (!channel || !channel->port || channel->dialogueInProgress)
         return;
-
-    for (;;) {
-        std::size_t room = 0;
-        std::uint8_t* place = channel->rx.WritePlace(room);
-        if (room == 0)
-            break;
-        const std::size_t read = port.GetBlock(place, room);
-        if (read == 0)
-            break;
-        channel->rx.Commit(read);
-    }
-    // The ring never passes its unread bytes: what does not fit is dropped.
-    std::size_t dropped = 0;
-    std::uint8_t scratch[512];
-    while (port.InBuffUsed() > 0) {
-        const std::size_t read = port.GetBlock(scratch, sizeof scratch);
-        if (read == 0)
-            break;
-        dropped += read;
-    }
-    if (dropped != 0) {
-        char line[DebugTrace::LineSize];
-        std::snprintf(line, sizeof line, "CH:%d Receive buffer full: %zu bytes dropped", handle, dropped);
-        trace_.Add(line);
-    }
+    PullFromPort(*channel);
     timing_.SetActivity(handle);
 }
 
 bool TQVProtocolForm::GetNetMessage(
     PortHandle handle, std::uint8_t* buffer, std::size_t bufferSize, std::size_t* messageLength)
 {
-    if (handle == AllChannels || !IsChannelOpen(handle))
+    // Bytes that came before the peer ended the link are still handed out; an open or a close by the
+    // PC clears them.
+    const CommChannel* found = Channel(handle);
+    if (handle == AllChannels || !found || !found->port
+        || !(found->port->Open() || found->rx.Used() > 0 || PortHoldsBytes(*found)))
         return false;
     CommChannel& channel = channels_[handle];
     try {
         ControlRealTimeHold(handle);
-        const std::size_t w = channel.rx.WriteIndex();
         for (;;) {
+            PullFromPort(channel);
+            const std::size_t w = channel.rx.WriteIndex();
             if (channel.rx.ReadIndex() == w)
                 return false;
             const std::size_t n = ExtractFrame(handle, w);
-            if (n == 0)
+            if (n == 0) {
+                // Room that skipped bytes made is filled from the port and the search goes on.
+                if (channel.rx.Free() > 0 && PortHoldsBytes(channel) && PullFromPort(channel) > 0)
+                    continue;
                 return false;
+            }
             const bool fits = n <= bufferSize;
             if (fits)
                 channel.rx.CopyOut(FramePreambleLength, buffer, n);
             channel.rx.Advance(n + FramePreambleLength);
-            if (channel.port->InBuffUsed() == 0 && channel.rx.ReadIndex() == w)
+            if (!PortHoldsBytes(channel) && channel.rx.ReadIndex() == w)
                 timing_.ClearActivity(handle);
             if (fits) {
                 if (messageLength)
@@ -127,14 +132,13 @@ std::size_t TQVProtocolForm::ExtractFrame(PortHandle handle, std::size_t w)
                 return 0;
             }
         }
-        // Incomplete: wait for more while bytes are arriving; drop the partial frame once the line has
-        // been quiet for 80 ms and the scheduler wants to send.
-        if (timing_.Countdown(handle) != 0)
+        // Incomplete: wait for more while bytes are arriving or the port still holds some. Once the line
+        // has been quiet for 80 ms the rest is not coming: the partial frame is dropped so that what
+        // follows it is not held back.
+        if (timing_.Countdown(handle) != 0 || PortHoldsBytes(channel))
             return 0;
-        if (channel.sendArmed) {
-            AddReceiveDump(handle, avail, EngineTextId::IncompleteTimeout);
-            ResyncRxRing(handle, w, 1);
-        }
+        AddReceiveDump(handle, avail, EngineTextId::IncompleteTimeout);
+        ResyncRxRing(handle, w, 1);
         return 0;
     }
 }
@@ -152,10 +156,9 @@ bool TQVProtocolForm::ResyncRxRing(PortHandle handle, std::size_t w, std::size_t
             return true;
         ring.Advance(1);
     }
-    // No candidate left: drop what is waiting in the port and the receive ring. The transmit ring keeps
-    // the PC's queued messages; line noise is no reason to lose them.
-    if (channel.port)
-        channel.port->FlushInBuffer();
+    // No candidate left: the receive ring holds only noise and is cleared. Bytes still waiting in the port
+    // have not been looked at and may hold good frames, and the transmit ring keeps the PC's queued
+    // messages: line noise is no reason to lose either.
     ring.Reset();
     return false;
 }

@@ -35,6 +35,23 @@ std::size_t RxRing::Write(const std::uint8_t* bytes, std::size_t count)
     return stored;
 }
 
+std::size_t RxRing::FillFrom(const std::function<std::size_t(std::uint8_t*, std::size_t)>& read)
+{
+    std::size_t total = 0;
+    for (;;) {
+        std::size_t room = 0;
+        std::uint8_t* place = WritePlace(room);
+        if (room == 0)
+            break;
+        const std::size_t got = std::min(read(place, room), room);
+        if (got == 0)
+            break;
+        Commit(got);
+        total += got;
+    }
+    return total;
+}
+
 void RxRing::Reset()
 {
     read_ = 0;

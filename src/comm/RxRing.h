@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace comm {
 
@@ -27,6 +28,9 @@ public:
     // end of the array; Commit makes count bytes written there part of the ring.
     std::uint8_t* WritePlace(std::size_t& room);
     void Commit(std::size_t count) { write_ = (write_ + count) % Size; }
+    // Reads into the free room with read(place, room) -> bytes read, until the ring is full or read gives
+    // nothing; returns how many bytes came in.
+    std::size_t FillFrom(const std::function<std::size_t(std::uint8_t*, std::size_t)>& read);
     // Appends up to count bytes; returns how many fitted.
     std::size_t Write(const std::uint8_t* bytes, std::size_t count);
     void Advance(std::size_t count) { read_ = (read_ + count) % Size; }

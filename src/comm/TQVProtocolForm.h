@@ -394,7 +394,7 @@ private:
     void AnswerPasswordQuestion(PortHandle handle);
     bool EndFailedLogon(PortHandle handle); // clears gateway on and the dialogue flag; returns false
     bool InUse(PortHandle handle) const;
-    void ClearRingsAndHold(CommChannel& channel, PortHandle handle);
+    void ClearTransmitAndHold(CommChannel& channel, PortHandle handle);
     void SendNextQueued(PortHandle handle, CommChannel& channel);
     void WriteRepeat(
         PortHandle handle, CommChannel& channel, const std::uint8_t* message, std::size_t length);

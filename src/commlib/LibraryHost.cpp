@@ -18,10 +18,7 @@ LibraryHost::LibraryHost()
 
 LibraryHost::~LibraryHost()
 {
-    if (thread_.joinable()) {
-        Run([this] { stop_ = true; });
-        thread_.join();
-    }
+    Stop();
     ::close(wake_[0]);
     ::close(wake_[1]);
 }
@@ -32,19 +29,52 @@ void LibraryHost::Start()
     engineThread_ = thread_.get_id();
 }
 
-void LibraryHost::Run(const std::function<void()>& work)
+void LibraryHost::Stop()
 {
-    if (std::this_thread::get_id() == engineThread_ || !thread_.joinable()) {
-        work(); // a call from inside the engine thread, or before it runs
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
     }
-    std::lock_guard call(callMutex_);
-    std::unique_lock lock(mutex_);
-    pending_ = &work;
-    done_ = false;
+    turnFree_.notify_all();
     const char wake = 1;
     [[maybe_unused]] const auto written = ::write(wake_[1], &wake, 1);
+    if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) {
+        thread_.join();
+        engineThread_ = std::thread::id(); // the id may now be given to another thread
+    }
+}
+
+bool LibraryHost::Run(const std::function<void()>& work)
+{
+    if (stopping_)
+        return false;
+    if (std::this_thread::get_id() == engineThread_) {
+        work(); // a call from inside the engine thread
+        return true;
+    }
+    std::unique_lock lock(mutex_);
+    if (stopping_)
+        return false;
+    if (!thread_.joinable()) {
+        work(); // before the thread runs
+        return true;
+    }
+    turnFree_.wait(lock, [this] { return stopping_ || !busy_; });
+    if (stopping_)
+        return false;
+    busy_ = true;
+    pending_ = &work;
+    done_ = false;
+    ran_ = false;
+    const char wake = 1;
+    [[maybe_unused]] const auto written = ::write(wake_[1], &wake, 1);
+    // The engine thread answers every call it was handed, also the one it leaves when it stops.
     finished_.wait(lock, [this] { return done_; });
+    const bool ran = ran_;
+    busy_ = false;
+    lock.unlock();
+    turnFree_.notify_one();
+    return ran;
 }
 
 std::unique_ptr<apd::ApdPort> LibraryHost::CreatePort()
@@ -85,7 +115,7 @@ bool LibraryHost::WaitUntil(const std::function<bool()>& done, std::int64_t time
         if (done())
             return true;
         const auto now = Clock::now();
-        if (now >= deadline)
+        if (now >= deadline || stopping_)
             return done();
         Turn(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
             std::chrono::milliseconds(1)));
@@ -94,8 +124,16 @@ bool LibraryHost::WaitUntil(const std::function<bool()>& done, std::int64_t time
 
 void LibraryHost::Loop()
 {
-    while (!stop_)
+    while (!stopping_)
         Turn(std::chrono::milliseconds(50), true);
+    // A call handed over but not taken is answered as not run.
+    std::lock_guard lock(mutex_);
+    if (pending_ && !done_) {
+        pending_ = nullptr;
+        done_ = true;
+        ran_ = false;
+        finished_.notify_all();
+    }
 }
 
 void LibraryHost::FireDue(Timer& timer)
@@ -123,7 +161,7 @@ void LibraryHost::Turn(std::chrono::milliseconds maxWait, bool takeCalls)
     if (takeCalls)
         fds.push_back({ wake_[0], POLLIN, 0 });
     for (PosixPort* port : ports_) {
-        if (port->Fd() >= 0) {
+        if (port->Fd() >= 0 && (port->Connecting() || port->WantsInput())) {
             fds.push_back({ port->Fd(), static_cast<short>(port->Connecting() ? POLLOUT : POLLIN), 0 });
             watched.push_back(port);
         }
@@ -156,6 +194,7 @@ void LibraryHost::Turn(std::chrono::milliseconds maxWait, bool takeCalls)
             lock.lock();
             pending_ = nullptr;
             done_ = true;
+            ran_ = true;
             finished_.notify_all();
         }
     }

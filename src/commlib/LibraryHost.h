@@ -2,6 +2,8 @@
 // The engine's host inside the communication library: a thread of its own that runs a poll loop over the
 // ports, RandWaitTimer (5 ms) and tmrModem (50 ms). The host program calls the library from any thread
 // and needs no event loop: Run() hands each call to the engine thread, one call at a time, and waits.
+// Stop() ends the thread for good: calls waiting for their turn, and every later call, return at once
+// without running, and a wait inside a running call ends early.
 #include "comm/EngineHost.h"
 
 #include <atomic>
@@ -26,8 +28,12 @@ public:
 
     // Starts the engine thread.
     void Start();
-    // Runs work on the engine thread and waits for it; calls from several threads take turns.
-    void Run(const std::function<void()>& work);
+    // Runs work on the engine thread and waits for it; calls from several threads take turns. False, at
+    // once, when the work did not run because the host is stopping.
+    bool Run(const std::function<void()>& work);
+    // Ends the engine thread after the call it is running; safe to call more than once.
+    void Stop();
+    bool Stopping() const { return stopping_; }
 
     std::unique_ptr<apd::ApdPort> CreatePort() override;
     void SetRandWaitTimerHandler(std::function<void()> handler) override
@@ -74,13 +80,15 @@ private:
     int wake_[2] = { -1, -1 };
     std::thread thread_;
     std::atomic<std::thread::id> engineThread_ {};
-    bool stop_ = false;
+    std::atomic<bool> stopping_ { false };
 
-    std::mutex callMutex_; // one call at a time
-    std::mutex mutex_; // guards the pending call
+    std::mutex mutex_; // guards the turn and the pending call
+    std::condition_variable turnFree_;
     std::condition_variable finished_;
+    bool busy_ = false; // a caller has the turn
     const std::function<void()>* pending_ = nullptr;
     bool done_ = false;
+    bool ran_ = false;
 };
 
 } // namespace commlib

@@ -3,6 +3,7 @@
 #include "commlib/LibraryHost.h"
 #include "platform/apd/TextMatcher.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -22,7 +23,7 @@ namespace commlib {
 
 namespace {
 
-constexpr std::size_t MaxBuffered = 1 << 20; // bytes kept for a reader that does not read
+constexpr std::size_t MaxBuffered = 1 << 20; // beyond this, bytes wait in the system for a slow reader
 
 speed_t SpeedOf(int baud)
 {
@@ -117,6 +118,7 @@ bool PosixPort::SetOpen(bool open)
             listener_->OnPortClose(*this);
         return true;
     }
+    input_.clear();
     if (!(IsSocket() ? OpenSocket() : OpenSerial()))
         return false;
     if (listener_)
@@ -168,32 +170,39 @@ bool PosixPort::OpenSerial()
     return true;
 }
 
-void PosixPort::Close()
+void PosixPort::Close(bool keepReceived)
 {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
     connecting_ = false;
     connected_ = false;
-    input_.clear();
+    if (!keepReceived)
+        input_.clear();
+}
+
+bool PosixPort::WantsInput() const
+{
+    return input_.size() < MaxBuffered;
 }
 
 bool PosixPort::ReadAvailable(std::size_t& read)
 {
     read = 0;
     std::uint8_t buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+    while (WantsInput()) {
+        const std::size_t room = std::min(sizeof buffer, MaxBuffered - input_.size());
+        const ssize_t count = ::read(fd_, buffer, room);
         if (count > 0) {
             read += static_cast<std::size_t>(count);
-            if (input_.size() + static_cast<std::size_t>(count) <= MaxBuffered)
-                input_.insert(input_.end(), buffer, buffer + count);
+            input_.insert(input_.end(), buffer, buffer + count);
             continue;
         }
         if (count == 0)
             return !IsSocket(); // a socket's peer closed; a serial line just has nothing
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     }
+    return true;
 }
 
 void PosixPort::Service(short revents)
@@ -224,11 +233,15 @@ void PosixPort::Service(short revents)
     if (read != 0 && listener_)
         listener_->OnTriggerAvail(*this, input_.size());
     if (!alive && fd_ >= 0) {
-        // The peer ended the connection: the socket is gone and so is the port.
+        // The peer ended the connection: the socket is gone and so is the port, but what it sent before
+        // stays readable.
         if (listener_)
             listener_->OnWsDisconnect(*this);
-        if (fd_ >= 0)
-            SetOpen(false);
+        if (fd_ >= 0) {
+            Close(true);
+            if (listener_)
+                listener_->OnPortClose(*this);
+        }
     }
 }
 
@@ -270,12 +283,16 @@ bool PosixPort::PutBlock(const std::uint8_t* bytes, std::size_t count)
 
 void PosixPort::FlushInBuffer()
 {
+    input_.clear();
     if (fd_ < 0)
         return;
     if (!IsSocket())
         tcflush(fd_, TCIFLUSH);
+    // Drains what the system holds, a buffer's worth at a time.
     std::size_t read = 0;
-    ReadAvailable(read);
+    do {
+        input_.clear();
+    } while (ReadAvailable(read) && read != 0 && fd_ >= 0);
     input_.clear();
 }
 
@@ -303,7 +320,7 @@ int PosixPort::WaitForStrings(
     while (!scan()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || host_.Stopping())
             break;
         pollfd in { fd_, POLLIN, 0 };
         if (::poll(&in, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 50))) > 0) {

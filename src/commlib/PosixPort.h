@@ -1,6 +1,7 @@
 #pragma once
 // The library's port object: a TCP socket or a serial line on plain POSIX calls, served by the loop of
-// LibraryHost. Received bytes are read into the port's own buffer by the loop, which then reports them.
+// LibraryHost. Received bytes are read into the port's own buffer by the loop, which then reports them;
+// when the peer ends the link, what it sent before stays readable until the next open.
 #include "platform/apd/ApdPort.h"
 
 #include <deque>
@@ -30,14 +31,18 @@ public:
     // For the loop: the descriptor to watch and what for, and the handler of its readiness.
     int Fd() const { return fd_; }
     bool Connecting() const { return connecting_; }
+    // False while the buffer is full: further bytes wait in the system until the engine reads.
+    bool WantsInput() const;
     void Service(short revents);
 
 private:
     bool OpenSocket();
     bool OpenSerial();
-    // Moves what the descriptor holds into the buffer; false when the peer has gone.
+    // Moves what the descriptor holds into the buffer, as far as it has room; false when the peer has
+    // gone.
     bool ReadAvailable(std::size_t& read);
-    void Close();
+    // Closes the descriptor; the received bytes not yet read are kept only when the peer ended the link.
+    void Close(bool keepReceived = false);
 
     LibraryHost& host_;
     int fd_ = -1;

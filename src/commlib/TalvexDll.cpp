@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 
 using comm::PortHandle;
 using namespace comm::capi;
@@ -30,20 +32,38 @@ struct Library {
 
 std::atomic<Library*> library { nullptr };
 std::mutex initMutex;
+// Calls that may still use the library object; unloading frees it only when none is left.
+std::atomic<int> callers { 0 };
+std::atomic<bool> unloading { false };
 
-// Runs work(engine) on the engine thread; failure when there is no engine.
+// Holds off the freeing of the library for the length of one call.
+struct CallerGuard {
+    CallerGuard() { ++callers; }
+    ~CallerGuard() { --callers; }
+    CallerGuard(const CallerGuard&) = delete;
+    CallerGuard& operator=(const CallerGuard&) = delete;
+};
+
+// Runs work(engine) on the engine thread; failure when there is no engine or the library is unloading.
 template <typename Result, typename Work> Result Call(Result failure, Work work)
 {
+    if (unloading)
+        return failure;
+    CallerGuard guard;
     Library* lib = library.load();
     if (!lib)
         return failure;
     Result result = failure;
-    lib->host.Run([&] { result = work(*lib->engine); });
+    if (!lib->host.Run([&] { result = work(*lib->engine); }))
+        return failure;
     return result;
 }
 
 template <typename Work> void Do(Work work)
 {
+    if (unloading)
+        return;
+    CallerGuard guard;
     Library* lib = library.load();
     if (lib)
         lib->host.Run([&] { work(*lib->engine); });
@@ -60,13 +80,24 @@ bool IsPortNumber(const char* text)
     return error == std::errc() && last == end && value >= 1 && value <= 65535;
 }
 
-// Ends the engine on its own thread when the library is unloaded.
+// Ends the engine when the library is unloaded, also while other threads of the host still call: from
+// here on every call returns its failure value at once. The engine thread stops after the call it is
+// running; the engine goes once no call can reach it any more.
 __attribute__((destructor)) void Unload()
 {
+    unloading = true;
     Library* lib = library.exchange(nullptr);
     if (!lib)
         return;
-    lib->host.Run([&] { lib->engine.reset(); });
+    QVProtocolForm = nullptr;
+    lib->engine->cancelModem(); // a dial or logon in progress gives up
+    lib->host.Stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (callers.load() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    if (callers.load() != 0)
+        return; // a caller is stuck inside: leave the object to it rather than free it under it
+    lib->engine.reset();
     delete lib;
 }
 
@@ -84,7 +115,7 @@ int calc_crc16(const unsigned char* data, int length)
 void InitNetworkCom(void)
 {
     std::lock_guard lock(initMutex);
-    if (library.load())
+    if (library.load() || unloading)
         return; // one engine for the life of the library
     auto* lib = new Library;
     lib->engine = std::make_unique<TQVProtocolForm>(lib->host);
@@ -542,6 +573,7 @@ talvex_bool dialModem(int port, const char* phoneNumber)
 void cancelModem(int)
 {
     // Straight to the engine's flag, so it reaches a dial or logon that another call is running.
+    CallerGuard guard;
     if (Library* lib = library.load())
         lib->engine->cancelModem();
 }

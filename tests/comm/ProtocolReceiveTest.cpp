@@ -160,39 +160,62 @@ TEST_F(ReceiveTest, AMessageLongerThanTheBufferIsDroppedAndTheNextOneReturned)
     EXPECT_EQ(whole[0], longest);
 }
 
-TEST_F(ReceiveTest, AFloodThatWouldOverrunTheRingIsCutNotCorrupted)
+TEST_F(ReceiveTest, BurstsLargerThanTheRingArriveWholeAndInOrder)
+{
+    // A Reader Status Report (type 22, 8 bytes) from node 5 carrying its number.
+    auto numbered = [](int number) {
+        return FrameOf(WithCrc({ PcNode, 5, static_cast<std::uint8_t>(number >> 8), 22,
+            static_cast<std::uint8_t>(number), 9, 0, 0 }));
+    };
+    std::uint32_t random = 12345;
+    auto noise = [&random](std::size_t count) {
+        Bytes bytes(count);
+        for (auto& byte : bytes) {
+            random = random * 1664525u + 1013904223u;
+            byte = static_cast<std::uint8_t>(random >> 24);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        int frames;
+        std::size_t noiseBefore;
+    };
+    for (const Case& burst : { Case { "frames back to back", 1000, 0 }, Case { "behind noise", 200, 100 } }) {
+        Bytes stream;
+        for (int i = 0; i < burst.frames; ++i)
+            stream = Concat({ stream, noise(burst.noiseBefore), numbered(i) });
+        ASSERT_GT(stream.size(), RxRing::Size);
+        ASSERT_TRUE(tcp->Send(stream));
+        // The host polls while the event loop runs, as the pump does.
+        std::vector<int> numbers;
+        std::uint8_t buffer[MaxReceivedMessageLength];
+        WaitFor([&] {
+            while (engine.GetNetMessage(handle, buffer, sizeof buffer))
+                numbers.push_back(buffer[2] * 256 + buffer[4]);
+            return numbers.size() >= static_cast<std::size_t>(burst.frames);
+        });
+        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(burst.frames)) << burst.name;
+        for (int i = 0; i < burst.frames; ++i)
+            ASSERT_EQ(numbers[i], i) << burst.name;
+    }
+}
+
+TEST_F(ReceiveTest, WhatThePanelSentBeforeItClosedIsStillHandedOut)
 {
     Bytes stream;
-    for (int i = 0; i < 300; ++i) {
-        const Bytes frame = FrameOf(RealTimeTransaction(i));
-        stream.insert(stream.end(), frame.begin(), frame.end());
-    }
+    for (int i = 0; i < 300; ++i)
+        stream = Concat({ stream, FrameOf(RealTimeTransaction(i)) });
+    ASSERT_GT(stream.size(), RxRing::Size);
     ASSERT_TRUE(tcp->Send(stream));
-    // Wait until every byte has reached the engine: kept in the ring or reported dropped.
-    std::size_t dropped = 0;
-    std::vector<std::string> lines;
-    ASSERT_TRUE(WaitFor([&] {
-        while (const char* line = engine.getNextDebugStr()) {
-            lines.emplace_back(line);
-            unsigned long count = 0;
-            if (std::sscanf(line, "CH:1 Receive buffer full: %lu bytes dropped", &count) == 1)
-                dropped += count;
-        }
-        return engine.Channel(handle)->rx.Used() + dropped == stream.size();
-    }));
-    EXPECT_EQ(engine.Channel(handle)->rx.Used(), RxRing::Size - 1);
+    tcp->DropConnection();
+    ASSERT_TRUE(WaitFor([&] { return !engine.IsChannelOpen(handle); }));
+    EXPECT_FALSE(engine.getTcpConnectState(handle));
 
-    // 8191 bytes kept: 227 whole frames and the start of the next; the rest was dropped.
-    auto messages = Drain();
-    ASSERT_EQ(messages.size(), 227u);
-    for (int i = 0; i < 227; ++i)
+    const auto messages = Drain();
+    ASSERT_EQ(messages.size(), 300u);
+    for (int i = 0; i < 300; ++i)
         ASSERT_EQ(messages[i], RealTimeTransaction(i)) << i;
-
-    // The cut frame is rejected by its CRC once more bytes come; the next good frame is found.
-    PanelSends(FrameOf(RealTimeTransaction(1000)));
-    messages = Drain();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], RealTimeTransaction(1000));
 }
 
 TEST_F(ReceiveTest, LineNoiseKeepsThePcsQueuedMessages)
@@ -261,24 +284,80 @@ protected:
     sim::MemoryPort* port = nullptr;
 };
 
-TEST_F(QuietLineTest, APartialFrameIsDroppedOnlyWhenTheLineIsQuietAndASendIsWaiting)
+TEST_F(QuietLineTest, APartialFrameIsDroppedOnceTheLineIsQuietAndWhatFollowsComesOut)
 {
-    const Bytes frame = FrameOf(RealTimeTransaction(7));
-    port->Inject(Bytes(frame.begin(), frame.begin() + 20));
+    // Type 76 announcing 255 more bytes that never come, then three good frames; nothing to send.
+    const Bytes partial { 0xAA, 0x55, 0xAA, 0x05, 0x02, 0x05, 0xFF, 0x4C };
+    port->Inject(Concat({ partial, FrameOf(AckFrom(5, 1)), FrameOf(AckFrom(5, 2)), FrameOf(AckFrom(5, 3)) }));
     std::uint8_t buffer[64];
     EXPECT_FALSE(engine.GetNetMessage(handle, buffer, sizeof buffer)); // bytes still arriving
-    now += std::chrono::milliseconds(80);
-    EXPECT_EQ(engine.ReceiveActivityCountdown(handle), 0);
-    EXPECT_FALSE(engine.GetNetMessage(handle, buffer, sizeof buffer)); // quiet, but nothing to send
-    EXPECT_EQ(engine.Channel(handle)->rx.Used(), 20u);
+    EXPECT_EQ(engine.Channel(handle)->rx.Used(), 8u + 3 * 10);
 
-    NetMessage request = Request(5, 21, engine.NetworkPasswordValue(handle));
-    ASSERT_TRUE(engine.queMessage(handle, request));
-    host.Tick(); // the line is idle: the request is armed
-    ASSERT_TRUE(engine.Channel(handle)->sendArmed);
+    now += std::chrono::milliseconds(79);
     EXPECT_FALSE(engine.GetNetMessage(handle, buffer, sizeof buffer));
-    EXPECT_EQ(engine.Channel(handle)->rx.Used(), 0u);
-    EXPECT_EQ(std::string(engine.getNextDebugStr()), "CH:1 Incomplete message timeout!Received 20 bytes");
+    now += std::chrono::milliseconds(1);
+    std::vector<int> acked;
+    for (int call = 0; call < 10; ++call) {
+        if (engine.GetNetMessage(handle, buffer, sizeof buffer))
+            acked.push_back(buffer[2]);
+    }
+    EXPECT_EQ(acked, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_FALSE(engine.Channel(handle)->sendArmed);
+    EXPECT_EQ(std::string(engine.getNextDebugStr()), "CH:1 Incomplete message timeout!Received 38 bytes");
+}
+
+TEST_F(QuietLineTest, BytesStillInThePortAreNotAQuietLine)
+{
+    // More than the ring holds, read long after it came: the frame cut at the end of the ring is
+    // completed from the port, not dropped as stale.
+    Bytes stream;
+    for (int i = 0; i < 300; ++i)
+        stream = Concat({ stream, FrameOf(RealTimeTransaction(i)) });
+    port->Inject(stream);
+    EXPECT_EQ(engine.Channel(handle)->rx.Used(), RxRing::Size - 1);
+    EXPECT_EQ(port->InBuffUsed(), stream.size() - (RxRing::Size - 1));
+    now += std::chrono::seconds(1);
+
+    std::uint8_t buffer[64];
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(engine.GetNetMessage(handle, buffer, sizeof buffer)) << i;
+        ASSERT_EQ(Bytes(buffer, buffer + 32), RealTimeTransaction(i)) << i;
+    }
+    EXPECT_FALSE(engine.GetNetMessage(handle, buffer, sizeof buffer));
+    while (const char* line = engine.getNextDebugStr()) {
+        EXPECT_EQ(std::string(line).find("Incomplete"), std::string::npos) << line;
+        EXPECT_EQ(std::string(line).find("crc"), std::string::npos) << line;
+    }
+}
+
+TEST_F(QuietLineTest, WhatCameBeforeThePeerClosedIsHandedOutUntilTheNextOpen)
+{
+    Bytes stream;
+    for (int i = 0; i < 300; ++i)
+        stream = Concat({ stream, FrameOf(RealTimeTransaction(i)) });
+    port->Inject(stream);
+    port->PeerClose();
+    EXPECT_FALSE(engine.IsChannelOpen(handle));
+
+    std::uint8_t buffer[64];
+    ASSERT_TRUE(engine.GetNetMessage(handle, buffer, sizeof buffer));
+    EXPECT_EQ(Bytes(buffer, buffer + 32), RealTimeTransaction(0));
+    // An open starts afresh.
+    ASSERT_TRUE(engine.SetComPortState(handle, 1));
+    EXPECT_FALSE(engine.GetNetMessage(handle, buffer, sizeof buffer));
+
+    port->Inject(stream);
+    port->PeerClose();
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(engine.GetNetMessage(handle, buffer, sizeof buffer)) << i;
+        ASSERT_EQ(Bytes(buffer, buffer + 32), RealTimeTransaction(i)) << i;
+    }
+    EXPECT_FALSE(engine.GetNetMessage(handle, buffer, sizeof buffer));
+    // A close by the PC drops what is left.
+    ASSERT_TRUE(engine.SetComPortState(handle, 1));
+    port->Inject(stream);
+    ASSERT_TRUE(engine.SetComPortState(handle, 0));
+    EXPECT_FALSE(engine.GetNetMessage(handle, buffer, sizeof buffer));
 }
 
 TEST_F(QuietLineTest, ACardStatusReportWithTenBytesWaitsEvenWhenQuietAndArmed)

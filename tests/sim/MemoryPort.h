@@ -31,9 +31,20 @@ public:
         written.swap(written_);
         return written;
     }
+    // The far end goes, as a socket's peer that closes: a disconnect event, then the port closes. Bytes
+    // not yet read stay readable, as a real port keeps what arrived before the close.
+    void PeerClose()
+    {
+        if (!open_)
+            return;
+        if (listener_)
+            listener_->OnWsDisconnect(*this);
+        open_ = false;
+        if (listener_)
+            listener_->OnPortClose(*this);
+    }
     // Makes the next open fail, as a port that is missing or in use.
     bool failOpen = false;
-
 
     bool SetOpen(bool open) override
     {
@@ -42,8 +53,7 @@ public:
         if (open && failOpen)
             return false;
         open_ = open;
-        if (!open)
-            input_.clear();
+        input_.clear();
         if (listener_) {
             if (open) {
                 listener_->OnPortOpen(*this);

@@ -59,6 +59,8 @@ bool TApdWinsockPort::SetOpen(bool open)
 {
     if (open == open_)
         return true;
+    keptAfterClose_.clear();
+    keptRead_ = 0;
     if (open) {
         if (IsSocket()) {
             open_ = true;
@@ -80,6 +82,16 @@ bool TApdWinsockPort::SetOpen(bool open)
             listener_->OnPortOpen(*this);
         return true;
     }
+    Close(false);
+    return true;
+}
+
+void TApdWinsockPort::Close(bool keepReceived)
+{
+    if (keepReceived) {
+        keptAfterClose_ = Device().readAll();
+        keptRead_ = 0;
+    }
     open_ = false;
     if (IsSocket())
         socket_.abort();
@@ -87,18 +99,18 @@ bool TApdWinsockPort::SetOpen(bool open)
         serial_.close();
     if (listener_)
         listener_->OnPortClose(*this);
-    return true;
 }
 
 void TApdWinsockPort::OnPeerDisconnected()
 {
     if (!open_ || !IsSocket())
         return;
-    // The converter ended the connection: the socket is gone and so is the port.
+    // The converter ended the connection: the socket is gone and so is the port, but what it sent
+    // before stays readable.
     if (listener_)
         listener_->OnWsDisconnect(*this);
     if (open_)
-        SetOpen(false);
+        Close(true);
 }
 
 QIODevice& TApdWinsockPort::Device()
@@ -113,7 +125,8 @@ const QIODevice& TApdWinsockPort::Device() const
 
 std::size_t TApdWinsockPort::InBuffUsed() const
 {
-    return open_ ? static_cast<std::size_t>(Device().bytesAvailable()) : 0;
+    return open_ ? static_cast<std::size_t>(Device().bytesAvailable())
+                 : static_cast<std::size_t>(keptAfterClose_.size() - keptRead_);
 }
 
 std::size_t TApdWinsockPort::OutBuffFree() const
@@ -126,8 +139,15 @@ std::size_t TApdWinsockPort::OutBuffFree() const
 
 std::size_t TApdWinsockPort::GetBlock(std::uint8_t* destination, std::size_t max)
 {
-    if (!open_ || max == 0)
+    if (max == 0)
         return 0;
+    if (!open_) {
+        const auto count
+            = std::min<qsizetype>(static_cast<qsizetype>(max), keptAfterClose_.size() - keptRead_);
+        std::copy_n(keptAfterClose_.constData() + keptRead_, count, reinterpret_cast<char*>(destination));
+        keptRead_ += count;
+        return static_cast<std::size_t>(count);
+    }
     const qint64 read = Device().read(reinterpret_cast<char*>(destination), static_cast<qint64>(max));
     return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
@@ -149,6 +169,8 @@ bool TApdWinsockPort::PutBlock(const std::uint8_t* bytes, std::size_t count)
 
 void TApdWinsockPort::FlushInBuffer()
 {
+    keptAfterClose_.clear();
+    keptRead_ = 0;
     if (!open_)
         return;
     if (!IsSocket())

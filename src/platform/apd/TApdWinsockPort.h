@@ -1,7 +1,8 @@
 #pragma once
 // The program's port object: a serial port (COM n, mapped to a device path by the setting Com/Port<n>)
 // or a TCP socket to a serial converter, chosen by the device layer, with the events of ApdPort.
-// Events are delivered from the Qt event loop of the thread that owns the port.
+// Events are delivered from the Qt event loop of the thread that owns the port. When the peer ends the
+// connection, the bytes it sent before and that were not yet read stay readable until the next open.
 #include "platform/apd/ApdPort.h"
 
 #include <QSerialPort>
@@ -31,10 +32,14 @@ private:
     QIODevice& Device();
     const QIODevice& Device() const;
     void OnPeerDisconnected();
+    // Closes the transport and reports the close; unread bytes are kept when keepReceived.
+    void Close(bool keepReceived);
 
     QSerialPort serial_;
     QTcpSocket socket_;
     bool open_ = false;
+    QByteArray keptAfterClose_; // read from offset keptRead_
+    qsizetype keptRead_ = 0;
 };
 
 } // namespace apd
