@@ -9,6 +9,7 @@
 class TDM;
 class TQVExplForm;
 class TQVMainForm;
+class TTagUserForm;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
 namespace vcl {
@@ -30,6 +31,7 @@ struct TTalvexProgram {
     std::unique_ptr<TQVMainForm> MainForm;
     std::unique_ptr<TQVExplForm> Explorer;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;
+    std::unique_ptr<TTagUserForm> CardHolders;
 };
 
 enum class TStartResult {

@@ -18,6 +18,7 @@
 //   MobileeMail            - MobileEmail
 //   the door-state pass members of the reader-state refresh (RdrStatePassActive, RdrStateRequestPending,
 //   RdrStateNode) - DoorStatePollRunning, DoorStateAwaited, DoorStateAwaitedNode, DoorStatePollFromStart
+#include "services/CardHolderHostServices.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "widgets/JobDialog.h"
@@ -27,6 +28,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -64,7 +66,11 @@ namespace ads {
 class TAdsTable;
 }
 
-class TQVMainForm : public QMainWindow, public TMainFormState, public TPreferences, public JobDialogHost {
+class TQVMainForm : public QMainWindow,
+                    public TMainFormState,
+                    public TPreferences,
+                    public JobDialogHost,
+                    public CardHolderHostServices {
     Q_OBJECT
 public:
     // The messages pane keeps at most this many lines; older ones are dropped.
@@ -122,16 +128,16 @@ public:
     vcl::TTimer* tmrHIKDVRPlay;       // 1000 ms
 
     // The menu item (or sub-menu item) of that name; nullptr when there is none.
-    QAction* Item(const QString& name) const;
+    QAction* Item(const QString& name) const override;
     QMenu* Menu(const QString& name) const;
     // Display label of a data field ("USER_ID" of "ApllTrans" ...), localised at construction.
     QString FieldDisplayLabel(const QString& table, const QString& field) const;
 
     // ---- Shared operations ----
     bool IsCommIdle() const;
-    void AddNetMessage(const QString& text);
-    void AddWarning(const QString& text, bool isReminder);
-    void ShowJobProgress();
+    void AddNetMessage(const QString& text) override;
+    void AddWarning(const QString& text, bool isReminder) override;
+    void ShowJobProgress() override;
     void HideJobProgress() override;
     void StartJobDialog();
     void FlashTaskBar();
@@ -203,6 +209,25 @@ public:
     void SetStatusPaneBlinking(bool on) override;
     void SetMainWindowEnabled(bool enabled) override;
     void FocusSiteTree() override;
+
+    // ---- CardHolderHostServices: what the card-holder engine asks of the window ----
+    bool CloudAccessOn() const override { return MobileAccessOn; }
+    int StoredUserSortBy() const override { return UserSortBy; }
+    QString UserFieldLabel(int field) const override;
+    void SetCommandEnabled(const QString& name, bool enabled) override;
+    void SetJobProgress(int partsDone, int totalParts) override;
+    void ShowLastCardSend(const QString& text) override;
+    void SetListCaption(const QString& text) override;
+    bool UsersViewShown() const override;
+    bool UsersTabShown() const override;
+    void SetUsersGridColumnVisible(const QString& field, bool visible) override;
+    bool UsersGridColumnVisible(const QString& field) const override;
+    std::optional<int> FirstSelectedUserCard() const override;
+    void SetUserFieldDisplayLabel(const QString& field, const QString& label) override;
+    void SortUsersBy(int mode) override;
+    // The Users grid's columns hidden by field; a column's field is its header's Qt::UserRole.
+    QSet<QString> HiddenUserColumns;
+
     // RzStatusPane3 blinks while this is set.
     bool StatusPaneBlinking = false;
     // Without an OnException event it never installs itself: exceptions reach ApplicationEvents1Exception.
