@@ -12,6 +12,7 @@
 #include "widgets/SplashForm.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
+#include "cards/TagUserForm.h"
 
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/SingleInstance.h"
@@ -54,6 +55,11 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.ExplorerReplies = nullptr;
     if (Neighbours.ActivityLog == DataModule.get())
         Neighbours.ActivityLog = nullptr;
+    if (Neighbours.CardHolders == CardHolders.get())
+        Neighbours.CardHolders = nullptr;
+    if (DataModule && DataModule->CardChanges == CardHolders.get())
+        DataModule->CardChanges = nullptr;
+    CardHolders.reset();
     JobDialog.reset();
     Explorer.reset();
     MainForm.reset();
@@ -138,6 +144,11 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     QVExplForm = program.Explorer.get();
     Neighbours.Explorer = program.Explorer.get();
     Neighbours.ExplorerReplies = program.Explorer.get();
+    // The hidden card-holder engine, after the explorer: the card-holder service and the triggers' engine.
+    program.CardHolders = std::make_unique<TTagUserForm>(&form);
+    TagUserForm = program.CardHolders.get();
+    Neighbours.CardHolders = TagUserForm;
+    DM->CardChanges = TagUserForm;
 
     Neighbours.Splash = nullptr;
     program.Splash->hide();

@@ -12,6 +12,7 @@ class EngineServices;
 class TDM;
 class TQVExplForm;
 class TQVMainForm;
+class TTagUserForm;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
 namespace vcl {
@@ -42,6 +43,7 @@ struct TTalvexProgram {
     std::unique_ptr<TQVMainForm> MainForm;
     std::unique_ptr<TQVExplForm> Explorer;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;
+    std::unique_ptr<TTagUserForm> CardHolders;
 };
 
 enum class TStartResult {

@@ -97,10 +97,10 @@ public:
     void ClearLocationConnectFlags();
 
     // ---- Send state ----
-    void MarkFullSendNeeded(const QString& location);
+    void MarkFullSendNeeded(const QString& location) override;
 
     // ---- Lookups and helpers ----
-    bool FindLocationRecord(const QString& location);
+    bool FindLocationRecord(const QString& location) override;
     bool FindConnGroupRecord(const QString& group, const QString& location) override;
     QTreeWidgetItem* FindLocationNode(const QString& location) override;
     QTreeWidgetItem* FindLocationChildNode(const QString& child, int kind, const QString& location);

@@ -3,6 +3,7 @@
 // it to the explorer controller as its MainShell; other forms reach it through the global QVMainForm. The
 // window is built in code; every control has its name as objectName, so menu items are found with
 // Item("File1") and widgets with findChild.
+#include "services/CardHolderHostServices.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
@@ -13,6 +14,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -54,7 +56,8 @@ class TQVMainForm : public QMainWindow,
                     public TMainFormState,
                     public TPreferences,
                     public JobDialogHost,
-                    public MainShell {
+                    public MainShell,
+                    public CardHolderHostServices {
     Q_OBJECT
 public:
     // The messages pane keeps at most this many lines; older ones are dropped.
@@ -112,14 +115,14 @@ public:
     vcl::TTimer* tmrHIKDVRPlay;       // 1000 ms
 
     // The menu item (or sub-menu item) of that name; nullptr when there is none.
-    QAction* Item(const QString& name) const;
+    QAction* Item(const QString& name) const override;
     QMenu* Menu(const QString& name) const;
     // Display label of a data field ("USER_ID" of "ApllTrans" ...), localised at construction.
     QString FieldDisplayLabel(const QString& table, const QString& field) const;
 
     // ---- Shared operations ----
     bool IsCommIdle() const;
-    void AddNetMessage(const QString& text);
+    void AddNetMessage(const QString& text) override;
     void AddWarning(const QString& text, bool isReminder) override;
     void ShowJobProgress() override;
     void HideJobProgress() override;
@@ -202,12 +205,30 @@ public:
     void SetToolBarItemShown(const QString& name, bool shown) override;
     void SetLockdownButtonText(const QString& caption, const QString& hint) override;
     void SetLockdownButtonHighlighted(bool highlighted) override;
-    void SetJobProgress(int value, int maximum) override;
     void SetMessagePumpRunning(bool running) override;
     bool NetMessagesShown() const override { return ShowNetMessages; }
     bool MobileAccessEnabled() const override { return MobileAccessOn; }
     bool DoorStatusFunctionEnabled() const override { return DSFunctionOn; }
     void RememberLastLocation(const QString& location) override;
+
+    // ---- CardHolderHostServices: what the card-holder engine asks of the window ----
+    bool CloudAccessOn() const override { return MobileAccessOn; }
+    int StoredUserSortBy() const override { return UserSortBy; }
+    QString UserFieldLabel(int field) const override;
+    void SetCommandEnabled(const QString& name, bool enabled) override;
+    // Both the explorer and the card-holder engine set the bar: value clamped to 0..maximum.
+    void SetJobProgress(int value, int maximum) override;
+    void ShowLastCardSend(const QString& text) override;
+    void SetListCaption(const QString& text) override;
+    bool UsersViewShown() const override;
+    bool UsersTabShown() const override;
+    void SetUsersGridColumnVisible(const QString& field, bool visible) override;
+    bool UsersGridColumnVisible(const QString& field) const override;
+    std::optional<int> FirstSelectedUserCard() const override;
+    void SetUserFieldDisplayLabel(const QString& field, const QString& label) override;
+    void SortUsersBy(int mode) override;
+    // The Users grid's columns hidden by field; a column's field is its header's Qt::UserRole.
+    QSet<QString> HiddenUserColumns;
 
     // RzStatusPane3 blinks while this is set.
     bool StatusPaneBlinking = false;

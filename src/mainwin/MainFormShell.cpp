@@ -71,12 +71,6 @@ void TQVMainForm::SetLockdownButtonHighlighted(bool highlighted)
     lockdown->setPalette(colours);
 }
 
-void TQVMainForm::SetJobProgress(int value, int maximum)
-{
-    jobProgress->setMaximum(maximum);
-    jobProgress->setValue(value);
-}
-
 void TQVMainForm::SetMessagePumpRunning(bool running)
 {
     Timer1->SetEnabled(running);

@@ -2,6 +2,7 @@
 // What the main window and the job dialog ask of the card-holder engine TTagUserForm and of the
 // time-zone and holiday forms, which live in a higher folder and implement this interface.
 #include <QString>
+#include <QtGlobal>
 
 // The card-holder list's view, kept in the preferences' "Visibility" section.
 struct UserListViewState {
@@ -36,4 +37,32 @@ public:
 
     virtual UserListViewState UserListView() const = 0;
     virtual void SetUserListView(const UserListViewState& state) = 0;
+
+    // ---- The user list (the Users page) ----
+    // Once, when the main window is first shown.
+    virtual void InitUserPage() = 0;
+    // The location whose card holders the list shows, and an access group ("0" for none).
+    virtual void SelectUserListLocation(const QString& location, const QString& group) = 0;
+    virtual void ApplyUserListFilter() = 0;
+    // Refreshes the list when the number of card holders changed elsewhere.
+    virtual void RefreshUserCount() = 0;
+    // Re-applies a sort mode 0-14 of the list.
+    virtual void ApplyUserSortMode(int mode) = 0;
+    // The operator's labels of the custom card-holder fields on captions and menus.
+    virtual void ApplyUserFieldCaptions() = 0;
+    // The user properties dialog, modal.
+    virtual void OpenUserDetail() = 0;
+    // Packs the card-holder table; false when it could not be had exclusively.
+    virtual bool PackUserDatabase() = 0;
+    // Card holders were changed since the last card send.
+    virtual bool UnsentUserChanges() const = 0;
+
+    // ---- Card-holder ranges of a location ----
+    virtual void AddUserRange(const QString& location) = 0;
+    virtual void DeleteUserRange(const QString& location) = 0;
+    virtual void VoidUserRange(const QString& location) = 0;
+    virtual void ModifyUserRange(const QString& location) = 0;
+    // Notes the photos of the location's card holders firstCard..lastCard, for DeletePendingPhotoFiles.
+    virtual void CollectRangePhotoFiles(const QString& location, quint16 firstCard, quint16 lastCard) = 0;
+    virtual void DeletePendingPhotoFiles() = 0;
 };

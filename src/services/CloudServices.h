@@ -2,6 +2,12 @@
 // What the main window asks of the cloud form TfrmCloudDB, which lives in a higher folder and
 // implements this interface. Each does nothing when the cloud is not connected.
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace ads {
+class TAdsDataSet;
+}
 
 class CloudServices {
 public:
@@ -19,4 +25,15 @@ public:
     virtual void CloudSetReadersLogin(
         bool allReaders, bool loggedIn, const QString& location, const QString& group)
         = 0;
+
+    // ---- Card holders. The two that mirror one card holder return true only when the cloud took it. ----
+    // Posts the card holder of the current row of cardHolder.
+    virtual bool CloudAddUser(ads::TAdsDataSet& cardHolder) = 0;
+    virtual bool CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location) = 0;
+    virtual void CloudDeleteUserRange(const QString& location, quint16 firstCard, quint16 lastCard) = 0;
+    virtual void CloudSetUserRangeAccessGroup(
+        quint16 firstCard, quint16 lastCard, const QString& location, const QString& group)
+        = 0;
+    // Deletes every photo resource of the list ("userPhotos/<location>/<card>") and empties it.
+    virtual void CloudDeletePendingUserPhotos(QStringList& resources) = 0;
 };

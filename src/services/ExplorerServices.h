@@ -32,4 +32,8 @@ public:
     // Positions the data module's ApllReaders on the reader of that name in the location (index
     // "RDRLR"); false when the location has no such reader.
     virtual bool FindReaderRecord(const QString& readerName, const QString& location) = 0;
+    // Positions the data module's ApllLocations on the location's row; false when there is none.
+    virtual bool FindLocationRecord(const QString& location) = 0;
+    // The location's next card send must be a full one (SENDCOK "F").
+    virtual void MarkFullSendNeeded(const QString& location) = 0;
 };

@@ -16,6 +16,8 @@
 #include "services/TransactionReplyServices.h"
 #include "services/TransactionServices.h"
 
+#include "platform/ads/DataSet.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -64,6 +66,10 @@ struct RecordingExplorer : ExplorerServices {
     {
         return findReader && findReader(readerName, location);
     }
+    // Answers from findLocation when a test sets it; no location otherwise.
+    std::function<bool(const QString&)> findLocation;
+    bool FindLocationRecord(const QString& location) override { return findLocation && findLocation(location); }
+    void MarkFullSendNeeded(const QString& location) override { calls << "MarkFullSendNeeded " + location; }
 };
 
 struct RecordingCardHolders : CardHolderServices {
@@ -83,6 +89,32 @@ struct RecordingCardHolders : CardHolderServices {
     void AbortDeleteUserBlock() override { calls << "AbortDeleteUserBlock"; }
     UserListViewState UserListView() const override { return view; }
     void SetUserListView(const UserListViewState& state) override { view = state; }
+    void InitUserPage() override { calls << "InitUserPage"; }
+    void SelectUserListLocation(const QString& location, const QString& group) override
+    {
+        calls << "SelectUserListLocation " + location + " " + group;
+    }
+    void ApplyUserListFilter() override { calls << "ApplyUserListFilter"; }
+    void RefreshUserCount() override { calls << "RefreshUserCount"; }
+    void ApplyUserSortMode(int mode) override { calls << QString("ApplyUserSortMode %1").arg(mode); }
+    void ApplyUserFieldCaptions() override { calls << "ApplyUserFieldCaptions"; }
+    void OpenUserDetail() override { calls << "OpenUserDetail"; }
+    bool PackUserDatabase() override
+    {
+        calls << "PackUserDatabase";
+        return true;
+    }
+    bool usersChanged = false;
+    bool UnsentUserChanges() const override { return usersChanged; }
+    void AddUserRange(const QString& location) override { calls << "AddUserRange " + location; }
+    void DeleteUserRange(const QString& location) override { calls << "DeleteUserRange " + location; }
+    void VoidUserRange(const QString& location) override { calls << "VoidUserRange " + location; }
+    void ModifyUserRange(const QString& location) override { calls << "ModifyUserRange " + location; }
+    void CollectRangePhotoFiles(const QString& location, quint16 first, quint16 last) override
+    {
+        calls << QString("CollectRangePhotoFiles %1 %2 %3").arg(location).arg(first).arg(last);
+    }
+    void DeletePendingPhotoFiles() override { calls << "DeletePendingPhotoFiles"; }
 };
 
 struct RecordingConfig : ConfigServices {
@@ -342,6 +374,31 @@ struct RecordingCloud : CloudServices {
     void CloudSetReadersLogin(bool allReaders, bool loggedIn, const QString& location, const QString& group) override
     {
         calls << QString("CloudSetReadersLogin %1 %2 %3 %4").arg(allReaders).arg(loggedIn).arg(location, group);
+    }
+    // What the card-holder calls answer; a test sets these to play a cloud that refuses.
+    bool acceptUsers = true;
+    bool CloudAddUser(ads::TAdsDataSet& cardHolder) override
+    {
+        calls << QString("CloudAddUser %1").arg(cardHolder.FieldByName("USERNUM").AsInteger());
+        return acceptUsers;
+    }
+    bool CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location) override
+    {
+        calls << QString("CloudUpdateUserAccessGroup %1 %2 %3").arg(card).arg(group, location);
+        return acceptUsers;
+    }
+    void CloudDeleteUserRange(const QString& location, quint16 first, quint16 last) override
+    {
+        calls << QString("CloudDeleteUserRange %1 %2 %3").arg(location).arg(first).arg(last);
+    }
+    void CloudSetUserRangeAccessGroup(quint16 first, quint16 last, const QString& location, const QString& group) override
+    {
+        calls << QString("CloudSetUserRangeAccessGroup %1 %2 %3 %4").arg(first).arg(last).arg(location, group);
+    }
+    void CloudDeletePendingUserPhotos(QStringList& resources) override
+    {
+        calls << "CloudDeletePendingUserPhotos " + resources.join(",");
+        resources.clear();
     }
 };
 

@@ -83,6 +83,7 @@ public:
     // parameters ("?" in order, or ":name" with QVariantMap-free positional values in order).
     void SetFilter(const QString& expression, const QVariantList& params = {});
     QString Filter() const { return filterText_; }
+    const QVariantList& FilterParams() const { return filterArgs_; }
     void SetFiltered(bool filtered);
     bool Filtered() const { return filtered_; }
     void SetFilterCaseInsensitive(bool caseInsensitive);
