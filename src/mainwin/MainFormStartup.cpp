@@ -52,6 +52,7 @@ void TQVMainForm::FormCreate()
     ShuttingDown = false;
     TransWriteOn = false;
     QuillowFeedConnected = false;
+    const QString firstPassword = TakeAdminPasswordFromEnvironment();
     if (QFileInfo::exists(vcl::FileBesideProgram("quillow.ini"))) {
         const vcl::TIniFile quillow(vcl::FileBesideProgram("quillow.ini"));
         TransWriteOn = quillow.ReadBool("QUILLOW_STATUS", "TRANS_WRITE_ON", false);
@@ -80,7 +81,7 @@ void TQVMainForm::FormCreate()
         if (NeedsFirstPassword(DM->AdsDictionary1, kFirstOperator)
             && (user.compare(kFirstOperator, Qt::CaseInsensitive) == 0 || !commandLine.Given)) {
             // The first start: ADMIN gets its password.
-            QString first = qEnvironmentVariable(kAdminPasswordVariable);
+            QString first = firstPassword;
             if (first.isEmpty()) {
                 const auto answer = AskLogin(TLoginDlg::Mode::FirstPassword, kFirstOperator);
                 if (!answer || answer->Password.isEmpty())
@@ -101,6 +102,7 @@ void TQVMainForm::FormCreate()
             user = answer->User;
             password = answer->Password;
         }
+        CheckOperatorLogin(DM->AdsDictionary1, user, password);
         connection.SetUsername(user);
         connection.SetPassword(password);
         if (!CheckDatabaseVersion())

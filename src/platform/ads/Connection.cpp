@@ -93,6 +93,12 @@ void TAdsConnection::CheckLogin()
             QString("The user name or password is not valid for user \"%1\"").arg(username_));
 }
 
+bool IsReservedUserName(const QString& user)
+{
+    const QString name = user.trimmed();
+    return name.isEmpty() || name.compare(kAdministratorUser, Qt::CaseInsensitive) == 0;
+}
+
 bool TAdsConnection::IsAdministrator() const
 {
     return free_ || username_.isEmpty() || username_.compare(kAdministratorUser, Qt::CaseInsensitive) == 0;
