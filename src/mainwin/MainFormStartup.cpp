@@ -38,10 +38,17 @@ QString RunStartBatch(TQVMainForm& form)
     return (started ? "ADS batch file was run: " : "ADS batch file could not be started: ") + batch;
 }
 
+// Why the start cannot go on: in a box, and on standard error for starts from scripts.
+void ShowStartFailure(QWidget* parent, const QString& text)
+{
+    vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, parent);
+    QTextStream(stderr) << text << Qt::endl;
+}
+
 void Fail(QWidget* parent, const QString& text)
 {
     if (!text.isEmpty())
-        vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, parent);
+        ShowStartFailure(parent, text);
     StartupFailed = true;
 }
 
@@ -159,7 +166,7 @@ bool TQVMainForm::CheckDatabaseVersion()
 {
     if (CheckDictionaryVersion(DM->TalvexConnection, DatabaseRetryCount))
         return true;
-    vcl::MessageDlg(LoadLangString(4547), vcl::MsgKind::Error, vcl::mbOK, this);
+    ShowStartFailure(this, LoadLangString(4547));
     return false;
 }
 
