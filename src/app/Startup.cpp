@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTextStream>
 
 namespace {
 
@@ -169,11 +170,15 @@ int RunTalvex(int argc, char** argv)
     try {
         TTalvexProgram program;
         const TStartResult result = StartTalvex(program, app.arguments().mid(1));
+        if (result == TStartResult::Failed)
+            return 1; // the reason was shown and written to standard error
         if (result != TStartResult::Running)
             return 0;
         app.exec();
     } catch (const std::exception& error) {
         vcl::Application::ShowException(error);
+        QTextStream(stderr) << QString::fromLocal8Bit(error.what()) << Qt::endl;
+        return 1;
     }
     return 0;
 }

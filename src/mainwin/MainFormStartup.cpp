@@ -38,10 +38,17 @@ QString RunStartBatch(TQVMainForm& form)
     return (started ? "ADS batch file was run: " : "ADS batch file could not be started: ") + batch;
 }
 
+// Why the start cannot go on: in a box, and on standard error for starts from scripts.
+void ShowStartFailure(QWidget* parent, const QString& text)
+{
+    vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, parent);
+    QTextStream(stderr) << text << Qt::endl;
+}
+
 void Fail(QWidget* parent, const QString& text)
 {
     if (!text.isEmpty())
-        vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, parent);
+        ShowStartFailure(parent, text);
     StartupFailed = true;
 }
 
@@ -52,6 +59,7 @@ void TQVMainForm::FormCreate()
     ShuttingDown = false;
     TransWriteOn = false;
     QuillowFeedConnected = false;
+    const QString firstPassword = TakeAdminPasswordFromEnvironment();
     if (QFileInfo::exists(vcl::FileBesideProgram("quillow.ini"))) {
         const vcl::TIniFile quillow(vcl::FileBesideProgram("quillow.ini"));
         TransWriteOn = quillow.ReadBool("QUILLOW_STATUS", "TRANS_WRITE_ON", false);
@@ -80,7 +88,7 @@ void TQVMainForm::FormCreate()
         if (NeedsFirstPassword(DM->AdsDictionary1, kFirstOperator)
             && (user.compare(kFirstOperator, Qt::CaseInsensitive) == 0 || !commandLine.Given)) {
             // The first start: ADMIN gets its password.
-            QString first = qEnvironmentVariable(kAdminPasswordVariable);
+            QString first = firstPassword;
             if (first.isEmpty()) {
                 const auto answer = AskLogin(TLoginDlg::Mode::FirstPassword, kFirstOperator);
                 if (!answer || answer->Password.isEmpty())
@@ -101,6 +109,7 @@ void TQVMainForm::FormCreate()
             user = answer->User;
             password = answer->Password;
         }
+        CheckOperatorLogin(DM->AdsDictionary1, user, password);
         connection.SetUsername(user);
         connection.SetPassword(password);
         if (!CheckDatabaseVersion())
@@ -157,7 +166,7 @@ bool TQVMainForm::CheckDatabaseVersion()
 {
     if (CheckDictionaryVersion(DM->TalvexConnection, DatabaseRetryCount))
         return true;
-    vcl::MessageDlg(LoadLangString(4547), vcl::MsgKind::Error, vcl::mbOK, this);
+    ShowStartFailure(this, LoadLangString(4547));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/DialogLayout.h"
 #include "texts/LangStrings.h"
 
+#include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
 
@@ -53,6 +54,20 @@ bool NeedsFirstPassword(ads::TAdsConnection& administrator, const QString& user)
 {
     ads::TAdsDictionary& dictionary = administrator.Dictionary();
     return dictionary.UserExists(user) && !dictionary.HasUsablePassword(user);
+}
+
+QString TakeAdminPasswordFromEnvironment()
+{
+    const QString password = qEnvironmentVariable(kAdminPasswordVariable);
+    qunsetenv(kAdminPasswordVariable);
+    return password;
+}
+
+void CheckOperatorLogin(ads::TAdsConnection& administrator, const QString& user, const QString& password)
+{
+    if (ads::IsReservedUserName(user) || !administrator.Dictionary().CheckPassword(user, password))
+        throw ads::EAdsDatabaseError(ads::AdsErrorKind::LoginRefused,
+            QString("The user name or password is not valid for user \"%1\"").arg(user));
 }
 
 TCommandLineLogin ParseCommandLineLogin(const QStringList& arguments, QTextStream& input)

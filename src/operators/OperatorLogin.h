@@ -41,6 +41,14 @@ void PrepareDictionary(TDM& dm);
 // True when user is a dictionary user without a usable password (ADMIN before the first start).
 bool NeedsFirstPassword(ads::TAdsConnection& administrator, const QString& user);
 
+// The first operator's password from the environment (empty when not set). The variable is removed
+// on the way, so that no program started later (the start batch, remote support) inherits it.
+QString TakeAdminPasswordFromEnvironment();
+
+// Raises EAdsDatabaseError (LoginRefused) unless user is an operator and password is theirs. The data
+// layer's reserved names (empty, blank, its administrator) are never operators, whatever the password.
+void CheckOperatorLogin(ads::TAdsConnection& administrator, const QString& user, const QString& password);
+
 // The command line's login: both given, or neither.
 struct TCommandLineLogin {
     bool Given = false; // skip the login prompt

@@ -200,7 +200,6 @@ TEST_F(StartupTest, StartBatchRunsAsAProgramOnlyWhenOneIsNamed)
 
 TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
 {
-    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
     struct Case {
         const char* name;
         QStringList arguments;
@@ -214,6 +213,7 @@ TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
         boxes.Clear();
         QString text = c.input;
         QTextStream input(&text);
@@ -233,6 +233,95 @@ TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
     TTalvexProgram program;
     EXPECT_EQ(Start(program), TStartResult::Failed);
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(StartupTest, EveryLoginNeedsAnOperatorAndItsPassword)
+{
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running);
+        DM->AdsDictionary1.Connect();
+        ads::TAdsDictionary& dictionary = DM->AdsDictionary1.Dictionary();
+        dictionary.CreateUser("GUARD1", "night shift");
+        dictionary.AddUserToGroup("GUARD1", "Guards");
+    }
+    struct Case {
+        const char* name;
+        QString user;
+        QString password;
+        bool fromPrompt; // typed into the login prompt instead of given on the command line
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "administrator of the data layer", "ADSSYS", "wrong", false, false },
+        { "administrator in small letters", "adssys", "", false, false },
+        { "administrator in mixed case", "AdsSys", "scripted", false, false },
+        { "administrator with blanks", " ADSSYS ", "wrong", false, false },
+        { "administrator from the prompt", "Adssys", "wrong", true, false },
+        { "empty name", "", "wrong", false, false },
+        { "blank name", "   ", "", false, false },
+        { "first operator, wrong password", "ADMIN", "wrong", false, false },
+        { "operator, wrong password", "GUARD1", "day shift", true, false },
+        { "operator, no password", "GUARD1", "", false, false },
+        { "first operator, right password", "admin", "scripted", false, true },
+        { "operator, right password", "GUARD1", "night shift", true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        QString text = c.password + "\n";
+        QTextStream input(&text);
+        const QStringList arguments = c.fromPrompt ? QStringList {} : QStringList { c.user, "-" };
+        if (c.fromPrompt)
+            answers.push_back(Login(c.user, c.password));
+        TTalvexProgram program;
+        const TStartResult result = Start(program, arguments, &input);
+        if (!c.accepted) {
+            EXPECT_EQ(result, TStartResult::Failed);
+            EXPECT_FALSE(program.MainForm->isVisible());
+            EXPECT_FALSE(program.JobDialog);
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_TRUE(boxes.Texts()[0].startsWith(LoadLangString(4475))) << boxes.Texts()[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(result, TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+        EXPECT_EQ(DM->TalvexConnection.Username(), c.user);
+        EXPECT_TRUE(boxes.Shown().empty()) << boxes.Texts().join('\n').toStdString();
+    }
+}
+
+TEST_F(StartupTest, AdministratorPasswordVariableLeavesTheEnvironmentBeforeAnyProgramStarts)
+{
+    const QString marker = database.file("batch environment");
+    const QString script = database.write("start batch.sh",
+        QString("#!/bin/sh\nprintf '%s' \"${TALVEX_ADMIN_PASSWORD-unset}\" > '%1.part'\nmv '%1.part' '%1'\n")
+            .arg(marker)
+            .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString ini = vcl::WritableFileBesideProgram("startADS.ini");
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString("[ADS_START]\nADS_START_BAT=%1\n").arg(script).toUtf8());
+    }
+    // The first start uses the variable; a later one has no need of it and still removes it.
+    for (const char* use : { "first password", "not needed" }) {
+        SCOPED_TRACE(use);
+        QFile::remove(marker);
+        qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+        QString text = "scripted\n";
+        QTextStream input(&text);
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Running)
+            << boxes.Texts().join('\n').toStdString();
+        EXPECT_FALSE(qEnvironmentVariableIsSet("TALVEX_ADMIN_PASSWORD"));
+        ASSERT_TRUE(vcl::WaitUntil([&] { return QFile::exists(marker); }, 5000, true));
+        QFile seen(marker);
+        ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+        EXPECT_EQ(seen.readAll(), "unset");
+    }
+    QFile::remove(ini);
 }
 
 TEST_F(StartupTest, OldLayoutDatabaseIsUpgradedAtStartAndKeepsItsRows)

@@ -9,10 +9,13 @@
 #include "platform/vcl/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <atomic>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ads {
 
@@ -21,6 +24,27 @@ namespace {
     std::atomic<bool> showDeleted { false };
 
     constexpr int kBusyTimeoutMs = 5000;
+
+    // The database file and the engine's companion files must be readable and writable before the
+    // engine opens them: it would open a read-only file read-only, create its shared-memory file with
+    // the same permissions and leave that behind, so that the database stays unusable after its
+    // permissions are mended. A file that no one may write counts as read-only for the super-user too.
+    void CheckDatabaseFilesUsable(const QString& folder, const QString& database)
+    {
+        const QByteArray folderPath = QFile::encodeName(folder);
+        if (::access(folderPath.constData(), W_OK | X_OK) != 0)
+            throw EAdsDatabaseError(AdsErrorKind::Io, QString("The database folder %1 is read-only").arg(folder));
+        for (const QString& path : { database, database + "-wal", database + "-shm" }) {
+            const QByteArray file = QFile::encodeName(path);
+            struct stat status {};
+            if (::stat(file.constData(), &status) != 0)
+                continue; // not there yet: the engine creates it
+            if (::access(file.constData(), R_OK) != 0)
+                throw EAdsDatabaseError(AdsErrorKind::Io, QString("The database file %1 cannot be read").arg(path));
+            if (::access(file.constData(), W_OK) != 0 || (status.st_mode & 0222) == 0)
+                throw EAdsDatabaseError(AdsErrorKind::Io, QString("The database file %1 is read-only").arg(path));
+        }
+    }
 
 } // namespace
 
@@ -51,7 +75,9 @@ void TAdsConnection::Connect()
     if (!QDir().mkpath(connectPath_))
         throw EAdsDatabaseError(AdsErrorKind::Io, QString("Cannot create the database folder %1").arg(connectPath_));
 
-    const QByteArray file = QFileInfo(DatabaseFile()).absoluteFilePath().toUtf8();
+    const QString databaseFile = QFileInfo(DatabaseFile()).absoluteFilePath();
+    CheckDatabaseFilesUsable(connectPath_, databaseFile);
+    const QByteArray file = databaseFile.toUtf8();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(
         file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -91,6 +117,12 @@ void TAdsConnection::CheckLogin()
     if (!Dictionary().CheckPassword(username_, password_))
         throw EAdsDatabaseError(AdsErrorKind::LoginRefused,
             QString("The user name or password is not valid for user \"%1\"").arg(username_));
+}
+
+bool IsReservedUserName(const QString& user)
+{
+    const QString name = user.trimmed();
+    return name.isEmpty() || name.compare(kAdministratorUser, Qt::CaseInsensitive) == 0;
 }
 
 bool TAdsConnection::IsAdministrator() const

@@ -36,6 +36,10 @@ class TAdsProcedureHost;
 
 inline constexpr const char* kAdministratorUser = "ADSSYS";
 
+// Whether user is one of the names the layer keeps for itself: empty or blank, and kAdministratorUser
+// in any case, with or without blanks around it. No dictionary user has such a name.
+bool IsReservedUserName(const QString& user);
+
 enum class TAdsServerType { Local, Remote };
 
 class TAdsConnection {

@@ -139,7 +139,7 @@ void TAdsDictionary::CreateUser(const QString& user, const QString& password, co
 {
     RequireAdministrator("create users");
     CheckAccountName(user, "user");
-    if (user.compare(kAdministratorUser, Qt::CaseInsensitive) == 0 || UserExists(user))
+    if (IsReservedUserName(user) || UserExists(user))
         throw EAdsDatabaseError(AdsErrorKind::BadName, QString("The user \"%1\" already exists").arg(user));
     connection_.Execute("INSERT INTO __ads_users(name, description) VALUES (?, ?)", { user, description });
     if (!password.isEmpty())

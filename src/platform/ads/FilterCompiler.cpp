@@ -252,6 +252,27 @@ namespace {
         }
 
     private:
+        // Parentheses, function calls, NOT and "-" nest; each level costs stack, so a filter may nest
+        // only this deep.
+        static constexpr int kMaxNesting = 100;
+        class Nesting {
+        public:
+            explicit Nesting(int& depth)
+                : depth_(depth)
+            {
+                if (++depth_ > kMaxNesting) {
+                    --depth_;
+                    Bad(QString("The filter nests more than %1 levels deep").arg(kMaxNesting));
+                }
+            }
+            ~Nesting() { --depth_; }
+            Nesting(const Nesting&) = delete;
+            Nesting& operator=(const Nesting&) = delete;
+
+        private:
+            int& depth_;
+        };
+
         const Token& Peek() const { return tokens_[pos_]; }
         Token Take() { return tokens_[pos_++]; }
         bool TakeWord(const char* word)
@@ -271,6 +292,7 @@ namespace {
 
         Value Or()
         {
+            const Nesting nesting(depth_);
             Value left = And();
             while (TakeWord("OR"))
                 left = Logic("OR", left, And());
@@ -295,6 +317,7 @@ namespace {
         Value Not()
         {
             if (TakeWord("NOT")) {
+                const Nesting nesting(depth_);
                 const Value inner = Not();
                 if (inner.constant && inner.type == Type::Bool)
                     return Constant(!inner.value.toBool(), Type::Bool);
@@ -371,6 +394,7 @@ namespace {
                 return Parameter(token.text);
             case Token::Op:
                 if (token.text == "-") {
+                    const Nesting nesting(depth_);
                     const Value inner = Primary();
                     if (inner.type != Type::Number)
                         Bad("\"-\" needs a number in filter");
@@ -758,6 +782,7 @@ namespace {
         size_t pos_ = 0;
         const QVariantList& args_;
         int positional_ = 0;
+        int depth_ = 0;
         QHash<QString, int> named_;
         const TAdsFieldLookup& fields_;
         bool caseInsensitive_;

@@ -8,7 +8,15 @@ namespace ads {
 
 QString UserTableName(TAdsUserTable kind, const QString& name)
 {
-    const QString key = name.trimmed().toUpper();
+    // Only ASCII blanks are trimmed and only ASCII letters folded, as the database compares names: a
+    // Unicode case mapping would join names that are different rows ("Straße" and "STRASSE").
+    const auto blank = [](QChar c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype begin = 0, end = name.size();
+    while (begin < end && blank(name[begin]))
+        ++begin;
+    while (end > begin && blank(name[end - 1]))
+        --end;
+    const QString key = name.mid(begin, end - begin);
     if (key.isEmpty())
         throw EAdsDatabaseError(AdsErrorKind::BadName, "A table cannot be named after an empty name");
     QString out;
@@ -23,7 +31,9 @@ QString UserTableName(TAdsUserTable kind, const QString& name)
         out = "SND$";
         break;
     }
-    for (const unsigned char byte : key.toUtf8()) {
+    for (unsigned char byte : key.toUtf8()) {
+        if (byte >= 'a' && byte <= 'z')
+            byte -= 'a' - 'A';
         if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
             out += QChar(byte);
         else

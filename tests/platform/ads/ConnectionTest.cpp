@@ -6,6 +6,8 @@
 #include "platform/ads/TableNames.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <thread>
@@ -194,4 +196,46 @@ TEST(ConnectionTest, TransactionsCommitOrRollBackAsAWhole)
     EXPECT_TRUE(disconnected);
     EXPECT_FALSE(counts.Active()); // closing the connection closes its tables
     EXPECT_FALSE(connection.IsAlive());
+}
+
+TEST(ConnectionTest, AReadOnlyDatabaseIsRefusedBeforeItIsOpenedAndLeavesNothingBehind)
+{
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions readWrite = readOnly | QFile::WriteOwner;
+    // The database file itself, or the engine's companion files left read-only by an earlier open.
+    for (const QString& suffix : { QString(), QString("-shm"), QString("-wal") }) {
+        SCOPED_TRACE(suffix.toStdString());
+        TempFolder folder;
+        const QString database = QDir(folder.path()).filePath(kDatabaseFileName);
+        {
+            TAdsConnection admin;
+            admin.SetConnectPath(folder.path());
+            admin.Connect();
+            admin.Dictionary().CreateUser("GUARD1", "night shift");
+        }
+        const QString readOnlyFile = database + suffix;
+        if (!suffix.isEmpty())
+            folder.write(QFileInfo(readOnlyFile).fileName(), {});
+        ASSERT_TRUE(QFile::setPermissions(readOnlyFile, readOnly));
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files);
+
+        TAdsConnection connection;
+        connection.SetConnectPath(folder.path());
+        try {
+            connection.Connect();
+            ADD_FAILURE() << "a read-only database was opened";
+        } catch (const EAdsDatabaseError& error) {
+            EXPECT_EQ(error.Kind(), AdsErrorKind::Io);
+            EXPECT_TRUE(error.Message().contains("read-only")) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(readOnlyFile)) << error.Message().toStdString();
+        }
+        EXPECT_FALSE(connection.IsConnected());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), before);
+
+        // Once its permissions are mended the database opens and keeps its users.
+        ASSERT_TRUE(QFile::setPermissions(readOnlyFile, readWrite));
+        connection.SetUsername("GUARD1");
+        connection.SetPassword("night shift");
+        EXPECT_NO_THROW(connection.Connect());
+    }
 }

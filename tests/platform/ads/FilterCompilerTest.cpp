@@ -119,6 +119,23 @@ TEST_F(FilterCompilerTest, BadFiltersRaiseAndLeaveTheOldFilter)
     EXPECT_EQ(readers.RecordCount(), 1);
 }
 
+TEST_F(FilterCompilerTest, NestingIsLimitedSoADeepFilterRaisesInsteadOfExhaustingTheStack)
+{
+    const auto nested = [](const QString& open, const QString& inner, const QString& close, int depth) {
+        return open.repeated(depth) + inner + close.repeated(depth);
+    };
+    EXPECT_EQ(Nodes(nested("(", "NODE_ID = 17", ")", 50)), "17");
+    EXPECT_EQ(Nodes(nested("UPPER(", "LOCATION", ")", 40) + " = 'NORTH' AND NOT NOT PC_LOGIN"), "17");
+
+    readers.SetFilter("NODE_ID = 1");
+    for (const QString& deep : { nested("(", "NODE_ID = 1", ")", 5000), nested("NOT ", "PC_LOGIN", "", 5000),
+             nested(".NOT.(", "PC_LOGIN", ")", 5000), "NODE_ID = " + nested("-", "1", "", 5000),
+             nested("UPPER(", "LOCATION", ")", 5000) + " = 'NORTH'", nested("TRIM(LOCATION, ", "1", ")", 5000) }) {
+        EXPECT_THROW(readers.SetFilter(deep), EAdsDatabaseError) << deep.left(20).toStdString();
+    }
+    EXPECT_EQ(readers.Filter(), "NODE_ID = 1");
+}
+
 TEST_F(FilterCompilerTest, ACaseBlindLocationFilterUsesTheLocationIndex)
 {
     const auto lookup = [this](const QString& name) -> const TAdsFieldDef* {

@@ -42,6 +42,38 @@ TEST(TableNamesTest, TablesNamedAfterUserDataNeverCollideNorNeedQuoting)
         EXPECT_TRUE(QRegularExpression("^ARC\\$[A-Z0-9_]+$").match(sql).hasMatch()) << sql.toStdString();
         names.insert(sql);
     }
-    EXPECT_EQ(names.size(), tricky.size() - 1); // only é and É are one name (case-blind)
+    EXPECT_EQ(names.size(), tricky.size());
     EXPECT_THROW(UserTableName(TAdsUserTable::AnswerTable, "   "), EAdsDatabaseError);
+}
+
+TEST(TableNamesTest, OnlyAsciiLettersAreCaseBlindSoDistinctNamesNeverShareATable)
+{
+    const auto answers = [](const QString& name) { return UserTableName(TAdsUserTable::AnswerTable, name); };
+    // Names of existing databases keep their tables.
+    const struct {
+        QString name;
+        const char* sql;
+    } kept[] = {
+        { "North Gate", "ANS$NORTH_20GATE" },
+        { "\tnorth gate \r\n", "ANS$NORTH_20GATE" },
+        { "a_b-7", "ANS$A_5FB_2D7" },
+        { "CAFÉ", "ANS$CAF_C3_89" },
+        { "東京", "ANS$_E6_9D_B1_E4_BA_AC" },
+    };
+    for (const auto& c : kept)
+        EXPECT_EQ(answers(c.name), c.sql) << c.name.toStdString();
+
+    const std::pair<QString, QString> different[] = {
+        { "Straße", "STRASSE" },
+        { "ﬁnance", "FINANCE" },
+        { "ı", "i" },
+        { "ı", "I" },
+        { "İ", "i" },
+        { "ſ", "s" },
+        { "café", "CAFÉ" },
+        { "\u212Aelvin", "kelvin" }, // the Kelvin sign
+        { "North\u00A0", "North" }, // a no-break space is part of the name
+    };
+    for (const auto& [a, b] : different)
+        EXPECT_NE(answers(a), answers(b)) << a.toStdString() << " / " << b.toStdString();
 }
