@@ -22,6 +22,12 @@ inline std::span<const std::uint8_t> Block(const unsigned char* bytes, std::size
     return bytes ? std::span<const std::uint8_t>(bytes, count) : std::span<const std::uint8_t>();
 }
 
+// A C length as a count, 0 for a negative one.
+inline std::size_t Length(int length)
+{
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
 inline std::string Text(const char* text)
 {
     return text ? std::string(text) : std::string();

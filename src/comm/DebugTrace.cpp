@@ -12,15 +12,19 @@ void DebugTrace::AddAlways(std::string_view text)
     std::memcpy(line.data(), text.data(), count);
     line[count] = '\0';
     write_ = (write_ + 1) % Lines;
-    lines_[write_].fill('\0');
+    if (unread_ == Lines)
+        read_ = write_; // the oldest line was overwritten
+    else
+        ++unread_;
 }
 
 const char* DebugTrace::Next()
 {
-    if (read_ == write_)
+    if (unread_ == 0)
         return nullptr;
     const char* line = lines_[read_].data();
     read_ = (read_ + 1) % Lines;
+    --unread_;
     return line;
 }
 
@@ -30,6 +34,7 @@ void DebugTrace::Reset()
         line.fill('\0');
     write_ = 0;
     read_ = 0;
+    unread_ = 0;
 }
 
 } // namespace comm

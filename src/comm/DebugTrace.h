@@ -1,7 +1,8 @@
 #pragma once
 // The engine's trace ring: 32 lines of at most 199 characters (and a terminating zero) that the main
 // window's debug timer reads, plus the receive and transmit lights. Lines describing messages, plain
-// lines and dumps are kept only while the trace is on; port event lines always.
+// lines and dumps are kept only while the trace is on; port event lines always. A line added while 32
+// are unread takes the place of the oldest.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
         if (on_)
             AddAlways(text);
     }
-    // The next unread line, or nullptr when none; the text stays valid until the ring wraps over it.
+    // The oldest unread line, or nullptr when none; the text stays valid until the ring wraps over it.
     const char* Next();
 
     void SetRxLight() { rxLight_ = true; }
@@ -48,6 +49,7 @@ private:
     std::array<std::array<char, LineSize>, Lines> lines_ {};
     int write_ = 0;
     int read_ = 0;
+    int unread_ = 0;
     bool on_ = false;
     bool rxLight_ = false;
     bool txLight_ = false;

@@ -23,6 +23,7 @@ inline constexpr int MaxChannels = 99; // handles are 1..99
 
 inline constexpr std::uint8_t PcNode = 2; // the PC's bus address
 inline constexpr std::uint8_t BroadcastNode = 0; // destination of every node of a line
+inline constexpr std::size_t MinMessageLength = 6; // destination, source, flags, type and the CRC (an Ack)
 inline constexpr std::size_t MaxQueuedMessageLength = 255;
 inline constexpr std::size_t FramePreambleLength = 4; // AA 55 AA and the source byte
 inline constexpr std::uint8_t FramePreamble[3] = { 0xAA, 0x55, 0xAA };
@@ -69,7 +70,7 @@ public:
 private:
     static std::size_t CheckedLength(std::size_t length)
     {
-        if (length < 6 || length > MaxQueuedMessageLength)
+        if (length < MinMessageLength || length > MaxQueuedMessageLength)
             throw std::out_of_range("a panel message is 6 to 255 bytes long");
         return length;
     }

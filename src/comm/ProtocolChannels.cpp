@@ -83,6 +83,15 @@ PortHandle TQVProtocolForm::SetupTALVEXComOpen(const std::string& password, std:
     int baudRate, const std::string& tcpAddress, const std::string& tcpPort, std::uint8_t tcpFlag,
     std::uint8_t openNow)
 {
+    // Refused before a channel is taken; the trace line never shows the password.
+    if (password.size() > MaxNetworkPasswordLength) {
+        trace_.AddAlways("SetupTALVEXComOpen refused: network password longer than 15 characters");
+        return OpenFailed;
+    }
+    if (tcpFlag == 0 && baudRate <= 0) {
+        trace_.AddAlways("SetupTALVEXComOpen refused: baud rate " + std::to_string(baudRate));
+        return OpenFailed;
+    }
     PortHandle handle = 0;
     for (PortHandle candidate = 1; candidate <= MaxChannels; ++candidate) {
         if (channels_[candidate].free) {
@@ -213,6 +222,8 @@ void TQVProtocolForm::closeTALVEXCom(PortHandle handle)
 
 void TQVProtocolForm::SetBaudrate(PortHandle handle, int baud)
 {
+    if (baud <= 0)
+        return void(Refuse("SetBaudrate", handle, "baud rate " + std::to_string(baud)));
     if (CommChannel* channel = Channel(handle); channel && channel->port)
         channel->port->SetBaud(baud);
 }

@@ -5,6 +5,8 @@
 #include "comm/ModemStatus.h"
 #include "platform/apd/TextMatcher.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace comm {
@@ -139,6 +141,9 @@ bool TQVProtocolForm::dialModem(PortHandle handle, const std::string& phoneNumbe
         trace_.Add("Modem Connect: phone number longer than 69 characters");
         return false;
     }
+    // A carriage return or another control character would end the dial command and start another.
+    if (std::ranges::any_of(phoneNumber, [](char c) { return std::iscntrl(static_cast<unsigned char>(c)); }))
+        return Refuse("dialModem", handle, "a control character in the phone number");
     if (!channel->port->Open())
         SetComPortState(handle, 1);
     channel->dialogueInProgress = true;

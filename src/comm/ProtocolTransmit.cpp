@@ -12,8 +12,11 @@ bool TQVProtocolForm::queMessage(PortHandle handle, std::uint8_t* message, std::
 {
     while (schedulerBusy_)
         host_.ProcessMessages();
-    if (length < 2 || length > MaxQueuedMessageLength)
-        return false;
+    // Nothing of a refused message is touched, not even the CRC bytes.
+    if (length < MinMessageLength || length > MaxQueuedMessageLength)
+        return Refuse("queMessage", handle,
+            "a message of " + std::to_string(length) + " bytes; " + std::to_string(MinMessageLength) + " to "
+                + std::to_string(MaxQueuedMessageLength) + " bytes are sent");
     AppendCrc16(message, length);
 
     bool queued = false;

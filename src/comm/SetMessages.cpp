@@ -13,7 +13,6 @@ namespace {
 constexpr int MaxStatusCards = 255; // [8] counts the cards of a status block in one byte
 constexpr int MaxPinCards = 28;
 constexpr int MaxHolidays = 32;
-constexpr std::size_t MaxNetworkPasswordLength = 15;
 constexpr std::size_t MaxBusAddressNameLength = 9;
 constexpr int MaxOutputs = 9;
 constexpr std::size_t InputConfigBytes = 86;
@@ -189,17 +188,24 @@ void TQVProtocolForm::TxSetNwPassword(
     message.SetPasswordValue(currentValue);
     message.SetBytes(6, text.data(), text.size()); // the zero after it is already there
 
+    // A channel takes the new password only when the message is queued on it: a dropped link or a gateway
+    // logon refuses the message, and the panels keep the old password.
     const std::string newPassword(text);
     if (handle != AllChannels) {
-        SetNetworkPassword(handle, newPassword);
-    } else {
-        for (int target = 1; target <= highestHandle_; ++target) {
-            if (IsChannelOpen(static_cast<PortHandle>(target)))
-                SetNetworkPassword(static_cast<PortHandle>(target), newPassword);
-        }
-        broadcastPasswordValue_ = NetworkPasswordValueOf(newPassword);
+        if (queMessage(handle, message))
+            SetNetworkPassword(handle, newPassword);
+        return;
     }
-    queMessage(handle, message);
+    bool queued = false;
+    for (int target = 1; target <= highestHandle_; ++target) {
+        const auto channel = static_cast<PortHandle>(target);
+        if (IsChannelOpen(channel) && queMessage(channel, message)) {
+            SetNetworkPassword(channel, newPassword);
+            queued = true;
+        }
+    }
+    if (queued)
+        broadcastPasswordValue_ = NetworkPasswordValueOf(newPassword);
 }
 
 void TQVProtocolForm::TxSetRdrId(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> name)

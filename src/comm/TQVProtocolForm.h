@@ -34,6 +34,7 @@ public:
     static constexpr int TcpDefaultPort = 10001;
     static constexpr int RandWaitInterval = 5; // ms
     static constexpr int HoldQueueThreshold = 5; // more queued messages than this holds real-time traffic
+    static constexpr std::size_t MaxNetworkPasswordLength = 15; // what Set Network Password carries
 
     explicit TQVProtocolForm(EngineHost& host);
     ~TQVProtocolForm() override;

@@ -182,6 +182,22 @@ TEST_F(EngineFixture, HandleZeroQueuesToEveryOpenChannelWithTheLastPassword)
     EXPECT_FALSE(engine.queMessage(77, toClosed));
 }
 
+TEST_F(EngineFixture, ToEveryChannelANewPasswordGoesOnlyWhereItsMessageWasQueued)
+{
+    sim::PanelBus bus2;
+    sim::TcpPanelSimulator tcp1(bus), tcp2(bus2);
+    const PortHandle first = OpenTcp(tcp1);
+    const PortHandle inLogon = OpenTcp(tcp2);
+    engine.setGwConnInProg(inLogon, 1);
+    engine.TxSetNwPassword(AllChannels, 0, engine.NetworkPasswordValue(AllChannels), "Other22");
+    EXPECT_EQ(engine.getAsciiPassStr(first), "Other22");
+    EXPECT_EQ(engine.getAsciiPassStr(inLogon), Password);
+    EXPECT_EQ(engine.NetworkPasswordValue(AllChannels), NetworkPasswordValueOf("Other22"));
+    ASSERT_TRUE(WaitForMessages(bus, 1));
+    EXPECT_EQ(bus.Received()[0].bytes[3], 30);
+    EXPECT_TRUE(bus.Received()[0].passwordOk);
+}
+
 TEST_F(EngineFixture, AFullTransmitRingRefusesTheMessageAndSendsTheRestIntact)
 {
     sim::TcpPanelSimulator tcp(bus);

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace comm;
 using namespace commtest;
 using namespace std::chrono_literals;
@@ -39,6 +43,22 @@ protected:
         EXPECT_TRUE(vcl::WaitUntil([&] { return getTcpConnectState(handle) != 0; }, 3000));
         EXPECT_TRUE(tcp.WaitForConnected(10s));
         return handle;
+    }
+
+    // Every trace line waiting, oldest first.
+    static std::vector<std::string> TraceLines()
+    {
+        std::vector<std::string> lines;
+        while (const char* line = getNextDebugStr())
+            lines.emplace_back(line);
+        return lines;
+    }
+
+    static bool TraceHas(const std::string& text)
+    {
+        const auto lines = TraceLines();
+        return std::ranges::any_of(
+            lines, [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 
     // The messages the panels received, waiting (bounded) for count of them.
@@ -160,6 +180,91 @@ TEST_F(TalvexComTest, WaitMultiStrNumbersTheFirstTextToArrive)
     EXPECT_TRUE(bus.WaitForBytes(4, 10s));
     const sim::Bytes written = bus.RawReceived();
     EXPECT_EQ(std::string(written.begin(), written.end()), "AT\rX");
+}
+
+TEST_F(TalvexComTest, TheTraceRingLosesOnlyItsOldestLine)
+{
+    // 33 refusals, one a handle, while nothing reads the trace.
+    for (int handle = 1; handle <= 33; ++handle)
+        TxRequestConfig(handle, 250);
+    const auto lines = TraceLines();
+    ASSERT_EQ(lines.size(), 32u);
+    EXPECT_TRUE(lines.front().starts_with("CH:2 TxRequestConfig refused")) << lines.front();
+    EXPECT_TRUE(lines.back().starts_with("CH:33 TxRequestConfig refused")) << lines.back();
+}
+
+TEST_F(TalvexComTest, ANewNetworkPasswordIsTakenOnlyWhenItsMessageWasQueued)
+{
+    const int handle = Open();
+    const talvex_word current = engine.NetworkPasswordValue(static_cast<PortHandle>(handle));
+
+    // A gateway logon under way refuses the message: the channel keeps the password the panels know.
+    setGwConnInProg(handle, 1);
+    TxSetNwPassword(handle, 5, current, "Other22");
+    EXPECT_STREQ(getAsciiPassStr(handle), Password);
+    setGwConnInProg(handle, 0);
+    TxRequestStatus(handle, 5);
+    auto received = Received(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].bytes[3], 21);
+    EXPECT_TRUE(received[0].passwordOk);
+
+    // Queued: sent with the current value, and the channel takes the new password.
+    TxSetNwPassword(handle, 5, current, "Other22");
+    received = Received(2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].bytes[3], 30);
+    EXPECT_TRUE(received[1].passwordOk);
+    EXPECT_STREQ(getAsciiPassStr(handle), "Other22");
+
+    // A dropped link sends nothing and keeps the password too.
+    SetComPortState(handle, 0);
+    TxSetNwPassword(handle, 5, current, "Third33");
+    EXPECT_STREQ(getAsciiPassStr(handle), "Other22");
+}
+
+TEST_F(TalvexComTest, UnsafeArgumentsAreRefusedWithATraceLine)
+{
+    const int handle = Open();
+    debugOn(1);
+    TraceLines();
+
+    // A phone number that would give the modem further commands: nothing reaches the line.
+    EXPECT_EQ(dialModem(handle, "555\rAT&F&W\rATDT 0900"), 0);
+    EXPECT_TRUE(TraceHas("dialModem refused: a control character in the phone number"));
+    comOutputChar(handle, 'Z');
+    ASSERT_TRUE(bus.WaitForBytes(1, 10s));
+    EXPECT_EQ(bus.RawReceived(), sim::Bytes { 'Z' });
+
+    // A message shorter than a header and its CRC: refused, and the caller's bytes are left alone.
+    unsigned char tooShort[5] = { 5, 2, 0, 21, 0x77 };
+    queMessage(handle, tooShort, sizeof tooShort);
+    EXPECT_EQ(tooShort[3], 21);
+    EXPECT_EQ(tooShort[4], 0x77);
+    EXPECT_EQ(txQueEmpty(handle), 1);
+    EXPECT_TRUE(TraceHas("queMessage refused: a message of 5 bytes"));
+
+    // Baud rates of 0 and less.
+    const int serial = SetupTALVEXComOpen(Password, 1, 9600, "", "", 0, 0);
+    ASSERT_NE(serial, 0xFFFF);
+    for (const int baud : { 0, -9600 }) {
+        SetBaudrate(serial, baud);
+        EXPECT_EQ(GetBaudrate(serial), 9600) << baud;
+        EXPECT_TRUE(TraceHas("SetBaudrate refused: baud rate " + std::to_string(baud))) << baud;
+        EXPECT_EQ(SetupTALVEXComOpen(Password, 1, baud, "", "", 0, 0), 0xFFFF) << baud;
+        EXPECT_TRUE(TraceHas("SetupTALVEXComOpen refused: baud rate " + std::to_string(baud))) << baud;
+    }
+
+    // A password longer than Set Network Password carries: refused, and the trace never shows it.
+    constexpr char longPassword[] = "Sixteen-letters!";
+    EXPECT_EQ(SetupTALVEXComOpen(longPassword, 1, 9600, "", "", 0, 0), 0xFFFF);
+    const auto lines = TraceLines();
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& line) {
+        return line == "SetupTALVEXComOpen refused: network password longer than 15 characters";
+    }));
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find(longPassword), std::string::npos) << line;
+    EXPECT_EQ(SetupTALVEXComOpen("Fifteen-letters", 1, 9600, "", "", 0, 0), serial + 1);
 }
 
 } // namespace
