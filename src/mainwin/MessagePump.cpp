@@ -42,10 +42,13 @@ void TQVMainForm::Timer1Timer()
             ConnectionSlot& slot = ConnectionSlots[i];
             if (slot.PortHandle == 0)
                 continue;
-            if (!engine->GetComPortState(slot.PortHandle))
+            const int port = slot.PortHandle;
+            const bool closed = !engine->GetComPortState(port);
+            // What the panel sent before its link closed is still handed out, so no event it reported
+            // is lost; then the link is handed over.
+            DrainLink(*engine, slot);
+            if (closed && slot.PortHandle == port && !ShuttingDown)
                 LinkFoundClosed(slot);
-            else
-                DrainLink(*engine, slot);
         }
     }
     RestoreUnattendedAfterLogin();

@@ -225,6 +225,19 @@ TEST_F(PumpFixture, RealTimeEventOfALoggedInReaderIsAckedStoredAndRelayedToTheOt
         std::search(relayed[0].begin(), relayed[0].end(), carried.begin(), carried.end()), relayed[0].end());
 }
 
+TEST_F(PumpFixture, WhatAPanelSentBeforeItsLinkClosedIsHandedOutBeforeTheLinkIsHandedOver)
+{
+    LogIn(north, 5);
+    Receive(north, PanelMessage(5, 0, MessageType::RealTimeTransaction));
+    Port(north).PeerClose();
+    Tick();
+
+    EXPECT_EQ(n.transactionReplies.calls, QStringList { "ProcessRealTimeEvent 12/5 port 1" });
+    EXPECT_EQ(form.ConnectionSlots[0].PortHandle, 0);
+    ASSERT_EQ(form.LostLinks.size(), 1);
+    EXPECT_EQ(form.LostLinks[0].GroupName, "North");
+}
+
 TEST_F(PumpFixture, RelaysCarryNothingTheStoreDidNotAccept)
 {
     form.ConnectionRouting = true;
