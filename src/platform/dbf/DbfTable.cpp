@@ -355,7 +355,7 @@ QVariant TDbfTable::Value(int column) const
         }
     case 'D': {
         if (!cell || IsBlank(cell, field.width) || QByteArrayView(cell, field.width) == "00000000")
-            return QDate();
+            return QVariant();
         const QDate date = QDate::fromString(QString::fromLatin1(cell, field.width), "yyyyMMdd");
         if (field.width != 8 || !date.isValid())
             FailValue(field, "bad date \"" + QString::fromLatin1(cell, field.width) + '"');

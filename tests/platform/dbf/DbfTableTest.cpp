@@ -80,6 +80,7 @@ TEST(DbfTable, ValuesOfEveryKindAndCodePageRoundTrip)
         EXPECT_FALSE(table.Value(2).isValid());
         EXPECT_EQ(table.Value(4), QVariant(false));
         EXPECT_FALSE(table.GetDate("SINCE").isValid());
+        EXPECT_FALSE(table.Value(5).isValid());
         EXPECT_TRUE(table.GetBlob("PHOTO").isEmpty());
 
         table.Next();
@@ -88,6 +89,7 @@ TEST(DbfTable, ValuesOfEveryKindAndCodePageRoundTrip)
         EXPECT_EQ(table.Value(2), QVariant(0.0));
         EXPECT_FALSE(table.GetLogical("ACTIVE"));
         EXPECT_FALSE(table.GetDate("SINCE").isValid());
+        EXPECT_FALSE(table.Value(5).isValid());
         EXPECT_EQ(table.GetBlob("PHOTO"), QByteArray(3000, 'x'));
 
         table.Next();
