@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,7 +144,11 @@ TEST_F(GentransTest, OldInstallationArrivesWholeAndTheProgramStartsOnIt)
 
         boxes.Clear();
         TTalvexProgram program;
-        ASSERT_EQ(StartTalvex(program, {}, QString("GentransTest-%1").arg(QCoreApplication::applicationPid())),
+        QString password = "scripted\n";
+        QTextStream input(&password);
+        ASSERT_EQ(StartTalvex(program, { "ADMIN", "-" },
+                      QString("GentransTest-%1").arg(QCoreApplication::applicationPid()),
+                      [&input](TQVMainForm& main) { main.PasswordInput = &input; }),
             TStartResult::Running)
             << boxes.Texts().join('\n').toStdString();
         EXPECT_TRUE(boxes.Shown().empty()) << boxes.Texts().join('\n').toStdString();
