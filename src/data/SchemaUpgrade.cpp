@@ -5,6 +5,7 @@
 #include "texts/LangStrings.h"
 #include "data/WorkstationSession.h"
 #include "data/TableRestructure.h"
+#include "data/TalvexSchema.h"
 
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
@@ -110,8 +111,16 @@ void TSchemaUpgrade::UpgradeStructure()
     Transactions();
     AccessGroups();
     CreateWhenMissing("USRGRPRDR.DBF", 4039);
+    FitNarrowColumns();
     connection_.Dictionary().SetProperty(kSchemaVersionProperty, QString::number(kSchemaVersion));
     transaction.Commit();
+}
+
+void TSchemaUpgrade::FitNarrowColumns()
+{
+    for (const ads::TAdsTableDef& table : TalvexTableDefinitions())
+        if (ads::TableExists(connection_, table.name))
+            restructure::FitColumnsToLayout(connection_, table);
 }
 
 void TSchemaUpgrade::CreateWhenMissing(const char* table, int textId)
@@ -168,7 +177,8 @@ void TSchemaUpgrade::Readers()
     }
     const ads::TAdsTableStructure s = ads::ReadStructure(connection_, "READERS.DBF");
     const QString updating = "Updating reader database";
-    auto small = [&s](const char* field) { return s.Field(field) && s.Field(field)->Size() == 2; };
+    // Older layouts keep the model and number in one or two bytes.
+    auto small = [&s](const char* field) { return s.Field(field) && s.Field(field)->Size() <= 2; };
     const bool oldNumber = small("RDR_NUM");
     const bool oldType = small("RDR_TYPE");
     if (!s.Field("GROUP_ID")) {
@@ -338,7 +348,7 @@ void TSchemaUpgrade::ReaderConfigurations()
         status_(updating);
         restructure::AddReaderConfigBatteryColumns(connection_);
     }
-    if (s.Field("RDR_TYPE") && s.Field("RDR_TYPE")->Size() == 2) {
+    if (s.Field("RDR_TYPE") && s.Field("RDR_TYPE")->Size() <= 2) {
         status_(updating);
         restructure::ChangeReaderConfigTypeToInteger(connection_);
     }

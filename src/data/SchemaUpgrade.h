@@ -19,7 +19,7 @@ class TAdsConnection;
 }
 
 // The version of the program's table layout; raise it with every change of a table's structure.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 // The dictionary property that holds the layout version of a database.
 inline constexpr const char* kSchemaVersionProperty = "TalvexSchemaVersion";
 
@@ -60,6 +60,7 @@ private:
     void Transactions();
     void AccessGroups();
     void CreateWhenMissing(const char* table, int textId);
+    void FitNarrowColumns();
     void EmptyNewReaders();
     void CheckHolidays();
 

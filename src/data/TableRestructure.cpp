@@ -59,6 +59,26 @@ const char* const kArchiveFields
       "SECOND,Numeric,2,0;TRANSDATE,Date;TRANS_TYPE,Numeric,2,0;USER_ID,Numeric,6,0;LASTNAME,Char,20;"
       "FIRSTNAME,Char,20;TRANS_CAT,Numeric,1,0;STR_TRANS,Char,40;USRGRP_ID,Char,20";
 
+// Whether today's field takes every value the stored one can hold.
+bool Holds(const ads::TAdsFieldDef& today, const ads::TAdsFieldDef& stored)
+{
+    using ads::TAdsFieldType;
+    switch (stored.type) {
+    case TAdsFieldType::Char:
+        return today.type == TAdsFieldType::Char && today.width >= stored.width;
+    case TAdsFieldType::Numeric:
+        if (today.type == TAdsFieldType::Integer)
+            return stored.decimals == 0 && stored.width <= 9;
+        return today.type == TAdsFieldType::Numeric && today.decimals >= stored.decimals
+            && today.width - today.decimals >= stored.width - stored.decimals;
+    case TAdsFieldType::Integer:
+        return today.type == TAdsFieldType::Integer
+            || (today.type == TAdsFieldType::Numeric && today.decimals == 0 && today.width >= 11);
+    default:
+        return today.type == stored.type;
+    }
+}
+
 } // namespace
 
 void AddLocationSendAndDaylightColumns(ads::TAdsConnection& c)
@@ -171,6 +191,24 @@ void AddReaderConfigSecondOutputColumns(ads::TAdsConnection& c)
 void AddReaderConfigBatteryColumns(ads::TAdsConnection& c)
 {
     Add(c, "RdrCfg.dbf", "SEC_RLY,Integer;INP_POL,Integer;BATT_MON,Logical");
+}
+
+int FitColumnsToLayout(ads::TAdsConnection& c, const ads::TAdsTableDef& layout)
+{
+    const ads::TAdsTableStructure stored = ads::ReadStructure(c, layout.name);
+    QList<ads::TAdsFieldDef> changes;
+    for (const ads::TAdsFieldDef& today : layout.fields) {
+        const ads::TAdsFieldDef* field = stored.Field(today.name);
+        if (!field)
+            continue;
+        ads::TAdsFieldDef current = *field;
+        current.name = today.name;
+        if (current != today && Holds(today, current))
+            changes << today;
+    }
+    if (!changes.isEmpty())
+        ads::RestructureTable(c, layout.name, {}, ads::FormatFieldList(changes));
+    return int(changes.size());
 }
 
 void ChangeReaderConfigTypeToInteger(ads::TAdsConnection& c)

@@ -7,6 +7,7 @@
 // changes a table in place inside a transaction and keeps every row, so no table is renamed for it
 // and no connection has to be closed; the table must not be open anywhere while it changes.
 // Every operation raises the data layer's exception on failure.
+#include "platform/ads/FieldDefs.h"
 #include "platform/ads/TableNames.h"
 
 #include <QString>
@@ -52,6 +53,12 @@ void AddTransactionCloudColumn(ads::TAdsConnection& connection);
 void AddCameraUrlColumn(ads::TAdsConnection& connection);
 void AddCameraServerLoginColumns(ads::TAdsConnection& connection);
 void AddCameraTypeColumn(ads::TAdsConnection& connection);
+
+// Older layouts keep some columns narrower than today's (a reader configuration's BAUDRATE of one
+// digit): changes every column of table to its definition in layout where that definition holds every
+// value the stored column can hold, so that no value of today's program is refused later. Columns of
+// another kind, or wider than today's, are left as they are. Returns the number of columns changed.
+int FitColumnsToLayout(ads::TAdsConnection& connection, const ads::TAdsTableDef& layout);
 
 // Adds "COM_HANDEL,Numeric,3,0" to a download or answer table (file-style or SQL name).
 void AddComHandelColumn(ads::TAdsConnection& connection, const QString& tableName);

@@ -1,0 +1,131 @@
+// The copy of an old transaction table into the database against the bare engine:
+//   Copy/Dbf         1,000,000 transaction rows read from a DBF file and appended through the data layer
+//                    in one transaction
+//   Copy/DbfVsBare   that copy and a bare sqlite3 insert of the same values (already in memory, one
+//                    prepared statement, one transaction) in turn; "dbf_vs_bare" is the time ratio
+#include "migration/DbfImport.h"
+#include "platform/ads/Connection.h"
+#include "platform/dbf/DbfTable.h"
+#include "support/DbfWriter.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+const QList<DbfColumn> kColumns = { { "NODE_ID", 'N', 3 }, { "READER_ID", 'C', 20 }, { "LOCATION", 'C', 30 },
+    { "HOUR", 'N', 2 }, { "MINUTE", 'N', 2 }, { "SECOND", 'N', 2 }, { "TRANSDATE", 'D', 8 },
+    { "TRANS_TYPE", 'N', 2 }, { "USER_ID", 'N', 6 }, { "LASTNAME", 'C', 20 }, { "FIRSTNAME", 'C', 20 },
+    { "TRANS_CAT", 'N', 1 }, { "STR_TRANS", 'C', 40 }, { "USRGRP_ID", 'C', 20 } };
+
+QVariantList Row(int i)
+{
+    return { i % 200, QString("Reader %1").arg(i % 50), "Main Site", i % 24, i % 60, (i * 7) % 60,
+        QDate(2015, 1, 1).addDays(i % 3000), i % 90, i % 100000, "Lastname", "First", i % 3,
+        "Valid card access", "Staff" };
+}
+
+struct Fixture {
+    QTemporaryDir folder;
+    QString dbf;
+    QList<QVariantList> rows;
+    Fixture()
+    {
+        DbfWriter writer(kColumns);
+        for (int i = 0; i < kRows; ++i) {
+            rows << Row(i);
+            writer.Row(rows.back());
+        }
+        dbf = writer.Save(folder.path(), "QVTRANS");
+    }
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+double CopyDbf(const QString& folder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ads::TAdsConnection connection;
+    connection.SetConnectPath(folder);
+    connection.Connect();
+    dbf::TDbfTable table(Shared().dbf);
+    ImportDbfTable(table, connection, "QVTRANS.DBF");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double BareInsert(const QString& folder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + "/bare.sqlite").toUtf8().constData(), &db);
+    sqlite3_exec(db,
+        "CREATE TABLE T(NODE_ID INTEGER, READER_ID TEXT, LOCATION TEXT, HOUR INTEGER, MINUTE INTEGER, "
+        "SECOND INTEGER, TRANSDATE TEXT, TRANS_TYPE INTEGER, USER_ID INTEGER, LASTNAME TEXT, FIRSTNAME TEXT, "
+        "TRANS_CAT INTEGER, STR_TRANS TEXT, USRGRP_ID TEXT)",
+        nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    for (const QVariantList& row : Shared().rows) {
+        for (int i = 0; i < row.size(); ++i) {
+            if (kColumns[i].type == 'N') {
+                sqlite3_bind_int64(insert, i + 1, row[i].toLongLong());
+            } else {
+                const QByteArray text
+                    = kColumns[i].type == 'D' ? row[i].toDate().toString("yyyy-MM-dd").toUtf8() : row[i].toString().toUtf8();
+                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Copy_Dbf(benchmark::State& state)
+{
+    Shared();
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        state.SetIterationTime(CopyDbf(folder.path()));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(Copy_Dbf)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void Copy_DbfVsBare(benchmark::State& state)
+{
+    Shared();
+    double dbfTime = 0, bareTime = 0;
+    for (auto _ : state) {
+        QTemporaryDir a, b;
+        dbfTime += CopyDbf(a.path());
+        bareTime += BareInsert(b.path());
+        state.SetIterationTime(dbfTime + bareTime);
+    }
+    state.counters["dbf_vs_bare"] = dbfTime / bareTime;
+}
+BENCHMARK(Copy_DbfVsBare)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

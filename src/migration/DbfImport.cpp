@@ -1,0 +1,94 @@
+#include "migration/DbfImport.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Connection.h"
+#include "platform/ads/FieldValues.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/Statement.h"
+#include "platform/ads/TableNames.h"
+#include "platform/dbf/DbfTable.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int kRowsBetweenCalls = 4096;
+constexpr const char* kScratchSuffix = "_MIGRATING";
+
+} // namespace
+
+QList<ads::TAdsFieldDef> ImportedFields(const dbf::TDbfTable& source)
+{
+    QList<ads::TAdsFieldDef> fields;
+    for (const dbf::TDbfField& column : source.Fields()) {
+        ads::TAdsFieldDef field;
+        field.name = column.name;
+        switch (column.type) {
+        case 'C':
+            field.type = ads::TAdsFieldType::Char;
+            field.width = column.width;
+            break;
+        case 'N':
+        case 'F':
+            field.type = ads::TAdsFieldType::Numeric;
+            field.width = column.width;
+            field.decimals = column.decimals;
+            break;
+        case 'L':
+            field.type = ads::TAdsFieldType::Logical;
+            break;
+        case 'D':
+            field.type = ads::TAdsFieldType::Date;
+            break;
+        default:
+            field.type = ads::TAdsFieldType::Memo;
+            break;
+        }
+        fields << field;
+    }
+    return fields;
+}
+
+qint64 ImportDbfTable(dbf::TDbfTable& source, ads::TAdsConnection& connection, const QString& target,
+    const std::function<void()>& everyFewRows)
+{
+    const QList<ads::TAdsFieldDef> fields = ImportedFields(source);
+    ads::TAdsTransaction transaction(connection);
+    ads::CreateTable(connection, target, fields);
+    QStringList columns, marks;
+    for (const ads::TAdsFieldDef& field : fields) {
+        columns << ads::QuoteIdentifier(field.name);
+        marks << "?";
+    }
+    const QString sqlTable = ads::ResolveTableName(target);
+    qint64 rows = 0;
+    {
+        ads::Statement insert(connection,
+            QString("INSERT INTO %1(%2) VALUES (%3)")
+                .arg(ads::QuoteIdentifier(sqlTable), columns.join(", "), marks.join(", ")));
+        for (source.First(); !source.Eof(); source.Next()) {
+            for (int i = 0; i < fields.size(); ++i)
+                insert.Bind(i + 1, ads::NormalizeFieldValue(fields[i], source.Value(i)));
+            insert.Execute(false);
+            if (++rows % kRowsBetweenCalls == 0 && everyFewRows)
+                everyFewRows();
+        }
+    }
+    transaction.Commit();
+    connection.NoteWrite();
+    return rows;
+}
+
+qint64 ReplaceWithDbfTable(dbf::TDbfTable& source, ads::TAdsConnection& connection, const QString& target,
+    const std::function<void()>& everyFewRows)
+{
+    const QString sqlTable = ads::ResolveTableName(target);
+    const QString scratch = sqlTable + kScratchSuffix;
+    ads::TAdsTransaction transaction(connection);
+    ads::DropTableIfExists(connection, scratch);
+    const qint64 rows = ImportDbfTable(source, connection, scratch, everyFewRows);
+    ads::DropTableIfExists(connection, sqlTable);
+    ads::RenameTable(connection, scratch, sqlTable);
+    transaction.Commit();
+    return rows;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The frame of the migration wizards: one fixed-size window with four pages whose tabs are hidden
+// (start, source folder, destination folder, finish), moved through with the buttons of each page.
+// Each wizard adds its own source and destination checks and its Finish work.
+//
+// A handler that refuses the operator's choice shows its message and calls StopAction: the click
+// ends there without a further message and the page stays.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class TFolderList;
+class TVolumeCombo;
+
+// A progress bar counted in parts.
+class TPartsProgressBar : public QWidget {
+public:
+    explicit TPartsProgressBar(QWidget* parent = nullptr);
+    int TotalParts() const { return total_; }
+    void SetTotalParts(int total);
+    int PartsComplete() const { return done_; }
+    void SetPartsComplete(int done);
+    void IncPartsByOne() { SetPartsComplete(done_ + 1); }
+    QProgressBar* Bar() const { return bar_; }
+
+private:
+    QProgressBar* bar_;
+    int total_ = 100;
+    int done_ = 0;
+};
+
+class TForm1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Replaces every designed text by the string table's (the wizard that translates its captions).
+    void ApplyLanguageTexts();
+    // A chosen folder as it is kept: one trailing separator removed ("/" stays "/").
+    static QString FolderChoice(const QString& folder);
+
+    QTabWidget* PageControl1;
+    QWidget* TSStart;
+    QWidget* TSSelSource;
+    QWidget* TSSelDest;
+    QWidget* TSFinish;
+    QLabel *Image1, *Image2, *Image3, *Image4, *Image5;
+    QPlainTextEdit *memoStart, *memoSrc, *memoDest, *memoFinish;
+    TVolumeCombo* DriveComboBox1;
+    TFolderList* DirListSource;
+    TVolumeCombo* DriveComboBox3;
+    TFolderList* DirListDest;
+    QLabel *lblSrcPath, *lblDestPath, *lblStatus;
+    QLineEdit *edtSourcePath, *edtDestPath;
+    TPartsProgressBar* ProgressBar1;
+    QPushButton *btnStartClose, *btnStartNext;
+    QPushButton *btnSrcClose, *btnSrcBack, *btnSrcNext;
+    QPushButton *btnDestClose, *btnDestBack, *btnDestNext;
+    QPushButton *btnClose, *btnFinishBack, *btnFinish;
+
+    QString DestPath;
+    QString SourcePath;
+    QString TempPath;
+    int FailCount = 0;
+
+    void ShowPage(QWidget* page);
+    QWidget* ActivePage() const;
+
+protected:
+    // Ends a click silently; the page stays.
+    [[noreturn]] static void StopAction();
+    // Runs a handler: a stopped action ends quietly, any other error goes to the application's report.
+    void Handle(const std::function<void()>& handler);
+    // Lets the window repaint during long work.
+    static void ProcessMessages();
+
+    void showEvent(QShowEvent* event) override;
+    virtual void FormShow();
+    virtual void TSSelSourceShow() { }
+    void btnStartNextClick();
+    void btnSrcBackClick();
+    void btnDestBackClick();
+    void btnFinishBackClick();
+    virtual void btnSrcNextClick() = 0;
+    virtual void btnDestNextClick() = 0;
+    virtual void btnFinishClick() = 0;
+
+private:
+    bool shown_ = false;
+};

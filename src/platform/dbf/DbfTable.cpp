@@ -1,0 +1,378 @@
+#include "platform/dbf/DbfTable.h"
+
+#include "platform/dbf/CodePages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <charconv>
+#include <cstring>
+
+namespace dbf {
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr quint8 kHeaderEnd = 0x0D;
+constexpr int kMemoHeaderSize = 512;
+
+quint32 Little32(const uchar* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24); }
+quint16 Little16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
+quint32 Big32(const uchar* p) { return (quint32(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+quint16 Big16(const uchar* p) { return quint16((p[0] << 8) | p[1]); }
+
+// Maps the file, or reads it whole where mapping is not possible.
+const uchar* MapWhole(QFile& file, QByteArray& fallback, qint64& size)
+{
+    size = file.size();
+    if (size == 0)
+        return reinterpret_cast<const uchar*>("");
+    if (uchar* mapped = file.map(0, size))
+        return mapped;
+    fallback = file.readAll();
+    size = fallback.size();
+    return reinterpret_cast<const uchar*>(fallback.constData());
+}
+
+bool IsBlank(const char* p, int width)
+{
+    for (int i = 0; i < width; ++i)
+        if (p[i] != ' ' && p[i] != '\0')
+            return false;
+    return true;
+}
+
+// The cell without leading and trailing blanks and NUL bytes.
+std::pair<const char*, const char*> Trimmed(const char* p, int width)
+{
+    const char* begin = p;
+    const char* end = p + width;
+    while (begin < end && (*begin == ' ' || *begin == '\0'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\0'))
+        --end;
+    return { begin, end };
+}
+
+} // namespace
+
+TDbfTable::TDbfTable(const QString& path)
+    : path_(path)
+    , name_(QFileInfo(path).fileName())
+    , file_(path)
+{
+    if (!file_.open(QIODevice::ReadOnly))
+        Fail("cannot be opened (" + file_.errorString() + ")");
+    data_ = MapWhole(file_, fallback_, size_);
+    if (size_ < kHeaderSize)
+        Fail(QString("short file: %1 bytes, the header alone takes %2").arg(size_).arg(kHeaderSize));
+    recordCount_ = Little32(data_ + 4);
+    headerLength_ = Little16(data_ + 8);
+    recordLength_ = Little16(data_ + 10);
+    const auto codePage = CodePageOfLanguageByte(data_[29]);
+    if (!codePage)
+        Fail(QString("unknown code page (language byte 0x%1)").arg(data_[29], 2, 16, QChar('0')));
+    codePage_ = *codePage;
+
+    // The column descriptors run to the end mark, which lies inside the header.
+    qint64 pos = kHeaderSize;
+    int rowWidth = 1;
+    bool ended = false;
+    while (pos < headerLength_ && pos < size_) {
+        if (data_[pos] == kHeaderEnd) {
+            ended = true;
+            break;
+        }
+        if (pos + kDescriptorSize > headerLength_ || pos + kDescriptorSize > size_)
+            break;
+        const uchar* d = data_ + pos;
+        TDbfField field;
+        const char* nameBytes = reinterpret_cast<const char*>(d);
+        field.name = QString::fromLatin1(nameBytes, int(strnlen(nameBytes, 11))).trimmed().toUpper();
+        field.type = char(d[11]);
+        field.width = d[16];
+        field.decimals = d[17];
+        field.offset = rowWidth - 1;
+        if (!QByteArrayView("CNFLDM").contains(field.type))
+            Fail(QString("unknown column kind '%1' of column %2").arg(QChar::fromLatin1(field.type), field.name));
+        if (field.width == 0)
+            Fail(QString("column %1 has no width").arg(field.name));
+        rowWidth += field.width;
+        fields_ << field;
+        pos += kDescriptorSize;
+    }
+    if (pos >= size_ && !ended)
+        Fail(QString("short file: %1 bytes end inside the header").arg(size_));
+    if (!ended || fields_.isEmpty())
+        Fail(QString("header length %1 at odds with the column descriptors").arg(headerLength_));
+    if (rowWidth != recordLength_)
+        Fail(QString("record length %1 at odds with the columns, which take %2").arg(recordLength_).arg(rowWidth));
+    const qint64 needed = qint64(headerLength_) + recordCount_ * recordLength_;
+    if (size_ < needed)
+        Fail(QString("short file: %1 rows of %2 bytes need %3 bytes, the file has %4")
+                 .arg(recordCount_)
+                 .arg(recordLength_)
+                 .arg(needed)
+                 .arg(size_));
+    for (const TDbfField& field : fields_)
+        if (field.type == 'M') {
+            OpenMemoFile();
+            break;
+        }
+    First();
+}
+
+TDbfTable::~TDbfTable() = default;
+
+void TDbfTable::OpenMemoFile()
+{
+    const QFileInfo info(path_);
+    const QString memoPath = FindFile(info.absolutePath(), info.completeBaseName() + ".fpt");
+    const bool upper = info.suffix() == info.suffix().toUpper();
+    memoName_ = memoPath.isEmpty() ? info.completeBaseName() + (upper ? ".FPT" : ".fpt") : QFileInfo(memoPath).fileName();
+    if (memoPath.isEmpty())
+        throw EDbfError(memoName_ + ": the memo file of " + name_ + " is missing");
+    memoFile_ = std::make_unique<QFile>(memoPath);
+    if (!memoFile_->open(QIODevice::ReadOnly))
+        throw EDbfError(memoName_ + ": cannot be opened (" + memoFile_->errorString() + ")");
+    memo_ = MapWhole(*memoFile_, memoFallback_, memoSize_);
+    if (memoSize_ < kMemoHeaderSize)
+        throw EDbfError(QString("%1: short file: %2 bytes, the header alone takes %3")
+                            .arg(memoName_)
+                            .arg(memoSize_)
+                            .arg(kMemoHeaderSize));
+    blockSize_ = Big16(memo_ + 6);
+    if (blockSize_ == 0)
+        throw EDbfError(memoName_ + ": memo block size 0");
+}
+
+QString TDbfTable::FindFile(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return dir.filePath(name);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+int TDbfTable::FieldNum(const QString& name) const
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 0;
+}
+
+const TDbfField& TDbfTable::Field(const QString& name) const
+{
+    const int n = FieldNum(name);
+    if (n == 0)
+        throw EDbfError(name_ + ": no column " + name);
+    return fields_[n - 1];
+}
+
+bool TDbfTable::IsDeletedRecord(qint64 recNo) const
+{
+    return recNo >= 1 && recNo <= recordCount_
+        && data_[headerLength_ + (recNo - 1) * recordLength_] == '*';
+}
+
+void TDbfTable::First()
+{
+    recNo_ = 0;
+    Next();
+}
+
+void TDbfTable::Next()
+{
+    if (recNo_ > recordCount_)
+        return;
+    do
+        ++recNo_;
+    while (recNo_ <= recordCount_ && IsDeletedRecord(recNo_));
+}
+
+bool TDbfTable::Go(qint64 recNo)
+{
+    if (recNo < 1 || recNo > recordCount_)
+        return false;
+    recNo_ = recNo;
+    return true;
+}
+
+const char* TDbfTable::Cell(const TDbfField& field) const
+{
+    if (Eof())
+        return nullptr;
+    return reinterpret_cast<const char*>(data_ + headerLength_ + (recNo_ - 1) * recordLength_ + 1 + field.offset);
+}
+
+void TDbfTable::Fail(const QString& fault) const
+{
+    throw EDbfError(name_ + ": " + fault);
+}
+
+void TDbfTable::FailValue(const TDbfField& field, const QString& fault) const
+{
+    Fail(QString("row %1, column %2: %3").arg(recNo_).arg(field.name, fault));
+}
+
+std::optional<qint64> TDbfTable::Whole(const TDbfField& field) const
+{
+    const std::optional<double> number = Number(field);
+    if (!number)
+        return std::nullopt;
+    return qint64(*number);
+}
+
+std::optional<double> TDbfTable::Number(const TDbfField& field) const
+{
+    const char* cell = Cell(field);
+    if (!cell)
+        return std::nullopt;
+    if (field.type != 'N' && field.type != 'F')
+        FailValue(field, "not a number column");
+    const auto [begin, end] = Trimmed(cell, field.width);
+    if (begin == end)
+        return std::nullopt;
+    const char* digits = *begin == '+' ? begin + 1 : begin;
+    double value = 0;
+    const auto result = std::from_chars(digits, end, value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != end || digits == end)
+        FailValue(field, "bad number \"" + QString::fromLatin1(begin, int(end - begin)) + '"');
+    return value;
+}
+
+qint64 TDbfTable::GetInteger(const QString& name) const
+{
+    return Whole(Field(name)).value_or(0);
+}
+
+double TDbfTable::GetFloat(const QString& name) const
+{
+    return Number(Field(name)).value_or(0);
+}
+
+bool TDbfTable::GetLogical(const QString& name) const
+{
+    return Value(int(&Field(name) - fields_.constData())).toBool();
+}
+
+QString TDbfTable::GetString(const QString& name) const
+{
+    const TDbfField& field = Field(name);
+    if (field.type == 'M')
+        return DecodeText(Memo(field), codePage_);
+    const char* cell = Cell(field);
+    if (!cell)
+        return {};
+    if (field.type != 'C') {
+        const auto [begin, end] = Trimmed(cell, field.width);
+        return QString::fromLatin1(begin, int(end - begin));
+    }
+    int width = field.width;
+    while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == '\0'))
+        --width;
+    return DecodeText(cell, width, codePage_);
+}
+
+QDate TDbfTable::GetDate(const QString& name) const
+{
+    return Value(int(&Field(name) - fields_.constData())).toDate();
+}
+
+QByteArray TDbfTable::GetBlob(const QString& name) const
+{
+    return Memo(Field(name));
+}
+
+QByteArray TDbfTable::Memo(const TDbfField& field) const
+{
+    const char* cell = Cell(field);
+    if (!cell)
+        return {};
+    if (field.type != 'M')
+        FailValue(field, "not a memo column");
+    quint64 block = 0;
+    if (field.width == 4) {
+        block = Little32(reinterpret_cast<const uchar*>(cell));
+    } else {
+        const auto [begin, end] = Trimmed(cell, field.width);
+        if (begin != end) {
+            const auto result = std::from_chars(begin, end, block);
+            if (result.ec != std::errc() || result.ptr != end)
+                FailValue(field, "bad memo block number \"" + QString::fromLatin1(begin, int(end - begin)) + '"');
+        }
+    }
+    if (block == 0)
+        return {};
+    const quint64 start = block * blockSize_;
+    if (start < kMemoHeaderSize || start + 8 > quint64(memoSize_))
+        throw EDbfError(QString("%1: memo of row %2, column %3 lies past the end of the file (block %4)")
+                            .arg(memoName_)
+                            .arg(recNo_)
+                            .arg(field.name)
+                            .arg(block));
+    const quint64 length = Big32(memo_ + start + 4);
+    if (start + 8 + length > quint64(memoSize_))
+        throw EDbfError(QString("%1: memo of row %2, column %3 runs past the end of the file (%4 bytes at block %5)")
+                            .arg(memoName_)
+                            .arg(recNo_)
+                            .arg(field.name)
+                            .arg(length)
+                            .arg(block));
+    return QByteArray(reinterpret_cast<const char*>(memo_ + start + 8), qsizetype(length));
+}
+
+QVariant TDbfTable::Value(int column) const
+{
+    const TDbfField& field = fields_.at(column);
+    const char* cell = Cell(field);
+    switch (field.type) {
+    case 'C':
+        return GetString(field.name);
+    case 'N':
+    case 'F':
+        if (field.decimals == 0) {
+            const auto whole = Whole(field);
+            return whole ? QVariant(qlonglong(*whole)) : QVariant();
+        } else {
+            const auto number = Number(field);
+            return number ? QVariant(*number) : QVariant();
+        }
+    case 'L':
+        if (!cell)
+            return false;
+        switch (cell[0]) {
+        case 'T': case 't': case 'Y': case 'y':
+            return true;
+        case 'F': case 'f': case 'N': case 'n': case '?': case ' ': case '\0':
+            return false;
+        default:
+            FailValue(field, QString("bad logical byte 0x%1").arg(uchar(cell[0]), 2, 16, QChar('0')));
+        }
+    case 'D': {
+        if (!cell || IsBlank(cell, field.width) || QByteArrayView(cell, field.width) == "00000000")
+            return QVariant();
+        const QDate date = QDate::fromString(QString::fromLatin1(cell, field.width), "yyyyMMdd");
+        if (field.width != 8 || !date.isValid())
+            FailValue(field, "bad date \"" + QString::fromLatin1(cell, field.width) + '"');
+        return date;
+    }
+    default:
+        return Memo(field);
+    }
+}
+
+void TDbfTable::Verify()
+{
+    const qint64 current = recNo_;
+    for (First(); !Eof(); Next())
+        for (int column = 0; column < fields_.size(); ++column)
+            Value(column);
+    recNo_ = current;
+}
+
+} // namespace dbf
