@@ -138,6 +138,11 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     QVExplForm = program.Explorer.get();
     Neighbours.Explorer = program.Explorer.get();
     Neighbours.ExplorerReplies = program.Explorer.get();
+    form.BindExplorerActions(*program.Explorer);
+    // The explorer's part of showing the main window: rights, its tables, then the site tree.
+    program.Explorer->ApplyExplorerPrivileges();
+    program.Explorer->SetExplorerTableIndexes();
+    form.BuildExplorerTree();
 
     Neighbours.Splash = nullptr;
     program.Splash->hide();
