@@ -150,6 +150,11 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     TagUserForm = program.CardHolders.get();
     Neighbours.CardHolders = TagUserForm;
     DM->CardChanges = TagUserForm;
+    form.BindExplorerActions(*program.Explorer);
+    // The explorer's part of showing the main window: rights, its tables, then the site tree.
+    program.Explorer->ApplyExplorerPrivileges();
+    program.Explorer->SetExplorerTableIndexes();
+    form.BuildExplorerTree();
 
     Neighbours.Splash = nullptr;
     program.Splash->hide();

@@ -25,16 +25,18 @@ namespace {
 // The filter of a location's rows, the name given as a value.
 constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
-vcl::TTimer* NewTimer(QObject* owner, int interval)
+vcl::TTimer* NewTimer(QObject* owner, const char* name, int interval)
 {
-    return new vcl::TTimer(owner, interval, false);
+    auto* timer = new vcl::TTimer(owner, interval, false);
+    timer->setObjectName(name);
+    return timer;
 }
 
-QAction* NewAction(QObject* owner, const char* name, const QString& text)
+QAction* NewAction(QObject* owner, const char* name, const QString& text, bool enabled)
 {
     auto* action = new QAction(text, owner);
     action->setObjectName(name);
-    action->setEnabled(false);
+    action->setEnabled(enabled);
     return action;
 }
 
@@ -42,20 +44,38 @@ QAction* NewAction(QObject* owner, const char* name, const QString& text)
 
 TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidget* parent)
     : QWidget(parent)
-    , msgTimer(NewTimer(this, 1000))
-    , tmrGeneral(NewTimer(this, 100))
-    , tmrLoginRdrs(NewTimer(this, 250))
-    , tmrSearchRdrs(NewTimer(this, 250))
-    , tmrFindReaders(NewTimer(this, 250))
-    , tmrGetConfig(NewTimer(this, 250))
-    , tmrRestore(NewTimer(this, 250))
-    , TmrCheckActiveEvent(NewTimer(this, 1000))
-    , tmr1Min(NewTimer(this, 12000))
-    , actConnect(NewAction(this, "actConnect", "&Connect"))
-    , actDisconnect(NewAction(this, "actDisconnect", "Disconnect"))
-    , actLogin(NewAction(this, "actLogin", "Login"))
-    , actLogout(NewAction(this, "actLogout", "Logout"))
-    , actProperties(NewAction(this, "actProperties", "&Properties"))
+    , msgTimer(NewTimer(this, "msgTimer", 1000))
+    , tmrGeneral(NewTimer(this, "tmrGeneral", 100))
+    , tmrLoginRdrs(NewTimer(this, "tmrLoginRdrs", 250))
+    , tmrSearchRdrs(NewTimer(this, "tmrSearchRdrs", 250))
+    , tmrFindReaders(NewTimer(this, "tmrFindReaders", 250))
+    , tmrGetConfig(NewTimer(this, "tmrGetConfig", 150))
+    , tmrRestore(NewTimer(this, "tmrRestore", 250))
+    , TmrCheckActiveEvent(NewTimer(this, "TmrCheckActiveEvent", 4000))
+    , tmr1Min(NewTimer(this, "tmr1Min", 12000))
+    , actProperties(NewAction(this, "actProperties", "Properties", false))
+    , actConnect(NewAction(this, "actConnect", "Connect", false))
+    , actDisconnect(NewAction(this, "actDisconnect", "Disconnect", false))
+    , actLogin(NewAction(this, "actLogin", "Login", false))
+    , actLogout(NewAction(this, "actLogout", "Logout", false))
+    , actDelete(NewAction(this, "actDelete", "Delete", false))
+    , actChangeIcon(NewAction(this, "actChangeIcon", "Change Icon", true))
+    , actRename(NewAction(this, "actRename", "Rename", true))
+    , actOpenDoor(NewAction(this, "actOpenDoor", "Open", false))
+    , actUnlockDoor(NewAction(this, "actUnlockDoor", "Unlock", false))
+    , actLockDoor(NewAction(this, "actLockDoor", "Lock", false))
+    , actDisableDZ(NewAction(this, "actDisableDZ", "Disable Door Zone", false))
+    , actDoorNormal(NewAction(this, "actDoorNormal", "Normal", false))
+    , actBackupAll(NewAction(this, "actBackupAll", "Backup All Readers", true))
+    , actBckSingleReader(NewAction(this, "actBckSingleReader", "Backup Single Reader", true))
+    , actRstAllReaders(NewAction(this, "actRstAllReaders", "Restore All Readers", true))
+    , actRstSingleReader(NewAction(this, "actRstSingleReader", "Restore Single Reader", true))
+    , actSendUsersAllReaders(NewAction(this, "actSendUsersAllReaders", "Send Users All Readers", true))
+    , actSendUsersSingleReader(NewAction(this, "actSendUsersSingleReader", "Send Users Single Reader", true))
+    , actSendTZAllReaders(NewAction(this, "actSendTZAllReaders", "Send TZ All Readers", true))
+    , actSendTZSingleReader(NewAction(this, "actSendTZSingleReader", "Send TZ Single Reader", true))
+    , actPackExDatabase(NewAction(this, "actPackExDatabase", "Pack Explorer Database", true))
+    , actRefreshDisplay(NewAction(this, "actRefreshDisplay", "Refresh Display", true))
     , IdUDPServer1(new QUdpSocket(this))
     , WorkstationId(QSysInfo::machineHostName())
     , shell_(shell)
@@ -63,6 +83,7 @@ TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidge
     , state_(shell.RunState())
 {
     setObjectName("QVExplForm");
+    setWindowTitle("Explorer");
     hide();
     IdUDPServer1->setObjectName("IdUDPServer1");
     msgTimer->SetOnTimer([this] { msgTimer->SetEnabled(false); });
@@ -71,9 +92,15 @@ TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidge
             tmrGeneral->SetEnabled(false);
     });
     tmr1Min->SetOnTimer([this] { tmr1MinTimer(); });
+    SetActionTexts();
+    BindActions();
 }
 
-TQVExplForm::~TQVExplForm() = default;
+TQVExplForm::~TQVExplForm()
+{
+    if (DM)
+        FormDestroy();
+}
 
 bool TQVExplForm::Unattended() const
 {
@@ -85,71 +112,23 @@ TLocationLease TQVExplForm::Lease() const
     return TLocationLease(DM->TalvexConnection, DM->TalvexConnection.Username(), WorkstationId);
 }
 
+bool TQVExplForm::ClearLeftoverLocationMark(const QString& location, bool nothingConnectedHere)
+{
+    TLocationLease lease = Lease();
+    const std::optional<TLocationHolder> holder = lease.Holder(location);
+    if (!holder || !holder->Connected)
+        return true;
+    if (lease.HeldHere(*holder))
+        return nothingConnectedHere && lease.Release(location);
+    return lease.Stale(*holder) && lease.ClearStale(location);
+}
+
 // ---- Lookups ----
-
-bool TQVExplForm::FindLocationRecord(const QString& location)
-{
-    ads::TAdsTable& locations = DM->ApllLocations;
-    if (!locations.Active())
-        locations.Open();
-    locations.SetIndexName("Locations");
-    return locations.FindKey({ location.trimmed().toUpper() });
-}
-
-bool TQVExplForm::FindConnGroupRecord(const QString& group, const QString& location)
-{
-    ads::TAdsTable& groups = DM->ApllGroups;
-    if (!groups.Active())
-        groups.Open();
-    groups.SetIndexName("Groups");
-    return groups.FindKey({ group.trimmed().toUpper(), location.trimmed().toUpper() });
-}
 
 bool TQVExplForm::ConnGroupConnected() const
 {
     return DM->ApllGroups.Active() && !DM->ApllGroups.Eof()
         && DM->ApllGroups.FieldByName("CONNECTED").AsBool();
-}
-
-QTreeWidgetItem* TQVExplForm::FindLocationNode(const QString& location)
-{
-    QTreeWidget* tree = shell_.SiteTree();
-    QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr;
-    if (!root)
-        return nullptr;
-    const QString wanted = location.trimmed();
-    for (int i = 0; i < root->childCount(); ++i) {
-        QTreeWidgetItem* node = root->child(i);
-        if (node->text(0).trimmed() == wanted && ExplorerNodeKind(node) == LocationNodeKind)
-            return node;
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem* TQVExplForm::FindLocationChildNode(const QString& child, int kind, const QString& location)
-{
-    QTreeWidgetItem* node = FindLocationNode(location);
-    if (!node)
-        return nullptr;
-    for (int i = 0; i < node->childCount(); ++i) {
-        QTreeWidgetItem* item = node->child(i);
-        if (item->text(0).trimmed() == child.trimmed() && ExplorerNodeKind(item) == kind)
-            return item;
-    }
-    return nullptr;
-}
-
-int TQVExplForm::CountGroupReaders(const QString& group)
-{
-    ads::TAdsTable& readers = DM->ApllReaders;
-    if (!readers.Active())
-        readers.Open();
-    readers.SetFilter(QString(LocationFilterExpression) + " .AND. UPPER(GROUP_ID)=UPPER(Padr(?,30,' '))",
-        { LocationFilter, group.trimmed() });
-    readers.SetFiltered(true);
-    const int count = static_cast<int>(readers.RecordCount());
-    ApplyLocationFilter(readers);
-    return count;
 }
 
 void TQVExplForm::ApplyLocationFilter(ads::TAdsDataSet& table) const
@@ -364,9 +343,23 @@ void TQVExplForm::MarkFullSendNeeded(const QString& location)
 
 void TQVExplForm::FillListView(QTreeWidgetItem* node)
 {
-    if (!node || !SelectedTreeNode)
+    // The rows and columns of each kind come with the contents list itself.
+    if (!node)
         return;
     SelectedTreeNode = node;
+    ListedParentNode = node->parent();
+}
+
+void TQVExplForm::UpdateListSelection()
+{
+    QTreeWidget* list = shell_.ContentsList();
+    if (list && !list->selectedItems().isEmpty())
+        EnableDoorActions();
+}
+
+void TQVExplForm::UpdateListViewCaption(int)
+{
+    // The caption line comes with the contents list.
 }
 
 void TQVExplForm::UpdateExplorerSelection()
@@ -376,12 +369,6 @@ void TQVExplForm::UpdateExplorerSelection()
     while (node && ExplorerNodeKind(node) != LocationNodeKind)
         node = node->parent();
     SelectedLocationNode = node;
-    state_.SelectedLocation = node ? node->text(0) : QString();
-}
-
-void TQVExplForm::SetReaderNodeState(int, const QString&, int, int, const QString&)
-{
-    // Reader nodes come with the site tree's reader level.
 }
 
 void TQVExplForm::ApplyExplorerPrivileges()
@@ -412,47 +399,16 @@ void TQVExplForm::ShowLockdownOff()
 
 void TQVExplForm::DisableDoorActions()
 {
-    shell_.SetMenuItemEnabled("DoorControl1", false);
+    for (QAction* action : { actOpenDoor, actUnlockDoor, actLockDoor, actDoorNormal, actDisableDZ })
+        action->setEnabled(false);
+    for (const char* item :
+        { "DoorControl1", "DoorControl2", "Forgive1", "Forgive2", "DisableDoorZone1", "DisableDoorZone2" })
+        shell_.SetMenuItemEnabled(item, false);
 }
 
 void TQVExplForm::UpdateDoorStatusButton()
 {
     // The door states of the readers come with the door-state display.
-}
-
-void TQVExplForm::PackSiteTables()
-{
-    for (const char* table : { "LOCATIONS.DBF", "GROUPS.DBF", "READERS.DBF", "GRP_RDR.DBF", "USRGROUPS.DBF",
-             "USRGRPRDR.DBF", "RDRCFG.DBF" }) {
-        try {
-            ads::TAdsTable site(DM->TalvexConnection, table);
-            site.SetExclusive(true);
-            site.Open();
-            site.Pack();
-        } catch (const ads::EAdsDatabaseError&) {
-            // Another workstation has it open: it is packed another time.
-        }
-    }
-    PackPending = 0;
-}
-
-bool TQVExplForm::FindReaderRecord(const QString& readerName, const QString& location)
-{
-    ads::TAdsTable& readers = DM->ApllReaders;
-    if (!readers.Active())
-        readers.Open();
-    readers.SetIndexName("RDRLR");
-    return readers.FindKey({ location.trimmed(), readerName.trimmed() });
-}
-
-bool TQVExplForm::FindReaderBySerial(const QString& serial)
-{
-    ads::TAdsTable& readers = DM->ApllReaders;
-    if (!readers.Active())
-        readers.Open();
-    readers.SetFiltered(false);
-    readers.SetIndexName("SERIAL_NUM");
-    return readers.FindKey({ serial.trimmed() });
 }
 
 // ---- Replies of the reader jobs: each job's step code handles them ----

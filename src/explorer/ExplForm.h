@@ -9,6 +9,7 @@
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -25,6 +26,7 @@ class TQVProtocolForm;
 }
 namespace ads {
 class TAdsDataSet;
+class TAdsTable;
 }
 
 class TQVExplForm : public QWidget, public ExplorerServices, public ExplorerReplyServices {
@@ -40,17 +42,37 @@ public:
     vcl::TTimer* tmrLoginRdrs; // login job, 250 ms
     vcl::TTimer* tmrSearchRdrs;
     vcl::TTimer* tmrFindReaders;
-    vcl::TTimer* tmrGetConfig;
+    vcl::TTimer* tmrGetConfig; // 150 ms
     vcl::TTimer* tmrRestore;
-    vcl::TTimer* TmrCheckActiveEvent; // reader-status poll
+    vcl::TTimer* TmrCheckActiveEvent; // reader-status poll, 4000 ms
     vcl::TTimer* tmr1Min; // the 12-second check; renews the lease of the connected location
 
-    // ---- Actions ----
+    // ---- Actions of ExpActionManager, in the order of the action list ----
+    QAction* actProperties;
     QAction* actConnect;
     QAction* actDisconnect;
     QAction* actLogin;
     QAction* actLogout;
-    QAction* actProperties;
+    QAction* actDelete;
+    QAction* actChangeIcon;
+    QAction* actRename;
+    QAction* actOpenDoor;
+    QAction* actUnlockDoor;
+    QAction* actLockDoor;
+    QAction* actDisableDZ;
+    QAction* actDoorNormal;
+    QAction* actBackupAll;
+    QAction* actBckSingleReader;
+    QAction* actRstAllReaders;
+    QAction* actRstSingleReader;
+    QAction* actSendUsersAllReaders;
+    QAction* actSendUsersSingleReader;
+    QAction* actSendTZAllReaders;
+    QAction* actSendTZSingleReader;
+    QAction* actPackExDatabase;
+    QAction* actRefreshDisplay;
+    // Every action above, in the order of the action list.
+    QList<QAction*> Actions() const;
 
     // The UDP component the converter notices go out through.
     QUdpSocket* IdUDPServer1;
@@ -68,7 +90,13 @@ public:
     int LoginPortFilter = 0;
     // The connected location whose filter the location's table components carry; empty for none.
     QString LocationFilter;
+    // A delete ran to its end: the site tables want packing when the program closes.
     int PackPending = 0;
+    // The contents list: its sort column (0 = the caption), the parent of the node listed last, and an
+    // in-place rename being open.
+    int SortColumn = 0;
+    QTreeWidgetItem* ListedParentNode = nullptr;
+    bool EditInProgress = false;
     bool StatusCheckRunning = false;
     int ReaderCheckMinutes = 0;
     bool DoorStatePassDone = false;
@@ -99,12 +127,60 @@ public:
     // ---- Send state ----
     void MarkFullSendNeeded(const QString& location) override;
 
-    // ---- Lookups and helpers ----
+    // ---- Site tables: key lookups. Each sets the index it needs, seeks the right-trimmed key (names
+    // case-blind, as every filter compares them) and leaves the table on the row found. ----
     bool FindLocationRecord(const QString& location) override;
     bool FindConnGroupRecord(const QString& group, const QString& location) override;
-    QTreeWidgetItem* FindLocationNode(const QString& location) override;
-    QTreeWidgetItem* FindLocationChildNode(const QString& child, int kind, const QString& location);
+    // COM_HANDEL of the group's row; 255 when there is none.
+    int GetGroupPort(const QString& location, const QString& group);
+    bool FindAccessGroupRecord(const QString& group, const QString& location);
+    // Both empty READERS' filter text first.
+    bool FindReaderRecord(const QString& readerName, const QString& location) override;
+    bool FindReaderBySerial(const QString& serial) override;
+    bool FindReaderByNode(const QString& reader, const QString& location, int node);
+    // COM_HANDEL of the reader's row; 255 when there is none.
+    int GetReaderPort(const QString& location, const QString& reader, int node);
+    bool FindReaderByPortNode(int port, int node, const QString& location);
+    bool FindReaderByNameAndNode(const QString& reader, int node, const QString& location);
+    // Walks READERS in the caller's index (set to "Nodess") and filter.
+    bool FindReaderSerialOnNode(const QString& serial, int node);
+    bool FindReaderGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
+    bool FindAccessGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
+    // Another connection group of the location has that TCP address; its own table object.
+    bool IsTcpAddressInUse(const QString& address, const QString& group, const QString& location);
+    // READERS rows of the connected location (of one of its connection groups); READERS is left
+    // filtered to the connected location.
+    int CountLocationReaders(const QString& location);
     int CountGroupReaders(const QString& group);
+
+    // ---- Site tree and list lookups: texts trimmed, compared exactly ----
+    QTreeWidgetItem* FindLocationNode(const QString& location) override;
+    QTreeWidgetItem* FindLocationChildNode(const QString& child, int kind, const QString& location) override;
+    QTreeWidgetItem* FindUsersNode(const QString& location);
+    QTreeWidgetItem* FindDoorStatusNode(const QString& location) override;
+    QTreeWidgetItem* FindListItem(const QString& caption);
+    // False when the location's node is missing or holds two or more connection groups.
+    bool HasSingleConnectionGroup(const QString& location);
+
+    // ---- Reader nodes of the site tree ----
+    void AddConnGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& location, const QString& group) override;
+    void AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location) override;
+    void AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location) override;
+    void DeleteReaderNode(const QString& location, const QString& group, const QString& reader, int image);
+    void DeleteReaderNodes(const QString& reader, int image, const QString& location, int node);
+    void RenameReaderNodes(const QString& oldName, const QString& newName, int image, int node, const QString& location);
+    void RenumberReaderNodes(const QString& reader, const QString& location, int newNode, int oldNode);
+
+    // ---- Start-up, shut-down and the controller's own commands ----
+    // Opens the seven explorer tables and sets their starting indexes.
+    void SetExplorerTableIndexes();
+    // Closes the explorer's tables; the destructor runs it.
+    void FormDestroy();
+    void EnableDoorActions();
+    void actPackExDatabaseExecute();
+    void actRefreshDisplayExecute();
+    void Connect1Click();
+    void Disconnect1Click();
     // Filters a table component to the connected location (LocationFilter); none when it is empty.
     void ApplyLocationFilter(ads::TAdsDataSet& table) const;
     void StartReplyWait(int ms);
@@ -129,7 +205,17 @@ public:
     void ResetReaderCheckMinutes() override { ReaderCheckMinutes = 0; }
     void UpdateExplorerSelection() override;
     void SetLocationFilter(const QString& location) override { LocationFilter = location; }
-    bool FindReaderRecord(const QString& readerName, const QString& location) override;
+    void UpdateListSelection() override;
+    void UpdateListViewCaption(int kind) override;
+    int GetSortColumn() const override { return SortColumn; }
+    void SetSortColumn(int column) override { SortColumn = column; }
+    QTreeWidgetItem* GetListedParentNode() const override { return ListedParentNode; }
+    bool IsEditInProgress() const override { return EditInProgress; }
+    bool CanRenameNode(const QString& name, int kind) const override;
+    bool ClearLeftoverLocationMark(const QString& location, bool nothingConnectedHere) override;
+    void Properties1Click() override;
+    void Delete1Click() override;
+    QAction* ExplorerAction(const QString& name) const override;
 
     // ---- ExplorerReplyServices ----
     int LastSlotIndex() const override { return LastSlotIndex_; }
@@ -162,9 +248,18 @@ public:
     void FillListView(QTreeWidgetItem* node) override;
     void SetReaderNodeState(
         int stateImage, const QString& reader, int flag, int node, const QString& location) override;
-    bool FindReaderBySerial(const QString& serial) override;
 
 private:
+    void SetActionTexts();
+    void BindActions();
+    // The walk of the update operations over the reader nodes of one location.
+    template <typename Visit> void WalkReaderNodes(const QString& location, Visit visit);
+    // Walks READERS forward from a key seek while NODE_ID and LOCATION stay node and location, to the first
+    // row match accepts.
+    bool WalkReadersOfKey(int node, const QString& location, const std::function<bool()>& match);
+    // Packs one data-module table; false when any step failed.
+    bool PackTable(ads::TAdsTable& table);
+
     enum class LinkResult { Open, Failed, FailedWithoutWarning };
     LinkResult OpenTcpLink(const QString& password, const QString& group, int& port);
     LinkResult OpenSerialLink(const QString& password, const QString& group, int& port);

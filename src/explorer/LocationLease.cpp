@@ -93,6 +93,15 @@ bool TLocationLease::Release(const QString& location)
         > 0;
 }
 
+bool TLocationLease::ClearStale(const QString& location)
+{
+    return Update("UPDATE [LOCATIONS.DBF] SET CONNECTED = False, CONNECT_BY = '', CONNECT_WS = '', "
+                  "CONNECT_HB = 0 "
+                  "WHERE UPPER(LOCATION) = UPPER(?) AND CONNECTED = True AND COALESCE(CONNECT_HB, 0) < ?",
+               { location.trimmed(), NowSeconds() - StaleSeconds })
+        > 0;
+}
+
 QStringList TLocationLease::HeldLocations() const
 {
     QStringList held;

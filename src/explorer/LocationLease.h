@@ -45,6 +45,8 @@ public:
     bool Renew(const QString& location);
     // Frees the lease when it is held here; another workstation's lease stays as it is.
     bool Release(const QString& location);
+    // Frees a lease whose holder stopped renewing it; a live lease stays as it is.
+    bool ClearStale(const QString& location);
     // The locations this workstation holds.
     QStringList HeldLocations() const;
 

@@ -7,15 +7,18 @@
 #include "services/CardHolderReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
+#include "services/SitePaneTargets.h"
 #include "widgets/JobDialog.h"
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
 #include "mainwin/Preferences.h"
 
+#include <QColor>
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,6 +42,7 @@ class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TFormExceptionHandler;
 class TLauncher;
 class TNavigator;
@@ -51,6 +55,26 @@ class TQVProtocolForm;
 namespace ads {
 class TAdsTable;
 }
+
+// The door states the door-status list draws in a look of their own, in the order of their preferences.
+enum class DoorStatusState {
+    ForcedOpen, HeldOpen, Open, LockdownL3, LockdownL2, LockdownL1, InactiveLock, InactiveUnlocked, ScheduleOpen,
+    Rex, Fac, Active, Count };
+// A door state's look: font colour, bold, italic.
+struct DoorStatusLook {
+    QColor Colour = Qt::black;
+    bool Bold = false;
+    bool Italic = false;
+};
+// How a door-status row is drawn: the row of the drawing table that matched (1 to 13; 0 none: the
+// defaults), its look and the glyph of its first sub-item.
+struct DoorStatusDrawing {
+    int Row = 0;
+    QColor Colour;
+    bool Bold = false;
+    bool Italic = false;
+    int Glyph = -1;
+};
 
 class TQVMainForm : public QMainWindow,
                     public TMainFormState,
@@ -237,10 +261,56 @@ public:
     // The contents list's style: 0 large icons, 1 small icons, 2 list, 3 details.
     int ListViewStyle = 3;
 
+    // ---- Site tree and contents list ----
+    // Set by every build of the tree; the tree's next key release only clears it.
+    bool TreeJustBuilt = false;
+    // The door-status looks, indexed by DoorStatusState.
+    std::array<DoorStatusLook, static_cast<int>(DoorStatusState::Count)> DoorStatusLooks {};
+    void BuildExplorerTree() override;
+    QTreeWidget* ContentsList() override { return QVListView; }
+    bool DetailsView() const override;
+    void OpenTimeZoneList() override;
+    void OpenTimeZoneForm(bool singleZone, int zoneNumber) override;
+    // Puts the explorer's actions on the tool bar and in the Explorer and pop-up menus.
+    void BindExplorerActions(ExplorerServices& explorer);
+    void QVTreeViewMouseDown(Qt::MouseButton button, const QPoint& pos);
+    void QVTreeViewMouseUp(const QPoint& pos);
+    // False refuses the expansion.
+    bool QVTreeViewExpanding(QTreeWidgetItem* node);
+    void QVTreeViewCollapsing(QTreeWidgetItem* node);
+    void QVTreeViewDblClick();
+    // True when the key was consumed.
+    bool QVTreeViewKeyUp(int key);
+    void QVListViewMouseUp();
+    void QVListViewDblClick();
+    bool QVListViewKeyUp(int key);
+    bool QVListViewKeyPress(int key);
+    void QVListViewColumnClick(int column);
+    // Negative, 0 or positive, by the explorer's sort column.
+    int QVListViewCompare(const QTreeWidgetItem* item1, const QTreeWidgetItem* item2) const;
+    void SortContentsList();
+    DoorStatusDrawing QVListViewAdvancedCustomDrawSubItem(const QTreeWidgetItem* item) const;
+    void ExplPopupMenuPopup();
+    void btnUp1LevelClick();
+    void LargeIconButtonClick();
+    void SmallIconButtonClick();
+    void ListButtonClick();
+    void btnDoorStatusClick();
+    bool QVExplorerEditing() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void BuildSitePane();
+    void ShowListStyle(int style);
+    void SetListStyle(int style);
+    void ShowTimeDate(const QString& location);
+    void ShowPage(const char* page, const QString& name);
+    void OpenListChild(const QTreeWidgetItem* item);
+    void OpenTransactions();
+    void OpenUsers();
+    void OpenTimeZoneEditor(TimeZoneEditorRequest request, int captionId);
     void BuildMenus();
     void BuildToolBars();
     void BuildPanes();

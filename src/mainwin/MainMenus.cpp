@@ -38,34 +38,38 @@ constexpr MenuRow FileRows[] = {
     { 0, Item, "Exit1", "E&xit", Lang(804) },
 };
 
-constexpr MenuRow ExplorerRows[] = {
-    { 0, Sub, "New1", "&New", Lang(962) },
-    { 1, Item, "Location1", "&Location", Lang(910) },
-    { 1, Item, "NewConnection1", "Connection Group", Lang(4492) },
-    { 1, Item, "UserGroup1", "&Access Group", Lang(909) },
-    { 1, Item, "Reader1", "&Reader(s)", Lang(907) },
-    { 0, Item, "Delete1", "&Delete", Lang(965) },
-    { 0, Item, "Edit", "&Properties", Lang(969) },
-    { 0, Separator },
-    { 0, Item, "Connect1", "&Connect", Lang(911) },
-    { 0, Item, "Disconnect1", "Disconnect", Lang(912) },
-    { 0, Separator },
-    { 0, Sub, "explorerSend", "Send", Lang(1702) },
-    { 1, Item, "SendUsers1", "Users", Lang(1502) },
-    { 1, Item, "SendTimeZones1", "Send Time Zones", Lang(925) },
-    { 0, Item, "Backup1", "&Backup", Lang(919) },
-    { 0, Item, "Restore1", "R&estore", Lang(922) },
-    { 0, Item, "FindRdrs1", "Quick Find", Lang(4107) },
-    { 0, Item, "DoorControl1", "Door Control", Lang(928) },
-    { 0, Sub, "Forgive1", "&Forgive", Lang(915) },
-    { 1, Item, "All1", "All", Lang(916) },
-    { 1, Sub, "User1", "User", Lang(4260) },
-    { 2, Item, "SelectedUsers1", "Selected User(s)", Lang(4478) },
-    { 2, Item, "Range1", "Range", Lang(917) },
-    { 0, Separator },
-    { 0, Item, "RefreshDisplay1", "Refresh display", Lang(4264) },
-    { 0, Item, "PackDatabase1", "Pac&k Database", Lang(967) },
-};
+// The Explorer menu and the site pane's pop-up menu carry the same entries; the explorer's actions give
+// the captions, hints, enabling and commands of the items bound to them.
+#define EXPLORER_ENTRIES(n, s)                                                                                       \
+    { 0, Sub, "New" n, "&New", Lang(962) }, { 1, Sub, "Reader" n, "&Reader(s)", Lang(907) },                         \
+        { 2, Item, "FindRdrs" n, "Find" }, { 2, Item, "SearchRdrs" n, "Search" }, { 2, Separator },                  \
+        { 2, Item, "Wireless" n, "Setup Wireless" }, { 1, Item, "NewConnection" n, "&Connection Group", Lang(4492) }, \
+        { 1, Item, "Group" n, "Reader &Group", Lang(908) }, { 1, Item, "UserGroup" n, "&Access Group", Lang(909) },   \
+        { 1, Item, "Location" n, "&Location", Lang(910) }, { 0, Separator },                                         \
+        ActionRow(0, "Connect" n, "Connect", "actConnect"), ActionRow(0, "Disconnect" n, "Disconnect", "actDisconnect"), \
+        ActionRow(0, "Login" n, "Login", "actLogin"), ActionRow(0, "Logout" n, "Logout", "actLogout"), { 0, Separator }, \
+        { 0, Sub, "Forgive" n, "&Forgive", Lang(915) }, { 1, Item, "All" n, "All", Lang(916) },                       \
+        { 1, Sub, "User" n, "User", Lang(4260) }, { 2, Item, "SelectedUsers" n, "Selected User(s)", Lang(4478) },     \
+        { 2, Item, "Range" n, "Range", Lang(917) }, { 0, Sub, "Backup" n, "&Backup", Lang(919) },                    \
+        ActionRow(1, "BackupAllReaders" n, "All Readers", "actBackupAll"),                                           \
+        ActionRow(1, "BackupSingleReader" n, "Single Reader", "actBckSingleReader"),                                  \
+        { 0, Sub, "Restore" n, "R&estore", Lang(922) }, ActionRow(1, "RestoreAllReaders" n, "All Readers", "actRstAllReaders"), \
+        ActionRow(1, "RestoreSingleReader" n, "Single Reader", "actRstSingleReader"),                                 \
+        { 0, Sub, "DoorControl" n, "Door Controls", Lang(928) }, ActionRow(1, "OpenNow" n, "Open", "actOpenDoor"),    \
+        ActionRow(1, "Lock" n, "Lock", "actLockDoor"), ActionRow(1, "Unlock" n, "Unlock", "actUnlockDoor"),           \
+        ActionRow(1, "DisableDoorZone" n, "Disable Door Zone", "actDisableDZ"),                                       \
+        ActionRow(1, "Normal" n, "Normal", "actDoorNormal"), { 0, Sub, s, "Send", Lang(1702) },                       \
+        { 1, Sub, "SendTimeZones" n, "Send Time Zones", Lang(925) },                                                \
+        ActionRow(2, "TZAllReaders" n, "All Readers", "actSendTZAllReaders"),                                         \
+        ActionRow(2, "TZSingleReader" n, "Single Reader", "actSendTZSingleReader"),                                   \
+        { 1, Sub, "SendUsers" n, "Send Users" }, ActionRow(2, "SendUsersAllReaders" n, "All Readers", "actSendUsersAllReaders"), \
+        ActionRow(2, "SendUsersSingleReader" n, "Single Reader", "actSendUsersSingleReader"), { 0, Separator },       \
+        ActionRow(0, "Delete" n, "Delete", "actDelete"), ActionRow(0, "Rename" n, "Rename", "actRename"),             \
+        ActionRow(0, "ChangeIcon" n, "Change Icon", "actChangeIcon"), ActionRow(0, "Properties" n, "Properties", "actProperties"), \
+        ActionRow(0, "packExpDb" n, "Pack Explorer Database", "actPackExDatabase"),                                   \
+        ActionRow(0, "RefreshDisplay" n, "Refresh Display", "actRefreshDisplay")
+
+constexpr MenuRow ExplorerRows[] = { EXPLORER_ENTRIES("1", "explorerSend") };
 
 constexpr MenuRow UsersRows[] = {
     { 0, Sub, "Add1", "Add", Lang(4134) },
@@ -162,26 +166,12 @@ constexpr MenuTable MenuBar[] = {
 // ---- Pop-up menus ----
 
 constexpr MenuRow ExplorerPopupRows[] = {
-    { 0, Sub, "New2", "&New", Lang(906) },
-    { 1, Item, "Location2", "&Location", Lang(910) },
-    { 1, Item, "NewConnection2", "Connection Group", Lang(4492) },
-    { 1, Item, "Group2", "Reader &Group", Lang(908) },
-    { 1, Item, "UserGroup2", "&Access Group", Lang(909) },
-    { 1, Item, "Reader2", "&Reader(s)", Lang(907) },
-    { 0, Sub, "ExplorerSend1", "Send", Lang(1702) },
-    { 1, Item, "SendUsers2", "Users", Lang(1502) },
-    { 0, Item, "Backup2", "&Backup", Lang(919) },
-    { 0, Item, "Restore2", "R&estore", Lang(922) },
-    { 0, Item, "FindRdrs2", "Quick Find", Lang(4107) },
-    { 0, Item, "DoorControl2", "Door Control", Lang(928) },
-    { 0, Sub, "Forgive2", "&Forgive", Lang(915) },
-    { 1, Item, "All2", "All", Lang(916) },
-    { 1, Sub, "User2", "User", Lang(4260) },
-    { 2, Item, "SelectedUsers2", "Selected User(s)", Lang(4478) },
-    { 2, Item, "Range2", "Range", Lang(917) },
-    { 0, Item, "RefreshDisplay2", "Refresh display", Lang(4264) },
     { 0, Item, "Print2", "&Print", Lang(980) },
+    { 0, Separator },
+    EXPLORER_ENTRIES("2", "ExplorerSend1"),
 };
+
+#undef EXPLORER_ENTRIES
 
 constexpr MenuRow UsersPopupRows[] = {
     { 0, Sub, "Add2", "Add", Lang(4134) },
@@ -287,8 +277,19 @@ constexpr MenuTable Popups[] = {
 // ---- Tool bars ----
 
 constexpr ToolButtonRow MainToolBarRows[] = {
-    { Button, "btnConnect", "Connect" },
-    { Button, "btnDisconnect", "Disconnect" },
+    ActionButton("PropertiesButton", QStyle::SP_FileDialogInfoView, "actProperties"),
+    ActionButton("btnConnect", QStyle::SP_DriveNetIcon, "actConnect"),
+    ActionButton("btnDisconnect", QStyle::SP_BrowserStop, "actDisconnect"),
+    ActionButton("btnLogin", QStyle::SP_DialogYesButton, "actLogin"),
+    ActionButton("btnLogout", QStyle::SP_DialogNoButton, "actLogout"),
+    ActionButton("DeleteButton", QStyle::SP_TrashIcon, "actDelete"),
+    { Separator },
+    ActionButton("btnOpenDoor", QStyle::SP_ArrowUp, "actOpenDoor"),
+    ActionButton("btnUnlockDoor", QStyle::SP_DialogOpenButton, "actUnlockDoor"),
+    ActionButton("btnLockDoor", QStyle::SP_DialogCloseButton, "actLockDoor"),
+    ActionButton("btnDisableDZ", QStyle::SP_DialogCancelButton, "actDisableDZ"),
+    ActionButton("btnNormalDoor", QStyle::SP_DialogApplyButton, "actDoorNormal"),
+    ActionButton("btnRefresh", QStyle::SP_BrowserReload, "actRefreshDisplay"),
     { Separator },
     { Button, "btnUp1Level", NoCaption, QStyle::SP_FileDialogToParent, {}, Lang(1611) },
     { Button, "LargeIconButton", NoCaption, QStyle::SP_FileDialogContentsView, {}, Lang(1612) },

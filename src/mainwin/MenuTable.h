@@ -69,9 +69,12 @@ struct MenuRow {
     unsigned flags;
     LangText hint;
     MainFormHandler handler;
+    // The explorer action the item carries (its caption, hint, enabling and command); none when null.
+    const char* action;
 
     constexpr MenuRow(int depth, RowKind kind, const char* name = "", const char* caption = "",
-        LangText text = {}, unsigned flags = 0, LangText hint = {}, MainFormHandler handler = nullptr)
+        LangText text = {}, unsigned flags = 0, LangText hint = {}, MainFormHandler handler = nullptr,
+        const char* action = nullptr)
         : depth(depth)
         , kind(kind)
         , name(name)
@@ -80,9 +83,16 @@ struct MenuRow {
         , flags(flags)
         , hint(hint)
         , handler(handler)
+        , action(action)
     {
     }
 };
+
+// An item that carries an explorer action.
+constexpr MenuRow ActionRow(int depth, const char* name, const char* caption, const char* action)
+{
+    return { depth, RowKind::Item, name, caption, {}, 0, {}, nullptr, action };
+}
 
 // A menu: of the menu bar (with a caption) or a pop-up menu (without one).
 struct MenuTable {
@@ -102,10 +112,12 @@ struct ToolButtonRow {
     LangText hint;
     unsigned flags;
     MainFormHandler handler;
+    // The explorer action the button carries; none when null.
+    const char* action;
 
     constexpr ToolButtonRow(RowKind kind, const char* name = "", const char* caption = "",
         std::optional<QStyle::StandardPixmap> icon = {}, LangText text = {}, LangText hint = {},
-        unsigned flags = 0, MainFormHandler handler = nullptr)
+        unsigned flags = 0, MainFormHandler handler = nullptr, const char* action = nullptr)
         : kind(kind)
         , name(name)
         , caption(caption)
@@ -114,9 +126,16 @@ struct ToolButtonRow {
         , hint(hint)
         , flags(flags)
         , handler(handler)
+        , action(action)
     {
     }
 };
+
+// A button that carries an explorer action, with the picture the main window gives it.
+constexpr ToolButtonRow ActionButton(const char* name, std::optional<QStyle::StandardPixmap> icon, const char* action)
+{
+    return { RowKind::Button, name, "", icon, {}, {}, 0, nullptr, action };
+}
 
 // Builds the menu of a table with its English captions; the menu, its sub-menus and items belong to the
 // window and are found by name with Menu() and Item().

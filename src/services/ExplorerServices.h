@@ -3,6 +3,7 @@
 // in a higher folder and implements this interface.
 #include <QString>
 
+class QAction;
 class QTreeWidgetItem;
 
 // The explorer's reader jobs, each running exactly while its timer is enabled
@@ -36,4 +37,44 @@ public:
     virtual bool FindLocationRecord(const QString& location) = 0;
     // The location's next card send must be a full one (SENDCOK "F").
     virtual void MarkFullSendNeeded(const QString& location) = 0;
+
+    // ---- Site tree ----
+    // The reader nodes of one group under the group's node. A database error passes to the caller.
+    virtual void AddConnGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& location, const QString& group)
+        = 0;
+    virtual void AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
+        = 0;
+    virtual void AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
+        = 0;
+    // The first child of the location's node with that text and kind, or none.
+    virtual QTreeWidgetItem* FindLocationChildNode(const QString& name, int kind, const QString& location) = 0;
+    // The location's Door Status node; none while the door status function is off.
+    virtual QTreeWidgetItem* FindDoorStatusNode(const QString& location) = 0;
+
+    // A location's CONNECTED mark found while the tree is built: a mark left over by this workstation
+    // while nothing is connected here, or one whose holder stopped renewing it, is cleared (true); a live
+    // mark of another workstation, or this workstation's while it is connected, stays (false).
+    virtual bool ClearLeftoverLocationMark(const QString& location, bool nothingConnectedHere) = 0;
+
+    // ---- Contents list ----
+    // Shows the node's contents in the list (SelectedTreeNode := node).
+    virtual void FillListView(QTreeWidgetItem* node) = 0;
+    virtual void UpdateListSelection() = 0;
+    // The list's caption line for a node of that kind.
+    virtual void UpdateListViewCaption(int kind) = 0;
+    // TQVExplForm::SortColumn: the list's sort column, 0 = the caption.
+    virtual int GetSortColumn() const = 0;
+    virtual void SetSortColumn(int column) = 0;
+    // TQVExplForm::ListedParentNode: the parent of the node listed last.
+    virtual QTreeWidgetItem* GetListedParentNode() const = 0;
+    // TQVExplForm::EditInProgress: an in-place rename is open.
+    virtual bool IsEditInProgress() const = 0;
+
+    // ---- Commands ----
+    // Whether the operator may rename (or delete) a node of that text and kind.
+    virtual bool CanRenameNode(const QString& name, int kind) const = 0;
+    virtual void Properties1Click() = 0;
+    virtual void Delete1Click() = 0;
+    // The explorer's action of that name (actProperties ... actRefreshDisplay); nullptr when none.
+    virtual QAction* ExplorerAction(const QString& name) const = 0;
 };

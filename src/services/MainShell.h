@@ -24,6 +24,16 @@ public:
     // The parent of the explorer's message boxes.
     virtual QWidget* DialogParent() = 0;
     virtual QTreeWidget* SiteTree() = 0;
+    // The contents list QVListView.
+    virtual QTreeWidget* ContentsList() = 0;
+    // ListButton is down: the contents list is in report style and shows its columns.
+    virtual bool DetailsView() const = 0;
+    // Throws the site tree away and builds it again from the site tables.
+    virtual void BuildExplorerTree() = 0;
+    // The time-zone form for the selected location: as the door-schedule editor, or as the editor of its
+    // zones (of one zone when singleZone).
+    virtual void OpenTimeZoneList() = 0;
+    virtual void OpenTimeZoneForm(bool singleZone, int zoneNumber) = 0;
 
     virtual void SetStatusPaneText(StatusPane pane, const QString& text) = 0;
     virtual void RefreshStatusGlyphs() = 0;

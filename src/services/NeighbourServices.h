@@ -11,6 +11,7 @@ class ConfigServices;
 class EngineServices;
 class ExplorerReplyServices;
 class ExplorerServices;
+class SitePaneTargets;
 class SplashServices;
 class TransactionReplyServices;
 class TransactionServices;
@@ -29,6 +30,8 @@ struct TNeighbourServices {
     ConfigReplyServices* ConfigReplies = nullptr;
     TransactionReplyServices* TransactionReplies = nullptr;
     CloudServices* Cloud = nullptr;
+    // What the site tree and the contents list open in other parts.
+    SitePaneTargets* SitePane = nullptr;
 };
 
 extern TNeighbourServices Neighbours;

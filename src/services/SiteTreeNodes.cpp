@@ -53,3 +53,12 @@ void SetNodeDataValue(QTreeWidgetItem* node, int value)
     if (node)
         node->setData(0, DataValueRole, value);
 }
+
+QTreeWidgetItem* AddSiteNode(QTreeWidgetItem* parent, const QString& text, int kind, int state, int data)
+{
+    auto* node = new QTreeWidgetItem(parent, QStringList { text });
+    SetExplorerNodeKind(node, kind);
+    SetNodeStateImage(node, state);
+    SetNodeDataValue(node, data);
+    return node;
+}

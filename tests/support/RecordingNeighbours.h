@@ -13,6 +13,7 @@
 #include "services/ExplorerServices.h"
 #include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
 #include "services/TransactionReplyServices.h"
 #include "services/TransactionServices.h"
 
@@ -21,6 +22,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <functional>
 #include <set>
@@ -70,7 +72,67 @@ struct RecordingExplorer : ExplorerServices {
     std::function<bool(const QString&)> findLocation;
     bool FindLocationRecord(const QString& location) override { return findLocation && findLocation(location); }
     void MarkFullSendNeeded(const QString& location) override { calls << "MarkFullSendNeeded " + location; }
+
+    // The site tree and the list: calls recorded; the tree lookups search the tree a test hands over.
+    QTreeWidget* tree = nullptr;
+    int sortColumn = 0;
+    bool editing = false;
+    // CanRenameNode's answer.
+    bool renameAllowed = true;
+    // ClearLeftoverLocationMark's answer.
+    bool clearMarks = false;
+    void AddConnGroupReaderNodes(QTreeWidgetItem*, const QString& location, const QString& group) override
+    {
+        calls << "AddConnGroupReaderNodes " + location + "/" + group;
+    }
+    void AddReaderGroupReaderNodes(QTreeWidgetItem*, const QString& group, const QString& location) override
+    {
+        calls << "AddReaderGroupReaderNodes " + location + "/" + group;
+    }
+    void AddAccessGroupReaderNodes(QTreeWidgetItem*, const QString& group, const QString& location) override
+    {
+        calls << "AddAccessGroupReaderNodes " + location + "/" + group;
+    }
+    QTreeWidgetItem* FindLocationChildNode(const QString& name, int kind, const QString& location) override;
+    QTreeWidgetItem* FindDoorStatusNode(const QString& location) override
+    {
+        return FindLocationChildNode("Door Status", 14, location);
+    }
+    bool ClearLeftoverLocationMark(const QString& location, bool) override
+    {
+        calls << "ClearLeftoverLocationMark " + location;
+        return clearMarks;
+    }
+    void FillListView(QTreeWidgetItem* node) override
+    {
+        calls << "FillListView " + (node ? node->text(0) : QString("-"));
+        SelectedTreeNode = node;
+    }
+    void UpdateListSelection() override { calls << "UpdateListSelection"; }
+    void UpdateListViewCaption(int kind) override { calls << QString("UpdateListViewCaption %1").arg(kind); }
+    int GetSortColumn() const override { return sortColumn; }
+    void SetSortColumn(int column) override { sortColumn = column; }
+    QTreeWidgetItem* GetListedParentNode() const override { return SelectedTreeNode ? SelectedTreeNode->parent() : nullptr; }
+    bool IsEditInProgress() const override { return editing; }
+    bool CanRenameNode(const QString&, int) const override { return renameAllowed; }
+    void Properties1Click() override { calls << "Properties1Click"; }
+    void Delete1Click() override { calls << "Delete1Click"; }
+    QAction* ExplorerAction(const QString&) const override { return nullptr; }
 };
+
+inline QTreeWidgetItem* RecordingExplorer::FindLocationChildNode(const QString& name, int kind, const QString& location)
+{
+    QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        QTreeWidgetItem* node = root->child(i);
+        if (node->text(0) != location)
+            continue;
+        for (int c = 0; c < node->childCount(); ++c)
+            if (node->child(c)->text(0) == name && ExplorerNodeKind(node->child(c)) == kind)
+                return node->child(c);
+    }
+    return nullptr;
+}
 
 struct RecordingCardHolders : CardHolderServices {
     QStringList calls;

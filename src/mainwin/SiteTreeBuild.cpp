@@ -1,0 +1,165 @@
+// Builds the site tree from the site tables: the root, the all-locations nodes the operator's rights
+// allow, and per location its function nodes, connection groups, reader groups and access groups, each
+// group with its readers (added by the explorer).
+#include "mainwin/MainForm.h"
+
+#include "data/DataModule.h"
+#include "services/CloudServices.h"
+#include "services/ExplorerServices.h"
+#include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
+#include "texts/LangStrings.h"
+
+#include "platform/vcl/MessageBoxes.h"
+
+#include <QTreeWidget>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
+
+// A step of the build that failed: its message ends the build.
+struct BuildStop : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void OpenOrStop(ads::TAdsTable& table, const char* message)
+{
+    try {
+        if (!table.Active())
+            table.Open();
+    } catch (const std::exception&) {
+        throw BuildStop(message);
+    }
+}
+
+template <typename Step> void StepOrStop(const char* message, Step step)
+{
+    try {
+        step();
+    } catch (const BuildStop&) {
+        throw;
+    } catch (const std::exception&) {
+        throw BuildStop(message);
+    }
+}
+
+QString AllText(int id)
+{
+    return LoadLangString(id) + " (" + LoadLangString(916) + ")";
+}
+
+} // namespace
+
+void TQVMainForm::BuildExplorerTree()
+{
+    TreeJustBuilt = true;
+    ExplorerServices* explorer = Neighbours.Explorer;
+    // Every node is about to go: keep the connected location by name and drop the other references.
+    const QString connected = ConnectedLocationNode ? ConnectedLocationNode->text(0).trimmed() : QString();
+    ConnectedLocationNode = nullptr;
+    SelectedLocationNode = nullptr;
+    ListColumnsNode = nullptr;
+    SelectedTreeNode = nullptr;
+    QVTreeView->setUpdatesEnabled(false);
+    QVTreeView->clear();
+
+    auto* root = new QTreeWidgetItem(QVTreeView, QStringList { ProgramTitle });
+    SetExplorerNodeKind(root, RootNodeKind);
+    SetNodeStateImage(root, NoStateImage);
+    SelectedTreeNode = root;
+    if (TransPriv <= PrivViewOnly)
+        AddSiteNode(root, AllText(821), TransactionsNodeKind);
+    if (ExpPriv == PrivViewOnly && UserPriv == PrivViewOnly)
+        AddSiteNode(root, AllText(822), UsersNodeKind);
+
+    ads::TAdsTable& locations = DM->ApllLocations;
+    ads::TAdsTable& groups = DM->ApllGroups;
+    ads::TAdsTable& accessGroups = DM->apllUsrGroups;
+    try {
+        OpenOrStop(locations, "Unable to open Locations database");
+        for (locations.First(); !locations.Eof(); locations.Next()) {
+            const QString location = locations.FieldByName("LOCATION").AsString().trimmed();
+            int state = NoStateImage;
+            if (locations.FieldByName("CONNECTED").AsBool()) {
+                const QString holder = locations.FieldByName("CONNECT_BY").AsString();
+                state = HeldElsewhereStateImage;
+                StepOrStop("Unable to open Locations database", [&] {
+                    if (!explorer || !explorer->ClearLeftoverLocationMark(location, connected.isEmpty()))
+                        return;
+                    state = NoStateImage;
+                    locations.Refresh();
+                    if (MobileAccessOn && Neighbours.Cloud)
+                        Neighbours.Cloud->CloudUpdateLocationConnection(location, false, holder);
+                });
+            }
+            QTreeWidgetItem* node = AddSiteNode(root, location, LocationNodeKind, state);
+            if (location == connected)
+                ConnectedLocationNode = node;
+
+            if (TransPriv <= PrivViewOnly)
+                AddSiteNode(node, LoadLangString(821), TransactionsNodeKind);
+            if (UserPriv <= PrivViewOnly)
+                AddSiteNode(node, LoadLangString(822), UsersNodeKind);
+            AddSiteNode(node, LoadLangString(1509), TimeDateNodeKind);
+            AddSiteNode(node, LoadLangString(1507), TimeZonesNodeKind);
+            AddSiteNode(node, LoadLangString(4118), DoorScheduleNodeKind);
+            AddSiteNode(node, LoadLangString(440), HolidaysNodeKind);
+            if (DSFunctionOn)
+                AddSiteNode(node, LoadLangString(4765), DoorStatusNodeKind);
+            if (DvrType == "HIK Vision")
+                AddSiteNode(node, LoadLangString(4413), VideoNodeKind);
+
+            OpenOrStop(groups, "Unable to open groups database");
+            StepOrStop("Unable to open groups database", [&] {
+                groups.SetFilter(LocationFilterExpression, { location });
+                groups.SetFiltered(true);
+            });
+            for (const bool connectionGroups : { true, false }) {
+                const char* failure = connectionGroups ? "Unable to add location readers to tree"
+                                                       : "Unable to add group readers to tree";
+                StepOrStop(failure, [&] {
+                    for (groups.First(); !groups.Eof(); groups.Next()) {
+                        const int number = static_cast<int>(groups.FieldByName("GRP_NODE").AsInteger());
+                        if ((number == 0) != connectionGroups)
+                            continue;
+                        const QString group = groups.FieldByName("GROUP_ID").AsString().trimmed();
+                        if (connectionGroups) {
+                            const bool open = groups.FieldByName("CONNECTED").AsBool();
+                            QTreeWidgetItem* groupNode = AddSiteNode(node, group, ConnectionGroupNodeKind,
+                                open ? OpenGroupStateImage : NoStateImage, number);
+                            if (explorer)
+                                explorer->AddConnGroupReaderNodes(groupNode, location, group);
+                        } else {
+                            QTreeWidgetItem* groupNode = AddSiteNode(node, group, ReaderGroupNodeKind, NoStateImage, number);
+                            if (explorer)
+                                explorer->AddReaderGroupReaderNodes(groupNode, group, location);
+                        }
+                    }
+                });
+            }
+
+            OpenOrStop(accessGroups, "Unable to open access groups database");
+            StepOrStop("Unable to add access group readers to tree", [&] {
+                accessGroups.SetFilter(LocationFilterExpression, { location });
+                accessGroups.SetFiltered(true);
+                for (accessGroups.First(); !accessGroups.Eof(); accessGroups.Next()) {
+                    const QString group = accessGroups.FieldByName("GROUP_ID").AsString().trimmed();
+                    QTreeWidgetItem* groupNode = AddSiteNode(node, group, AccessGroupNodeKind);
+                    if (UserPriv <= PrivViewOnly)
+                        AddSiteNode(groupNode, LoadLangString(822), UsersNodeKind);
+                    if (TransPriv <= PrivViewOnly)
+                        AddSiteNode(groupNode, LoadLangString(821), TransactionsNodeKind);
+                    if (explorer)
+                        explorer->AddAccessGroupReaderNodes(groupNode, group, location);
+                }
+            });
+        }
+        accessGroups.SetFilter(QString());
+        groups.SetFilter(QString());
+    } catch (const BuildStop& stop) {
+        vcl::ShowMessage(QString::fromUtf8(stop.what()), this);
+    }
+    QVTreeView->setUpdatesEnabled(true);
+}
