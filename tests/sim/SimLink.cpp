@@ -88,10 +88,14 @@ void SimLink::Deliver(const std::uint8_t* bytes, std::size_t count)
     }
     frontEndLock.unlock();
     if (count != 0) {
-        const auto answers = bus_.Feed(bytes, count, Clock::now());
+        // The panels' answers leave in one write, so they reach the PC together, as frames sent back to
+        // back on a line do.
+        Bytes answers;
+        for (const auto& answer : bus_.Feed(bytes, count, Clock::now()))
+            answers.insert(answers.end(), answer.begin(), answer.end());
         std::lock_guard lock(sendMutex_);
-        for (const auto& answer : answers)
-            WriteAll(PeerFd(), answer.data(), answer.size());
+        if (!answers.empty())
+            WriteAll(PeerFd(), answers.data(), answers.size());
     }
     settled_ += received;
 }
