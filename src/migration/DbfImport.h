@@ -25,7 +25,8 @@ QList<ads::TAdsFieldDef> ImportedFields(const dbf::TDbfTable& source);
 // or nested in the caller's): a failure adds nothing. Raises dbf::EDbfError for a value
 // the old table does not hold readably, ads::EAdsDatabaseError when the database refuses.
 qint64 ImportDbfTable(dbf::TDbfTable& source, ads::TAdsConnection& connection, const QString& target,
-    const std::function<void()>& everyFewRows = {}, TImportRecordNumbers numbers = TImportRecordNumbers::Renumber);
+    const std::function<void()>& everyFewRows = {},
+    TImportRecordNumbers numbers = TImportRecordNumbers::Renumber);
 
 // Replaces target (a file-style or SQL name) by the old table, in a transaction of its own or of the
 // caller's: a failure leaves target as it was and raises.

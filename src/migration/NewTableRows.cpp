@@ -42,7 +42,8 @@ void TNewTableRows::Put(const QString& field, const QVariant& value)
 {
     const auto found = index_.constFind(field.toUpper());
     if (found == index_.constEnd())
-        throw ads::EAdsDatabaseError(ads::AdsErrorKind::FieldNotFound, QString("Field %1 does not exist").arg(field));
+        throw ads::EAdsDatabaseError(
+            ads::AdsErrorKind::FieldNotFound, QString("Field %1 does not exist").arg(field));
     row_[*found] = ads::NormalizeFieldValue(fields_[*found], value);
 }
 

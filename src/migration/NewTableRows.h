@@ -16,7 +16,8 @@ class TAdsConnection;
 
 class TNewTableRows {
 public:
-    TNewTableRows(ads::TAdsConnection& connection, const QString& table, const QList<ads::TAdsFieldDef>& fields);
+    TNewTableRows(
+        ads::TAdsConnection& connection, const QString& table, const QList<ads::TAdsFieldDef>& fields);
     ~TNewTableRows();
 
     void AppendBlank();

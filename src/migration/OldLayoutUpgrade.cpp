@@ -52,8 +52,8 @@ QString TOldLayoutUpgrade::WorkFolder()
 
 const QStringList& TOldLayoutUpgrade::TableNames()
 {
-    static const QStringList names = { "TZONE", "HOLIDAYS", "LOCATIONS", "GROUPS", "CARDUS2", "READERS", "RdrCfg",
-        "QVTRANS", "grp_rdr", "usrGroups", "usrGrpRdr" };
+    static const QStringList names = { "TZONE", "HOLIDAYS", "LOCATIONS", "GROUPS", "CARDUS2", "READERS",
+        "RdrCfg", "QVTRANS", "grp_rdr", "usrGroups", "usrGrpRdr" };
     return names;
 }
 
@@ -132,7 +132,7 @@ void TOldLayoutUpgrade::UpgradeOldTables()
 {
     ads::TAdsConnection& connection = Connection();
     // The columns of a table of the work database; nothing when it is missing (and listed).
-    auto open = [&](const QString& name) -> std::optional<ads::TAdsTableStructure> {
+    auto examine = [&](const QString& name) -> std::optional<ads::TAdsTableStructure> {
         if (!ads::TableExists(connection, name + ".DBF")) {
             Fail(name + ".dbf", "missing in the source folder");
             return std::nullopt;
@@ -140,11 +140,11 @@ void TOldLayoutUpgrade::UpgradeOldTables()
         return ads::ReadStructure(connection, name + ".DBF");
     };
 
-    if (const auto zones = open("TZONE"); zones && !zones->Field("LOCATION")) {
+    if (const auto zones = examine("TZONE"); zones && !zones->Field("LOCATION")) {
         ShowStatus(4037);
         UpgradeTZone();
     }
-    if (const auto holidays = open("HOLIDAYS")) {
+    if (const auto holidays = examine("HOLIDAYS")) {
         if (!holidays->Field("NUMBER")) {
             ShowStatus(4041);
             UpgradeHolidays(false);
@@ -153,17 +153,17 @@ void TOldLayoutUpgrade::UpgradeOldTables()
             UpgradeHolidays(true);
         }
     }
-    if (const auto locations = open("LOCATIONS")) {
+    if (const auto locations = examine("LOCATIONS")) {
         if (!locations->Field("PASSWORD"))
             UpgradeLocations(false);
         else if (!locations->Field("CON_TYPE"))
             UpgradeLocations(true);
     }
-    if (const auto cardHolders = open("CARDUS2"); cardHolders && !cardHolders->Field("EMPLASCI")) {
+    if (const auto cardHolders = examine("CARDUS2"); cardHolders && !cardHolders->Field("EMPLASCI")) {
         ShowStatus(4028);
         UpgradeCardUs();
     }
-    if (const auto readers = open("READERS")) {
+    if (const auto readers = examine("READERS")) {
         if (!readers->Field("RDR_NUM")) {
             ShowStatus(4031);
             UpgradeReaders(false);
@@ -174,7 +174,7 @@ void TOldLayoutUpgrade::UpgradeOldTables()
             ClearReaderLogins();
         }
     }
-    if (const auto configs = open("RdrCfg")) {
+    if (const auto configs = examine("RdrCfg")) {
         // The layout generations, oldest first, by the first group the table lacks.
         const bool outputs = configs->Field("OUTPUT_SEL");
         const bool wiegand = outputs && configs->Field("WGN_SIZE");
@@ -186,7 +186,7 @@ void TOldLayoutUpgrade::UpgradeOldTables()
         }
     }
     for (const char* name : { "QVTRANS", "GROUPS", "GRP_RDR", "USRGROUPS", "USRGRPRDR" })
-        open(name);
+        examine(name);
 }
 
 void TOldLayoutUpgrade::ClearReaderLogins()
@@ -213,7 +213,8 @@ void TOldLayoutUpgrade::CreateNewTable(const TRebuild& rebuild)
     ads::TAdsConnection& connection = Connection();
     const QString path = TablePath(rebuild.created);
     auto refuse = [&](const QString& english, int textId) {
-        const QString message = rebuild.englishCreateTexts ? english : LoadLangString(textId).replace("%s", path);
+        const QString message
+            = rebuild.englishCreateTexts ? english : LoadLangString(textId).replace("%s", path);
         vcl::MessageDlg(message, vcl::MsgKind::Error, vcl::mbOK, MessageParent);
         throw ECreateFailed(message);
     };
@@ -258,8 +259,8 @@ bool TOldLayoutUpgrade::Rebuild(const TRebuild& rebuild)
     }
 }
 
-void TOldLayoutUpgrade::CopyColumns(
-    ads::TAdsTable& old, TNewTableRows& rows, const QList<ads::TAdsFieldDef>& layout, const QStringList& names)
+void TOldLayoutUpgrade::CopyColumns(ads::TAdsTable& old, TNewTableRows& rows,
+    const QList<ads::TAdsFieldDef>& layout, const QStringList& names)
 {
     for (const QString& name : names) {
         const auto field = std::find_if(

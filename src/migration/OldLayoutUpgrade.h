@@ -14,8 +14,11 @@
 // A rebuild creates "<table>1", fills it from the old rows, and swaps: the old table becomes
 // "<table>Old" (an earlier one is dropped) and the new one takes the table's name. The whole rebuild is
 // one transaction: a table that cannot be created, filled or swapped stays as it was, and the failure
-// is listed. A missing table is listed too. Every failure adds one line to Failures().
+// is listed. A missing table is listed too, and a global time-zone or holiday table that finds no
+// location to go to (its rows stay in "<table>Old"). Every failure adds one line to Failures().
 #include "migration/MigrationFailure.h"
+
+#include "platform/ads/FieldDefs.h"
 
 #include <QList>
 #include <QPair>
@@ -29,7 +32,6 @@ class TNewTableRows;
 namespace ads {
 class TAdsConnection;
 class TAdsTable;
-struct TAdsFieldDef;
 } // namespace ads
 
 class TOldLayoutUpgrade {

@@ -99,10 +99,11 @@ QList<ads::TAdsFieldDef> OldHolidaysLayout()
 
 QList<ads::TAdsFieldDef> OldLocationsLayout()
 {
-    return Layout({ { "LOCATION", 'C', 30 }, { "ADDRESS", 'C', 30 }, { "CITY", 'C', 20 }, { "ZIP_CODE", 'C', 5 },
-        { "COUNTRY", 'C', 20 }, { "PHONE", 'C', 30 }, { "MODEM_PHON", 'C', 30 }, { "COM_PORT", 'N', 2 },
-        { "BAUDRATE", 'N', 6 }, { "LOCAL", 'L', 1 }, { "GATEWAY", 'L', 1 }, { "AUTO_LOGIN", 'L', 1 },
-        { "PASSWORD", 'C', 20 }, { "CON_TYPE", 'N', 2 }, { "TCP_ADDR", 'C', 30 }, { "TCP_PORT", 'C', 10 } });
+    return Layout({ { "LOCATION", 'C', 30 }, { "ADDRESS", 'C', 30 }, { "CITY", 'C', 20 },
+        { "ZIP_CODE", 'C', 5 }, { "COUNTRY", 'C', 20 }, { "PHONE", 'C', 30 }, { "MODEM_PHON", 'C', 30 },
+        { "COM_PORT", 'N', 2 }, { "BAUDRATE", 'N', 6 }, { "LOCAL", 'L', 1 }, { "GATEWAY", 'L', 1 },
+        { "AUTO_LOGIN", 'L', 1 }, { "PASSWORD", 'C', 20 }, { "CON_TYPE", 'N', 2 }, { "TCP_ADDR", 'C', 30 },
+        { "TCP_PORT", 'C', 10 } });
 }
 
 QList<ads::TAdsFieldDef> OldCardUsLayout()
@@ -118,9 +119,9 @@ QList<ads::TAdsFieldDef> OldCardUsLayout()
 
 QList<ads::TAdsFieldDef> OldReadersLayout()
 {
-    return Layout({ { "NODE_ID", 'N', 3 }, { "READER_ID", 'C', 20 }, { "LOCATION", 'C', 30 }, { "RDR_TYPE", 'N', 1 },
-        { "PC_LOGIN", 'L', 1 }, { "COMM_OK", 'L', 1 }, { "SERIAL_NUM", 'C', 10 }, { "SW_REV", 'N', 6 },
-        { "RDR_NUM", 'N', 1 }, { "RDR_IMG", 'N', 3 } });
+    return Layout({ { "NODE_ID", 'N', 3 }, { "READER_ID", 'C', 20 }, { "LOCATION", 'C', 30 },
+        { "RDR_TYPE", 'N', 1 }, { "PC_LOGIN", 'L', 1 }, { "COMM_OK", 'L', 1 }, { "SERIAL_NUM", 'C', 10 },
+        { "SW_REV", 'N', 6 }, { "RDR_NUM", 'N', 1 }, { "RDR_IMG", 'N', 3 } });
 }
 
 QList<ads::TAdsFieldDef> OldRdrCfgLayout()
@@ -139,7 +140,8 @@ QList<ads::TAdsFieldDef> OldRdrCfgLayout()
             { "TAPB_TYPE", 'N', 6 }, { "RAPB_ENABL", 'N', 6 }, { "RAPB_TYPE", 'N', 6 } }
         + Columns(Numbered("FAC_CODE", 1, 3), 'N', 6) + Columns(RdrCfgExtraFacilityCodeNames(), 'N', 6)
         + QList<OldColumn> { { "FAC_NUM", 'N', 2 }, { "OUTPUT_SEL", 'N', 3 }, { "OUTPUT_MOD", 'N', 2 },
-            { "OUTRST_MOD", 'N', 2 }, { "OUTRLY_ACT", 'N', 2 }, { "OUTPUT_ELP", 'N', 7 }, { "OUTPUT_TZ", 'N', 3 },
-            { "OUTPUT_TEX", 'N', 7 }, { "OUTPUT_CST", 'N', 7 }, { "OUTPUT_CEN", 'N', 7 }, { "OUTPUT_ERR", 'N', 7 },
-            { "WGN_SIZE", 'N', 3 }, { "WGN_POS", 'N', 3 }, { "TRN_LOG", 'M', 12 } });
+            { "OUTRST_MOD", 'N', 2 }, { "OUTRLY_ACT", 'N', 2 }, { "OUTPUT_ELP", 'N', 7 },
+            { "OUTPUT_TZ", 'N', 3 }, { "OUTPUT_TEX", 'N', 7 }, { "OUTPUT_CST", 'N', 7 },
+            { "OUTPUT_CEN", 'N', 7 }, { "OUTPUT_ERR", 'N', 7 }, { "WGN_SIZE", 'N', 3 }, { "WGN_POS", 'N', 3 },
+            { "TRN_LOG", 'M', 12 } });
 }

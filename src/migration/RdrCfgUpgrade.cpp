@@ -15,15 +15,16 @@ constexpr int kTransactionLogBytes = 12;
 
 } // namespace
 
-void TOldLayoutUpgrade::UpgradeRdrCfg(bool hasOutputs, bool hasWiegand, bool hasFacilityCodes, bool hasOutputReset)
+void TOldLayoutUpgrade::UpgradeRdrCfg(
+    bool hasOutputs, bool hasWiegand, bool hasFacilityCodes, bool hasOutputReset)
 {
     TRebuild rebuild { "RDRCFG", "RdrCfg1", "RdrCfgOld", OldRdrCfgLayout(), {}, {}, true };
     const QList<ads::TAdsFieldDef> layout = rebuild.layout;
     QStringList dates;
     for (int zone = 2; zone <= 15; ++zone)
         dates << QString("TZ%1_DATES").arg(zone);
-    const QStringList outputs = { "OUTPUT_SEL", "OUTPUT_MOD", "OUTPUT_TZ", "OUTPUT_TEX", "OUTPUT_CST", "OUTPUT_CEN",
-        "OUTPUT_ERR" };
+    const QStringList outputs
+        = { "OUTPUT_SEL", "OUTPUT_MOD", "OUTPUT_TZ", "OUTPUT_TEX", "OUTPUT_CST", "OUTPUT_CEN", "OUTPUT_ERR" };
     const QList<int> outputDefaults = { 0, 0, 0, 0, 1, 1, 16382 };
     const QStringList outputReset = { "OUTRST_MOD", "OUTRLY_ACT", "OUTPUT_ELP" };
 
@@ -31,14 +32,16 @@ void TOldLayoutUpgrade::UpgradeRdrCfg(bool hasOutputs, bool hasWiegand, bool has
         for (old.First(); !old.Eof(); old.Next()) {
             rows.AppendBlank();
             CopyColumns(old, rows, layout,
-                { "NODE_ID", "NEED_CFG", "RESTORE", "READER_ID", "LOCATION", "RDR_TYPE", "TAPB_TIME", "RMT_IN_OUT",
-                    "RELAY_TIME", "BAUDRATE", "LIM_RNG_S", "LIM_RNG_E", "RAPB_FOR_T", "MENU_DSBLD" });
+                { "NODE_ID", "NEED_CFG", "RESTORE", "READER_ID", "LOCATION", "RDR_TYPE", "TAPB_TIME",
+                    "RMT_IN_OUT", "RELAY_TIME", "BAUDRATE", "LIM_RNG_S", "LIM_RNG_E", "RAPB_FOR_T",
+                    "MENU_DSBLD" });
             CopyColumns(old, rows, layout, RdrCfgScheduleMemoNames());
             CopyColumns(old, rows, layout, dates);
             CopyColumns(old, rows, layout, RdrCfgHolidayMemoNames());
             CopyColumns(old, rows, layout,
-                { "DYLGHTMODE", "NET_PASSWD", "RDR_PASSWD", "INPUT_CFG", "INPUT1_TXT", "INPUT2_TXT", "INPUT3_TXT",
-                    "DZ_MODE", "RAPB_MSTR", "TAPB_ENABL", "TAPB_TYPE", "RAPB_ENABL", "RAPB_TYPE" });
+                { "DYLGHTMODE", "NET_PASSWD", "RDR_PASSWD", "INPUT_CFG", "INPUT1_TXT", "INPUT2_TXT",
+                    "INPUT3_TXT", "DZ_MODE", "RAPB_MSTR", "TAPB_ENABL", "TAPB_TYPE", "RAPB_ENABL",
+                    "RAPB_TYPE" });
             int codesInUse = 0;
             for (const char* code : { "FAC_CODE1", "FAC_CODE2", "FAC_CODE3" }) {
                 const qint64 value = old.FieldByName(code).AsInteger();

@@ -29,8 +29,8 @@ void TOldLayoutUpgrade::UpgradeLocations(bool hasPassword)
         for (old.First(); !old.Eof(); old.Next()) {
             rows.AppendBlank();
             CopyColumns(old, rows, layout,
-                { "LOCATION", "ADDRESS", "CITY", "ZIP_CODE", "COUNTRY", "PHONE", "MODEM_PHON", "COM_PORT", "BAUDRATE",
-                    "LOCAL", "GATEWAY", "AUTO_LOGIN" });
+                { "LOCATION", "ADDRESS", "CITY", "ZIP_CODE", "COUNTRY", "PHONE", "MODEM_PHON", "COM_PORT",
+                    "BAUDRATE", "LOCAL", "GATEWAY", "AUTO_LOGIN" });
             // An old password is encrypted already.
             rows.Put("PASSWORD", hasPassword ? old.FieldByName("PASSWORD").AsString() : defaultPassword);
             rows.Put("CON_TYPE", old.FieldByName("LOCAL").AsBool() ? 0 : 1); // serial, else modem
@@ -49,8 +49,8 @@ void TOldLayoutUpgrade::UpgradeCardUs()
     const QList<ads::TAdsFieldDef> layout = rebuild.layout;
     rebuild.fill = [&](ads::TAdsTable& old, TNewTableRows& rows) {
         QStringList copied = { "TAGNUM", "PIN", "LASTNAME", "FIRSTNAME", "MI", "DEPT", "TITLE", "TEL_EXT",
-            "EMPLOYE_NO", "PARKING_ID", "VEHICLE_1", "VEHICLE_2", "USER_1", "USER_2", "USER_3", "USER_4", "USER_5",
-            "USER_6", "USER_7", "USERNUM", "USRGRP_ID", "LOCATION" };
+            "EMPLOYE_NO", "PARKING_ID", "VEHICLE_1", "VEHICLE_2", "USER_1", "USER_2", "USER_3", "USER_4",
+            "USER_5", "USER_6", "USER_7", "USERNUM", "USRGRP_ID", "LOCATION" };
         // The photos of a table that has them stay with their card holders.
         if (old.FindField("U_PHOTO"))
             copied << "U_PHOTO";
@@ -69,14 +69,15 @@ void TOldLayoutUpgrade::UpgradeCardUs()
 void TOldLayoutUpgrade::UpgradeReaders(bool hasRdrNum)
 {
     // A table of found readers left in the work folder is set aside with the old readers.
-    TRebuild rebuild { "READERS", "Readers1", "ReadersOld", OldReadersLayout(), {}, { { "newRdrs", "newRdrsOld" } },
-        false };
+    TRebuild rebuild { "READERS", "Readers1", "ReadersOld", OldReadersLayout(), {},
+        { { "newRdrs", "newRdrsOld" } }, false };
     const QList<ads::TAdsFieldDef> layout = rebuild.layout;
     rebuild.fill = [&](ads::TAdsTable& old, TNewTableRows& rows) {
         for (old.First(); !old.Eof(); old.Next()) {
             rows.AppendBlank();
             CopyColumns(old, rows, layout,
-                { "NODE_ID", "READER_ID", "LOCATION", "RDR_TYPE", "PC_LOGIN", "COMM_OK", "SERIAL_NUM", "SW_REV" });
+                { "NODE_ID", "READER_ID", "LOCATION", "RDR_TYPE", "PC_LOGIN", "COMM_OK", "SERIAL_NUM",
+                    "SW_REV" });
             rows.Put("RDR_NUM", hasRdrNum ? old.FieldByName("RDR_NUM").AsInteger() : 0);
             rows.Put("RDR_IMG",
                 old.FieldByName("RDR_TYPE").AsInteger() == kLpxReaderType ? kLpxReaderIcon : kReaderIcon);

@@ -17,8 +17,12 @@ void TOldLayoutUpgrade::UpgradeTZone()
     bool noLocations = false;
     TRebuild rebuild { "TZONE", "TZONE1", "TZONEOld", OldTZoneLayout(), {}, {}, false };
     const QList<ads::TAdsFieldDef> layout = rebuild.layout;
-    const QStringList copied = QStringList(TZoneMaskNames())
-        << "APB_MODE" << "STRT_UNR" << "STRTDATE" << "END_UNR" << "ENDDATE" << "DZ_AUTO";
+    const QStringList copied = QStringList(TZoneMaskNames()) << "APB_MODE"
+                                                             << "STRT_UNR"
+                                                             << "STRTDATE"
+                                                             << "END_UNR"
+                                                             << "ENDDATE"
+                                                             << "DZ_AUTO";
     rebuild.fill = [&](ads::TAdsTable& old, TNewTableRows& rows) {
         const QStringList locations = LocationNames();
         noLocations = locations.isEmpty();

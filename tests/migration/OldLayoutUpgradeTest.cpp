@@ -1,7 +1,7 @@
 // The old-layout upgrade pass over a work database loaded from DBF fixtures: one fixture per layout
 // generation, the expected rows derived here from the fixture's own rows.
-#include "migration/OldInstallation.h"
 #include "migration/OldLayoutUpgrade.h"
+#include "migration/OldInstallation.h"
 #include "migration/OldLayouts.h"
 
 #include "platform/ads/Connection.h"
@@ -91,7 +91,8 @@ protected:
     void TearDown() override { vcl::Registry::DeleteValue("Config", "DefaultLocationPassword"); }
 
     // Writes one old table (as TableNames spells it), a deleted row before row deletedBefore.
-    void Write(const QString& name, const QList<DbfColumn>& columns, const QList<Row>& rows, int deletedBefore = -1)
+    void Write(
+        const QString& name, const QList<DbfColumn>& columns, const QList<Row>& rows, int deletedBefore = -1)
     {
         DbfWriter writer(columns);
         for (int r = 0; r < rows.size(); ++r) {
@@ -102,8 +103,9 @@ protected:
                 writer.Row(cells, true);
             writer.Row(cells);
         }
-        const QString base = *std::find_if(TOldLayoutUpgrade::TableNames().begin(),
-            TOldLayoutUpgrade::TableNames().end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+        const QString base
+            = *std::find_if(TOldLayoutUpgrade::TableNames().begin(), TOldLayoutUpgrade::TableNames().end(),
+                [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
         QFile::remove(source.file(base + ".fpt"));
         writer.Save(source.path(), base, ".dbf", ".fpt");
         fixture[name.toUpper()] = { columns, rows };
@@ -112,9 +114,10 @@ protected:
     // Every table in the common old layout; the readers logged in.
     void WriteCommonLayout()
     {
-        const QList<QPair<QString, QList<ads::TAdsFieldDef>>> layouts = { { "TZONE", OldTZoneLayout() },
-            { "HOLIDAYS", OldHolidaysLayout() }, { "LOCATIONS", OldLocationsLayout() }, { "CARDUS2", OldCardUsLayout() },
-            { "READERS", OldReadersLayout() }, { "RDRCFG", OldRdrCfgLayout() } };
+        const QList<QPair<QString, QList<ads::TAdsFieldDef>>> layouts
+            = { { "TZONE", OldTZoneLayout() }, { "HOLIDAYS", OldHolidaysLayout() },
+                  { "LOCATIONS", OldLocationsLayout() }, { "CARDUS2", OldCardUsLayout() },
+                  { "READERS", OldReadersLayout() }, { "RDRCFG", OldRdrCfgLayout() } };
         for (const auto& [name, layout] : layouts) {
             const QList<DbfColumn> columns = Columns(layout);
             QList<Row> rows = Samples(columns, 3);
@@ -306,8 +309,8 @@ TEST_F(OldLayoutUpgradeTest, GlobalHolidaysGoToEveryLocationNumberedByNumberOrPh
         SCOPED_TRACE(hasNumber);
         WriteCommonLayout();
         WriteLocations({ "North", "West" });
-        const QList<DbfColumn> columns
-            = Columns(OldHolidaysLayout(), hasNumber ? QStringList { "LOCATION" } : QStringList { "LOCATION", "NUMBER" });
+        const QList<DbfColumn> columns = Columns(OldHolidaysLayout(),
+            hasNumber ? QStringList { "LOCATION" } : QStringList { "LOCATION", "NUMBER" });
         QList<Row> rows = Samples(columns, 4);
         const QList<int> numbers = { 7, 3, 9, 1 };
         for (int r = 0; r < rows.size(); ++r)
@@ -338,7 +341,8 @@ TEST_F(OldLayoutUpgradeTest, WithoutLocationsTimeZonesAndHolidaysAreCountedAndKe
     for (const bool locationsFile : { true, false }) {
         SCOPED_TRACE(locationsFile);
         WriteCommonLayout();
-        const QList<DbfColumn> zones = Columns(OldTZoneLayout(), { "ST_OFFSET", "ED_OFFSET", "LOCATION", "ZONE_NUM" });
+        const QList<DbfColumn> zones
+            = Columns(OldTZoneLayout(), { "ST_OFFSET", "ED_OFFSET", "LOCATION", "ZONE_NUM" });
         Write("TZONE", zones, Samples(zones, 17));
         const QList<DbfColumn> holidays = Columns(OldHolidaysLayout(), { "LOCATION" });
         Write("HOLIDAYS", holidays, Samples(holidays, 2));
@@ -351,8 +355,9 @@ TEST_F(OldLayoutUpgradeTest, WithoutLocationsTimeZonesAndHolidaysAreCountedAndKe
         ExpectRows("HOLIDAYS", {});
         ExpectKeptAsItWas("TZONE", "TZONEOld");
         ExpectKeptAsItWas("HOLIDAYS", "HolidaysOld");
-        const QStringList failed = locationsFile ? QStringList { "TZONE.dbf", "HOLIDAYS.dbf" }
-                                                 : QStringList { "TZONE.dbf", "HOLIDAYS.dbf", "LOCATIONS.dbf" };
+        const QStringList failed = locationsFile
+            ? QStringList { "TZONE.dbf", "HOLIDAYS.dbf" }
+            : QStringList { "TZONE.dbf", "HOLIDAYS.dbf", "LOCATIONS.dbf" };
         EXPECT_EQ(FailedNames(), failed);
     }
 }
@@ -409,8 +414,8 @@ TEST_F(OldLayoutUpgradeTest, CardHoldersGainTheEmployeeNumberAsTextAndKeepTheirP
     for (const bool hasPhoto : { true, false }) {
         SCOPED_TRACE(hasPhoto);
         WriteCommonLayout();
-        const QList<DbfColumn> columns
-            = Columns(OldCardUsLayout(), hasPhoto ? QStringList { "EMPLASCI" } : QStringList { "EMPLASCI", "U_PHOTO" });
+        const QList<DbfColumn> columns = Columns(
+            OldCardUsLayout(), hasPhoto ? QStringList { "EMPLASCI" } : QStringList { "EMPLASCI", "U_PHOTO" });
         QList<Row> rows = Samples(columns, 3);
         rows[0]["EMPLOYE_NO"] = 120;
         rows[1]["EMPLOYE_NO"] = 0;
@@ -440,8 +445,8 @@ TEST_F(OldLayoutUpgradeTest, ReadersGainNumberAndIconAndKeepTheirLogins)
     for (const bool hasRdrNum : { true, false }) {
         SCOPED_TRACE(hasRdrNum);
         WriteCommonLayout();
-        const QList<DbfColumn> columns
-            = Columns(OldReadersLayout(), hasRdrNum ? QStringList { "RDR_IMG" } : QStringList { "RDR_IMG", "RDR_NUM" });
+        const QList<DbfColumn> columns = Columns(
+            OldReadersLayout(), hasRdrNum ? QStringList { "RDR_IMG" } : QStringList { "RDR_IMG", "RDR_NUM" });
         QList<Row> rows = Samples(columns, 3);
         const QList<int> types = { 3, 1, 0 };
         for (int r = 0; r < rows.size(); ++r) {
@@ -468,11 +473,12 @@ TEST_F(OldLayoutUpgradeTest, ReadersGainNumberAndIconAndKeepTheirLogins)
 
 TEST_F(OldLayoutUpgradeTest, ReaderConfigurationsOfEveryLayoutGenerationComeToTheCommonLayout)
 {
-    const QStringList outputs = { "OUTPUT_SEL", "OUTPUT_MOD", "OUTPUT_TZ", "OUTPUT_TEX", "OUTPUT_CST", "OUTPUT_CEN",
-        "OUTPUT_ERR" };
+    const QStringList outputs
+        = { "OUTPUT_SEL", "OUTPUT_MOD", "OUTPUT_TZ", "OUTPUT_TEX", "OUTPUT_CST", "OUTPUT_CEN", "OUTPUT_ERR" };
     const QStringList wiegand = { "WGN_SIZE", "WGN_POS" };
-    const QStringList facilityCodes = QStringList { "FAC_CODE4", "FAC_CODE5", "FAC_CODE6", "FAC_CODE7", "FAC_CODE8",
-        "FAC_CODE9", "FAC_COD10", "FAC_COD11", "FAC_COD12", "FAC_COD13", "FAC_COD14", "FAC_COD15", "FAC_COD16" };
+    const QStringList facilityCodes
+        = QStringList { "FAC_CODE4", "FAC_CODE5", "FAC_CODE6", "FAC_CODE7", "FAC_CODE8", "FAC_CODE9",
+              "FAC_COD10", "FAC_COD11", "FAC_COD12", "FAC_COD13", "FAC_COD14", "FAC_COD15", "FAC_COD16" };
     const QStringList outputReset = { "OUTRST_MOD", "OUTRLY_ACT", "OUTPUT_ELP" };
     const QStringList trnLog = { "TRN_LOG" };
     struct Generation {
@@ -561,7 +567,8 @@ TEST_F(OldLayoutUpgradeTest, FailedCreateOrSwapLeavesTheTableAsItWasAndIsCounted
         SCOPED_TRACE(c.held);
         WriteCommonLayout();
         WriteLocations({ "North" });
-        const QList<DbfColumn> zones = Columns(OldTZoneLayout(), { "ST_OFFSET", "ED_OFFSET", "LOCATION", "ZONE_NUM" });
+        const QList<DbfColumn> zones
+            = Columns(OldTZoneLayout(), { "ST_OFFSET", "ED_OFFSET", "LOCATION", "ZONE_NUM" });
         Write("TZONE", zones, Samples(zones, 17));
         const QList<DbfColumn> holidays = Columns(OldHolidaysLayout(), { "LOCATION" });
         Write("HOLIDAYS", holidays, Samples(holidays, 2));
@@ -582,7 +589,8 @@ TEST_F(OldLayoutUpgradeTest, FailedCreateOrSwapLeavesTheTableAsItWasAndIsCounted
         ExpectRows("TZONE", fixture["TZONE"].rows);
         EXPECT_EQ(Names(TableColumns(c.held)), QStringList { "STALE" });
         if (c.createFails) {
-            const QString message = "Cannot create " + QDir(pass.Folder()).filePath("TZONE1.DBF") + " database.";
+            const QString message
+                = "Cannot create " + QDir(pass.Folder()).filePath("TZONE1.DBF") + " database.";
             EXPECT_EQ(boxes.Texts(), QStringList { message });
             EXPECT_EQ(pass.Failures()[0].reason, message);
         } else {
