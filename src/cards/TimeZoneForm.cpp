@@ -306,6 +306,17 @@ void TTimeZoneForm::BuildControls()
     delays->addWidget(new QLabel(LoadLangString(kMinutes), grpBxDelay), 1, 2);
     for (QLineEdit* edit : { edtDelayOn, edtDelayOff }) {
         edit->setMaxLength(2);
+        // Checked on every change, typed or pasted: a refused text gives way to the last accepted one.
+        connect(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
+            bool isNumber = false;
+            const int value = text.toInt(&isNumber);
+            if (text.isEmpty() || (isNumber && value >= 0 && value <= 29))
+                edit->setProperty("accepted", text);
+        });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
+            if (!text.isEmpty() && !DelayCheck(edit))
+                edit->setText(edit->property("accepted").toString());
+        });
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] { DelayCheck(edit); });
     }
     groups->addWidget(grpDZUnlock);
@@ -382,7 +393,9 @@ void TTimeZoneForm::ApplyTexts()
 
 bool TTimeZoneForm::EditedLocationConnected() const
 {
-    return ConnectedLocationNode && ConnectedLocationNode->text(0).trimmed() == Location.trimmed();
+    // Location names compare blind to case, as the location table's keys do.
+    return ConnectedLocationNode
+        && ConnectedLocationNode->text(0).trimmed().compare(Location.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 void TTimeZoneForm::showEvent(QShowEvent* event)
