@@ -58,6 +58,8 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.ActivityLog = nullptr;
     if (Neighbours.CardHolders == CardHolders.get())
         Neighbours.CardHolders = nullptr;
+    if (Neighbours.CardHolderReplies == CardHolders.get())
+        Neighbours.CardHolderReplies = nullptr;
     if (DataModule && DataModule->CardChanges == CardHolders.get())
         DataModule->CardChanges = nullptr;
     CardHolders.reset();
@@ -149,6 +151,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.CardHolders = std::make_unique<TTagUserForm>(&form);
     TagUserForm = program.CardHolders.get();
     Neighbours.CardHolders = TagUserForm;
+    Neighbours.CardHolderReplies = TagUserForm;
     DM->CardChanges = TagUserForm;
     form.BindExplorerActions(*program.Explorer);
     // The explorer's part of showing the main window: rights, its tables, then the site tree.
