@@ -1,10 +1,16 @@
 # Helpers that keep every folder's CMakeLists.txt short and alike.
 
-# talvex_library(<name> SOURCES ... [LIBS ...])
+# talvex_library(<name> [SHARED] SOURCES ... [LIBS ...])
 # One library per source folder; its headers are included as "<folder>/<Header>.h" from src/.
+# SHARED for a library whose one copy the program and a library it loads must share.
 function(talvex_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "cards/AddUsrBlk.h"
 #include "cards/BusyCursor.h"
+#include "cards/BuildDownloadThread.h"
 #include "data/DataModule.h"
 #include "services/CardHolderHostServices.h"
 #include "services/UserSortModes.h"

@@ -20,10 +20,14 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class CardHolderHostServices;
 class TFormExceptionHandler;
+class TThreadBuildDownload;
 class TfrmAddUsrBlk;
 namespace vcl {
 class TTimer;
@@ -130,7 +134,7 @@ public:
     bool CardStepDone() const override { return true; }
     bool PinStepDone() const override { return true; }
     bool TimeStampStepDone() const override { return true; }
-    bool CardSendAborted() const override { return false; }
+    bool CardSendAborted() const override { return CardSendAbortFlag; }
     void SetCardRetryCount(int) override { }
     KeptCardStatus LastCardStatus() const override { return {}; }
     void SendNextCardBlock(const std::uint8_t*) override { }
@@ -148,8 +152,35 @@ public:
     void HandleInOutReport(const std::uint8_t*) override { }
     void StopAutomationMailbox() override { }
 
-    // ---- CardChangeServices: the answer-table upkeep comes with the card send ----
-    int UpdateAnswerBlockForUsers(quint16, quint16, const QString&, const QString&) override { return 0; }
+    // ---- Download list of a full send ----
+    // The send's abort flag; set here on every failure, and by a worker that ends without a list.
+    std::atomic<bool> CardSendAbortFlag { false };
+    bool FullSendMode = false;
+    bool SingleReaderSend = false;
+    // A server build's worker runs; cleared by the worker at its end.
+    std::atomic<bool> BuildDownloadRunning { false };
+    // Per (port, node), index port * 225 + node: the reader answered last time (COMM_OK).
+    QByteArray ReaderConnected = QByteArray(kReaderConnectedSize, 0);
+    int ConnectedReaderCount = 0;
+    static constexpr int kReaderConnectedSize = 100 * 225;
+    // The location of the send: the connected location's name without blanks around it.
+    QString SendLocation() const;
+
+    // Builds the download list (on the server when its procedures load, else here); true when
+    // apllDownload stands on the first row of the list (or, for a single-reader full send, of the last
+    // full send's archive). CardSendAborted tells whether the send stops.
+    bool BuildDownloadList();
+    bool StartServerDownloadBuild();
+    bool BuildDownloadLocal();
+    void CheckReaderStatus();
+    // Stops a running server build: the build's connection gets AbortDownload through the host.
+    void AbortDownloadBuild();
+
+    // ---- CardChangeServices: answer-table upkeep after each card-holder change ----
+    int UpdateAnswerBlockForUsers(quint16 firstCard, quint16 lastCard, const QString& location,
+        const QString& accessGroup) override;
+    bool UpdateAnswerBlockOnServer(quint16 firstCard, quint16 lastCard, const QString& accessGroup, const QString& location);
+    bool UpdateAnswerBlockLocal(quint16 firstCard, quint16 lastCard, const QString& accessGroup, const QString& location);
 
 private:
     enum class GroupRangeKind { Void, Modify };
@@ -163,6 +194,15 @@ private:
 
     CardHolderHostServices* host_;
     UserListViewState userListView_;
+
+    // Download list and answer table.
+    bool UseLastArchive(const QString& location);
+    void ApplySendLocationFilter(const QString& location);
+    void FinishListBuild(const QString& location);
+    std::optional<QString> LocationSendState(const QString& location);
+    void SetLocationSendState(const QString& location, const QString& state);
+    void MarkChangesWaiting(const QString& location);
+    std::unique_ptr<TThreadBuildDownload> buildWorker_;
 };
 
 // '&' characters removed (they mark accelerators in captions).

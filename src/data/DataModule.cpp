@@ -2,15 +2,19 @@
 
 #include "data/WorkstationSession.h"
 #include "data/TalvexSchema.h"
+#include "data/ServerProcedures.h"
 
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/FieldValues.h"
+#include "platform/ads/ProcedureLibraryHost.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableLocks.h"
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/Clock.h"
+
+#include <QCoreApplication>
 
 TDM* DM = nullptr;
 
@@ -124,9 +128,26 @@ void TDM::DeliverDictionary()
     ads::TAdsDictionary& dictionary = AdsDictionary1.Dictionary();
     ads::TAdsTransaction transaction(AdsDictionary1);
     DefineTalvexTables(dictionary);
+    for (const ads::TAdsProcedureDef& procedure : TalvexProcedureDefinitions())
+        dictionary.RegisterProcedure(procedure);
     if (dictionary.VersionMajor() == 0 && dictionary.VersionMinor() == 0)
         dictionary.SetVersion(kDictionaryVersionMajor, kDictionaryVersionMinor);
     transaction.Commit();
+}
+
+void TDM::InstallProcedureHost(const QStringList& folders)
+{
+    if (!AdsDictionary1.IsConnected())
+        AdsDictionary1.Connect();
+    Procedures = ads::TAdsProcedureLibraryHost::ForDatabase(
+        AdsDictionary1, folders.isEmpty() ? QStringList { QCoreApplication::applicationDirPath() } : folders);
+    TalvexConnection.SetProcedureHost(Procedures);
+    AdsConnectProc.SetProcedureHost(Procedures);
+}
+
+bool TDM::HasServerProcedure(const QString& name)
+{
+    return Procedures && Procedures->HasProcedure(name);
 }
 
 bool TDM::ExecSql(const QString& purpose, const QString& sql, const QVariantList& params, int& rowsAffected)

@@ -12,8 +12,14 @@
 #include "platform/ads/Table.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+
+namespace ads {
+class TAdsProcedureLibraryHost;
+}
 
 class CardChangeServices;
 struct TWorkstationSession;
@@ -69,6 +75,14 @@ public:
     // them; an older one gets the current ones) and gives a new dictionary its version. Connects
     // AdsDictionary1 when it is not connected.
     void DeliverDictionary();
+
+    // The database's stored procedures: a host made from the dictionary's registrations and installed
+    // on TalvexConnection and AdsConnectProc; connections of workers take it from here. folders: where
+    // procedure libraries are looked for first (the program's folder when none is given).
+    std::shared_ptr<ads::TAdsProcedureLibraryHost> Procedures;
+    void InstallProcedureHost(const QStringList& folders = {});
+    // Whether the dictionary registers the procedure and its library loads.
+    bool HasServerProcedure(const QString& name);
 
     // Runs one statement of the program's SQL dialect with bound values on AdsConnectProc (connected
     // when needed) and returns true with the rows it changed. When the statement fails, writes

@@ -70,7 +70,9 @@ ads::TAdsTableDef Download()
 {
     return { "DOWNLOAD.DBF",
         { SmallWhole("NODE_ID"), Char("LOCATION", 30), Number("USERNUM"), SmallWhole("TIME_ZONE"),
-            Numeric("COM_HANDEL", 3) },
+            Numeric("COM_HANDEL", 3),
+            // The reader's connection group: with NODE_ID the reader's identity across reconnects.
+            Char("CONN_GROUP", 30) },
         { Index("DOWNLOAD", "NODE_ID;USERNUM"), Index("USERNUM", "USERNUM"),
             Index("DWNLDNODE", "NODE_ID") } };
 }

@@ -1,5 +1,7 @@
 #include "data/TableRestructure.h"
 
+#include "data/DownloadLists.h"
+
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Connection.h"
@@ -52,8 +54,6 @@ void ConvertOldLinks(ads::TAdsConnection& connection)
     }
 }
 
-const char* const kSendUsersFields = "NODE_ID,Numeric,3,0;LOCATION,Char,30;USERNUM,Numeric,10,0;"
-                                     "TIME_ZONE,Numeric,2,0;COM_HANDEL,Numeric,3,0";
 const char* const kArchiveFields
     = "NODE_ID,Numeric,3,0;READER_ID,Char,20;LOCATION,Char,30;HOUR,Numeric,2,0;MINUTE,Numeric,2,0;"
       "SECOND,Numeric,2,0;TRANSDATE,Date;TRANS_TYPE,Numeric,2,0;USER_ID,Numeric,6,0;LASTNAME,Char,20;"
@@ -256,9 +256,7 @@ QString CreateArchiveTable(ads::TAdsConnection& connection, const QString& name)
 QString CreateSendUsersTable(
     ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location)
 {
-    const QString table = ads::UserTableName(kind, location);
-    ads::CreateTable(connection, table, kSendUsersFields);
-    return table;
+    return download::CreateLocationTable(connection, kind, location);
 }
 
 } // namespace restructure

@@ -122,9 +122,10 @@ void TQVMainForm::FormCreate()
     try {
         ads::TAdsDictionary& dictionary = DM->AdsDictionary1.Dictionary();
         groups = dictionary.UserGroups(connection.Username());
-        const QStringList procedures = dictionary.Procedures();
-        HasAbortDownloadProc = procedures.contains("AbortDownload", Qt::CaseInsensitive);
-        HasUpdateAnswerBlockProc = procedures.contains("UpdateAnswerBlock", Qt::CaseInsensitive);
+        // A registered procedure counts only when its library loads.
+        DM->InstallProcedureHost();
+        HasAbortDownloadProc = DM->HasServerProcedure("AbortDownload");
+        HasUpdateAnswerBlockProc = DM->HasServerProcedure("UpdateAnswerBlock");
     } catch (const std::exception& error) {
         return Fail(this, LoadLangString(4475) + "\n" + QString::fromUtf8(error.what()));
     }

@@ -3,6 +3,7 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/DataSet.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/ads/ProcedureHost.h"
 #include "platform/ads/SqlFunctions.h"
 #include "platform/ads/TableLocks.h"
 #include "platform/ads/TableNames.h"
@@ -135,6 +136,8 @@ void TAdsConnection::Disconnect()
     if (!db_)
         return;
     CheckThread();
+    if (procedureHost_)
+        procedureHost_->Disconnecting(*this);
     for (TAdsDataSet* dataSet : QSet<TAdsDataSet*>(dataSets_))
         dataSet->Close();
     CloseDatabase();

@@ -17,6 +17,10 @@ public:
     // Runs the procedure with one input row; returns its output rows. Raises EAdsDatabaseError with
     // the procedure's error text when it fails.
     virtual QList<QVariantList> Execute(TAdsConnection& connection, const QString& name, const QVariantList& input) = 0;
+    // Why a procedure the dictionary names cannot run (empty when nothing is known).
+    virtual QString UnavailableReason(const QString& /*name*/) { return {}; }
+    // Told by a connection that has this host before it closes.
+    virtual void Disconnecting(TAdsConnection& /*connection*/) { }
 };
 
 } // namespace ads

@@ -145,9 +145,11 @@ QList<QVariantList> TAdsQuery::RunProcedure(const TAdsStatement& statement, QLis
         return {};
     }
     TAdsProcedureHost* host = connection.ProcedureHost();
-    if (!host || !host->HasProcedure(statement.procedure))
-        throw EAdsDatabaseError(
-            AdsErrorKind::NotSupported, QString("The procedure %1 is not installed").arg(statement.procedure));
+    if (!host || !host->HasProcedure(statement.procedure)) {
+        const QString reason = host ? host->UnavailableReason(statement.procedure) : QString();
+        throw EAdsDatabaseError(AdsErrorKind::NotSupported,
+            QString("The procedure %1 is not installed").arg(statement.procedure) + (reason.isEmpty() ? "" : ": " + reason));
+    }
     if (const auto registration = connection.Dictionary().Procedure(statement.procedure))
         outputFields = ParseFieldList(registration->output);
     return host->Execute(connection, statement.procedure, input);

@@ -1,0 +1,318 @@
+#include "data/DownloadLists.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Connection.h"
+#include "platform/ads/FieldValues.h"
+#include "platform/ads/Restructure.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/Statement.h"
+#include "platform/ads/Table.h"
+
+#include <QHash>
+#include <vector>
+
+namespace download {
+
+namespace {
+
+const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
+
+// One reader an access group opens: where the rows of its cards go.
+struct ReaderTarget {
+    int Node = 0;
+    int TimeZone = 0;
+    qint64 Handle = 0;
+    QString ConnGroup;
+};
+
+// The readers of access groups of one location, looked up once per group.
+class GroupReaders {
+public:
+    GroupReaders(ads::TAdsConnection& connection, const QString& location)
+        : groups_(connection, "USRGRPRDR.DBF")
+        , readers_(connection, "READERS.DBF")
+    {
+        groups_.SetIndexName("usrGrpRdr");
+        groups_.SetFilter(kLocationFilter, { location });
+        groups_.SetFiltered(true);
+        groups_.Open();
+        readers_.SetIndexName("rdrlr");
+        readers_.Open();
+    }
+
+    // The group rows whose GROUP_ID equals group exactly, in index order, whose reader exists.
+    const QList<ReaderTarget>& Of(const QString& group)
+    {
+        const auto known = cache_.constFind(group);
+        if (known != cache_.constEnd())
+            return *known;
+        QList<ReaderTarget> targets;
+        // The index is blind to case: the key region holds the group in every letter case.
+        if (groups_.FindKey({ group })) {
+            for (; !groups_.Eof(); groups_.Next()) {
+                const QString id = groups_.FieldByName("GROUP_ID").AsString();
+                if (id.compare(group, Qt::CaseInsensitive) != 0)
+                    break;
+                if (id != group)
+                    continue;
+                if (!readers_.FindKey({ groups_.FieldByName("LOCATION").AsString(),
+                        groups_.FieldByName("READER_ID").AsString() }))
+                    continue;
+                targets << ReaderTarget { int(groups_.FieldByName("NODE_ID").AsInteger()),
+                    int(groups_.FieldByName("TIME_ZONE").AsInteger()),
+                    readers_.FieldByName("COM_HANDEL").AsInteger(),
+                    readers_.FieldByName("GROUP_ID").AsString() };
+            }
+        }
+        return *cache_.insert(group, targets);
+    }
+
+private:
+    ads::TAdsTable groups_;
+    ads::TAdsTable readers_;
+    QHash<QString, QList<ReaderTarget>> cache_;
+};
+
+struct Holder {
+    qint64 Card = 0;
+    QString Group;
+};
+
+std::vector<Holder> LocationHolders(ads::TAdsConnection& connection, const QString& location)
+{
+    ads::TAdsTable holders(connection, "CARDUS2.DBF");
+    holders.SetIndexName("accGrpID");
+    holders.SetFilter(kLocationFilter, { location });
+    holders.SetFiltered(true);
+    holders.Open();
+    std::vector<Holder> out;
+    out.reserve(size_t(holders.RecordCount()));
+    for (holders.First(); !holders.Eof(); holders.Next())
+        out.push_back(
+            { holders.FieldByName("USERNUM").AsInteger(), holders.FieldByName("USRGRP_ID").AsString() });
+    return out;
+}
+
+// Adds the columns an older layout lacks; returns whether it added any.
+bool AddMissingColumns(ads::TAdsConnection& connection, const QString& table)
+{
+    const ads::TAdsTableStructure structure = ads::ReadStructure(connection, table);
+    QStringList missing;
+    if (!structure.Field("COM_HANDEL"))
+        missing << "COM_HANDEL,Numeric,3,0";
+    if (!structure.Field(kConnGroupField))
+        missing << QString("%1,Char,%2").arg(kConnGroupField).arg(kConnGroupWidth);
+    if (missing.isEmpty())
+        return false;
+    ads::RestructureTable(connection, table, missing.join(';'));
+    return true;
+}
+
+bool HasRowKey(const ads::TAdsTableStructure& structure, const QString& index)
+{
+    const ads::TAdsIndexInfo* info = structure.Index(index);
+    if (!info)
+        return false;
+    const QStringList want = QString(kRowKey).split(';');
+    if (info->keyFields.size() != want.size())
+        return false;
+    for (int i = 0; i < want.size(); ++i) {
+        if (info->keyFields[i].compare(want[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Appends download rows through one prepared statement; the walk's cursors are told once per
+// batch that the table changed.
+class DownloadWriter {
+public:
+    explicit DownloadWriter(ads::TAdsConnection& connection)
+        : connection_(connection)
+        , structure_(ads::ReadStructure(connection, kDownloadTable))
+    {
+        for (const char* name : { "NODE_ID", "USERNUM", "TIME_ZONE", "COM_HANDEL", kConnGroupField })
+            fields_.push_back(*structure_.Field(name));
+    }
+
+    void Append(const ReaderTarget& target, qint64 card)
+    {
+        ads::Statement insert(connection_,
+            QString("INSERT INTO %1(NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, %2) VALUES (?, ?, ?, ?, ?)")
+                .arg(ads::QuoteIdentifier(structure_.sqlName), kConnGroupField));
+        const QVariant values[] = { target.Node, card, target.TimeZone, target.Handle, target.ConnGroup };
+        for (int i = 0; i < 5; ++i)
+            insert.Bind(i + 1, ads::NormalizeFieldValue(fields_[size_t(i)], values[i]));
+        insert.Execute(false);
+    }
+
+private:
+    ads::TAdsConnection& connection_;
+    ads::TAdsTableStructure structure_;
+    std::vector<ads::TAdsFieldDef> fields_;
+};
+
+void SetRow(ads::TAdsTable& table, const ReaderTarget& target, int card)
+{
+    table.FieldByName("NODE_ID").SetInteger(target.Node);
+    table.FieldByName("USERNUM").SetInteger(card);
+    table.FieldByName("TIME_ZONE").SetInteger(target.TimeZone);
+    table.FieldByName("COM_HANDEL").SetInteger(target.Handle);
+    table.FieldByName(kConnGroupField).SetString(target.ConnGroup);
+}
+
+} // namespace
+
+QString CreateLocationTable(ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location)
+{
+    const bool answer = kind == ads::TAdsUserTable::AnswerTable;
+    const QString table = ads::UserTableName(kind, location);
+    ads::CreateTable(connection, table,
+        QString("NODE_ID,Numeric,3,0;LOCATION,Char,30;USERNUM,Numeric,10,0;TIME_ZONE,Numeric,2,0;"
+                "COM_HANDEL,Numeric,3,0;%1,Char,%2")
+            .arg(kConnGroupField)
+            .arg(kConnGroupWidth));
+    ads::CreateIndex(connection, table, { answer ? kAnswerIndex : kArchiveIndex, kRowKey, false });
+    return table;
+}
+
+QString AnswerTableName(const QString& location)
+{
+    return ads::UserTableName(ads::TAdsUserTable::AnswerTable, location);
+}
+
+QString ArchiveTableName(const QString& location)
+{
+    return ads::UserTableName(ads::TAdsUserTable::SendArchive, location);
+}
+
+TableState PrepareLocationTable(
+    ads::TAdsConnection& connection, ads::TAdsUserTable kind, const QString& location)
+{
+    const bool answer = kind == ads::TAdsUserTable::AnswerTable;
+    const QString table = answer ? AnswerTableName(location) : ArchiveTableName(location);
+    if (!ads::TableExists(connection, table)) {
+        CreateLocationTable(connection, kind, location);
+        return TableState::Created;
+    }
+    const bool upgraded = AddMissingColumns(connection, table);
+    const QString index = answer ? kAnswerIndex : kArchiveIndex;
+    if (!HasRowKey(ads::ReadStructure(connection, table), index))
+        ads::CreateIndex(connection, table, { index, kRowKey, false });
+    return upgraded ? TableState::Upgraded : TableState::Ready;
+}
+
+bool EmptyDownloadList(ads::TAdsConnection& connection)
+{
+    try {
+        ads::EnsureTable(connection, kDownloadTable);
+        AddMissingColumns(connection, kDownloadTable);
+        ads::EmptyTable(connection, kDownloadTable);
+    } catch (const ads::EAdsDatabaseError& error) {
+        if (error.Kind() == ads::AdsErrorKind::TableLocked)
+            return false;
+        throw;
+    }
+    return true;
+}
+
+BuildResult AppendDownloadRows(
+    ads::TAdsConnection& connection, const QString& location, const BuildHooks& hooks)
+{
+    BuildResult result;
+    const std::vector<Holder> holders = LocationHolders(connection, location);
+    result.TotalParts = int(holders.size());
+    if (hooks.Started)
+        hooks.Started(result.TotalParts);
+
+    // Held open shared for the build, so that no other workstation empties the list meanwhile.
+    ads::TAdsTable list(connection, kDownloadTable);
+    list.Open();
+    GroupReaders groups(connection, location);
+    DownloadWriter writer(connection);
+    const int batch = std::max(1, hooks.BatchSize);
+
+    connection.BeginTransaction();
+    try {
+        int inBatch = 0;
+        bool aborted = false;
+        for (const Holder& holder : holders) {
+            if (hooks.Aborted && hooks.Aborted()) {
+                aborted = true;
+                break;
+            }
+            if (result.PartsComplete < result.TotalParts)
+                ++result.PartsComplete;
+            if (hooks.Progress)
+                hooks.Progress(result.PartsComplete, result.TotalParts);
+            if (holder.Card != 0) {
+                for (const ReaderTarget& target : groups.Of(holder.Group)) {
+                    writer.Append(target, holder.Card);
+                    result.NothingToSend = false;
+                }
+            }
+            if (++inBatch >= batch) {
+                inBatch = 0;
+                connection.NoteWrite();
+                connection.Commit();
+                connection.BeginTransaction();
+            }
+        }
+        result.Complete = !aborted;
+        connection.NoteWrite();
+        connection.Commit();
+    } catch (...) {
+        connection.Rollback();
+        connection.NoteWrite();
+        throw;
+    }
+    return result;
+}
+
+void UpdateAnswerRows(ads::TAdsConnection& connection, const QString& location, const QString& group,
+    quint16 firstCard, quint16 lastCard)
+{
+    if (firstCard > lastCard)
+        return;
+    GroupReaders groups(connection, location);
+    const QList<ReaderTarget> targets = groups.Of(group);
+    if (targets.isEmpty())
+        return;
+
+    ads::TAdsTransaction transaction(connection);
+    ads::TAdsTable archive(connection, ArchiveTableName(location));
+    archive.SetIndexName(kArchiveIndex);
+    archive.Open();
+    ads::TAdsTable answer(connection, AnswerTableName(location));
+    answer.SetIndexName(kAnswerIndex);
+    answer.Open();
+    for (int card = firstCard; card <= lastCard; ++card) {
+        for (const ReaderTarget& target : targets) {
+            const QVariantList key { target.Node, card, target.ConnGroup };
+            if (archive.FindKey(key)) {
+                if (target.TimeZone != 0) {
+                    archive.Edit();
+                    SetRow(archive, target, card);
+                    archive.Post();
+                } else {
+                    archive.Delete();
+                }
+            } else if (target.TimeZone != 0) {
+                archive.Append();
+                SetRow(archive, target, card);
+                archive.Post();
+            }
+            if (answer.FindKey(key))
+                answer.Edit();
+            else
+                answer.Append();
+            SetRow(answer, target, card);
+            answer.Post();
+        }
+    }
+    archive.Close();
+    answer.Close();
+    transaction.Commit();
+}
+
+} // namespace download
