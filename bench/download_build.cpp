@@ -124,8 +124,8 @@ template <typename Build> void RunBuild(benchmark::State& state, const char* cou
 void BuildLocal(benchmark::State& state)
 {
     RunBuild(state, "local_vs_bare", [](Database& db) {
-        db.engine->CardSendAborted = false;
-        if (!db.engine->BuildDownloadLocal() || db.engine->CardSendAborted)
+        db.engine->CardSendAbortFlag = false;
+        if (!db.engine->BuildDownloadLocal() || db.engine->CardSendAbortFlag)
             throw std::runtime_error("the local build failed");
     });
 }
