@@ -45,9 +45,10 @@ ExtendedPanel::ExtendedPanel(PanelBus& bus)
 
 ExtendedPanel::ExtendedPanel(PanelBus& bus, State state)
     : bus_(bus)
-    , state_(std::move(state))
+    , core_(std::make_shared<Core>())
 {
-    bus_.SetResponder([this](const ReceivedMessage& message) { return Respond(message); });
+    core_->state = std::move(state);
+    bus_.SetResponder([core = core_](const ReceivedMessage& message) { return core->Respond(message); });
 }
 
 ExtendedPanel::~ExtendedPanel()
@@ -57,20 +58,20 @@ ExtendedPanel::~ExtendedPanel()
 
 ExtendedPanel::State ExtendedPanel::Snapshot() const
 {
-    std::lock_guard lock(mutex_);
-    return state_;
+    std::lock_guard lock(core_->mutex);
+    return core_->state;
 }
 
 void ExtendedPanel::SilenceRequest(std::uint8_t requestType)
 {
-    std::lock_guard lock(mutex_);
-    silent_.insert(requestType);
+    std::lock_guard lock(core_->mutex);
+    core_->silent.insert(requestType);
 }
 
 void ExtendedPanel::AnswerWith(std::uint8_t requestType, Bytes message)
 {
-    std::lock_guard lock(mutex_);
-    answers_[requestType] = std::move(message);
+    std::lock_guard lock(core_->mutex);
+    core_->answers[requestType] = std::move(message);
 }
 
 Bytes ExtendedPanel::ProductionReport(const State& state)
@@ -115,48 +116,48 @@ Bytes ExtendedPanel::Configuration2Report(const State& state)
     return message;
 }
 
-std::vector<Bytes> ExtendedPanel::Respond(const ReceivedMessage& received)
+std::vector<Bytes> ExtendedPanel::Core::Respond(const ReceivedMessage& received)
 {
     const Bytes& m = received.bytes;
     if (!received.passwordOk || m.size() < 8 || (m[0] != 0 && m[0] != Node))
         return {};
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     const std::uint8_t type = m[3];
     switch (type) {
     case SetTcpIp:
         if (m.size() >= 72)
             for (std::size_t i = 0; i < 4; ++i)
-                state_.addresses[i] = TextAt(m, 6 + 16 * i, 16);
+                state.addresses[i] = TextAt(m, 6 + 16 * i, 16);
         return {};
     case SetWirelessLan:
         if (m.size() >= 92)
-            std::copy_n(m.begin() + 6, state_.wireless.size(), state_.wireless.begin());
+            std::copy_n(m.begin() + 6, state.wireless.size(), state.wireless.begin());
         return {};
     case SetModemSetup:
         if (m.size() >= 42)
-            std::copy_n(m.begin() + 6, state_.modem.size(), state_.modem.begin());
+            std::copy_n(m.begin() + 6, state.modem.size(), state.modem.begin());
         return {};
     case SetConfiguration2:
-        state_.bias = m[6];
+        state.bias = m[6];
         return {};
     default:
         break;
     }
-    if (silent_.count(type))
+    if (silent.count(type))
         return {};
-    if (auto given = answers_.find(type); given != answers_.end())
+    if (auto given = answers.find(type); given != answers.end())
         return { given->second };
     switch (type) {
     case RequestProductionParams:
-        return { ProductionReport(state_) };
+        return { ProductionReport(state) };
     case RequestTcpIpStatus:
-        return { TcpReport(state_) };
+        return { TcpReport(state) };
     case RequestWirelessLan:
-        return { WirelessReport(state_) };
+        return { WirelessReport(state) };
     case RequestModemSetup:
-        return { ModemReport(state_) };
+        return { ModemReport(state) };
     case RequestConfiguration2:
-        return { Configuration2Report(state_) };
+        return { Configuration2Report(state) };
     default:
         return {};
     }

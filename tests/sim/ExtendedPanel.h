@@ -8,6 +8,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -49,13 +50,17 @@ public:
     static Bytes Configuration2Report(const State& state);
 
 private:
-    std::vector<Bytes> Respond(const ReceivedMessage& message);
+    // Shared with the bus's responder, so an answer in progress on the line's thread outlives the panel.
+    struct Core {
+        std::mutex mutex;
+        State state;
+        std::set<std::uint8_t> silent;
+        std::map<std::uint8_t, Bytes> answers;
+        std::vector<Bytes> Respond(const ReceivedMessage& message);
+    };
 
     PanelBus& bus_;
-    mutable std::mutex mutex_;
-    State state_;
-    std::set<std::uint8_t> silent_;
-    std::map<std::uint8_t, Bytes> answers_;
+    std::shared_ptr<Core> core_;
 };
 
 } // namespace sim
