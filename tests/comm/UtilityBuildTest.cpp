@@ -132,13 +132,15 @@ TEST_F(UtilityBuildTest, EveryBuilderPutsItsExactMessageOnTheWire)
 TEST_F(UtilityBuildTest, ThePanelKeepsWhatIsSetAndReportsItBack)
 {
     sim::ExtendedPanel panel(bus);
-    vcl::TestClock clock;
     const auto wlan = MakeWirelessLanSettings("abc", "Plant", true, 4, 5, false);
-    TxSetWLAN(handle, 0, wlan.data());
-    TxRequestWLAN(handle, 0);
-    TxSetConfig2(handle, 0, 1);
-    TxRequestConfig2Params(handle, 0);
-    Transmit(clock);
+    {
+        vcl::TestClock clock; // only the sending runs on virtual time; the answers take real time
+        TxSetWLAN(handle, 0, wlan.data());
+        TxRequestWLAN(handle, 0);
+        TxSetConfig2(handle, 0, 1);
+        TxRequestConfig2Params(handle, 0);
+        Transmit(clock);
+    }
     std::uint8_t buffer[MaxReceivedMessageLength];
     std::vector<Bytes> reports;
     ASSERT_TRUE(WaitFor([&] {
