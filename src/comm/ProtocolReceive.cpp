@@ -108,9 +108,11 @@ std::size_t TQVProtocolForm::ExtractFrame(PortHandle handle, std::size_t w)
                 ++channel.badPreambleCount;
                 return 0;
             }
+            const auto rule = build_ == EngineBuild::Library ? LibraryMessageLengthRule
+                : build_ == EngineBuild::Utility             ? UtilityMessageLengthRule
+                                                             : MessageLengthRule;
             const LengthVerdict verdict
-                = (build_ == EngineBuild::Library ? LibraryMessageLengthRule : MessageLengthRule)(
-                    [&ring](std::size_t k) { return ring.At(FramePreambleLength + k); }, avail);
+                = rule([&ring](std::size_t k) { return ring.At(FramePreambleLength + k); }, avail);
             if (verdict.kind == LengthVerdict::WaitAtOnce)
                 return 0;
             if (verdict.kind == LengthVerdict::BadType) {

@@ -119,7 +119,7 @@ int TQVProtocolForm::PickBackoffTicks(std::uint8_t type)
 bool TQVProtocolForm::IsLineIdle(PortHandle handle) const
 {
     const CommChannel* channel = Channel(handle);
-    if (!channel || !channel->port || (channel->gatewayOn && build_ == EngineBuild::Program))
+    if (!channel || !channel->port || (channel->gatewayOn && build_ != EngineBuild::Library))
         return true;
     return timing_.Countdown(handle) == 0 && channel->port->InBuffUsed() == 0;
 }
@@ -163,7 +163,7 @@ void TQVProtocolForm::RandWaitTimerTimer()
                 channel.tx.queued = 0;
             } else {
                 active = true;
-                if (channel.gatewayOn && build_ == EngineBuild::Program) {
+                if (channel.gatewayOn && build_ != EngineBuild::Library) {
                     SendNextQueued(handle, channel);
                 } else if (channel.sendArmed) {
                     if (channel.backoffCountdown == 0)

@@ -363,7 +363,10 @@ void TQVProtocolForm::TxResetPanel(PortHandle handle, std::uint8_t node)
     if (!NodeAccepted("TxResetPanel", handle, node))
         return;
     NetMessage message = NewMessage(handle, node, MessageType::ResetPanel, 8);
-    SendAtOnce(handle, message);
+    if (build_ == EngineBuild::Utility)
+        queMessage(handle, message);
+    else
+        SendAtOnce(handle, message);
 }
 
 void TQVProtocolForm::TxGatewayDiscn(PortHandle handle, std::uint8_t node)

@@ -269,7 +269,8 @@ public:
     void TxSetServiceHours(PortHandle handle, std::uint8_t node, std::uint16_t hours);
     void TxTimeSynch(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> dateTime);
     void TxTestPassThrough(PortHandle handle);
-    // Written at once, ahead of anything queued; handle 0 writes to every open channel.
+    // Written at once, ahead of anything queued (queued in the panel utility's build); handle 0 writes
+    // to every open channel.
     void TxResetPanel(PortHandle handle, std::uint8_t node);
     void TxGatewayDiscn(PortHandle handle, std::uint8_t node);
 
@@ -343,6 +344,14 @@ public:
         const std::string& serial, const std::string& secondSerial, std::uint8_t code);
     void TxSetWirelessConfig(
         PortHandle handle, std::uint8_t node, std::int32_t id, const std::string& serial, std::uint8_t code);
+
+    // The extended panel's service settings (UtilitySettings.h): wireless LAN, modem and the production
+    // parameters. The set messages carry the record from byte [6].
+    void TxRequestWLAN(PortHandle handle, std::uint8_t node);
+    void TxSetWLAN(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> settings);
+    void TxRequestModem(PortHandle handle, std::uint8_t node);
+    void TxSetModem(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> settings);
+    void TxRequestProductionParams(PortHandle handle, std::uint8_t node);
     // ==== End of the message catalogue ====
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,6 +54,9 @@ void InitNetworkCom(void)
         return; // one engine for the life of the program
     ownHost = new comm::QtEngineHost;
     ownEngine = new comm::TQVProtocolForm(*ownHost);
+#ifdef TALVEX_UTILITY_SURFACE
+    ownEngine->SetBuild(comm::EngineBuild::Utility);
+#endif
     ownEngine->InitNetworkCom();
     engine = ownEngine;
     qAddPostRoutine([] {
@@ -114,6 +118,7 @@ const char* getTcpPort(int port)
 #define TALVEX_PROGRAM_HAS_SHARED_TRAILING(...) __VA_ARGS__
 #define TALVEX_PROGRAM_HAS_PROGRAM(...) __VA_ARGS__
 #define TALVEX_PROGRAM_HAS_LIBRARY(...)
+#define TALVEX_PROGRAM_HAS_UTILITY(...) __VA_ARGS__
 #define TALVEX_PROC(surfaces, name, parameters, statement)                                                   \
     TALVEX_PROGRAM_HAS_##surfaces(void name parameters {                                                     \
         if (engine) {                                                                                        \

@@ -9,7 +9,8 @@
  * SetupTALVEXComOpen, 0xFFFF. Every call comes from the program's user-interface thread.
  *
  * The functions, their parameters and what each reads are listed in comm/CFunctionList.inc, one list for
- * the program and libTALVEXDLL.so. Returned texts point into engine storage and stay valid until the next
+ * the program and libTALVEXDLL.so. The panel utility builds this surface with TALVEX_UTILITY_SURFACE
+ * defined: the program's functions with the utility's forms and functions. Returned texts point into engine storage and stay valid until the next
  * call of the same function.
  */
 
@@ -27,6 +28,7 @@ typedef unsigned short talvex_word;
 #define TALVEX_PROGRAM_DECLARE_SHARED_TRAILING(result, name, parameters) result name parameters;
 #define TALVEX_PROGRAM_DECLARE_PROGRAM(result, name, parameters) result name parameters;
 #define TALVEX_PROGRAM_DECLARE_LIBRARY(result, name, parameters)
+#define TALVEX_PROGRAM_DECLARE_UTILITY(result, name, parameters) result name parameters;
 #define TALVEX_PROC(surfaces, name, parameters, ...) TALVEX_PROGRAM_DECLARE_##surfaces(void, name, parameters)
 #define TALVEX_FUNC(surfaces, result, name, parameters, ...)                                                 \
     TALVEX_PROGRAM_DECLARE_##surfaces(result, name, parameters)

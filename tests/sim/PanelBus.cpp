@@ -95,11 +95,12 @@ std::vector<Bytes> PanelBus::Feed(const std::uint8_t* bytes, std::size_t count, 
                 break;
             auto verdict = comm::MessageLengthRule(
                 [&](std::size_t k) { return 4 + k < avail ? pending_[4 + k] : std::uint8_t(0); }, avail);
-            // A panel also takes the two messages the PC writes but never receives: reset and gateway
-            // disconnect, 8 bytes each.
+            // A panel also takes the messages the PC writes but never receives: reset, gateway
+            // disconnect and the production-parameter request, 8 bytes each.
             if (verdict.kind == comm::LengthVerdict::BadType
                 && (pending_[7] == comm::MessageType::ResetPanel
-                    || pending_[7] == comm::MessageType::GatewayDisconnect))
+                    || pending_[7] == comm::MessageType::GatewayDisconnect
+                    || pending_[7] == comm::MessageType::RequestProductionParams))
                 verdict = { comm::LengthVerdict::Length, 8 };
             if (verdict.kind == comm::LengthVerdict::WaitAtOnce)
                 break;

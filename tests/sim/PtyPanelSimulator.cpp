@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,10 +36,21 @@ void PtyPanelSimulator::Poll()
     pollfd fd { master_, POLLIN, 0 };
     if (::poll(&fd, 1, 20) <= 0 || !(fd.revents & POLLIN))
         return;
+    busy_ = true;
     std::uint8_t buffer[4096];
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count > 0)
         Deliver(buffer, static_cast<std::size_t>(count));
+    busy_ = false;
+}
+
+bool PtyPanelSimulator::Quiet() const
+{
+    int fromPc = 0;
+    int toPc = 0;
+    if (::ioctl(master_, FIONREAD, &fromPc) != 0 || ::ioctl(slave_, FIONREAD, &toPc) != 0)
+        return false;
+    return fromPc == 0 && toPc == 0 && !busy_;
 }
 
 } // namespace sim

@@ -13,6 +13,8 @@ public:
     ~PtyPanelSimulator() override;
 
     const std::string& SlavePath() const { return slavePath_; }
+    // Nothing in flight: the PC's bytes were all read and answered, and the PC read every answer.
+    bool Quiet() const;
 
 protected:
     void Poll() override;
@@ -22,6 +24,7 @@ private:
     int master_ = -1;
     int slave_ = -1; // kept open so the line stays up between the PC's opens
     std::string slavePath_;
+    std::atomic<bool> busy_ { false };
 };
 
 } // namespace sim

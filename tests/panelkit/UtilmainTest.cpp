@@ -1,0 +1,280 @@
+// The panel utility's main window against the simulated extended panel on a pseudo-terminal: the
+// RS-485 question, Refresh, a silent step, Send, Reset, hostile reports, the address check, the COM
+// menu and a missing product table.
+#include "PanelkitFixture.h"
+
+#include "comm/MessageTypes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+
+using namespace panelkittest;
+using namespace comm::MessageType;
+
+namespace {
+
+class UtilmainTest : public PanelkitFixture {
+protected:
+    UtilmainTest() { UseGateway(); }
+
+    // Starts, accepts the RS-485 question and refreshes.
+    void StartAndRefresh()
+    {
+        Start();
+        boxes.Answer(vcl::mrOk);
+        form->btnRefreshClick();
+        ASSERT_EQ(form->StatusText(), "Refresh complete") << boxes.Texts().join(" | ").toStdString();
+    }
+};
+
+TEST_F(UtilmainTest, CancellingTheBusQuestionSendsNothingAndTheQuestionReturns)
+{
+    sim::ExtendedPanel panel(bus);
+    Start();
+    form->btnRefreshClick(); // the question's unattended answer is Cancel
+    form->btnRefreshClick();
+    form->btnResetClick();
+    const QString question = "Ensure rs-485 control bus is not connected to any other panels before proceeding";
+    EXPECT_EQ(boxes.Texts().count(question), 3);
+    EXPECT_TRUE(boxes.Texts().contains("Could not reset panel"));
+    EXPECT_FALSE(form->Connected());
+    EXPECT_TRUE(gateway.Received().empty());
+    EXPECT_TRUE(bus.RawReceived().empty());
+}
+
+TEST_F(UtilmainTest, RefreshFillsEveryFieldFromThePanel)
+{
+    sim::ExtendedPanel::State state;
+    state.kind = 1;
+    state.hoursCounter = 100;
+    state.firmware = 291;
+    sim::ExtendedPanel panel(bus, state);
+    StartAndRefresh();
+
+    EXPECT_EQ(TypesReceived(), (std::vector<std::uint8_t> { 204, 86, 94, 91, 97 }));
+    EXPECT_EQ(form->edtSerialNum->text(), "LPX0042");
+    EXPECT_EQ(form->pnlFWVersion->text(), "2.91");
+    EXPECT_EQ(form->pnlServiceHours->text(), "400"); // 4 x the counter, whatever the PC's hour
+    EXPECT_EQ(form->cBoxRdrType->currentIndex(), 1);
+    EXPECT_TRUE(form->FirmwareFileName().endsWith("keld110.enc"));
+    EXPECT_EQ(form->edtTCPAddr->text(), "192.168.001.050");
+    EXPECT_EQ(form->edtSubMask->text(), "255.255.255.000");
+    EXPECT_EQ(form->edtDefGateway->text(), "192.168.001.001");
+    EXPECT_EQ(form->edtDNS->text(), "008.008.008.008");
+    EXPECT_EQ(form->gBoxTCP->title(), "Wired - MAC Address 00-20-4A-11-22-33");
+    EXPECT_EQ(form->edtWLANEncKey->text(), "k3y");
+    EXPECT_EQ(form->edtWLANEncKey->echoMode(), QLineEdit::Password);
+    form->cBoxShowEncKey->setChecked(true);
+    EXPECT_EQ(form->edtWLANEncKey->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form->edtWLANSSID->text(), "Site-Net");
+    EXPECT_EQ(form->cBoxWLANChannel->currentText(), "6");
+    EXPECT_EQ(form->cBoxWLANSecType->currentText(), "3  - WPA-PSK w/TKIP");
+    EXPECT_FALSE(form->cBoxWLANAdHocOn->isChecked());
+    EXPECT_TRUE(form->cBoxWLANOn->isChecked());
+    EXPECT_TRUE(form->cBoxModemOnOff->isChecked());
+    EXPECT_EQ(form->edtModemStr->text(), "ATS0=1");
+    EXPECT_FALSE(form->cBoxBiasResistorsOn->isChecked());
+    EXPECT_TRUE(form->Connected());
+    for (const auto& message : bus.Received())
+        EXPECT_EQ(message.bytes[0], 0); // every request to node 0
+}
+
+TEST_F(UtilmainTest, ASilentStepStopsTheRefreshWithItsMessage)
+{
+    struct Row {
+        std::uint8_t silent;
+        const char* message;
+        std::vector<std::uint8_t> sent;
+    };
+    const std::vector<Row> rows = {
+        { 204, "Could not refresh version from panel", { 204 } },
+        { 94, "Could not refresh Modem settings from panel", { 204, 86, 94 } },
+        { 91, "Could not refresh Wireless settings from panel", { 204, 86, 94, 91 } },
+        { 97, "Could not refresh configuration settings from panel", { 204, 86, 94, 91, 97 } },
+    };
+    Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.silent));
+        sim::ExtendedPanel panel(bus);
+        panel.SilenceRequest(row.silent);
+        bus.Clear();
+        boxes.Clear();
+        if (!form->Connected())
+            boxes.Answer(vcl::mrOk);
+        const std::int64_t before = clock->Elapsed();
+        form->btnRefreshClick();
+        EXPECT_EQ(boxes.Texts().last(), row.message);
+        EXPECT_GE(clock->Elapsed() - before, 2000);
+        clock->Advance(500); // nothing goes out after the failed step
+        EXPECT_EQ(TypesReceived(), row.sent);
+    }
+}
+
+TEST_F(UtilmainTest, SendLeavesTheEditsInThePanelEachSetReadBack)
+{
+    sim::ExtendedPanel panel(bus);
+    StartAndRefresh();
+    bus.Clear();
+    form->edtTCPAddr->setText("10.1.2.3");
+    form->edtTCPAddr->setText("010.001.002.003");
+    form->edtDNS->setText("001.001.001.001");
+    form->cBoxWLANChannel->setCurrentIndex(0);
+    form->cBoxWLANSecType->setCurrentIndex(8);
+    form->edtWLANSSID->setText("Warehouse");
+    form->edtWLANEncKey->setText("new-key");
+    form->cBoxWLANAdHocOn->setChecked(true);
+    form->cBoxWLANOn->setChecked(false);
+    form->cBoxModemOnOff->setChecked(false);
+    form->edtModemStr->setText("AT&F");
+    form->cBoxBiasResistorsOn->setChecked(true);
+    form->btnSendClick();
+    EXPECT_EQ(form->StatusText(), "Send complete") << boxes.Texts().join(" | ").toStdString();
+
+    EXPECT_EQ(TypesReceived(), (std::vector<std::uint8_t> { 88, 86, 96, 94, 93, 91, 99, 97 }));
+    const sim::ExtendedPanel::State held = panel.Snapshot();
+    EXPECT_EQ(held.addresses[0], "010.001.002.003");
+    EXPECT_EQ(held.addresses[3], "001.001.001.001");
+    EXPECT_EQ(held.wireless, comm::MakeWirelessLanSettings("new-key", "Warehouse", true, 0, 8, false));
+    EXPECT_EQ(held.modem, comm::MakeModemSettings(false, "AT&F"));
+    EXPECT_EQ(held.bias, 1);
+    // What was read back after each set shows again.
+    EXPECT_EQ(form->edtWLANSSID->text(), "Warehouse");
+    EXPECT_TRUE(form->cBoxBiasResistorsOn->isChecked());
+}
+
+TEST_F(UtilmainTest, ResetQueuesTheResetAndEndsTheConnection)
+{
+    sim::ExtendedPanel panel(bus);
+    StartAndRefresh();
+    bus.Clear();
+    boxes.Clear();
+    form->btnResetClick();
+    EXPECT_EQ(TypesReceived(), std::vector<std::uint8_t> { 254 });
+    EXPECT_EQ(bus.Received()[0].bytes.size(), 8u);
+    EXPECT_EQ(boxes.Texts(), QStringList { "Reset message was sent to the panel" });
+    EXPECT_FALSE(form->Connected());
+}
+
+TEST_F(UtilmainTest, HostileReportsAreReadWithinTheirFields)
+{
+    sim::ExtendedPanel panel(bus);
+    Bytes production = sim::ExtendedPanel::ProductionReport({});
+    production[2] = 5; // no such product
+    std::fill(production.begin() + 24, production.begin() + 34, 'S'); // no terminating zero
+    Bytes wireless = sim::ExtendedPanel::WirelessReport({});
+    std::fill(wireless.begin() + 4, wireless.begin() + 84, 'W'); // key and SSID fill their fields
+    wireless[85] = 40; // channel out of the list
+    wireless[86] = 9; // security type out of the list
+    Bytes tcp = sim::ExtendedPanel::TcpReport({});
+    std::fill(tcp.begin() + 4, tcp.begin() + 20, '9'); // an address of 16 digits
+    std::fill(tcp.begin() + 68, tcp.begin() + 86, 'M'); // MAC up to the CRC
+    Bytes modem = sim::ExtendedPanel::ModemReport({});
+    std::fill(modem.begin() + 6, modem.begin() + 38, 'Z');
+    panel.AnswerWith(RequestProductionParams, production);
+    panel.AnswerWith(RequestWirelessLan, wireless);
+    panel.AnswerWith(RequestTcpIpStatus, tcp);
+    panel.AnswerWith(RequestModemSetup, modem);
+    StartAndRefresh();
+
+    EXPECT_EQ(form->edtSerialNum->text(), "SSSSSSSSSS");
+    EXPECT_EQ(form->cBoxRdrType->currentIndex(), 0); // kind 5 leaves the product alone
+    EXPECT_EQ(form->edtWLANEncKey->text(), QString(40, 'W'));
+    EXPECT_EQ(form->edtWLANSSID->text(), QString(40, 'W'));
+    EXPECT_EQ(form->cBoxWLANChannel->currentIndex(), -1);
+    EXPECT_EQ(form->cBoxWLANSecType->currentIndex(), -1);
+    EXPECT_EQ(form->gBoxTCP->title(), "Wired - MAC Address " + QString(18, 'M'));
+    EXPECT_EQ(form->edtModemStr->text(), QString(32, 'Z'));
+
+    // Send refuses the address the panel reported, then asks for the two list choices.
+    bus.Clear();
+    boxes.Clear();
+    form->btnSendClick();
+    EXPECT_EQ(boxes.Texts(), QStringList { "Not a valid IP address." });
+    form->edtTCPAddr->setText("010.000.000.001");
+    form->btnSendClick();
+    EXPECT_EQ(boxes.Texts().last(), "Choose the wireless channel and security type before sending.");
+    clock->Advance(500);
+    EXPECT_TRUE(bus.Received().empty());
+}
+
+TEST_F(UtilmainTest, TheAddressCheckTakesNumbersFrom0To255Only)
+{
+    Start();
+    const std::vector<std::pair<QString, bool>> rows = { { "255.255.255.255", true }, { "000.000.000.000", true },
+        { "256.001.001.001", false }, { "001.001.001.999", false }, { "1.2.3", false }, { "", false } };
+    for (const auto& [text, valid] : rows) {
+        SCOPED_TRACE(text.toStdString());
+        boxes.Clear();
+        form->edtSubMask->setText(text);
+        form->edtSubMaskExit();
+        EXPECT_EQ(boxes.Texts(), valid ? QStringList {} : QStringList { "Not a valid IP address." });
+    }
+}
+
+TEST_F(UtilmainTest, TheComMenuListsPresentPortsAndKeepsTheStoredNumber)
+{
+    vcl::TIniFile(vcl::WritableFileBesideProgram("setup.ini")).WriteInteger("Com", "Port Number", 5);
+    vcl::Registry::WriteString("Com", "Port6", QString::fromStdString(pty->SlavePath()));
+    Start();
+    QStringList items;
+    for (QAction* item : form->ComPort1->actions())
+        items << item->text() + (item->isChecked() ? "*" : "");
+    EXPECT_EQ(items, (QStringList { "COM3*", "COM6" })); // COM5 is not present: the first item shows checked
+    EXPECT_EQ(form->ComPortNumber(), 5);
+    form->N11Click(form->ComPort1->actions()[1]);
+    EXPECT_EQ(form->ComPortNumber(), 6);
+    form->FormClose();
+    form.reset();
+    const vcl::TIniFile settings(vcl::FileBesideProgram("setup.ini"));
+    EXPECT_EQ(settings.ReadInteger("Com", "Port Number", 0), 6);
+    EXPECT_EQ(settings.ReadInteger("settings", "PanelTypeIndex", -1), 0);
+
+    for (int com = 1; com <= 8; ++com)
+        vcl::Registry::WriteString("Com", QString("Port%1").arg(com), "/nonexistent/tty");
+    clock.reset();
+    Start();
+    EXPECT_TRUE(form->ComPort1->actions().isEmpty());
+    EXPECT_EQ(form->StatusText(), "Ready...");
+}
+
+TEST_F(UtilmainTest, WithoutAProductTableTheListIsEmptyAndNoFirmwareIsLoaded)
+{
+    QFile::remove(QDir(folder).filePath("armLPXType.dbf"));
+    QFile(QDir(folder).filePath("lpxe291.enc")).open(QIODevice::WriteOnly);
+    Start();
+    EXPECT_EQ(form->cBoxRdrType->count(), 0);
+    EXPECT_EQ(form->StatusText(), "The product table armLPXType.dbf is missing or damaged");
+    boxes.Answer(vcl::mrOk);
+    form->btnLoadClick();
+    EXPECT_EQ(boxes.Texts().last(), "No firmware image is known for the chosen product.");
+    EXPECT_TRUE(modalShown.isEmpty());
+
+    QFile damaged(QDir(folder).filePath("armLPXType.dbf"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a table");
+    damaged.close();
+    form->FormClose();
+    clock.reset();
+    Start();
+    EXPECT_EQ(form->cBoxRdrType->count(), 0);
+    EXPECT_TRUE(form->btnRefresh->isEnabled());
+}
+
+TEST_F(UtilmainTest, TheTerminalAndTheAboutBoxOpenOnTheirOwn)
+{
+    sim::ExtendedPanel panel(bus);
+    StartAndRefresh();
+    form->btnTerminalClick();
+    EXPECT_FALSE(form->Connected());
+    form->About1Click();
+    EXPECT_EQ(modalShown, (QStringList { "Terminal COM3", "About QV-LPXE/QV-KELD Utility" }));
+    EXPECT_FALSE(terminal.ApdComPort1.Open());
+}
+
+} // namespace
