@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "services/EngineServices.h"
 #include "texts/LangStrings.h"
+#include "widgets/AddRdrDlg.h"
 #include "widgets/JobDialog.h"
 #include "services/NeighbourServices.h"
 #include "operators/OperatorLogin.h"
@@ -45,6 +46,8 @@ TTalvexProgram::~TTalvexProgram()
     frmTagUpdateWait = nullptr;
     if (QVExplForm == Explorer.get())
         QVExplForm = nullptr;
+    if (AddRdrDlg == NameDialog.get())
+        AddRdrDlg = nullptr;
     if (Engine && comm::TalvexComEngine() == Engine.get())
         comm::UseTalvexComEngine(nullptr);
     if (Neighbours.Engine == EngineCalls.get())
@@ -145,6 +148,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     QVExplForm = program.Explorer.get();
     Neighbours.Explorer = program.Explorer.get();
     Neighbours.ExplorerReplies = program.Explorer.get();
+    // The name dialog of new site items, after the explorer.
+    program.NameDialog = std::make_unique<TAddRdrDlg>(&form);
+    AddRdrDlg = program.NameDialog.get();
     // The hidden card-holder engine, after the explorer: the card-holder service and the triggers' engine.
     program.CardHolders = std::make_unique<TTagUserForm>(&form);
     TagUserForm = program.CardHolders.get();
