@@ -9,6 +9,7 @@
 #include "widgets/AddRdrDlg.h"
 #include "widgets/JobDialog.h"
 #include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
 #include "operators/OperatorLogin.h"
 #include "widgets/SplashForm.h"
 #include "explorer/ExplForm.h"
@@ -65,7 +66,10 @@ TTalvexProgram::~TTalvexProgram()
         DataModule->CardChanges = nullptr;
     CardHolders.reset();
     JobDialog.reset();
+    NameDialog.reset();
     Explorer.reset();
+    // The site tree goes with the main window: no pointer into it may outlive it.
+    ConnectedLocationNode = SelectedLocationNode = SelectedTreeNode = ListColumnsNode = nullptr;
     MainForm.reset();
     DataModule.reset();
     EngineCalls.reset();
