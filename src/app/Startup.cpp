@@ -6,8 +6,10 @@
 #include "data/DataModule.h"
 #include "services/EngineServices.h"
 #include "texts/LangStrings.h"
+#include "widgets/AddRdrDlg.h"
 #include "widgets/JobDialog.h"
 #include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
 #include "operators/OperatorLogin.h"
 #include "widgets/SplashForm.h"
 #include "explorer/ExplForm.h"
@@ -45,6 +47,8 @@ TTalvexProgram::~TTalvexProgram()
     frmTagUpdateWait = nullptr;
     if (QVExplForm == Explorer.get())
         QVExplForm = nullptr;
+    if (AddRdrDlg == NameDialog.get())
+        AddRdrDlg = nullptr;
     if (Engine && comm::TalvexComEngine() == Engine.get())
         comm::UseTalvexComEngine(nullptr);
     if (Neighbours.Engine == EngineCalls.get())
@@ -64,7 +68,10 @@ TTalvexProgram::~TTalvexProgram()
         DataModule->CardChanges = nullptr;
     CardHolders.reset();
     JobDialog.reset();
+    NameDialog.reset();
     Explorer.reset();
+    // The site tree goes with the main window: no pointer into it may outlive it.
+    ConnectedLocationNode = SelectedLocationNode = SelectedTreeNode = ListColumnsNode = nullptr;
     MainForm.reset();
     DataModule.reset();
     EngineCalls.reset();
@@ -147,6 +154,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     QVExplForm = program.Explorer.get();
     Neighbours.Explorer = program.Explorer.get();
     Neighbours.ExplorerReplies = program.Explorer.get();
+    // The name dialog of new site items, after the explorer.
+    program.NameDialog = std::make_unique<TAddRdrDlg>(&form);
+    AddRdrDlg = program.NameDialog.get();
     // The hidden card-holder engine, after the explorer: the card-holder service and the triggers' engine.
     program.CardHolders = std::make_unique<TTagUserForm>(&form);
     TagUserForm = program.CardHolders.get();

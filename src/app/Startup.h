@@ -9,6 +9,7 @@
 #include <memory>
 
 class EngineServices;
+class TAddRdrDlg;
 class TDM;
 class TQVExplForm;
 class TQVMainForm;
@@ -42,6 +43,7 @@ struct TTalvexProgram {
     std::unique_ptr<TDM> DataModule;
     std::unique_ptr<TQVMainForm> MainForm;
     std::unique_ptr<TQVExplForm> Explorer;
+    std::unique_ptr<TAddRdrDlg> NameDialog;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;
     std::unique_ptr<TTagUserForm> CardHolders;
 };

@@ -65,11 +65,6 @@ QString ZoneName(int zone)
     }
 }
 
-QString FirstConnectionGroupName()
-{
-    return LoadLangString(4109) + '1';
-}
-
 void SetConnectionGroupDefaults(ads::TAdsTable& groups)
 {
     groups.FieldByName("GRP_NODE").SetInteger(0);
@@ -90,6 +85,11 @@ void SetConnectionGroupDefaults(ads::TAdsTable& groups)
 }
 
 } // namespace
+
+QString FirstConnectionGroupName()
+{
+    return LoadLangString(4109) + '1';
+}
 
 QString DefaultLocationPassword()
 {
@@ -132,15 +132,21 @@ void AppendDefaultOperatorGroups(ads::TAdsConnection& connection)
 
 void AppendDefaultLocation(ads::TAdsConnection& connection)
 {
+    AppendDefaultLocation(connection, LoadLangString(981));
+}
+
+void AppendDefaultLocation(ads::TAdsConnection& connection, const QString& location)
+{
     ads::TAdsTable table(connection, "LOCATIONS.DBF");
     table.Open();
     table.Append();
-    table.FieldByName("LOCATION").SetString(LoadLangString(981));
+    table.FieldByName("LOCATION").SetString(location);
     table.FieldByName("PASSWORD").SetString(ScrambledLocationPassword(DefaultLocationPassword()));
     table.FieldByName("AUTO_LOGIN").SetBool(true);
     table.FieldByName("CONNECTED").SetBool(false);
     table.FieldByName("CONNECT_BY").SetString({});
     table.FieldByName("TIME_SYNC").SetBool(true);
+    table.FieldByName("SENDCOK").SetString("F");
     table.FieldByName("DL_MODE").SetInteger(0);
     table.FieldByName("LD_ENBL").SetBool(false);
     table.FieldByName("LD_ACTIVE").SetBool(false);
@@ -154,7 +160,22 @@ void AppendDefaultLocation(ads::TAdsConnection& connection)
 
 void AppendDefaultGroups(ads::TAdsConnection& connection)
 {
-    const QString location = LoadLangString(981);
+    AppendDefaultGroups(connection, LoadLangString(981));
+}
+
+void AppendConnectionGroup(ads::TAdsConnection& connection, const QString& group, const QString& location)
+{
+    ads::TAdsTable table(connection, "GROUPS.DBF");
+    table.Open();
+    table.Append();
+    table.FieldByName("GROUP_ID").SetString(group);
+    table.FieldByName("LOCATION").SetString(location);
+    SetConnectionGroupDefaults(table);
+    table.Post();
+}
+
+void AppendDefaultGroups(ads::TAdsConnection& connection, const QString& location)
+{
     ads::TAdsTable table(connection, "GROUPS.DBF");
     table.Open();
     table.Append();
@@ -173,12 +194,17 @@ void AppendDefaultGroups(ads::TAdsConnection& connection)
 
 void AppendDefaultAccessGroups(ads::TAdsConnection& connection)
 {
+    AppendDefaultAccessGroups(connection, LoadLangString(981));
+}
+
+void AppendDefaultAccessGroups(ads::TAdsConnection& connection, const QString& location)
+{
     ads::TAdsTable table(connection, "USRGROUPS.DBF");
     table.Open();
     for (const auto& [id, zone] : { std::pair { 128, 0 }, std::pair { 132, 1 } }) {
         table.Append();
         table.FieldByName("GROUP_ID").SetString(LoadLangString(id));
-        table.FieldByName("LOCATION").SetString(LoadLangString(981));
+        table.FieldByName("LOCATION").SetString(location);
         table.FieldByName("TIME_ZONE").SetInteger(zone);
         table.Post();
     }

@@ -16,10 +16,19 @@ class TAdsTable;
 void AppendDefaultOperatorGroups(ads::TAdsConnection& connection);
 // The first location ("This Location") in LOCATIONS.
 void AppendDefaultLocation(ads::TAdsConnection& connection);
+// A new location's LOCATIONS row with its defaults.
+void AppendDefaultLocation(ads::TAdsConnection& connection, const QString& location);
 // Its connection group "Connection1" and the reader groups "IN Readers" and "OUT Readers" in GROUPS.
 void AppendDefaultGroups(ads::TAdsConnection& connection);
+void AppendDefaultGroups(ads::TAdsConnection& connection, const QString& location);
 // "Void Users" (time zone 0) and "Master Users" (time zone 1) in USRGROUPS.
 void AppendDefaultAccessGroups(ads::TAdsConnection& connection);
+void AppendDefaultAccessGroups(ads::TAdsConnection& connection, const QString& location);
+// A connection group with the defaults of a new one (serial port 1 at 38400 baud, gateway, TCP/IP
+// "000.000.000.000" port "10001") in GROUPS.
+void AppendConnectionGroup(ads::TAdsConnection& connection, const QString& group, const QString& location);
+// The name of a new location's first connection group: "Connection1" in the operator's language.
+QString FirstConnectionGroupName();
 // The default badge template, named string 4587, appended to the open badge table.
 void AppendDefaultBadgeTemplate(ads::TAdsTable& badges);
 // Appends the 17 default time zones (0 to 16) of location to TZONE.

@@ -341,48 +341,6 @@ void TQVExplForm::MarkFullSendNeeded(const QString& location)
 
 // ---- Tree, list and display ----
 
-void TQVExplForm::FillListView(QTreeWidgetItem* node)
-{
-    // The rows and columns of each kind come with the contents list itself.
-    if (!node)
-        return;
-    SelectedTreeNode = node;
-    ListedParentNode = node->parent();
-}
-
-void TQVExplForm::UpdateListSelection()
-{
-    QTreeWidget* list = shell_.ContentsList();
-    if (list && !list->selectedItems().isEmpty())
-        EnableDoorActions();
-}
-
-void TQVExplForm::UpdateListViewCaption(int)
-{
-    // The caption line comes with the contents list.
-}
-
-void TQVExplForm::UpdateExplorerSelection()
-{
-    QTreeWidget* tree = shell_.SiteTree();
-    QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
-    while (node && ExplorerNodeKind(node) != LocationNodeKind)
-        node = node->parent();
-    SelectedLocationNode = node;
-}
-
-void TQVExplForm::ApplyExplorerPrivileges()
-{
-    const int priv = state_.ExpPriv;
-    if (priv > 1) {
-        for (const char* name : { "Backup1", "Backup2", "Restore1", "Restore2", "SendUsers1", "explorerSend",
-                 "ExplorerSend1", "Forgive1" })
-            shell_.SetMenuItemEnabled(name, false);
-    }
-    if (priv >= 1)
-        shell_.SetMenuItemEnabled("Reader1", false);
-}
-
 void TQVExplForm::ShowLockdownOff()
 {
     if (DM->ApllLocations.Active() && !DM->ApllLocations.Eof()) {
@@ -395,15 +353,6 @@ void TQVExplForm::ShowLockdownOff()
         }
     }
     shell_.SetLockdownButtonText("Lockdown", "Start a Lockdown");
-}
-
-void TQVExplForm::DisableDoorActions()
-{
-    for (QAction* action : { actOpenDoor, actUnlockDoor, actLockDoor, actDoorNormal, actDisableDZ })
-        action->setEnabled(false);
-    for (const char* item :
-        { "DoorControl1", "DoorControl2", "Forgive1", "Forgive2", "DisableDoorZone1", "DisableDoorZone2" })
-        shell_.SetMenuItemEnabled(item, false);
 }
 
 void TQVExplForm::UpdateDoorStatusButton()

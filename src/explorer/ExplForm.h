@@ -12,9 +12,12 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <initializer_list>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QUdpSocket;
@@ -98,6 +101,11 @@ public:
     // in-place rename being open.
     int SortColumn = 0;
     QTreeWidgetItem* ListedParentNode = nullptr;
+    // The kind of the node the list's column set was built for last, and the rows of the last fill.
+    int ListColumnsKind = -1;
+    int ListItemCount = 0;
+    // The caption or text of the item GetSelectedReader looked at last.
+    QString SelectedReaderName;
     bool EditInProgress = false;
     bool StatusCheckRunning = false;
     int ReaderCheckMinutes = 0;
@@ -192,6 +200,10 @@ public:
     void ApplyExplorerPrivileges();
     void ShowLockdownOff();
     void DisableDoorActions();
+    // The reader, reader group, connection group or location the door and single-reader commands act on,
+    // from the focused list or tree; false with multiple set when several are selected, false for a
+    // reader that does not answer, a connection group whose link is closed or anything else.
+    bool GetSelectedReader(int& node, int& port, bool& multiple);
     void UpdateDoorStatusButton();
     void PackSiteTables();
     void tmr1MinTimer();
@@ -218,6 +230,15 @@ public:
     void Properties1Click() override;
     void Delete1Click() override;
     QAction* ExplorerAction(const QString& name) const override;
+    bool AddExplorerItem(const QString& defaultName, int kind, int nodeData) override;
+    void RemoveNewNode(QTreeWidgetItem* node) override;
+    // New Reader Group (both handlers) and New Access Group for SelectedLocationNode's location.
+    void Group2Click() override;
+    void frmMainActNewRdrGroupExecute();
+    void UserGroup1Click() override;
+    // The lowest reader-group number from 226 to 250 that no group of the location uses; 0 when none is
+    // free.
+    int FreeReaderGroupNumber(const QString& location);
 
     // ---- ExplorerReplyServices ----
     int LastSlotIndex() const override { return LastSlotIndex_; }
@@ -252,6 +273,44 @@ public:
         int stateImage, const QString& reader, int flag, int node, const QString& location) override;
 
 private:
+    // ---- Adding site items ----
+    void ShowError(const QString& text);
+    void ReportFailedAdd(const QString& what, const std::exception& error);
+    // The tree's selected node when it is the new node of that name and kind.
+    QTreeWidgetItem* NewNodeNamed(const QString& name, int kind) const;
+    // The operator may add: full explorer rights and, when alsoMisc, MiscPriv below view-only; else the
+    // refusal "Operators of the '<group>" + text refusalId.
+    bool MayAdd(int refusalId, bool alsoMisc);
+
+    // ---- Contents list ----
+    bool ListPageShown() const;
+    void SetListedParent(QTreeWidgetItem* node);
+    QStringList ChildSubItems(QTreeWidgetItem* child, int listedKind);
+    void AddTableRows(int kind, QList<QTreeWidgetItem*>& rows);
+
+    // ---- Selection: the control sets of the site pane ----
+    void SetControls(std::initializer_list<const char*> names, bool enabled);
+    void SetSingleReaderActions(bool enabled);
+    void SetEditActions(bool enabled);
+    void SetNewGroupItems(bool enabled);
+    void SetNewReaderItems(bool enabled);
+    void SetSendControls(bool enabled);
+    void SetPrintControls(bool enabled);
+    void SetLinkControls(bool enabled);
+    void SetLoginControls(bool enabled);
+    void SetBackupMenus(bool enabled);
+    void SetControlsByKind(int kind);
+    // The selection's location is the connected one.
+    bool ConnectedHere() const;
+    void ShowPage(const QString& page);
+    void ShowVideoPage(bool loadCameras);
+    void ShowLocationPage(QTreeWidgetItem* location);
+    void ShowUsersPage(QTreeWidgetItem* users);
+    void ShowTransactionsPage(QTreeWidgetItem* transactions);
+    // "IN Readers" and "OUT Readers", known by their group numbers.
+    bool IsFixedReaderGroup(const QTreeWidgetItem* node) const;
+    void ApplyReaderRule(const QTreeWidgetItem* reader);
+
     void SetActionTexts();
     void BindActions();
     // The walk of the update operations over the reader nodes of one location.
@@ -287,6 +346,15 @@ private:
 
 // The index (0 to 99) of the first free ConnectionSlot; LinkTableSize when every slot is in use.
 int FindFreeConnectionSlot(const TMainFormState& state);
+
+// Reader-group numbers: 224 and 225 are IN Readers and OUT Readers; new groups take 226 to 250.
+constexpr int FirstNewReaderGroupNumber = 226;
+constexpr int LastReaderGroupNumber = 250;
+// An access group's default time zone is one of the location's zones 0 to 16.
+constexpr int FirstZoneNumber = 0;
+constexpr int LastZoneNumber = 16;
+// The zone typed for a new access group: a whole number of the location's zones; nothing otherwise.
+std::optional<int> ParseAccessGroupZone(const QString& text);
 
 // The one explorer controller, as start-up created it.
 extern TQVExplForm* QVExplForm;

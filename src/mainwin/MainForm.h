@@ -181,7 +181,7 @@ public:
     void tmrConnectLastTimer();
     void StopCommAndClose();
     // Starts a door-state pass unless one is active.
-    void StartDoorStatePass();
+    void StartDoorStatePass() override;
     void tmrUpdateRdrStateTimer();
     void tmrDebugTimer();
 
@@ -288,7 +288,9 @@ public:
     void QVListViewColumnClick(int column);
     // Negative, 0 or positive, by the explorer's sort column.
     int QVListViewCompare(const QTreeWidgetItem* item1, const QTreeWidgetItem* item2) const;
-    void SortContentsList();
+    void SortContentsList() override;
+    void ShowSitePage(const QString& page, bool storeName) override;
+    void ShowVideoPrompt() override;
     DoorStatusDrawing QVListViewAdvancedCustomDrawSubItem(const QTreeWidgetItem* item) const;
     void ExplPopupMenuPopup();
     void btnUp1LevelClick();
@@ -298,10 +300,26 @@ public:
     void btnDoorStatusClick();
     bool QVExplorerEditing() const;
 
+    // ---- New site items (the New submenu of both explorer menus) ----
+    void FindRdrs1Click();
+    void SearchRdrs1Click();
+    void Wireless2Click();
+    void NewConnection1Click();
+    void Group1Click();
+    void UserGroup1Click();
+    void Location1Click();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void BindNewItemCommands();
+    // Full explorer rights and MiscPriv below view-only; else "Operators of the '<group>" + refusalId.
+    bool MayAddSiteItem(int refusalId);
+    void ReportSiteItemFailure(const QString& what, const std::exception& error);
+    // A new location's LOCATIONS, TZONE, GROUPS and USRGROUPS rows, all or none.
+    void WriteNewLocationRows(const QString& location);
+    void MirrorNewLocation(const QString& location);
     void BuildSitePane();
     void ShowListStyle(int style);
     void SetListStyle(int style);

@@ -32,6 +32,8 @@ void TQVMainForm::SetMenuItemEnabled(const QString& name, bool enabled)
         item->setEnabled(enabled);
     else if (QMenu* menu = Menu(name))
         menu->menuAction()->setEnabled(enabled);
+    else if (auto* button = findChild<QToolButton*>(name))
+        button->setEnabled(enabled);
 }
 
 void TQVMainForm::SetToolBarItemShown(const QString& name, bool shown)

@@ -232,6 +232,7 @@ void TQVMainForm::BuildSitePane()
         if (QAction* item = Item(name))
             connect(item, &QAction::triggered, this, handler);
     ShowListStyle(ListViewStyle == 0 ? 0 : ListViewStyle == 3 ? 3 : 1);
+    BindNewItemCommands();
 }
 
 bool TQVMainForm::QVExplorerEditing() const
@@ -369,6 +370,22 @@ void TQVMainForm::ShowPage(const char* page, const QString& name)
     if (QWidget* sheet = RzPageControl1->findChild<QWidget*>(page))
         RzPageControl1->setCurrentWidget(sheet);
     SelectedLocation = name;
+}
+
+void TQVMainForm::ShowSitePage(const QString& page, bool storeName)
+{
+    const QString stored = SelectedLocation;
+    ShowPage(QString("TabSheet" + QString(page).remove(' ')).toLatin1().constData(), page);
+    if (!storeName)
+        SelectedLocation = stored;
+}
+
+void TQVMainForm::ShowVideoPrompt()
+{
+    if (QWidget* panel = findChild<QWidget*>("RzPnlVideo"))
+        panel->setToolTip(LoadLangString(4692));
+    if (QWidget* frame = findChild<QWidget*>("pnlVideoFrame"))
+        frame->setStyleSheet("#pnlVideoFrame { border: 2px solid #0000ff; }");
 }
 
 void TQVMainForm::QVListViewDblClick()

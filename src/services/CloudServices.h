@@ -36,4 +36,11 @@ public:
         = 0;
     // Deletes every photo resource of the list ("userPhotos/<location>/<card>") and empties it.
     virtual void CloudDeletePendingUserPhotos(QStringList& resources) = 0;
+
+    // ---- Site items: true only when the cloud took the row. ----
+    virtual bool CloudAddLocation(const QString& /*location*/) { return false; }
+    virtual bool CloudAddAccessGroup(const QString& /*group*/, const QString& /*location*/, int /*timeZone*/)
+    {
+        return false;
+    }
 };

@@ -77,4 +77,19 @@ public:
     virtual void Delete1Click() = 0;
     // The explorer's action of that name (actProperties ... actRefreshDisplay); nullptr when none.
     virtual QAction* ExplorerAction(const QString& name) const = 0;
+
+    // ---- Adding site items ----
+    // Asks for a new item's name (kind 1 location, 2 reader group, 3 access group, 12 connection group) in
+    // the name dialog until it is valid and not yet used, adds its node under the root (a location) or
+    // under SelectedLocationNode, selects it and lists its parent. False when the operator cancelled. The
+    // accepted name (and an access group's zone) stays in the name dialog.
+    virtual bool AddExplorerItem(const QString& /*defaultName*/, int /*kind*/, int /*nodeData*/) { return false; }
+    // Takes a node AddExplorerItem added out again when its rows could not be written.
+    virtual void RemoveNewNode(QTreeWidgetItem* /*node*/) { }
+    // New > Reader Group and New > Access Group for SelectedLocationNode's location.
+    virtual void Group2Click() { }
+    virtual void UserGroup1Click() { }
+    // The reader discovery jobs on the selected connection group.
+    virtual void StartFindNewReaders(bool /*unattended*/) { }
+    virtual void StartReaderSearch(bool /*unattended*/) { }
 };

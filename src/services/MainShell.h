@@ -38,7 +38,8 @@ public:
     virtual void SetStatusPaneText(StatusPane pane, const QString& text) = 0;
     virtual void RefreshStatusGlyphs() = 0;
     virtual void AddWarning(const QString& text, bool isReminder) = 0;
-    // The menu item of that name or, when there is none, the sub-menu of that name; nothing when neither.
+    // The menu item of that name or, when there is none, the sub-menu of that name, or else the tool-bar
+    // button of that name; nothing when none.
     virtual void SetMenuItemEnabled(const QString& name, bool enabled) = 0;
     // The main tool bar's button or spacer of that name.
     virtual void SetToolBarItemShown(const QString& name, bool shown) = 0;
@@ -49,6 +50,19 @@ public:
     virtual void ShowJobProgress() = 0;
     // Starts or stops the message pump's timer.
     virtual void SetMessagePumpRunning(bool running) = 0;
+
+    // ---- Site pane ----
+    // Shows the right-hand pane's page of that name ("List View", "Users", "Transactions", "Time Date",
+    // "Video", "Holidays"); storeName keeps it as the page shown (TQVMainForm::CurrentPage).
+    virtual void ShowSitePage(const QString& page, bool storeName) = 0;
+    // The Video page's prompt to click for live video, in its blue frame.
+    virtual void ShowVideoPrompt() = 0;
+    // The caption line above the contents list.
+    virtual void SetListCaption(const QString& text) = 0;
+    // Sorts the contents list's rows by the main window's row-compare rule.
+    virtual void SortContentsList() = 0;
+    // Starts a door-state pass over the connected location's readers unless one runs.
+    virtual void StartDoorStatePass() = 0;
 
     // ---- Preferences ----
     virtual bool NetMessagesShown() const = 0;

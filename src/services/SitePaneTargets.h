@@ -39,4 +39,10 @@ public:
     virtual void LoadLocationCameras(const QString& /*cameraDescription*/) { }
     // Shows the time-zone form modally as asked.
     virtual void OpenTimeZoneEditor(const TimeZoneEditorRequest& /*request*/) { }
+    // The property dialogs a new item opens: the group properties on their Connection page for a new
+    // connection group, the location properties for a new location; modal.
+    virtual void ShowNewConnectionGroupProperties(const QString& /*location*/, const QString& /*group*/) { }
+    virtual void ShowLocationProperties(const QString& /*location*/) { }
+    // The wireless reader set-up of a connected connection group, modal.
+    virtual void ShowWirelessSetup(int /*portHandle*/, int /*groupNumber*/, const QString& /*group*/) { }
 };
