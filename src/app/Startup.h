@@ -15,6 +15,9 @@ class TQVMainForm;
 class TTagUserForm;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
+class TfrmTerminal;
+class TNewPasswordDlg;
+class TOKBottomDlg;
 namespace vcl {
 class SingleInstance;
 }
@@ -43,7 +46,10 @@ struct TTalvexProgram {
     std::unique_ptr<TQVMainForm> MainForm;
     std::unique_ptr<TQVExplForm> Explorer;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;
+    std::unique_ptr<TfrmTerminal> Terminal;
+    std::unique_ptr<TOKBottomDlg> OKBottom;
     std::unique_ptr<TTagUserForm> CardHolders;
+    std::unique_ptr<TNewPasswordDlg> NewPassword;
 };
 
 enum class TStartResult {

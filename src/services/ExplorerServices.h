@@ -77,4 +77,12 @@ public:
     virtual void Delete1Click() = 0;
     // The explorer's action of that name (actProperties ... actRefreshDisplay); nullptr when none.
     virtual QAction* ExplorerAction(const QString& name) const = 0;
+
+    // ---- The main window's first show ----
+    // Disables the explorer's commands the operator's rights do not allow.
+    virtual void ApplyExplorerPrivileges() { }
+    // Opens the explorer's site tables and sets their starting indexes.
+    virtual void SetExplorerTableIndexes() { }
+    // Clears the explorer's job flags (no reader job, no connect abort).
+    virtual void ResetJobFlags() { }
 };
