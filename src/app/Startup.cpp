@@ -61,6 +61,8 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.ActivityLog = nullptr;
     if (Neighbours.CardHolders == CardHolders.get())
         Neighbours.CardHolders = nullptr;
+    if (Neighbours.CardHolderReplies == CardHolders.get())
+        Neighbours.CardHolderReplies = nullptr;
     if (DataModule && DataModule->CardChanges == CardHolders.get())
         DataModule->CardChanges = nullptr;
     NewPassword.reset();
@@ -158,6 +160,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.CardHolders = std::make_unique<TTagUserForm>(&form);
     TagUserForm = program.CardHolders.get();
     Neighbours.CardHolders = TagUserForm;
+    Neighbours.CardHolderReplies = TagUserForm;
     DM->CardChanges = TagUserForm;
     program.NewPassword = std::make_unique<TNewPasswordDlg>(&form);
     form.BindExplorerActions(*program.Explorer);

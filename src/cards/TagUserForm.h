@@ -37,7 +37,10 @@ struct TBoundCondition {
     bool IsEmpty() const { return Text.isEmpty(); }
 };
 
-class TTagUserForm : public QWidget, public CardHolderServices, public CardChangeServices {
+class TTagUserForm : public QWidget,
+                     public CardHolderServices,
+                     public CardHolderReplyServices,
+                     public CardChangeServices {
     Q_OBJECT
 public:
     // host: the main window (may be null while nothing shows the list, as in tools and tests).
@@ -111,17 +114,39 @@ public:
     // ---- CardHolderServices: the jobs of later parts are idle here ----
     bool CardSendRunning() const override;
     bool InOutRefreshRunning() const override;
-    bool TimeZoneSendRunning() const override { return false; }
+    bool TimeZoneSendRunning() const override;
     bool HolidaySendRunning() const override { return false; }
     void AbortCardSend() override { }
     void AbortInOutRefresh() override { }
-    void AbortTimeZoneSend() override { }
+    void AbortTimeZoneSend() override;
     void AbortHolidaySend() override { }
     void AbortAddUserBlock() override { RangeAddAborted = true; }
     void AbortDeleteUserBlock() override { }
     UserListViewState UserListView() const override { return userListView_; }
     void SetUserListView(const UserListViewState& state) override { userListView_ = state; }
     bool UnsentUserChanges() const override { return UsersChanged; }
+
+    // ---- CardHolderReplyServices: the time-zone form's replies; the card send's are idle here ----
+    bool CardStepDone() const override { return true; }
+    bool PinStepDone() const override { return true; }
+    bool TimeStampStepDone() const override { return true; }
+    bool CardSendAborted() const override { return false; }
+    void SetCardRetryCount(int) override { }
+    KeptCardStatus LastCardStatus() const override { return {}; }
+    void SendNextCardBlock(const std::uint8_t*) override { }
+    void SendNextTimeStamp(const std::uint8_t*) override { }
+    void SendNextPinBlock(const std::uint8_t*) override { }
+    void SendNextTimeZone(const std::uint8_t* message) override;
+    void SendNextApbConfig(const std::uint8_t* message) override;
+    void SendNextHolidays(const std::uint8_t*) override { }
+    bool TimeZoneFormExists() const override;
+    void HandleTimeZoneReport(const std::uint8_t* message) override;
+    void HandleApbReport(const std::uint8_t* message) override;
+    void HandleHolidayReport(const std::uint8_t*) override { }
+    void HandleCardStatusReport(const std::uint8_t*) override { }
+    void HandleTimeStampReport(const std::uint8_t*) override { }
+    void HandleInOutReport(const std::uint8_t*) override { }
+    void StopAutomationMailbox() override { }
 
     // ---- CardChangeServices: the answer-table upkeep comes with the card send ----
     int UpdateAnswerBlockForUsers(quint16, quint16, const QString&, const QString&) override { return 0; }

@@ -1,13 +1,15 @@
 #pragma once
 // The converter disconnect notice: a 20-byte UDP datagram that tells a serial-to-TCP converter to drop
 // the TCP session it still holds, so that the next connect finds it free.
+#include "comm/ConverterPorts.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 // The converter's UDP port for the notice.
-inline constexpr std::uint16_t ConverterNoticePort = 30718;
+inline constexpr std::uint16_t ConverterNoticePort = comm::ConverterManagementPort;
 inline constexpr int ConverterNoticeLength = 20;
 
 // The address of a dotted IPv4 text of four decimal numbers 0-255 ("10.0.0.7", "010.000.000.007"), as

@@ -255,7 +255,7 @@ bool TQVExplForm::SendConverterDisconnect(const QString& address)
         && !IdUDPServer1->bind(QHostAddress::AnyIPv4, 0, QUdpSocket::ShareAddress))
         return false;
     IdUDPServer1->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1024);
-    return IdUDPServer1->writeDatagram(*notice, QHostAddress(*DottedIPv4(address)), ConverterNoticePort)
+    return IdUDPServer1->writeDatagram(*notice, QHostAddress(*DottedIPv4(address)), NoticePort)
         == ConverterNoticeLength;
 }
 

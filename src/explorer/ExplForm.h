@@ -4,6 +4,7 @@
 // closing connection groups, connecting and disconnecting a location, and the send-state marking. The
 // main window, the job dialog and the message pump reach it through ExplorerServices and
 // ExplorerReplyServices; it reaches the main window through the MainShell it is given.
+#include "explorer/ConverterNotice.h"
 #include "explorer/LocationLease.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
@@ -74,8 +75,9 @@ public:
     // Every action above, in the order of the action list.
     QList<QAction*> Actions() const;
 
-    // The UDP component the converter notices go out through.
+    // The UDP component the converter notices go out through, and the port they go to on the converter.
     QUdpSocket* IdUDPServer1;
+    std::uint16_t NoticePort = ConverterNoticePort;
 
     // ---- State ----
     int OpenGroupCount_ = 0;

@@ -101,6 +101,11 @@ TQVMainForm::~TQVMainForm()
     if (QVMainForm == this) {
         QVMainForm = nullptr;
         vcl::Application::SetOnException(nullptr);
+        // The site tree's nodes go with the window.
+        ConnectedLocationNode = nullptr;
+        SelectedLocationNode = nullptr;
+        SelectedTreeNode = nullptr;
+        ListColumnsNode = nullptr;
     }
 }
 

@@ -7,6 +7,8 @@
 // The whole copy is one transaction: when it fails nothing of it is kept, the destination's own tables
 // included. Within it each table is copied or left out whole: a table that is missing in the source or
 // holds a value that cannot be read is listed as a failure and the others are copied.
+#include "migration/MigrationFailure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,11 +17,6 @@
 namespace ads {
 class TAdsConnection;
 }
-
-struct TMigrationFailure {
-    QString name; // the file or table
-    QString reason;
-};
 
 class TCopyMigration {
 public:

@@ -50,12 +50,17 @@ QList<ads::TAdsFieldDef> ImportedFields(const dbf::TDbfTable& source)
 }
 
 qint64 ImportDbfTable(dbf::TDbfTable& source, ads::TAdsConnection& connection, const QString& target,
-    const std::function<void()>& everyFewRows)
+    const std::function<void()>& everyFewRows, TImportRecordNumbers numbers)
 {
     const QList<ads::TAdsFieldDef> fields = ImportedFields(source);
     ads::TAdsTransaction transaction(connection);
     ads::CreateTable(connection, target, fields);
+    const bool keep = numbers == TImportRecordNumbers::KeepPhysical;
     QStringList columns, marks;
+    if (keep) {
+        columns << ads::kRecNoColumn;
+        marks << "?";
+    }
     for (const ads::TAdsFieldDef& field : fields) {
         columns << ads::QuoteIdentifier(field.name);
         marks << "?";
@@ -67,8 +72,10 @@ qint64 ImportDbfTable(dbf::TDbfTable& source, ads::TAdsConnection& connection, c
             QString("INSERT INTO %1(%2) VALUES (%3)")
                 .arg(ads::QuoteIdentifier(sqlTable), columns.join(", "), marks.join(", ")));
         for (source.First(); !source.Eof(); source.Next()) {
+            if (keep)
+                insert.BindInt(1, source.RecNo());
             for (int i = 0; i < fields.size(); ++i)
-                insert.Bind(i + 1, ads::NormalizeFieldValue(fields[i], source.Value(i)));
+                insert.Bind(i + 1 + int(keep), ads::NormalizeFieldValue(fields[i], source.Value(i)));
             insert.Execute(false);
             if (++rows % kRowsBetweenCalls == 0 && everyFewRows)
                 everyFewRows();

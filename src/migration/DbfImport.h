@@ -13,6 +13,10 @@ namespace dbf {
 class TDbfTable;
 }
 
+// Whether the imported rows keep their physical row numbers in the old file (deleted rows counted) as
+// their record numbers, or are numbered 1, 2, 3 ...
+enum class TImportRecordNumbers { Renumber, KeepPhysical };
+
 // The data layer's columns for the old table's: C n -> Char n, N and F w,d -> Numeric w,d,
 // L -> Logical, D -> Date, M -> Memo (bytes kept as they are).
 QList<ads::TAdsFieldDef> ImportedFields(const dbf::TDbfTable& source);
@@ -21,7 +25,8 @@ QList<ads::TAdsFieldDef> ImportedFields(const dbf::TDbfTable& source);
 // or nested in the caller's): a failure adds nothing. Raises dbf::EDbfError for a value
 // the old table does not hold readably, ads::EAdsDatabaseError when the database refuses.
 qint64 ImportDbfTable(dbf::TDbfTable& source, ads::TAdsConnection& connection, const QString& target,
-    const std::function<void()>& everyFewRows = {});
+    const std::function<void()>& everyFewRows = {},
+    TImportRecordNumbers numbers = TImportRecordNumbers::Renumber);
 
 // Replaces target (a file-style or SQL name) by the old table, in a transaction of its own or of the
 // caller's: a failure leaves target as it was and raises.

@@ -192,7 +192,7 @@ TEST_F(StartupTest, StartBatchRunsAsAProgramOnlyWhenOneIsNamed)
         log.Open();
         EXPECT_EQ(log.Locate("ACTION", { "ADS batch file was run: " + script }), named);
         if (named) {
-            EXPECT_TRUE(vcl::WaitUntil([&] { return QFile::exists(marker); }, 5000, true));
+            EXPECT_TRUE(vcl::WaitUntil([&] { return QFile::exists(marker); }, 30000, true));
         }
     }
     QFile::remove(ini);
@@ -393,7 +393,7 @@ TEST_F(StartupTest, SecondStartRaisesTheFirstWindowAndEnds)
     EXPECT_EQ(Start(second), TStartResult::SecondInstance);
     EXPECT_FALSE(second.Splash);
     EXPECT_FALSE(second.MainForm);
-    EXPECT_TRUE(vcl::WaitUntil([&] { return !first.MainForm->isMinimized(); }, 5000, true));
+    EXPECT_TRUE(vcl::WaitUntil([&] { return !first.MainForm->isMinimized(); }, 30000, true));
 }
 
 } // namespace

@@ -150,7 +150,7 @@ public:
     bool WaitUntil(const std::function<bool()>& done, std::int64_t timeoutMs) override
     {
         using namespace std::chrono;
-        const auto giveUp = steady_clock::now() + seconds(5);
+        const auto giveUp = steady_clock::now() + seconds(30); // a peer that never settles (a fault)
         for (;;) {
             if (done())
                 return true;

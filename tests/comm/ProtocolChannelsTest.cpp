@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 
 #include "comm/Crc16.h"
+#include "sim/DeadEndPorts.h"
 
 using namespace comm;
 using namespace commtest;
@@ -111,13 +112,9 @@ TEST_F(EngineFixture, ASocketErrorIsKeptPerChannel)
 {
     sim::TcpPanelSimulator tcp(bus);
     const PortHandle good = OpenTcp(tcp);
-    int refusedPort = 0;
-    {
-        sim::TcpPanelSimulator gone(bus); // a port that refuses once its listener has closed
-        refusedPort = gone.Port();
-    }
+    sim::RefusingPort refusing;
     const PortHandle refused
-        = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(refusedPort), 1, 1);
+        = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(refusing.Port()), 1, 1);
     ASSERT_NE(refused, OpenFailed);
     EXPECT_TRUE(WaitFor([&] { return engine.getTCPError(refused); }));
     EXPECT_FALSE(engine.getTCPError(good));

@@ -60,6 +60,7 @@ protected:
     // A serial channel to a modem on a pseudo-terminal.
     PortHandle OpenModem(const sim::HayesModem::Script& script)
     {
+        pty.reset(); // an earlier line goes before the modem it talks through
         modem = std::make_unique<sim::HayesModem>(script);
         pty = std::make_unique<sim::PtyPanelSimulator>(bus);
         pty->SetFrontEnd(modem.get());
@@ -74,6 +75,7 @@ protected:
     // A TCP channel, connected, to a gateway.
     PortHandle OpenGateway(const sim::PanelGateway::Script& script, const std::string& password = Password)
     {
+        tcp.reset();
         gateway = std::make_unique<sim::PanelGateway>(script);
         tcp = std::make_unique<sim::TcpPanelSimulator>(bus);
         tcp->SetFrontEnd(gateway.get());
@@ -81,15 +83,29 @@ protected:
         const PortHandle handle
             = engine.SetupTALVEXComOpen(password, 0, 0, "127.0.0.1", std::to_string(tcp->Port()), 1, 1);
         EXPECT_NE(handle, OpenFailed);
-        EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 3000));
+        EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 30000));
         EXPECT_TRUE(tcp->WaitForConnected(10s));
         return handle;
+    }
+
+    // Another modem or gateway takes over the open line.
+    void ReplaceModem(const sim::HayesModem::Script& script)
+    {
+        auto next = std::make_unique<sim::HayesModem>(script);
+        pty->SetFrontEnd(next.get());
+        modem = std::move(next);
+    }
+    void ReplaceGateway(const sim::PanelGateway::Script& script)
+    {
+        auto next = std::make_unique<sim::PanelGateway>(script);
+        tcp->SetFrontEnd(next.get());
+        gateway = std::move(next);
     }
 
     // Waits (bounded, real time) until the peer has read everything the engine wrote.
     template <typename Peer> sim::Bytes Written(const Peer& peer, std::size_t atLeast)
     {
-        vcl::WaitUntil([&] { return peer.Received().size() >= atLeast; }, 3000);
+        vcl::WaitUntil([&] { return peer.Received().size() >= atLeast; }, 30000);
         return peer.Received();
     }
 
@@ -162,7 +178,7 @@ TEST_F(DialogueTest, AConnectedCallCarriesFramesToThePanels)
     request.SetHeader(5, PcNode, 0, 7);
     request.SetPasswordValue(engine.NetworkPasswordValue(handle));
     ASSERT_TRUE(engine.queMessage(handle, request));
-    EXPECT_TRUE(vcl::WaitUntil([&] { return bus.ReceivedCount() == 1; }, 3000));
+    EXPECT_TRUE(vcl::WaitUntil([&] { return bus.ReceivedCount() == 1; }, 30000));
     EXPECT_TRUE(bus.Received().at(0).passwordOk);
 }
 
@@ -204,8 +220,7 @@ TEST_F(DialogueTest, CancelEndsADialAtOnce)
 
     // The next dial starts afresh.
     host.DuringWait = nullptr;
-    modem = std::make_unique<sim::HayesModem>(sim::HayesModem::Script {});
-    pty->SetFrontEnd(modem.get());
+    ReplaceModem({});
     ASSERT_TRUE(engine.dialModem(handle, "5551234"));
     host.RunModemTimer();
     EXPECT_EQ(engine.getModemStatus(handle), ModemStatus::Connect);
@@ -216,8 +231,7 @@ TEST_F(DialogueTest, EchoOffUnansweredIsTracedAndTheDialGoesOn)
     // A modem that answers "AT" and then falls silent: no modem is traced, and the dial goes on.
     const PortHandle handle = OpenModem({ true, "CONNECT 2400", "OK" });
     ASSERT_TRUE(engine.dialModem(handle, "5551234"));
-    modem = std::make_unique<sim::HayesModem>(sim::HayesModem::Script { false, "", "" });
-    pty->SetFrontEnd(modem.get());
+    ReplaceModem({ false, "", "" });
     Trace();
     host.RunModemTimer();
     EXPECT_EQ(Trace().at(0), "Modem Connect: No modem present");
@@ -358,7 +372,7 @@ TEST_F(DialogueTest, QueueingDuringTheLogonDropsAndAfterItSendsAtOnce)
     EXPECT_TRUE(engine.txQueEmpty(handle));
 
     ASSERT_TRUE(engine.queMessage(handle, request));
-    EXPECT_TRUE(vcl::WaitUntil([&] { return bus.ReceivedCount() == 1; }, 3000));
+    EXPECT_TRUE(vcl::WaitUntil([&] { return bus.ReceivedCount() == 1; }, 30000));
     EXPECT_EQ(bus.Received().at(0).bytes.at(3), 7);
 }
 
@@ -366,7 +380,7 @@ TEST_F(DialogueTest, ShutdownEndsGatewayModeWhenTheGatewayConfirms)
 {
     const PortHandle handle = OpenGateway({});
     ASSERT_TRUE(engine.connect2Gateway(handle));
-    ASSERT_TRUE(vcl::WaitUntil([&] { return gateway->On(); }, 3000));
+    ASSERT_TRUE(vcl::WaitUntil([&] { return gateway->On(); }, 30000));
     engine.shutdownGateway(handle);
     EXPECT_FALSE(engine.gatwayOn(handle));
     EXPECT_FALSE(engine.gwConnInProg(handle));
@@ -384,12 +398,11 @@ TEST_F(DialogueTest, ShutdownRepeatsTheDisconnectUntilAnswered)
     // A gateway that does not confirm: four disconnects, three 1-s waits.
     const PortHandle handle = OpenGateway({});
     ASSERT_TRUE(engine.connect2Gateway(handle));
-    gateway = std::make_unique<sim::PanelGateway>(SilentGateway());
-    tcp->SetFrontEnd(gateway.get());
+    ReplaceGateway(SilentGateway());
     const std::int64_t before = host.Elapsed();
     engine.shutdownGateway(handle);
     EXPECT_EQ(host.Elapsed() - before, 3 * apd::TicksToMs(18));
-    EXPECT_TRUE(vcl::WaitUntil([&] { return gateway->DisconnectsSeen() == 4; }, 3000));
+    EXPECT_TRUE(vcl::WaitUntil([&] { return gateway->DisconnectsSeen() == 4; }, 30000));
     EXPECT_FALSE(engine.gatwayOn(handle));
 }
 

@@ -211,7 +211,7 @@ TEST_F(EngineFixture, AFullTransmitRingRefusesTheMessageAndSendsTheRestIntact)
         accepted += engine.queMessage(handle, block) ? 1 : 0;
     }
     EXPECT_EQ(accepted, 7);
-    ASSERT_TRUE(WaitForMessages(bus, 7, 5000));
+    ASSERT_TRUE(WaitForMessages(bus, 7));
     const auto received = bus.Received();
     for (int i = 0; i < 7; ++i) {
         EXPECT_TRUE(received[i].crcOk) << i;

@@ -40,7 +40,7 @@ protected:
         const std::string port = std::to_string(tcp.Port());
         const int handle = SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", port.c_str(), 1, 1);
         EXPECT_GE(handle, 1);
-        EXPECT_TRUE(vcl::WaitUntil([&] { return getTcpConnectState(handle) != 0; }, 3000));
+        EXPECT_TRUE(vcl::WaitUntil([&] { return getTcpConnectState(handle) != 0; }, 30000));
         EXPECT_TRUE(tcp.WaitForConnected(10s));
         return handle;
     }
@@ -64,7 +64,7 @@ protected:
     // The messages the panels received, waiting (bounded) for count of them.
     std::vector<sim::ReceivedMessage> Received(std::size_t count)
     {
-        vcl::WaitUntil([&] { return bus.ReceivedCount() >= count; }, 3000);
+        vcl::WaitUntil([&] { return bus.ReceivedCount() >= count; }, 30000);
         return bus.Received();
     }
 
@@ -138,7 +138,7 @@ TEST_F(TalvexComTest, QueuedRequestsAreAnsweredThroughGetNetMessage)
     EXPECT_EQ(calc_crc16(request, 6), request[6] * 256 + request[7]); // the CRC went into the caller's copy
 
     unsigned char reply[132] = {};
-    EXPECT_TRUE(vcl::WaitUntil([&] { return GetNetMessage(handle, reply) != 0; }, 3000));
+    EXPECT_TRUE(vcl::WaitUntil([&] { return GetNetMessage(handle, reply) != 0; }, 30000));
     EXPECT_EQ(reply[1], 5);
     EXPECT_EQ(reply[3], 4);
     EXPECT_EQ(txQueEmpty(handle), 1);

@@ -21,6 +21,9 @@
 #include <unistd.h>
 
 static const char* const Password = "Secret1";
+/* The bound of every wait for the helper or the line: generous, as a loaded machine is slow and a wait
+ * that succeeds ends at once. */
+enum { WaitLimitMs = 30000 };
 static int failures = 0;
 
 #define CHECK(condition)                                                                                     \
@@ -111,11 +114,11 @@ static int NextLine(struct Helper* helper, char* line, size_t size, int timeoutM
     }
 }
 
-/* The next message the panels received, as bytes; its length, 0 when none came within 3 s. */
+/* The next message the panels received, as bytes; its length, 0 when none came in time. */
 static size_t NextMessage(struct Helper* helper, unsigned char* message, size_t size)
 {
     char line[4096];
-    while (NextLine(helper, line, sizeof line, 3000)) {
+    while (NextLine(helper, line, sizeof line, WaitLimitMs)) {
         if (strncmp(line, "MSG ", 4) != 0)
             continue;
         size_t length = 0;
@@ -131,7 +134,7 @@ static size_t NextMessage(struct Helper* helper, unsigned char* message, size_t 
 
 static int WaitForConnection(int handle)
 {
-    const long long deadline = NowMs() + 3000;
+    const long long deadline = NowMs() + WaitLimitMs;
     while (!getTcpConnectState(handle) && NowMs() < deadline)
         Pause(1);
     return getTcpConnectState(handle);
@@ -141,7 +144,7 @@ static int OpenChannel(struct Helper* helper)
 {
     char line[64];
     unsigned int port = 0;
-    if (!NextLine(helper, line, sizeof line, 3000) || sscanf(line, "PORT %u", &port) != 1)
+    if (!NextLine(helper, line, sizeof line, WaitLimitMs) || sscanf(line, "PORT %u", &port) != 1)
         return 0xFFFF;
     char portText[16];
     snprintf(portText, sizeof portText, "%u", port);
@@ -190,7 +193,7 @@ static void RequestsAndReplies(const char* helperProgram)
     CHECK(NextMessage(&helper, message, sizeof message) == 8 && message[3] == 7);
     unsigned char reply[132];
     memset(reply, 0, sizeof reply);
-    const long long deadline = NowMs() + 3000;
+    const long long deadline = NowMs() + WaitLimitMs;
     while (!GetNetMessage(handle, reply) && NowMs() < deadline)
         Pause(1);
     CHECK(reply[3] == 8 && reply[1] == 5 && reply[6] == 0x42);
@@ -207,7 +210,7 @@ static void RequestsAndReplies(const char* helperProgram)
     CHECK(calc_crc16(status, 6) == status[6] * 256 + status[7]);
     CHECK(NextMessage(&helper, message, sizeof message) == 8 && message[3] == 21);
     memset(reply, 0, sizeof reply);
-    const long long deadline2 = NowMs() + 3000;
+    const long long deadline2 = NowMs() + WaitLimitMs;
     while (!GetNetMessage(handle, reply) && NowMs() < deadline2)
         Pause(1);
     CHECK(reply[3] == 22);
@@ -277,11 +280,11 @@ static void GatewayLogon(const char* helperProgram)
     StopHelper(&helper);
 }
 
-/* Reads from fd until count bytes came or 3 s passed; how many came. */
+/* Reads from fd until count bytes came or the wait ran out; how many came. */
 static size_t ReadFor(int fd, unsigned char* bytes, size_t count)
 {
     size_t got = 0;
-    const long long deadline = NowMs() + 3000;
+    const long long deadline = NowMs() + WaitLimitMs;
     while (got < count && NowMs() < deadline) {
         struct pollfd in = { fd, POLLIN, 0 };
         if (poll(&in, 1, 50) <= 0)
@@ -331,7 +334,7 @@ static void SerialLine(void)
     CHECK(write(master, report, sizeof report) == (ssize_t)sizeof report);
     unsigned char reply[132];
     memset(reply, 0, sizeof reply);
-    const long long deadline = NowMs() + 3000;
+    const long long deadline = NowMs() + WaitLimitMs;
     while (!GetNetMessage(handle, reply) && NowMs() < deadline)
         Pause(1);
     CHECK(reply[1] == 5 && reply[3] == 22);

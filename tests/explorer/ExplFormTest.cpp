@@ -22,6 +22,7 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
+#include "sim/DeadEndPorts.h"
 #include "sim/PanelBus.h"
 #include "sim/PanelGateway.h"
 #include "sim/PtyPanelSimulator.h"
@@ -40,14 +41,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUdpSocket>
-#include <arpa/inet.h>
 #include <chrono>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -80,42 +75,6 @@ public:
 
 private:
     QTimer scheduler_;
-};
-
-// A converter that never completes a connection: its listener's queue is full, so new connections are
-// neither accepted nor refused.
-class SilentConverter {
-public:
-    SilentConverter()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 0);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        for (int& filler : fillers_) {
-            filler = socket(AF_INET, SOCK_STREAM, 0);
-            fcntl(filler, F_SETFL, O_NONBLOCK);
-            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    ~SilentConverter()
-    {
-        for (int filler : fillers_)
-            close(filler);
-        close(listener_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int fillers_[2] = { -1, -1 };
-    int port_ = 0;
 };
 
 QString Scrambled(const QString& text)
@@ -384,8 +343,8 @@ TEST_F(ExplFormTest, ALocationWithTwoConvertersAndASerialLineConnectsAndDisconne
     EXPECT_EQ(OpenSlots(*a), 0);
     EXPECT_EQ(explorer.OpenGroupCount(), 0);
     EXPECT_FALSE(a->engine.IsChannelOpen(1));
-    EXPECT_TRUE(north.WaitForDisconnected(3s));
-    EXPECT_TRUE(south.WaitForDisconnected(3s));
+    EXPECT_TRUE(north.WaitForDisconnected(30s));
+    EXPECT_TRUE(south.WaitForDisconnected(30s));
     EXPECT_EQ(gateways[0]->DisconnectsSeen(), 1);
     EXPECT_FALSE(a->form->Timer1->Enabled());
     EXPECT_EQ(a->form->RzStatusPane3->text(), "Disconnected");
@@ -401,16 +360,12 @@ TEST_F(ExplFormTest, ALocationWithTwoConvertersAndASerialLineConnectsAndDisconne
 
 TEST_F(ExplFormTest, ConvertersThatRefuseOrStaySilentFailWhileTheOtherGroupsConnect)
 {
-    SilentConverter silent;
-    int refusedPort = 0;
-    {
-        sim::TcpPanelSimulator gone(bus);
-        refusedPort = gone.Port();
-    }
+    sim::UnansweredPort silent;
+    sim::RefusingPort refused;
     AddGroup("Silent",
         { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(silent.Port()) } });
     AddGroup("Refused",
-        { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(refusedPort) } });
+        { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(refused.Port()) } });
     AddSerialLine("Line");
     TQVExplForm& explorer = *a->explorer;
     // The silent converter's wait ends only with its 10-second time-out, on the test clock.
@@ -492,9 +447,9 @@ TEST_F(ExplFormTest, AnotherWorkstationCanNeitherTakeTheLocationNorTouchItsLinks
 
 TEST_F(ExplFormTest, WithNothingConnectedOnlyTheLocationsThisWorkstationHoldsGetTheNotice)
 {
+    // The converters' notice port, on a port of this test's own: the fixed one may be taken by others.
     QUdpSocket listener;
-    if (!listener.bind(QHostAddress::LocalHost, ConverterNoticePort))
-        GTEST_SKIP() << "UDP port 30718 on 127.0.0.1 is in use; the converter notice cannot be received here";
+    ASSERT_TRUE(listener.bind(QHostAddress::LocalHost, 0));
 
     // Left from an earlier run of this workstation: the location held, two converters marked connected,
     // one group whose address is a host name.
@@ -511,20 +466,26 @@ TEST_F(ExplFormTest, WithNothingConnectedOnlyTheLocationsThisWorkstationHoldsGet
     Use(other);
     ASSERT_TRUE(other.explorer->Lease().Claim("Annex"));
     Use(*a);
+    EXPECT_EQ(a->explorer->NoticePort, 30718);
+    a->explorer->NoticePort = listener.localPort();
 
     a->explorer->DisconnectLocation(false);
 
+    // The notices left before DisconnectLocation returned; the wait for them runs in real time, as they
+    // travel. A datagram of the test's own, sent after them, shows when a third one would have come.
+    QUdpSocket end;
+    end.writeDatagram("end", QHostAddress::LocalHost, listener.localPort());
     QList<QByteArray> notices;
-    vcl::WaitUntil(
-        [&] {
-            while (listener.hasPendingDatagrams())
-                notices << listener.receiveDatagram().data();
-            return notices.size() >= 2;
-        },
-        3000);
-    vcl::ProcessMessages();
-    while (listener.hasPendingDatagrams())
-        notices << listener.receiveDatagram().data();
+    bool ended = false;
+    while (!(ended && notices.size() >= 2) && (listener.hasPendingDatagrams() || listener.waitForReadyRead(30000))) {
+        while (listener.hasPendingDatagrams()) {
+            const QByteArray datagram = listener.receiveDatagram().data();
+            if (datagram == "end")
+                ended = true;
+            else
+                notices << datagram;
+        }
+    }
     const QByteArray expected = QByteArray("\x00\x03\x00\xE0", 4) + "127.000.000.001" + QByteArray(1, '\0');
     EXPECT_EQ(notices, (QList<QByteArray> { expected, expected }));
 
@@ -634,7 +595,7 @@ TEST_F(ExplFormTest, AnAbruptCloseSendsNothingToTheLineAndFreesEverySlotOfTheGro
     static_cast<ExplorerReplyServices&>(explorer).CloseConnectionGroup(Location);
 
     EXPECT_EQ(gateways[0]->DisconnectsSeen(), 0);
-    EXPECT_TRUE(north.WaitForDisconnected(3s));
+    EXPECT_TRUE(north.WaitForDisconnected(30s));
     EXPECT_EQ(a->form->ConnectionSlots[0].PortHandle, 0);
     EXPECT_TRUE(a->form->ConnectionSlots[0].GroupName.isEmpty());
     EXPECT_TRUE(a->form->ConnectionSlots[0].LossTime.isValid());

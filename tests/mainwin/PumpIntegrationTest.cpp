@@ -83,6 +83,8 @@ protected:
     }
     ~PumpIntegration() override
     {
+        // The timing thread reads the test clock, which goes first.
+        engine.TimingThread().SetTimeSource(nullptr);
         ConnectedLocationNode = SelectedLocationNode = nullptr;
         DM = nullptr;
         ClearNodeTables();

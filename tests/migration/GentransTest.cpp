@@ -102,11 +102,14 @@ protected:
             SCOPED_TRACE(table.file.toStdString());
             // The program logs its start in ACTV_LOG: the migrated rows come first.
             const bool growing = table.file.startsWith("ACTV_LOG");
-            // The start gives card holders without a known badge layout the first one.
+            // The start gives card holders without a known badge layout the first one, and clears the
+            // connection marks of locations that no workstation holds any more.
+            static const QStringList setByTheStart
+                = { "BADGE_TPL", "CONNECTED", "CONNECT_BY", "CONNECT_WS", "CONNECT_HB" };
             QList<DbfColumn> columns = table.columns;
             QList<QVariantList> expected = table.rows;
             for (int i = int(columns.size()) - 1; i >= 0; --i)
-                if (columns[i].name == "BADGE_TPL") {
+                if (setByTheStart.contains(columns[i].name)) {
                     columns.removeAt(i);
                     for (QVariantList& row : expected)
                         row.removeAt(i);

@@ -37,6 +37,12 @@ bool SimLink::Send(const Bytes& bytes)
     return WriteAll(PeerFd(), bytes.data(), bytes.size());
 }
 
+void SimLink::SetFrontEnd(LinkFrontEnd* frontEnd)
+{
+    std::lock_guard lock(frontEndMutex_);
+    frontEnd_ = frontEnd;
+}
+
 Clock::time_point SimLink::LastSendTime() const
 {
     std::lock_guard lock(sendMutex_);
@@ -69,9 +75,10 @@ void SimLink::Deliver(const std::uint8_t* bytes, std::size_t count)
 {
     const std::size_t received = count;
     Bytes toBus;
-    if (LinkFrontEnd* frontEnd = frontEnd_) {
+    std::unique_lock frontEndLock(frontEndMutex_);
+    if (frontEnd_) {
         Bytes reply;
-        frontEnd->Feed(bytes, count, reply, toBus);
+        frontEnd_->Feed(bytes, count, reply, toBus);
         if (!reply.empty()) {
             std::lock_guard lock(sendMutex_);
             WriteAll(PeerFd(), reply.data(), reply.size());
@@ -79,11 +86,16 @@ void SimLink::Deliver(const std::uint8_t* bytes, std::size_t count)
         bytes = toBus.data();
         count = toBus.size();
     }
+    frontEndLock.unlock();
     if (count != 0) {
-        const auto answers = bus_.Feed(bytes, count, Clock::now());
+        // The panels' answers leave in one write, so they reach the PC together, as frames sent back to
+        // back on a line do.
+        Bytes answers;
+        for (const auto& answer : bus_.Feed(bytes, count, Clock::now()))
+            answers.insert(answers.end(), answer.begin(), answer.end());
         std::lock_guard lock(sendMutex_);
-        for (const auto& answer : answers)
-            WriteAll(PeerFd(), answer.data(), answer.size());
+        if (!answers.empty())
+            WriteAll(PeerFd(), answers.data(), answers.size());
     }
     settled_ += received;
 }

@@ -32,8 +32,9 @@ public:
     bool SendMessage(Bytes message) { return Send(PanelBus::Frame(std::move(message))); }
     // When the last bytes were written to the PC.
     Clock::time_point LastSendTime() const;
-    // Puts a text dialogue in front of the panels (nullptr: none); set it before the PC writes.
-    void SetFrontEnd(LinkFrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+    // Puts a text dialogue in front of the panels (nullptr: none). Once it returns, the link no longer
+    // uses the previous one, so that one may be destroyed.
+    void SetFrontEnd(LinkFrontEnd* frontEnd);
     // Bytes from the PC that were read and fully answered.
     std::size_t SettledBytes() const { return settled_; }
     // Bytes written to the PC so far.
@@ -56,7 +57,8 @@ protected:
     mutable std::mutex sendMutex_;
 
 private:
-    std::atomic<LinkFrontEnd*> frontEnd_ { nullptr };
+    std::mutex frontEndMutex_; // held while the front end is fed
+    LinkFrontEnd* frontEnd_ = nullptr;
     std::atomic<std::size_t> settled_ { 0 };
     std::atomic<std::size_t> sent_ { 0 };
     std::thread thread_;

@@ -34,6 +34,7 @@ TcpPanelSimulator::TcpPanelSimulator(PanelBus& bus, std::uint16_t port)
 TcpPanelSimulator::~TcpPanelSimulator()
 {
     Stop();
+    CloseDropped();
     if (client_ >= 0)
         ::close(client_);
     ::close(listener_);
@@ -45,8 +46,19 @@ void TcpPanelSimulator::DropConnection()
     const int fd = client_.exchange(-1);
     if (fd >= 0) {
         ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
+        dropped_.push_back(fd);
     }
+}
+
+void TcpPanelSimulator::CloseDropped()
+{
+    std::vector<int> dropped;
+    {
+        std::lock_guard lock(sendMutex_);
+        dropped.swap(dropped_);
+    }
+    for (const int fd : dropped)
+        ::close(fd);
 }
 
 bool TcpPanelSimulator::WaitFor(bool connected, std::chrono::milliseconds timeout) const
@@ -72,8 +84,10 @@ bool TcpPanelSimulator::WaitForDisconnected(std::chrono::milliseconds timeout) c
 
 void TcpPanelSimulator::Poll()
 {
-    pollfd fds[2] = { { listener_, POLLIN, 0 }, { client_, POLLIN, 0 } };
-    if (::poll(fds, client_ >= 0 ? 2 : 1, 20) <= 0)
+    CloseDropped();
+    const int client = client_;
+    pollfd fds[2] = { { listener_, POLLIN, 0 }, { client, POLLIN, 0 } };
+    if (::poll(fds, client >= 0 ? 2 : 1, 20) <= 0)
         return;
     if (fds[0].revents & POLLIN) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -81,10 +95,10 @@ void TcpPanelSimulator::Poll()
             const int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             std::lock_guard lock(sendMutex_);
+            ++connections_; // counted before the connection shows, so a waiter sees both
             const int old = client_.exchange(fd);
             if (old >= 0)
                 ::close(old);
-            ++connections_;
         }
         return;
     }

@@ -3,6 +3,8 @@
 // asked for) and serves one PC connection at a time.
 #include "sim/SimLink.h"
 
+#include <vector>
+
 namespace sim {
 
 class TcpPanelSimulator final : public SimLink {
@@ -17,7 +19,8 @@ public:
     // Waits (bounded) until the PC is connected, or until it has gone.
     bool WaitForConnected(std::chrono::milliseconds timeout) const;
     bool WaitForDisconnected(std::chrono::milliseconds timeout) const;
-    // Ends the PC's connection, as a converter that drops its link.
+    // Ends the PC's connection, as a converter that drops its link: the PC sees the end at once and
+    // nothing more is sent on it.
     void DropConnection();
 
 protected:
@@ -27,8 +30,13 @@ protected:
 private:
     bool WaitFor(bool connected, std::chrono::milliseconds timeout) const;
 
+    // Closes what DropConnection let go (on the simulator's thread, which alone reads the descriptors,
+    // so a number it still holds is never one the system has handed out again).
+    void CloseDropped();
+
     int listener_ = -1;
     std::atomic<int> client_ { -1 };
+    std::vector<int> dropped_; // under sendMutex_
     std::atomic<int> connections_ { 0 };
     std::uint16_t port_ = 0;
 };

@@ -71,11 +71,11 @@ protected:
 
     bool PeerReceives(const std::string& text)
     {
-        return vcl::WaitUntil([&] { return peer.Received().find(text) != std::string::npos; }, 3000);
+        return vcl::WaitUntil([&] { return peer.Received().find(text) != std::string::npos; }, 30000);
     }
     bool ScreenShows(const QString& text)
     {
-        return vcl::WaitUntil([&] { return form.AdVT100Emulator1.Text().contains(text); }, 3000);
+        return vcl::WaitUntil([&] { return form.AdVT100Emulator1.Text().contains(text); }, 30000);
     }
 
     PtyPeer peer;

@@ -35,6 +35,14 @@ public:
     bool AdvanceToNextTimer(std::int64_t limit);
     // Number of timer handler calls made so far (a test's view of how much happened).
     int Fired() const { return fired_; }
+    // A test that drives real loopback sockets on virtual time sets a settle function: a wait runs it
+    // before it lets virtual time pass, so that the input and output in flight lands first.
+    void SetSettle(std::function<void()> settle) { settle_ = std::move(settle); }
+    void Settle() const
+    {
+        if (settle_)
+            settle_();
+    }
 
 private:
     friend class TTimer;
@@ -48,6 +56,7 @@ private:
     int fired_ = 0;
     // (due time, arming order) -> timer: timers due at the same time fire in the order they were armed.
     std::map<std::pair<std::int64_t, std::uint64_t>, TTimer*> due_;
+    std::function<void()> settle_;
 };
 
 } // namespace vcl

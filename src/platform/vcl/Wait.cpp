@@ -47,6 +47,9 @@ bool WaitUntil(const std::function<bool()>& done, std::int64_t timeoutMs, bool p
                 ProcessMessages();
             if (done())
                 return true;
+            clock->Settle();
+            if (done())
+                return true;
             if (!clock->AdvanceToNextTimer(deadline))
                 clock->Advance(deadline - clock->Elapsed());
         } else {

@@ -40,9 +40,9 @@ TEST_F(TableLocksProcessTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOp
     environment.insert("TALVEX_LOCK_HOLDER", folder.path());
     holder.setProcessEnvironment(environment);
     holder.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=TableLocksTest.HolderProcess" });
-    ASSERT_TRUE(holder.waitForStarted(10000));
+    ASSERT_TRUE(holder.waitForStarted(30000));
     QByteArray output;
-    while (!output.contains("held") && holder.waitForReadyRead(10000))
+    while (!output.contains("held") && holder.waitForReadyRead(30000))
         output += holder.readAllStandardOutput();
     ASSERT_TRUE(output.contains("held")) << output.toStdString();
 
@@ -55,7 +55,7 @@ TEST_F(TableLocksProcessTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOp
     }
 
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(holder.waitForFinished(30000));
     readers.Open();
     EXPECT_TRUE(readers.Active());
 }

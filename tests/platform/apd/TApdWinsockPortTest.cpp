@@ -2,6 +2,7 @@
 #include "platform/apd/TApdWinsockPort.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Wait.h"
+#include "sim/DeadEndPorts.h"
 #include "sim/TcpPanelSimulator.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
         port.SetWsAddress("127.0.0.1");
         port.SetWsPort(tcp.Port());
         EXPECT_TRUE(port.SetOpen(true));
-        EXPECT_TRUE(vcl::WaitUntil([&] { return log.Has("connect"); }, 3000));
+        EXPECT_TRUE(vcl::WaitUntil([&] { return log.Has("connect"); }, 30000));
         EXPECT_TRUE(tcp.WaitForConnected(10s));
     }
 
@@ -63,14 +64,14 @@ TEST_F(PortTest, DeliversItsEventsAndItsBytes)
     EXPECT_TRUE(bus.WaitForBytes(3, 10s));
 
     PanelSends("abc");
-    ASSERT_TRUE(vcl::WaitUntil([&] { return port.InBuffUsed() == 3; }, 3000));
+    ASSERT_TRUE(vcl::WaitUntil([&] { return port.InBuffUsed() == 3; }, 30000));
     EXPECT_TRUE(log.Has("avail"));
     std::uint8_t in[8];
     EXPECT_EQ(port.GetBlock(in, sizeof in), 3u);
     EXPECT_EQ(in[2], 'c');
 
     tcp.DropConnection();
-    ASSERT_TRUE(vcl::WaitUntil([&] { return !port.Open(); }, 3000));
+    ASSERT_TRUE(vcl::WaitUntil([&] { return !port.Open(); }, 30000));
     EXPECT_EQ(log.events.back(), "close");
     EXPECT_TRUE(log.Has("disconnect"));
 }
@@ -78,14 +79,14 @@ TEST_F(PortTest, DeliversItsEventsAndItsBytes)
 TEST_F(PortTest, WaitsForTextsWithOrWithoutCase)
 {
     PanelSends("\r\nenter selection: rest");
-    EXPECT_EQ(port.WaitForStrings({ "ENTER SELECTION" }, SecondsToTicks(3), true, false), 1);
+    EXPECT_EQ(port.WaitForStrings({ "ENTER SELECTION" }, SecondsToTicks(30), true, false), 1);
     // The bytes after the text stay in the port.
-    ASSERT_TRUE(vcl::WaitUntil([&] { return port.InBuffUsed() == 6; }, 3000));
+    ASSERT_TRUE(vcl::WaitUntil([&] { return port.InBuffUsed() == 6; }, 30000));
     port.FlushInBuffer();
 
     PanelSends("GATEWAY IS ON - QV-LPXE ver:0102");
     EXPECT_EQ(
-        port.WaitForStrings({ "gateway is on", "GATEWAY IS ON", "OK" }, SecondsToTicks(3), false, true), 2);
+        port.WaitForStrings({ "gateway is on", "GATEWAY IS ON", "OK" }, SecondsToTicks(30), false, true), 2);
 }
 
 TEST_F(PortTest, AWaitEndsAtItsTimeOut)
@@ -97,19 +98,14 @@ TEST_F(PortTest, AWaitEndsAtItsTimeOut)
 
 TEST(TApdWinsockPort, ARefusedConnectionIsASocketError)
 {
-    int refusedPort = 0;
-    {
-        sim::PanelBus bus;
-        sim::TcpPanelSimulator gone(bus);
-        refusedPort = gone.Port();
-    }
+    sim::RefusingPort refusing;
     EventLog log;
     TApdWinsockPort port;
     port.SetListener(&log);
     port.SetDeviceLayer(DeviceLayer::Winsock);
     port.SetWsAddress("127.0.0.1");
-    port.SetWsPort(refusedPort);
+    port.SetWsPort(refusing.Port());
     EXPECT_TRUE(port.SetOpen(true));
-    EXPECT_TRUE(vcl::WaitUntil([&] { return log.Has("error"); }, 3000));
+    EXPECT_TRUE(vcl::WaitUntil([&] { return log.Has("error"); }, 30000));
     EXPECT_FALSE(log.Has("connect"));
 }

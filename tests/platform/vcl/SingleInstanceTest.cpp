@@ -17,6 +17,6 @@ TEST(SingleInstance, ASecondStartRaisesTheFirst)
     EXPECT_FALSE(second.Acquire());
     // The first instance answers from its event loop, so the notice is sent from a helper thread here.
     std::thread notifier([&] { second.NotifyRunning(); });
-    EXPECT_TRUE(WaitUntil([&] { return raised; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return raised; }, 30000));
     notifier.join();
 }

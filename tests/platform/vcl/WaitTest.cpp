@@ -43,3 +43,17 @@ TEST(WaitUntil, WithoutEventProcessingOnlyPolls)
     EXPECT_FALSE(WaitUntil([&] { return delivered; }, 20, /*processEvents=*/false));
     EXPECT_TRUE(WaitUntil([&] { return delivered; }, 5000));
 }
+
+TEST(WaitUntil, LetsTheSettleFunctionRunBeforeVirtualTimeMoves)
+{
+    TestClock clock;
+    bool landed = false;
+    int settles = 0;
+    clock.SetSettle([&] {
+        ++settles;
+        landed = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return landed; }, 1000));
+    EXPECT_EQ(clock.Elapsed(), 0);
+    EXPECT_EQ(settles, 1);
+}
