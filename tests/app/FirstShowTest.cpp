@@ -348,6 +348,7 @@ TEST_F(FirstShowTest, CloseSequences)
         boxes.Answer(vcl::mrOk);
         program.Explorer->Connect1Click();
         ASSERT_TRUE(ConnectedLocationNode);
+        vcl::Registry::WriteString("Com", "lastLocation", "before the close");
         boxes.Clear();
         started.clear();
         for (int answer : c.answers)
@@ -367,7 +368,7 @@ TEST_F(FirstShowTest, CloseSequences)
         EXPECT_EQ(started, c.started);
         // A close that went on stored the location and disconnected it; one that stopped changed nothing.
         EXPECT_EQ(ConnectedLocationNode == nullptr, c.closed);
-        EXPECT_EQ(vcl::Registry::ReadString("Com", "lastLocation") == Location, c.closed);
+        EXPECT_EQ(vcl::Registry::ReadString("Com", "lastLocation"), c.closed ? Location : "before the close");
         if (c.closed) {
             EXPECT_EQ(vcl::Registry::ReadString("Administration", "Operator"), "ADMIN");
             EXPECT_EQ(vcl::Registry::ReadInteger("Preferences", "dbUtilCount", -1), c.dbUtilCount >= 20 ? 0 : c.dbUtilCount);
