@@ -15,6 +15,9 @@
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 #include "cards/TagUserForm.h"
+#include "operators/NewPasswordDlg.h"
+#include "widgets/OKBottomDlg.h"
+#include "widgets/TerminalForm.h"
 
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/SingleInstance.h"
@@ -66,7 +69,10 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.CardHolderReplies = nullptr;
     if (DataModule && DataModule->CardChanges == CardHolders.get())
         DataModule->CardChanges = nullptr;
+    NewPassword.reset();
     CardHolders.reset();
+    OKBottom.reset();
+    Terminal.reset();
     JobDialog.reset();
     NameDialog.reset();
     Explorer.reset();
@@ -116,8 +122,8 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
         const QString text = LoadLangString(id);
         return text == QLatin1String("E ") ? std::string() : text.toStdString();
     };
+    // The one engine; the main window's first show initialises it.
     program.Engine = std::make_unique<comm::TQVProtocolForm>(*program.EngineHost);
-    program.Engine->InitNetworkCom();
     comm::UseTalvexComEngine(program.Engine.get());
     program.EngineCalls = std::make_unique<ProgramEngineCalls>(*program.Engine);
     Neighbours.Engine = program.EngineCalls.get();
@@ -147,32 +153,33 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
         return TStartResult::Failed;
     }
 
-    program.JobDialog = std::make_unique<TfrmTagUpdateWait>(&form, &form);
-    frmTagUpdateWait = program.JobDialog.get();
-    // The hidden explorer controller, right after the main window: it connects and disconnects locations.
+    // The long-lived forms, in their order. The hidden explorer controller comes right after the main
+    // window: it connects and disconnects locations.
     program.Explorer = std::make_unique<TQVExplForm>(form, program.Engine.get());
     QVExplForm = program.Explorer.get();
     Neighbours.Explorer = program.Explorer.get();
     Neighbours.ExplorerReplies = program.Explorer.get();
+    program.JobDialog = std::make_unique<TfrmTagUpdateWait>(&form, &form);
+    frmTagUpdateWait = program.JobDialog.get();
     // The name dialog of new site items, after the explorer.
     program.NameDialog = std::make_unique<TAddRdrDlg>(&form);
     AddRdrDlg = program.NameDialog.get();
-    // The hidden card-holder engine, after the explorer: the card-holder service and the triggers' engine.
+    program.Terminal = std::make_unique<TfrmTerminal>(&form);
+    program.OKBottom = std::make_unique<TOKBottomDlg>(&form);
+    // The hidden card-holder engine: the card-holder service and the triggers' engine.
     program.CardHolders = std::make_unique<TTagUserForm>(&form);
     TagUserForm = program.CardHolders.get();
     Neighbours.CardHolders = TagUserForm;
     Neighbours.CardHolderReplies = TagUserForm;
     DM->CardChanges = TagUserForm;
+    program.NewPassword = std::make_unique<TNewPasswordDlg>(&form);
     form.BindExplorerActions(*program.Explorer);
-    // The explorer's part of showing the main window: rights, its tables, then the site tree.
-    program.Explorer->ApplyExplorerPrivileges();
-    program.Explorer->SetExplorerTableIndexes();
-    form.BuildExplorerTree();
 
     Neighbours.Splash = nullptr;
     program.Splash->hide();
     program.Splash.reset();
-    form.RefreshStatusGlyphs();
+    // The first show builds the site tree, arms the last location's connect and starts the engine.
+    form.RunsTheProgram = true;
     form.show();
     return TStartResult::Running;
 }

@@ -16,6 +16,9 @@ class TQVMainForm;
 class TTagUserForm;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
+class TfrmTerminal;
+class TNewPasswordDlg;
+class TOKBottomDlg;
 namespace vcl {
 class SingleInstance;
 }
@@ -45,7 +48,10 @@ struct TTalvexProgram {
     std::unique_ptr<TQVExplForm> Explorer;
     std::unique_ptr<TAddRdrDlg> NameDialog;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;
+    std::unique_ptr<TfrmTerminal> Terminal;
+    std::unique_ptr<TOKBottomDlg> OKBottom;
     std::unique_ptr<TTagUserForm> CardHolders;
+    std::unique_ptr<TNewPasswordDlg> NewPassword;
 };
 
 enum class TStartResult {

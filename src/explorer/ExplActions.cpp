@@ -75,18 +75,6 @@ void TQVExplForm::BindActions()
 
 // ---- Commands bound to actions ----
 
-void TQVExplForm::Connect1Click()
-{
-    if (!SelectedLocationNode)
-        return;
-    ConnectLocation(false, QString());
-}
-
-void TQVExplForm::Disconnect1Click()
-{
-    DisconnectLocation(false);
-}
-
 bool TQVExplForm::CanRenameNode(const QString& name, int kind) const
 {
     if (state_.ExpPriv != PrivFull)

@@ -369,8 +369,9 @@ bool TQVExplForm::TakeLocation(const QString& location, bool& alreadyHeld)
     if (holder && holder->Connected && !alreadyHeld) {
         if (lease.HeldElsewhere(*holder))
             return refuse(*holder);
-        // The holder stopped renewing its lease: it may be taken over, after a question when someone asks.
-        if (!Unattended()) {
+        // The holder stopped renewing its lease: it may be taken over, after a question when someone asks
+        // (and has not been asked already).
+        if (!Unattended() && !staleTakeOverAgreed_) {
             const QString question = "'" + location + "' is already connected by operator '" + holder->User
                 + "'. Do you wish to try to connect anyway?";
             if (vcl::MessageDlg(question, vcl::MsgKind::Confirmation, vcl::mbYesNo, shell_.DialogParent())

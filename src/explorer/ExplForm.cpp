@@ -94,6 +94,7 @@ TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidge
     tmr1Min->SetOnTimer([this] { tmr1MinTimer(); });
     SetActionTexts();
     BindActions();
+    BindConnectEnabling();
 }
 
 TQVExplForm::~TQVExplForm()

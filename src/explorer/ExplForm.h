@@ -183,7 +183,7 @@ public:
 
     // ---- Start-up, shut-down and the controller's own commands ----
     // Opens the seven explorer tables and sets their starting indexes.
-    void SetExplorerTableIndexes();
+    void SetExplorerTableIndexes() override;
     // Closes the explorer's tables; the destructor runs it.
     void FormDestroy();
     void EnableDoorActions();
@@ -191,13 +191,16 @@ public:
     void actRefreshDisplayExecute();
     void Connect1Click();
     void Disconnect1Click();
+    // The connection group is open on this workstation: a link of the connected location in a slot.
+    bool GroupOpenHere(const QString& group, const QString& location);
     // Filters a table component to the connected location (LocationFilter); none when it is empty.
     void ApplyLocationFilter(ads::TAdsDataSet& table) const;
     void StartReplyWait(int ms);
     void StartStepTimeout(int n);
     void StartLoginJob();
     void ClearNodeHeardFrom();
-    void ApplyExplorerPrivileges();
+    void ApplyExplorerPrivileges() override;
+    void ResetJobFlags() override;
     void ShowLockdownOff();
     void DisableDoorActions();
     // The reader, reader group, connection group or location the door and single-reader commands act on,
@@ -313,6 +316,7 @@ private:
 
     void SetActionTexts();
     void BindActions();
+    void BindConnectEnabling();
     // The walk of the update operations over the reader nodes of one location.
     template <typename Visit> void WalkReaderNodes(const QString& location, Visit visit);
     // Walks READERS forward from a key seek while NODE_ID and LOCATION stay node and location, to the first
@@ -342,6 +346,8 @@ private:
     TMainFormState& state_;
     // Set while a disconnect finds that another workstation has taken the location over.
     bool leaseLost_ = false;
+    // The operator already agreed to take over a location whose holder stopped confirming it.
+    bool staleTakeOverAgreed_ = false;
 };
 
 // The index (0 to 99) of the first free ConnectionSlot; LinkTableSize when every slot is in use.

@@ -369,7 +369,7 @@ void TQVMainForm::ReadRegistryPreferences()
         Neighbours.CardHolders->SetUserListView(UserListView);
 }
 
-void TQVMainForm::WriteRegistryPreferences()
+bool TQVMainForm::WriteRegistryPreferences()
 {
     ToolBarVisible = Item("Toolbars1")->isChecked();
     StatusBarVisible = !QVStatusBar->isHidden();
@@ -394,5 +394,5 @@ void TQVMainForm::WriteRegistryPreferences()
     LastListView = SelectedLocation;
     if (Neighbours.CardHolders)
         UserListView = Neighbours.CardHolders->UserListView();
-    WritePreferences(*this);
+    return WritePreferences(*this);
 }

@@ -28,7 +28,9 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -198,6 +200,30 @@ public:
     // Brings the schema up to date and loads the operator's rights; raises when the upgrade failed.
     void UpgradeDatabaseSchema();
     void CreateDefaultTimeZones(const QString& location);
+
+    // ---- First show and close ----
+    // Set by start-up: this window carries the program's run, so its first show runs FormShow and its
+    // close runs FormCloseQuery and FormClose.
+    bool RunsTheProgram = false;
+    // The first show's work: preferences, panes by the operator's rights, the site tree, the last
+    // location's connect, the grid layouts and the protocol engine. A failing step is reported and the
+    // rest runs; the engine is always started.
+    void FormShow();
+    // The close's question and its work: unsent card changes, the backup question, the last location,
+    // the disconnect. canClose false keeps the window open.
+    void FormCloseQuery(bool& canClose);
+    // Stops the pump, reports the cloud server offline, saves the grid layouts, offers the database
+    // utility at every 20th close and writes the preferences back. Failures are reported; the close goes on.
+    void FormClose();
+    // The engine was started by the first show (InitNetworkCom).
+    bool NetworkComStarted = false;
+    // The system backup; the backup question at close is asked only while one is set.
+    std::function<void()> SystemBackup1Click;
+    // Starts an outside program without waiting for it; false when it could not be started. Tests replace it.
+    std::function<bool(const QString& program)> StartProgram;
+    // Reports a failure in the messages pane and the activity log, and in a box when box is set and
+    // someone is present.
+    void ReportFailure(const QString& text, bool box);
     // The command line without the program's name, and where its "-" password is read from.
     QStringList CommandLineArguments;
     QTextStream* PasswordInput = nullptr;
@@ -206,7 +232,8 @@ public:
 
     // ---- Preferences: registry values <-> members and controls ----
     void ReadRegistryPreferences();
-    void WriteRegistryPreferences();
+    // False when the values could not be written.
+    bool WriteRegistryPreferences();
 
     // ---- Small handlers ----
     void FormKeyDown(QKeyEvent* event);
@@ -311,6 +338,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BindNewItemCommands();
@@ -359,6 +388,13 @@ private:
     int rdrStateWaitTicks_ = 0;
     // Unattended as it was before a panel status report started an automatic login job.
     std::optional<bool> unattendedBeforeAutoLogin_;
+
+    void RunFirstShowSteps();
+    void SelectLastLocation();
+    void ShowBottomPane();
+    void ShowVideoControls();
+    void ReadAutomationFile();
+    bool firstShowDone_ = false;
 
     QHash<QString, QString> fieldLabels_;
     vcl::TTimer* paneBlink_;   // the blinking of RzStatusPane3

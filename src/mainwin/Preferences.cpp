@@ -210,7 +210,7 @@ void ReadLastLocation(TPreferences& prefs)
     prefs.LastLocation = vcl::Registry::ReadString(Com, "lastLocation", prefs.LastLocation);
 }
 
-void WritePreferences(const TPreferences& prefs)
+bool WritePreferences(const TPreferences& prefs)
 {
     using vcl::Registry;
     TPreferences copy = prefs;
@@ -219,13 +219,13 @@ void WritePreferences(const TPreferences& prefs)
             [](const QString& s, const QString& n, int& value) { Registry::WriteInteger(s, n, value); },
             [](const QString& s, const QString& n, bool& value) { Registry::WriteBool(s, n, value); },
             [](const QString& s, const QString& n, QString& value) { SecretSetting::Write(s, n, value); } });
-    Registry::Flush();
+    return Registry::Flush();
 }
 
-void WriteLastLocation(const QString& location)
+bool WriteLastLocation(const QString& location)
 {
     vcl::Registry::WriteString(Com, "lastLocation", location);
-    vcl::Registry::Flush();
+    return vcl::Registry::Flush();
 }
 
 void WriteDatabasePath(const QString& databaseFolder)

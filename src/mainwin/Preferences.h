@@ -119,9 +119,10 @@ struct TPreferences {
 void ReadPreferences(TPreferences& prefs);
 // Reads "Com" "lastLocation".
 void ReadLastLocation(TPreferences& prefs);
-// Writes "Administration" "Operator", "Com" (all but "lastLocation"), "Preferences" and "Visibility".
-void WritePreferences(const TPreferences& prefs);
-void WriteLastLocation(const QString& location);
+// Writes "Administration" "Operator", "Com" (all but "lastLocation"), "Preferences" and "Visibility";
+// false when they could not be written.
+bool WritePreferences(const TPreferences& prefs);
+bool WriteLastLocation(const QString& location);
 // "Access" "dbPathAdv" := the database folder (every start).
 void WriteDatabasePath(const QString& databaseFolder);
 // "Config" paths of the data folders under the database folder (when the folder was just created).

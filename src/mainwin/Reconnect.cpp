@@ -225,6 +225,8 @@ void TQVMainForm::tmrConnectLastTimer()
 
 void TQVMainForm::StopCommAndClose()
 {
+    // The close after an emergency stop asks nothing and writes nothing.
+    ShuttingDown = true;
     Timer1->SetEnabled(false);
     if (Neighbours.ConfigReplies)
         Neighbours.ConfigReplies->StopTimeDateClock();

@@ -56,6 +56,10 @@ public:
     virtual bool PackUserDatabase() = 0;
     // Card holders were changed since the last card send.
     virtual bool UnsentUserChanges() const = 0;
+    // Card holders were deleted since the table was last packed.
+    virtual bool UsersPackPending() const { return false; }
+    // Starts the card send of the selected location: the changes only, or the full image.
+    virtual void StartCardSend(bool changesOnly) { (void)changesOnly; }
 
     // ---- Card-holder ranges of a location ----
     virtual void AddUserRange(const QString& location) = 0;

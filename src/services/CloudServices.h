@@ -13,6 +13,12 @@ class CloudServices {
 public:
     virtual ~CloudServices() = default;
 
+    // ---- The main window's first show and close ----
+    // Connects the cloud databases; false when they could not be reached.
+    virtual bool CloudConnect() { return false; }
+    virtual bool IsCloudConnected() const { return false; }
+    virtual void CloudSetServerOffline() { }
+
     virtual void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString& location) = 0;
     // PUT of the data module's current READERS row's SW_Rev.
     virtual void CloudUpdateReaderFirmware() = 0;

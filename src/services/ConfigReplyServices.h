@@ -34,4 +34,6 @@ public:
     virtual void SendNextPassword(const std::uint8_t* message) = 0;
     // Stops the clock timer of the time-and-date page TfrmTimeDate (the emergency stop).
     virtual void StopTimeDateClock() = 0;
+    // Starts that clock (the main window's first show).
+    virtual void StartTimeDateClock() { }
 };

@@ -92,4 +92,12 @@ public:
     // The reader discovery jobs on the selected connection group.
     virtual void StartFindNewReaders(bool /*unattended*/) { }
     virtual void StartReaderSearch(bool /*unattended*/) { }
+
+    // ---- The main window's first show ----
+    // Disables the explorer's commands the operator's rights do not allow.
+    virtual void ApplyExplorerPrivileges() { }
+    // Opens the explorer's site tables and sets their starting indexes.
+    virtual void SetExplorerTableIndexes() { }
+    // Clears the explorer's job flags (no reader job, no connect abort).
+    virtual void ResetJobFlags() { }
 };

@@ -70,4 +70,6 @@ public:
     virtual bool DoorStatusFunctionEnabled() const = 0;
     // Keeps the location as the one last connected, in the preferences and in the registry.
     virtual void RememberLastLocation(const QString& location) = 0;
+    // Drops every pending automatic reconnection (an operator's connect or disconnect wins over it).
+    virtual void ClearReconnectSlots() { }
 };

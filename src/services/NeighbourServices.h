@@ -9,6 +9,7 @@ class ConfigReplyServices;
 class CardHolderServices;
 class ConfigServices;
 class EngineServices;
+class PreferencesDialogServices;
 class ExplorerReplyServices;
 class ExplorerServices;
 class SitePaneTargets;
@@ -32,6 +33,8 @@ struct TNeighbourServices {
     CloudServices* Cloud = nullptr;
     // What the site tree and the contents list open in other parts.
     SitePaneTargets* SitePane = nullptr;
+    // The preferences dialog TTransColorsForm.
+    PreferencesDialogServices* PreferencesDialog = nullptr;
 };
 
 extern TNeighbourServices Neighbours;

@@ -2,6 +2,17 @@
 // What the main window and the job dialog ask of the transaction store and its windows, which live in
 // a higher folder and implement this interface.
 
+#include <QString>
+
+// The transaction filter the preferences keep, handed to the store at the first show.
+struct StoredTransactionFilter {
+    QString Expression;      // "TransQuerryStr"; empty for none
+    QString Caption;         // "TransFilterText"
+    QString DefaultCaption;  // "Filter by - show all"
+    QString ArchiveTable;    // "TransArcFile"
+    QString ArchiveFolder;   // "TransArcDir"
+};
+
 class TransactionServices {
 public:
     virtual ~TransactionServices() = default;
@@ -14,4 +25,14 @@ public:
     virtual void OpenTransactionTables() = 0;
     // Starts the real-time sequence numbers of the readers afresh.
     virtual void ResetRealTimeSequences() = 0;
+
+    // ---- The main window's first show ----
+    virtual void SetStoredFilter(const StoredTransactionFilter& filter) { (void)filter; }
+    // Filters the transaction table by the stored expression (index "TransDate").
+    virtual void ApplyStoredFilter(const QString& expression) { (void)expression; }
+    virtual void InitTransactionView() { }
+    // Shows or hides the bottom panes by the preferences.
+    virtual void SetPaneVisibility() { }
+    virtual void RefreshTransView() { }
+    virtual void ShowLiveViewUserPhoto() { }
 };

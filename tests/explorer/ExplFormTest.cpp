@@ -30,6 +30,7 @@
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QNetworkDatagram>
@@ -613,4 +614,176 @@ TEST_F(ExplFormTest, AnAbruptCloseSendsNothingToTheLineAndFreesEverySlotOfTheGro
     explorer.CloseConnectionGroup(Location, false);
     EXPECT_EQ(explorer.OpenGroupCount(), 0);
     EXPECT_EQ(OpenSlots(*a), 0);
+}
+
+// ---- The operator's Connect and Disconnect commands ----
+
+namespace {
+
+enum class Before { Nothing, Connected, NorthOnly, HeldElsewhere, HeldElsewhereStale };
+
+struct CommandCase {
+    const char* name;
+    Before before;
+    const char* target; // a connection group chosen in the site tree; empty: the location
+    bool connect; // else Disconnect
+    std::vector<int> answers;
+    QStringList boxes;
+    QStringList rows; // "GROUP|CONNECTED" after the command
+    bool connectedAfter;
+    int northConnections; // connections the North converter saw in all
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConnectCommands : public ExplFormTest, public ::testing::WithParamInterface<CommandCase> {
+protected:
+    QStringList OpenRows()
+    {
+        QStringList rows;
+        for (const QString& row : GroupRows())
+            rows << row.section('|', 0, 1);
+        return rows;
+    }
+    // The operator picks the node in the site tree, which has the focus, with the list view shown.
+    void Pick(QTreeWidgetItem* node)
+    {
+        TQVMainForm& form = *a->form;
+        form.SelectedLocation = "List View";
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.QVTreeView->setFocus();
+        a->root->setExpanded(true);
+        a->locationNode->setExpanded(true);
+        form.QVTreeView->setCurrentItem(node);
+        ASSERT_TRUE(form.QVTreeView->hasFocus());
+        ASSERT_EQ(form.QVTreeView->currentItem(), node);
+    }
+    void HoldElsewhere(bool stale)
+    {
+        Workstation& other = SecondWorkstation();
+        Use(other);
+        ASSERT_TRUE(other.explorer->Lease().Claim(Location));
+        Use(*a);
+        SetNodeStateImage(a->locationNode, HeldElsewhereStateImage);
+        if (stale)
+            clock.Advance((TLocationLease::StaleSeconds + 1) * 1000);
+    }
+};
+
+// The refusal of a location another workstation holds (string 4996 and the holder).
+const QString HeldText = "<held elsewhere>";
+
+} // namespace
+
+TEST_P(ConnectCommands, AskRefuseAndActOnTheirTarget)
+{
+    const CommandCase& c = GetParam();
+    sim::TcpPanelSimulator& north = AddConverter("North", "GATEWAY IS ON");
+    AddConverter("South", "GATEWAY IS ON");
+    AddGroup("Spare", { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", "1" }, { "SEND_OK", false } });
+    switch (c.before) {
+    case Before::Connected:
+        a->explorer->ConnectLocation(false, QString());
+        break;
+    case Before::NorthOnly:
+        a->explorer->ConnectLocation(true, "North");
+        break;
+    case Before::HeldElsewhere:
+    case Before::HeldElsewhereStale:
+        HoldElsewhere(c.before == Before::HeldElsewhereStale);
+        break;
+    case Before::Nothing:
+        break;
+    }
+    ASSERT_TRUE(boxes.Shown().empty()) << boxes.Texts().join('\n').toStdString();
+    // A pending automatic reconnection is dropped by either command.
+    a->form->tmrReconnect->SetEnabled(true);
+    a->form->ReconnectSlots[0].Free = false;
+
+    Pick(*c.target ? a->GroupNode(c.target) : a->locationNode);
+    for (int answer : c.answers)
+        boxes.Answer(answer);
+    // The tool-bar buttons and menu items carry the actions; Disconnect is reached even while it is
+    // disabled, as from the location property dialog.
+    if (c.connect)
+        a->explorer->actConnect->trigger();
+    else
+        a->explorer->Disconnect1Click();
+
+    QStringList expected = c.boxes;
+    expected.replaceInStrings(HeldText, LoadLangString(4996) + "O'Brien's (ADSSYS, WS-B)");
+    EXPECT_EQ(boxes.Texts(), expected);
+    EXPECT_EQ(OpenRows(), c.rows);
+    EXPECT_EQ(ConnectedLocationNode != nullptr, c.connectedAfter);
+    EXPECT_EQ(north.Connections(), c.northConnections);
+    EXPECT_FALSE(a->form->tmrReconnect->Enabled());
+    EXPECT_TRUE(a->form->ReconnectSlots[0].Free);
+    if (c.before == Before::HeldElsewhere) {
+        EXPECT_EQ(Holder().Workstation, "WS-B");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectCommands,
+    ::testing::Values(
+        CommandCase { "ConnectLocationOk", Before::Nothing, "", true, { vcl::mrOk },
+            { "Connecting to location 'O'Brien's', continue?" }, { "North|1", "South|1", "Spare|0" }, true, 1 },
+        CommandCase { "ConnectLocationCancel", Before::Nothing, "", true, { vcl::mrCancel },
+            { "Connecting to location 'O'Brien's', continue?" }, { "North|0", "South|0", "Spare|0" }, false, 0 },
+        CommandCase { "ReconnectNo", Before::Connected, "", true, { vcl::mrNo },
+            { "Already connected to 'O'Brien's', reconnect?" }, { "North|1", "South|1", "Spare|0" }, true, 1 },
+        CommandCase { "ReconnectYes", Before::Connected, "", true, { vcl::mrYes },
+            { "Already connected to 'O'Brien's', reconnect?" }, { "North|1", "South|1", "Spare|0" }, true, 2 },
+        CommandCase { "LiveLeaseElsewhereRefusedWithoutQuestion", Before::HeldElsewhere, "", true, {},
+            { HeldText }, { "North|0", "South|0", "Spare|0" }, false, 0 },
+        CommandCase { "StaleLeaseTakenAfterOneQuestion", Before::HeldElsewhereStale, "", true, { vcl::mrYes },
+            { "Another user is already connected to 'O'Brien's'.  Try to connect anyway?" },
+            { "North|1", "South|1", "Spare|0" }, true, 1 },
+        CommandCase { "StaleLeaseKeptOnNo", Before::HeldElsewhereStale, "", true, { vcl::mrNo },
+            { "Another user is already connected to 'O'Brien's'.  Try to connect anyway?" },
+            { "North|0", "South|0", "Spare|0" }, false, 0 },
+        CommandCase { "ConnectOneGroup", Before::Nothing, "South", true, { vcl::mrOk },
+            { "Connecting to group 'South', continue?" }, { "North|0", "South|1", "Spare|0" }, true, 0 },
+        CommandCase { "ConnectGroupOfAHeldLocationRefused", Before::HeldElsewhere, "North", true, {},
+            { "Unable to connect group, the group location is connected by a different user." },
+            { "North|0", "South|0", "Spare|0" }, false, 0 },
+        CommandCase { "ConnectDisabledGroup", Before::Nothing, "Spare", true, { vcl::mrOk },
+            { "Connecting to group 'Spare', continue?", "Connection is disabled." },
+            { "North|0", "South|0", "Spare|0" }, false, 0 },
+        CommandCase { "ConnectedGroupReconnectNo", Before::Connected, "North", true, { vcl::mrOk, vcl::mrNo },
+            { "Connecting to group 'North', continue?", "Group 'North' is already connected, reconnect now?" },
+            { "North|1", "South|1", "Spare|0" }, true, 1 },
+        CommandCase { "ConnectedGroupReconnectYes", Before::Connected, "North", true, { vcl::mrOk, vcl::mrYes },
+            { "Connecting to group 'North', continue?", "Group 'North' is already connected, reconnect now?" },
+            { "North|1", "South|1", "Spare|0" }, true, 2 },
+        CommandCase { "DisconnectWithNothingConnected", Before::Nothing, "", false, {},
+            { "There are not any locations connected." }, { "North|0", "South|0", "Spare|0" }, false, 0 },
+        CommandCase { "DisconnectLocationYes", Before::Connected, "", false, { vcl::mrYes },
+            { "Disconnect location: O'Brien's?" }, { "North|0", "South|0", "Spare|0" }, false, 1 },
+        CommandCase { "DisconnectLocationNo", Before::Connected, "", false, { vcl::mrNo },
+            { "Disconnect location: O'Brien's?" }, { "North|1", "South|1", "Spare|0" }, true, 1 },
+        CommandCase { "DisconnectOneOfTwoOpenGroups", Before::Connected, "North", false, { vcl::mrOk },
+            { "Disconnect group 'North', continue?" }, { "North|0", "South|1", "Spare|0" }, true, 1 },
+        CommandCase { "DisconnectTheLastOpenGroupTakesTheLocationDown", Before::NorthOnly, "North", false,
+            { vcl::mrOk }, { "Disconnect group 'North', continue?" }, { "North|0", "South|0", "Spare|0" }, false,
+            1 },
+        CommandCase { "DisconnectAGroupThatIsNotOpenHere", Before::NorthOnly, "South", false, {}, {},
+            { "North|1", "South|0", "Spare|0" }, true, 1 }),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExplFormTest, ConnectIsEnabledForEveryNodeButTheRoot)
+{
+    AddSerialLine("Line");
+    QTreeWidget* tree = a->form->QVTreeView;
+    tree->setCurrentItem(a->root);
+    EXPECT_FALSE(a->explorer->actConnect->isEnabled());
+    tree->setCurrentItem(a->GroupNode("Line"));
+    EXPECT_TRUE(a->explorer->actConnect->isEnabled());
+    tree->setCurrentItem(a->locationNode);
+    EXPECT_TRUE(a->explorer->actConnect->isEnabled());
+    tree->setCurrentItem(a->root);
+    EXPECT_FALSE(a->explorer->actConnect->isEnabled());
 }

@@ -65,9 +65,16 @@ void Registry::DeleteValue(const QString& section, const QString& name)
     Key().remove(Path(section, name));
 }
 
-void Registry::Flush()
+QString Registry::FileName()
 {
-    Key().sync();
+    return Key().fileName();
+}
+
+bool Registry::Flush()
+{
+    QSettings& key = Key();
+    key.sync();
+    return key.status() == QSettings::NoError;
 }
 
 } // namespace vcl

@@ -17,8 +17,10 @@ public:
     static void WriteInteger(const QString& section, const QString& name, int value);
     static void WriteBool(const QString& section, const QString& name, bool value);
     static void DeleteValue(const QString& section, const QString& name);
-    // Writes pending changes to disk.
-    static void Flush();
+    // The file the key is kept in.
+    static QString FileName();
+    // Writes pending changes to disk; false when they could not be written.
+    static bool Flush();
 };
 
 } // namespace vcl

@@ -1,0 +1,19 @@
+#pragma once
+// What the main window's first show hands to the preferences dialog TTransColorsForm, which lives in a
+// higher folder and implements this interface.
+#include <QTime>
+
+class PreferencesDialogServices {
+public:
+    virtual ~PreferencesDialogServices() = default;
+
+    // The automatic-send check box (cBoxAutoTS) and its send time (RzDateTimeEdit1); the time editor is
+    // enabled exactly when the box is checked.
+    virtual bool AutoSendEnabled() const = 0;
+    virtual QTime AutoSendTime() const = 0;
+    virtual void SetAutoSend(bool enabled, const QTime& time) = 0;
+    virtual void ResetVideoLinks() = 0;
+    virtual void SetVideoClipSettings(bool autoConnect, int secondsBefore, int secondsAfter) = 0;
+    // The colour editors AlertMemo, ValidMemo and InfoMemo.
+    virtual void SetTransactionColours(int alert, int valid, int info) = 0;
+};
