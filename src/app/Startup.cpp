@@ -76,8 +76,6 @@ TTalvexProgram::~TTalvexProgram()
     JobDialog.reset();
     NameDialog.reset();
     Explorer.reset();
-    // The site tree goes with the main window: no pointer into it may outlive it.
-    ConnectedLocationNode = SelectedLocationNode = SelectedTreeNode = ListColumnsNode = nullptr;
     MainForm.reset();
     DataModule.reset();
     EngineCalls.reset();

@@ -17,35 +17,39 @@ constexpr const char* kScratchSuffix = "_MIGRATING";
 
 } // namespace
 
+ads::TAdsFieldDef FieldOfDbfKind(const QString& name, char kind, int width, int decimals)
+{
+    ads::TAdsFieldDef field;
+    field.name = name;
+    switch (kind) {
+    case 'C':
+        field.type = ads::TAdsFieldType::Char;
+        field.width = width;
+        break;
+    case 'N':
+    case 'F':
+        field.type = ads::TAdsFieldType::Numeric;
+        field.width = width;
+        field.decimals = decimals;
+        break;
+    case 'L':
+        field.type = ads::TAdsFieldType::Logical;
+        break;
+    case 'D':
+        field.type = ads::TAdsFieldType::Date;
+        break;
+    default:
+        field.type = ads::TAdsFieldType::Memo;
+        break;
+    }
+    return field;
+}
+
 QList<ads::TAdsFieldDef> ImportedFields(const dbf::TDbfTable& source)
 {
     QList<ads::TAdsFieldDef> fields;
-    for (const dbf::TDbfField& column : source.Fields()) {
-        ads::TAdsFieldDef field;
-        field.name = column.name;
-        switch (column.type) {
-        case 'C':
-            field.type = ads::TAdsFieldType::Char;
-            field.width = column.width;
-            break;
-        case 'N':
-        case 'F':
-            field.type = ads::TAdsFieldType::Numeric;
-            field.width = column.width;
-            field.decimals = column.decimals;
-            break;
-        case 'L':
-            field.type = ads::TAdsFieldType::Logical;
-            break;
-        case 'D':
-            field.type = ads::TAdsFieldType::Date;
-            break;
-        default:
-            field.type = ads::TAdsFieldType::Memo;
-            break;
-        }
-        fields << field;
-    }
+    for (const dbf::TDbfField& column : source.Fields())
+        fields << FieldOfDbfKind(column.name, column.type, column.width, column.decimals);
     return fields;
 }
 

@@ -1,4 +1,5 @@
 #include "migration/OldLayouts.h"
+#include "migration/DbfImport.h"
 
 #include <QStringList>
 
@@ -13,30 +14,8 @@ struct OldColumn {
 QList<ads::TAdsFieldDef> Layout(const QList<OldColumn>& columns)
 {
     QList<ads::TAdsFieldDef> fields;
-    for (const OldColumn& column : columns) {
-        ads::TAdsFieldDef field;
-        field.name = column.name;
-        switch (column.type) {
-        case 'C':
-            field.type = ads::TAdsFieldType::Char;
-            field.width = column.width;
-            break;
-        case 'N':
-            field.type = ads::TAdsFieldType::Numeric;
-            field.width = column.width;
-            break;
-        case 'L':
-            field.type = ads::TAdsFieldType::Logical;
-            break;
-        case 'D':
-            field.type = ads::TAdsFieldType::Date;
-            break;
-        default:
-            field.type = ads::TAdsFieldType::Memo;
-            break;
-        }
-        fields << field;
-    }
+    for (const OldColumn& column : columns)
+        fields << FieldOfDbfKind(column.name, column.type, column.width);
     return fields;
 }
 
