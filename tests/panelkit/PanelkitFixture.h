@@ -131,6 +131,15 @@ protected:
         };
     }
 
+    // Waits (bounded) until the simulator has read count messages: a line closed right after its last
+    // write leaves those bytes in the kernel until the simulator's thread reads them.
+    void WaitForReceived(std::size_t count)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (bus.Received().size() < count && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+    }
+
     std::vector<std::uint8_t> TypesReceived() const
     {
         std::vector<std::uint8_t> types;

@@ -155,7 +155,8 @@ TEST_F(UtilmainTest, ResetQueuesTheResetAndEndsTheConnection)
     bus.Clear();
     boxes.Clear();
     form->btnResetClick();
-    EXPECT_EQ(TypesReceived(), std::vector<std::uint8_t> { 254 });
+    WaitForReceived(1);
+    ASSERT_EQ(TypesReceived(), std::vector<std::uint8_t> { 254 });
     EXPECT_EQ(bus.Received()[0].bytes.size(), 8u);
     EXPECT_EQ(boxes.Texts(), QStringList { "Reset message was sent to the panel" });
     EXPECT_FALSE(form->Connected());
