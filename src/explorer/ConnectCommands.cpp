@@ -221,16 +221,6 @@ void TQVExplForm::Disconnect1Click()
         FillListView(SelectedTreeNode);
 }
 
-void TQVExplForm::ResetJobFlags()
-{
-    DialAborted = false;
-    ConnectAborted = false;
-    AutoLoginRequested = false;
-    ReaderRenamePending = false;
-    DoorStatePassDone = false;
-    LoginPortFilter = 0;
-}
-
 void TQVExplForm::BindConnectEnabling()
 {
     // Connect acts on the selected location or connection group: any node but the root has one.

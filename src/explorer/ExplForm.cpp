@@ -87,10 +87,12 @@ TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidge
     hide();
     IdUDPServer1->setObjectName("IdUDPServer1");
     msgTimer->SetOnTimer([this] { msgTimer->SetEnabled(false); });
-    tmrGeneral->SetOnTimer([this] {
-        if (++GeneralTicks >= GeneralTimeoutTicks)
-            tmrGeneral->SetEnabled(false);
-    });
+    tmrGeneral->SetOnTimer([this] { tmrGeneralTimer(); });
+    tmrFindReaders->SetOnTimer([this] { tmrFindReadersTimer(); });
+    tmrSearchRdrs->SetOnTimer([this] { tmrSearchRdrsTimer(); });
+    tmrLoginRdrs->SetOnTimer([this] { tmrLoginRdrsTimer(); });
+    tmrGetConfig->SetOnTimer([this] { tmrGetConfigTimer(); });
+    tmrRestore->SetOnTimer([this] { tmrRestoreTimer(); });
     tmr1Min->SetOnTimer([this] { tmr1MinTimer(); });
     SetActionTexts();
     BindActions();
@@ -151,14 +153,6 @@ void TQVExplForm::StartReplyWait(int ms)
     msgTimer->SetEnabled(true);
 }
 
-void TQVExplForm::StartStepTimeout(int n)
-{
-    GeneralTicks = 0;
-    GeneralTimeoutTicks = n * (SlowLink ? 15 : 10);
-    tmrGeneral->SetEnabled(false);
-    tmrGeneral->SetEnabled(true);
-}
-
 void TQVExplForm::StartLoginJob()
 {
     NodeLogonReported.ClearAll();
@@ -202,28 +196,6 @@ bool TQVExplForm::ReaderJobRunning(ReaderJob job) const
         return tmrRestore->Enabled();
     }
     return false;
-}
-
-void TQVExplForm::AbortReaderJob(ReaderJob job)
-{
-    // The job's own step stops at its next tick; without the step code the timer simply stops.
-    switch (job) {
-    case ReaderJob::Find:
-        tmrFindReaders->SetEnabled(false);
-        break;
-    case ReaderJob::Search:
-        tmrSearchRdrs->SetEnabled(false);
-        break;
-    case ReaderJob::Login:
-        tmrLoginRdrs->SetEnabled(false);
-        break;
-    case ReaderJob::ConfigBackup:
-        tmrGetConfig->SetEnabled(false);
-        break;
-    case ReaderJob::Restore:
-        tmrRestore->SetEnabled(false);
-        break;
-    }
 }
 
 void TQVExplForm::AbortConnectJob()

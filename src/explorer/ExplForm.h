@@ -275,6 +275,57 @@ public:
     void SetReaderNodeState(
         int stateImage, const QString& reader, int flag, int node, const QString& location) override;
 
+    // ==== Reader job engine and discovery jobs ====
+    // Handlers of the job timers and of the reply time-out tmrGeneral.
+    void tmrFindReadersTimer();
+    void tmrSearchRdrsTimer();
+    void tmrLoginRdrsTimer();
+    void tmrGetConfigTimer();
+    void tmrRestoreTimer();
+    void tmrGeneralTimer();
+    // The retry routine of each job, called when the reply time-out expires while its timer runs.
+    void RetryFindStep();
+    void RetrySearchStep();
+    void RetryLoginStep();
+    void RetryBackupStep();
+    void RetryRestoreStep();
+    // Sends a reader's new name and arms the pending rename (resent by tmrGeneralTimer).
+    void SetReaderIdInPanel(int port, int node, const QString& name);
+    int RenameTryCount = 0;
+    int RenamePort = 0;
+    int RenameNode = 0;
+    QString RenameName;
+    bool RenameFailed = false;
+    // The data-aware controls of READERS, held off once by a job and given back on every way it ends.
+    void HoldReadersControls();
+    void ReleaseReadersControls();
+    bool ReadersControlsHeld = false;
+    // The status bar's job progress in parts.
+    void SetJobParts(int parts);
+    void AdvanceJobProgress();
+    int JobParts = 0;
+    int JobPartsDone = 0;
+    // The discovery jobs: the link and group they run on and their progress through the readers.
+    void StartFindNewReaders(bool useFirstConnected) override;
+    void StartReaderSearch(bool useFirstConnected) override;
+    void StartFindReadersForGroup(const QString& group);
+    void StartReaderSearchForGroup(const QString& group);
+    void RestartReaderSearch();
+    // An open link of the main window's connection table holds this port and this connection group.
+    bool IsGroupOpenOnPort(int port, const QString& group) const;
+    // The end of both discovery jobs: the found-readers dialog.
+    void OpenFoundReaders();
+    // One turn of the search job's node scan, after the step logic of each search tick.
+    void ScanTick();
+    int DiscoveryPort = 0;
+    QString DiscoveryGroup;
+    int DiscoveryNode = 0;
+    bool AllowDefaultReaders = false;
+    bool ConfigReplySeen = false;
+    bool ScanActive = false;
+    int ScanNode = 0;
+    // ==== end of the reader job engine block ====
+
 private:
     // ---- Adding site items ----
     void ShowError(const QString& text);

@@ -152,7 +152,7 @@ public:
     void AddWarning(const QString& text, bool isReminder) override;
     void ShowJobProgress() override;
     void HideJobProgress() override;
-    void StartJobDialog();
+    void StartJobDialog() override;
     void FlashTaskBar();
     void RefreshStatusGlyphs() override;
     void ShowSplashStatus(const QString& text);

@@ -48,6 +48,11 @@ public:
     virtual void SetLockdownButtonHighlighted(bool highlighted) = 0;
     virtual void SetJobProgress(int value, int maximum) = 0;
     virtual void ShowJobProgress() = 0;
+    virtual void HideJobProgress() { }
+    // Shows the job dialog modally a moment later unless it is up already.
+    virtual void StartJobDialog() { }
+    // A line in the network messages pane.
+    virtual void AddNetMessage(const QString& /*text*/) { }
     // Starts or stops the message pump's timer.
     virtual void SetMessagePumpRunning(bool running) = 0;
 
