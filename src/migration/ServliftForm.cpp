@@ -144,7 +144,7 @@ void TServliftForm::btnFinishClick()
         failures_ = pass.Failures();
         QStringList reasons;
         for (const TMigrationFailure& failure : failures_)
-            reasons << failure.name + ": " + failure.reason;
+            reasons << (failure.reason.startsWith(failure.name) ? failure.reason : failure.name + ": " + failure.reason);
         EndWork(4501);
         vcl::MessageDlg(reasons.join('\n'), vcl::MsgKind::Error, vcl::mbOK, this);
         return;
@@ -156,8 +156,14 @@ void TServliftForm::btnFinishClick()
         failures_ = pass.Failures();
     }
 
-    const QString databaseFile = QDir(destination).filePath(ads::kDatabaseFileName);
-    const bool databaseExisted = QFileInfo::exists(databaseFile);
+    // The files a connection to a folder without a database creates, removed again after a failure.
+    QStringList created;
+    for (const QString& name : { QString(ads::kDatabaseFileName), ads::kDatabaseFileName + QString("-wal"),
+             ads::kDatabaseFileName + QString("-shm"), QString("TALVEXDATA.lck") })
+        if (!QFileInfo::exists(QDir(destination).filePath(name)))
+            created << QDir(destination).filePath(name);
+    if (QFileInfo::exists(QDir(destination).filePath(ads::kDatabaseFileName)))
+        created.clear();
     QDir().mkpath(destination);
     ads::TAdsConnection destConnection;
     destConnection.SetConnectPath(destination);
@@ -217,9 +223,8 @@ void TServliftForm::btnFinishClick()
     } catch (const std::exception& error) {
         // The transaction is rolled back: the destination is as it was.
         destConnection.Disconnect();
-        if (!databaseExisted)
-            for (const char* suffix : { "", "-wal", "-shm" })
-                QFile::remove(databaseFile + suffix);
+        for (const QString& file : created)
+            QFile::remove(file);
         failures_ << conversions.Failures()
                   << TMigrationFailure { destination, QString::fromUtf8(error.what()) };
         notes_ = conversions.Notes();

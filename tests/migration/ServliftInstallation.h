@@ -57,8 +57,8 @@ struct ExpectedTable {
 class ServliftInstallation {
 public:
     static constexpr const char* kDefaultPassword = "24680";
-    const QStringList locations = { "North", "Süd" };
-    const QList<bool> localLocations = { true, false };
+    QStringList locations = { "North", "Süd" };
+    QList<bool> localLocations = { true, false };
 
     QByteArray jpeg = JpegPicture(40);
     QByteArray bitmap = QByteArray("BM\x36\x00\x00\x00\x00\x00", 8) + QByteArray(40, '\x11');
@@ -66,6 +66,7 @@ public:
     // Writes every table into folder.
     void Write(const QString& folder)
     {
+        *this = ServliftInstallation();
         folder_ = folder;
         WriteLocations();
         WriteZones();
