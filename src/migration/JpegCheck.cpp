@@ -37,8 +37,8 @@ bool IsJpegPicture(const QByteArray& bytes)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
         static_cast<unsigned long>(bytes.size()));
-    const bool ok = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.image_width > 0
-        && info.image_height > 0;
+    const bool ok
+        = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.image_width > 0 && info.image_height > 0;
     jpeg_destroy_decompress(&info);
     return ok;
 }

@@ -46,8 +46,23 @@ void Run(ads::TAdsConnection& destConnection, const char* statement)
 
 } // namespace
 
-void CreateTransTable(ads::TAdsConnection& destConnection) { Run(destConnection, kCreateTransTable); }
-void CreateTZoneTable(ads::TAdsConnection& destConnection) { Run(destConnection, kCreateTZoneTable); }
-void CreateLocationsTable(ads::TAdsConnection& destConnection) { Run(destConnection, kCreateLocationsTable); }
-void CreateHolidaysTable(ads::TAdsConnection& destConnection) { Run(destConnection, kCreateHolidaysTable); }
-void CreateCardUsTable(ads::TAdsConnection& destConnection) { Run(destConnection, kCreateCardUsTable); }
+void CreateTransTable(ads::TAdsConnection& destConnection)
+{
+    Run(destConnection, kCreateTransTable);
+}
+void CreateTZoneTable(ads::TAdsConnection& destConnection)
+{
+    Run(destConnection, kCreateTZoneTable);
+}
+void CreateLocationsTable(ads::TAdsConnection& destConnection)
+{
+    Run(destConnection, kCreateLocationsTable);
+}
+void CreateHolidaysTable(ads::TAdsConnection& destConnection)
+{
+    Run(destConnection, kCreateHolidaysTable);
+}
+void CreateCardUsTable(ads::TAdsConnection& destConnection)
+{
+    Run(destConnection, kCreateCardUsTable);
+}

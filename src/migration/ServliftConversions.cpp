@@ -109,13 +109,14 @@ bool TServliftConversions::Begin(int statusId, const QString& table, void (*crea
     return true;
 }
 
-void TServliftConversions::RowFailed(const QString& table, const ads::TAdsTable& old, const std::exception& error)
+void TServliftConversions::RowFailed(
+    const QString& table, const ads::TAdsTable& old, const std::exception& error)
 {
     throw ERowFailed(RowName(table, old) + ": " + Reason(error));
 }
 
-bool TServliftConversions::AskToContinue(const QString& question, const QString& table, const ads::TAdsTable& old,
-    qint64 rowsLeft, const std::exception& error)
+bool TServliftConversions::AskToContinue(const QString& question, const QString& table,
+    const ads::TAdsTable& old, qint64 rowsLeft, const std::exception& error)
 {
     const bool goOn = OnAskContinue ? OnAskContinue(question) : false;
     if (goOn)
@@ -185,9 +186,9 @@ void TServliftConversions::MigrateTZone()
         try {
             dest.Append();
             PutIntegers(dest, old,
-                { "SUN_AM", "SUN_PM", "MON_AM", "MON_PM", "TUES_AM", "TUES_PM", "WED_AM", "WED_PM", "THURS_AM",
-                    "THURS_PM", "FRI_AM", "FRI_PM", "SAT_AM", "SAT_PM", "HOL_AM", "HOL_PM", "APB_MODE",
-                    "ST_OFFSET", "ED_OFFSET", "ZONE_NUM" });
+                { "SUN_AM", "SUN_PM", "MON_AM", "MON_PM", "TUES_AM", "TUES_PM", "WED_AM", "WED_PM",
+                    "THURS_AM", "THURS_PM", "FRI_AM", "FRI_PM", "SAT_AM", "SAT_PM", "HOL_AM", "HOL_PM",
+                    "APB_MODE", "ST_OFFSET", "ED_OFFSET", "ZONE_NUM" });
             PutLogicals(dest, old, { "STRT_UNR", "END_UNR", "DZ_AUTO" });
             PutDate(dest, "STRTDATE", old.FieldByName("STRTDATE"));
             PutDate(dest, "ENDDATE", old.FieldByName("ENDDATE"));
@@ -227,8 +228,8 @@ void TServliftConversions::MigrateHolidays()
                 dest.Post();
             } catch (const std::exception& error) {
                 Discard(dest);
-                if (!AskToContinue("Bad holiday in source file.  Continue migrating holidays?", "HOLIDAYS", old,
-                        total - row, error))
+                if (!AskToContinue("Bad holiday in source file.  Continue migrating holidays?", "HOLIDAYS",
+                        old, total - row, error))
                     break;
             }
             Part();
@@ -355,8 +356,8 @@ void TServliftConversions::MigrateTrans()
                 dest.Post();
             } catch (const std::exception& error) {
                 Discard(dest);
-                if (!AskToContinue("Bad transaction in source file.  Continue migrating transactions?", "QVTRANS",
-                        old, total - row, error))
+                if (!AskToContinue("Bad transaction in source file.  Continue migrating transactions?",
+                        "QVTRANS", old, total - row, error))
                     break;
             }
             Part();

@@ -80,7 +80,8 @@ private:
     // A row guard's failure: asks, counts, and tells whether to go on.
     bool AskToContinue(const QString& question, const QString& table, const ads::TAdsTable& old,
         qint64 rowsLeft, const std::exception& error);
-    [[noreturn]] static void RowFailed(const QString& table, const ads::TAdsTable& old, const std::exception& error);
+    [[noreturn]] static void RowFailed(
+        const QString& table, const ads::TAdsTable& old, const std::exception& error);
 
     ads::TAdsConnection& work_;
     ads::TAdsConnection& dest_;

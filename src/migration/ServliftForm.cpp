@@ -144,7 +144,8 @@ void TServliftForm::btnFinishClick()
         failures_ = pass.Failures();
         QStringList reasons;
         for (const TMigrationFailure& failure : failures_)
-            reasons << (failure.reason.startsWith(failure.name) ? failure.reason : failure.name + ": " + failure.reason);
+            reasons << (failure.reason.startsWith(failure.name) ? failure.reason
+                                                                : failure.name + ": " + failure.reason);
         EndWork(4501);
         vcl::MessageDlg(reasons.join('\n'), vcl::MsgKind::Error, vcl::mbOK, this);
         return;

@@ -191,14 +191,14 @@ private:
 
     void WriteTransactions()
     {
-        transColumns_ = { N("NODE_ID", 3), C("READER_ID", 20), C("LOCATION", 30), N("HOUR", 2), N("MINUTE", 2),
-            D("TRANSDATE"), N("TRANS_TYPE", 2), N("USER_ID", 6), C("LASTNAME", 20), C("FIRSTNAME", 20),
-            N("TRANS_CAT", 1) };
+        transColumns_ = { N("NODE_ID", 3), C("READER_ID", 20), C("LOCATION", 30), N("HOUR", 2),
+            N("MINUTE", 2), D("TRANSDATE"), N("TRANS_TYPE", 2), N("USER_ID", 6), C("LASTNAME", 20),
+            C("FIRSTNAME", 20), N("TRANS_CAT", 1) };
         // Every type of event, and two without a text.
         for (int type = 0; type < 90; ++type)
             transRows_ << QVariantList { type % 7 + 1, QString("Door %1").arg(type % 5), locations[type % 2],
-                type % 24, type % 60, type == 3 ? QVariant() : QVariant(QDate(2020, 2, 1).addDays(type)), type,
-                type % 3 == 0 ? 0 : 1000 + type, type % 3 == 0 ? QString() : QString("Lee%1").arg(type),
+                type % 24, type % 60, type == 3 ? QVariant() : QVariant(QDate(2020, 2, 1).addDays(type)),
+                type, type % 3 == 0 ? 0 : 1000 + type, type % 3 == 0 ? QString() : QString("Lee%1").arg(type),
                 QString("Ann%1").arg(type), type % 4 };
         Save("QVTRANS", transColumns_, transRows_);
     }
@@ -253,9 +253,9 @@ private:
         t.columns << C("PASSWORD", 20) << N("CON_TYPE", 2) << C("TCP_ADDR", 30) << C("TCP_PORT", 10)
                   << L("CONNECTED") << C("CONNECT_BY", 30) << L("TIME_SYNC");
         for (int r = 0; r < locationRows_.size(); ++r)
-            t.rows << (QVariantList(locationRows_[r])
-                << ScrambledLocationPassword(kDefaultPassword) << (localLocations[r] ? 0 : 1) << "000.000.000.000"
-                << "10001" << false << "" << true);
+            t.rows << (QVariantList(locationRows_[r]) << ScrambledLocationPassword(kDefaultPassword)
+                                                      << (localLocations[r] ? 0 : 1) << "000.000.000.000"
+                                                      << "10001" << false << "" << true);
         return t;
     }
 
@@ -267,9 +267,9 @@ private:
         for (const QString& location : locations)
             for (int zone = 0; zone < 17; ++zone) {
                 const QString name = zone == 0 ? Text(4118)
-                    : zone == 1               ? Text(4124)
-                    : zone == 16              ? Text(4125)
-                                              : QString::number(zone);
+                    : zone == 1                ? Text(4124)
+                    : zone == 16               ? Text(4125)
+                                               : QString::number(zone);
                 t.rows << (QVariantList(zoneRows_[zone]) << 0 << 0 << location << zone << name);
             }
         return t;

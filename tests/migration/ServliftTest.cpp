@@ -41,7 +41,8 @@ protected:
     {
         qputenv("TALVEX_DATABASE", destination.path().toUtf8());
         qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
-        vcl::Registry::WriteString("Config", "DefaultLocationPassword", ServliftInstallation::kDefaultPassword);
+        vcl::Registry::WriteString(
+            "Config", "DefaultLocationPassword", ServliftInstallation::kDefaultPassword);
         LanguageOffset = 0;
     }
     void TearDown() override
@@ -84,7 +85,8 @@ protected:
         Child<TFolderList>(form, "DirListSource")->SetDirectory(from);
         Click(form, "btnSrcNext");
         ASSERT_EQ(PageName(form), "TSSelDest");
-        EXPECT_EQ(Child<TFolderList>(form, "DirListDest")->Directory(), qEnvironmentVariable("TALVEX_DATABASE"));
+        EXPECT_EQ(
+            Child<TFolderList>(form, "DirListDest")->Directory(), qEnvironmentVariable("TALVEX_DATABASE"));
         Click(form, "btnDestNext");
         ASSERT_EQ(PageName(form), "TSFinish");
     }
@@ -104,11 +106,21 @@ protected:
             for (const DbfColumn& c : table.columns) {
                 ads::TAdsField& f = t.FieldByName(c.name);
                 switch (c.type) {
-                case 'C': row << f.AsString(); break;
-                case 'N': row << f.AsInteger(); break;
-                case 'L': row << f.AsBool(); break;
-                case 'D': row << f.AsDate(); break;
-                default: row << f.AsBlob(); break;
+                case 'C':
+                    row << f.AsString();
+                    break;
+                case 'N':
+                    row << f.AsInteger();
+                    break;
+                case 'L':
+                    row << f.AsBool();
+                    break;
+                case 'D':
+                    row << f.AsDate();
+                    break;
+                default:
+                    row << f.AsBlob();
+                    break;
                 }
             }
             rows << row;
@@ -209,7 +221,10 @@ QStringList Contents(ads::TAdsConnection& connection)
                 row << t.FieldByName(c.name).Value();
             rows << row;
         }
-        lines << QString("%1 %2 %3").arg(name).arg(rows.size()).arg(QString::fromLatin1(Checksum(table.columns, rows)));
+        lines << QString("%1 %2 %3")
+                     .arg(name)
+                     .arg(rows.size())
+                     .arg(QString::fromLatin1(Checksum(table.columns, rows)));
     }
     return lines;
 }
@@ -223,8 +238,9 @@ TEST_F(ServliftTest, BadRowsAnsweredYesOrNoAreListedAndTheLaterStepsRun)
         int rowsKept;
     };
     // 3 holidays, 90 transactions.
-    const QList<Case> cases = { { "holiday, Yes", "HOLIDAYS", vcl::mrYes, 2 }, { "holiday, No", "HOLIDAYS", vcl::mrNo, 1 },
-        { "transaction, Yes", "QVTRANS", vcl::mrYes, 89 }, { "transaction, No", "QVTRANS", vcl::mrNo, 1 } };
+    const QList<Case> cases = { { "holiday, Yes", "HOLIDAYS", vcl::mrYes, 2 },
+        { "holiday, No", "HOLIDAYS", vcl::mrNo, 1 }, { "transaction, Yes", "QVTRANS", vcl::mrYes, 89 },
+        { "transaction, No", "QVTRANS", vcl::mrNo, 1 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder old;
@@ -241,7 +257,8 @@ TEST_F(ServliftTest, BadRowsAnsweredYesOrNoAreListedAndTheLaterStepsRun)
         } else {
             DbfWriter trans({ { "NODE_ID", 'N', 3 }, { "READER_ID", 'C', 20 }, { "LOCATION", 'C', 30 },
                 { "HOUR", 'N', 2 }, { "MINUTE", 'N', 2 }, { "TRANSDATE", 'D', 8 }, { "TRANS_TYPE", 'N', 3 },
-                { "USER_ID", 'N', 6 }, { "LASTNAME", 'C', 20 }, { "FIRSTNAME", 'C', 20 }, { "TRANS_CAT", 'N', 1 } });
+                { "USER_ID", 'N', 6 }, { "LASTNAME", 'C', 20 }, { "FIRSTNAME", 'C', 20 },
+                { "TRANS_CAT", 'N', 1 } });
             for (int r = 0; r < 90; ++r)
                 trans.Row({ 1, "Door", "North", 1, 2, QDate(2025, 1, 1), r == 1 ? 123 : r, 0, "", "", 1 });
             trans.Save(old.path(), "QVTRANS", ".dbf");
@@ -263,7 +280,8 @@ TEST_F(ServliftTest, BadRowsAnsweredYesOrNoAreListedAndTheLaterStepsRun)
         EXPECT_TRUE(FinishAndBackEnabled(form));
         const QStringList lines = MemoLines(form);
         ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines[1].startsWith(Text(4507) + c.table + ".DBF, row 2" + Text(4508))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(Text(4507) + c.table + ".DBF, row 2" + Text(4508)))
+            << lines[1].toStdString();
 
         auto connection = Destination();
         ads::TAdsTable table(*connection, c.table + ".DBF");
@@ -358,7 +376,8 @@ TEST_F(ServliftTest, FailuresThatEndTheRunLeaveTheDestinationAsItWas)
     TServliftForm form;
     Migrate(form, old.path());
     EXPECT_EQ(Status(form), Text(4501));
-    EXPECT_TRUE(QDir(fresh.path()).entryList(QDir::Files).isEmpty()) << QDir(fresh.path()).entryList().join(' ').toStdString();
+    EXPECT_TRUE(QDir(fresh.path()).entryList(QDir::Files).isEmpty())
+        << QDir(fresh.path()).entryList().join(' ').toStdString();
 }
 
 TEST_F(ServliftTest, LocationsWithAnOldProgramsPasswordGetTheDefaultAndALineEach)
@@ -398,7 +417,8 @@ TEST_F(ServliftTest, LocationsWithAnOldProgramsPasswordGetTheDefaultAndALineEach
         ScramblePassword(text.data(), length);
         passwords << QString::fromLatin1(text.constData());
     }
-    EXPECT_EQ(passwords, (QStringList { ServliftInstallation::kDefaultPassword, "", ServliftInstallation::kDefaultPassword }));
+    EXPECT_EQ(passwords,
+        (QStringList { ServliftInstallation::kDefaultPassword, "", ServliftInstallation::kDefaultPassword }));
 }
 
 TEST_F(ServliftTest, InstallationWithADataDictionaryIsCopiedAsItIs)
@@ -422,7 +442,8 @@ TEST_F(ServliftTest, InstallationWithADataDictionaryIsCopiedAsItIs)
             continue;
         }
         SCOPED_TRACE(base.toStdString());
-        const QList<QVariantList> rows = ReadRows(*connection, ExpectedTable { table.file, table.columns, {} });
+        const QList<QVariantList> rows
+            = ReadRows(*connection, ExpectedTable { table.file, table.columns, {} });
         EXPECT_EQ(Checksum(table.columns, rows), Checksum(table.columns, table.rows));
     }
 }
@@ -447,7 +468,8 @@ TEST_F(ServliftTest, FinishAgainCountsTheTablesAndBackYesFinishRunsAsTheFirstTim
     QStringList counted;
     for (const TMigrationFailure& failure : form.Failures())
         counted << failure.name;
-    EXPECT_EQ(counted, (QStringList { "CARDUS2.DBF", "TZONE.DBF", "HOLIDAYS.DBF", "LOCATIONS.DBF", "QVTRANS.DBF" }));
+    EXPECT_EQ(counted,
+        (QStringList { "CARDUS2.DBF", "TZONE.DBF", "HOLIDAYS.DBF", "LOCATIONS.DBF", "QVTRANS.DBF" }));
     EXPECT_EQ(Contents(*Destination()), first);
 
     boxes.Clear();
@@ -459,7 +481,8 @@ TEST_F(ServliftTest, FinishAgainCountsTheTablesAndBackYesFinishRunsAsTheFirstTim
     Click(form, "btnDestNext");
     ASSERT_EQ(PageName(form), "TSFinish");
     Click(form, "btnFinish");
-    EXPECT_EQ(boxes.Texts(), (QStringList { LoadLangString(4540), "Bad holiday in source file.  Continue migrating holidays?" }));
+    EXPECT_EQ(boxes.Texts(),
+        (QStringList { LoadLangString(4540), "Bad holiday in source file.  Continue migrating holidays?" }));
     EXPECT_EQ(Status(form), Text(4501));
     EXPECT_EQ(Contents(*Destination()), first);
 }
