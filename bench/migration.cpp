@@ -3,7 +3,12 @@
 //                    in one transaction
 //   Copy/DbfVsBare   that copy and a bare sqlite3 insert of the same values (already in memory, one
 //                    prepared statement, one transaction) in turn; "dbf_vs_bare" is the time ratio
+//   Convert/TransVsBare  1,000,000 transaction rows of a work database converted into a new database's
+//                    transaction table (event texts added) in one transaction, and a bare sqlite3 insert of
+//                    the converted rows (in memory, one prepared statement, one transaction) in turn;
+//                    "convert_vs_bare" is the time ratio
 #include "migration/DbfImport.h"
+#include "migration/ServliftConversions.h"
 #include "platform/ads/Connection.h"
 #include "platform/dbf/DbfTable.h"
 #include "support/DbfWriter.h"
@@ -93,6 +98,94 @@ double BareInsert(const QString& folder)
     sqlite3_close(db);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The transaction table in a work database, loaded once.
+struct WorkDatabase {
+    QTemporaryDir folder;
+    ads::TAdsConnection connection;
+    QList<QVariantList> converted; // the rows of the new table, in its 13 columns
+    WorkDatabase()
+    {
+        connection.SetConnectPath(folder.path());
+        connection.Connect();
+        dbf::TDbfTable table(Shared().dbf);
+        ImportDbfTable(table, connection, "QVTRANS.DBF");
+        for (const QVariantList& row : Shared().rows)
+            converted << QVariantList { row[0], row[1], row[2], row[3], row[4], row[6], row[7],
+                row[8].toInt() == 0 ? QVariant() : row[8], row[9], row[10], row[11],
+                QString("Event text %1").arg(row[7].toInt()), QString() };
+    }
+};
+
+WorkDatabase& Work()
+{
+    static WorkDatabase work;
+    return work;
+}
+
+double ConvertTrans(const QString& folder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ads::TAdsConnection destination;
+    destination.SetConnectPath(folder);
+    destination.Connect();
+    ads::TAdsTransaction transaction(destination);
+    TServliftConversions conversions(Work().connection, destination);
+    conversions.MigrateTrans();
+    transaction.Commit();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double BareTransInsert(const QString& folder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + "/bare.sqlite").toUtf8().constData(), &db);
+    sqlite3_exec(db,
+        "CREATE TABLE T(NODE_ID INTEGER, READER_ID TEXT, LOCATION TEXT, HOUR INTEGER, MINUTE INTEGER, "
+        "TRANSDATE TEXT, TRANS_TYPE INTEGER, USER_ID INTEGER, LASTNAME TEXT, FIRSTNAME TEXT, TRANS_CAT "
+        "INTEGER, "
+        "STR_TRANS TEXT, USRGRP_ID TEXT)",
+        nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    const char kinds[] = "NCCNNDNNCCNCC";
+    for (const QVariantList& row : Work().converted) {
+        for (int i = 0; i < row.size(); ++i) {
+            if (!row[i].isValid()) {
+                sqlite3_bind_null(insert, i + 1);
+            } else if (kinds[i] == 'N') {
+                sqlite3_bind_int64(insert, i + 1, row[i].toLongLong());
+            } else {
+                const QByteArray text = kinds[i] == 'D' ? row[i].toDate().toString("yyyy-MM-dd").toUtf8()
+                                                        : row[i].toString().toUtf8();
+                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Convert_TransVsBare(benchmark::State& state)
+{
+    Work();
+    double convertTime = 0, bareTime = 0;
+    for (auto _ : state) {
+        QTemporaryDir a, b;
+        convertTime += ConvertTrans(a.path());
+        bareTime += BareTransInsert(b.path());
+        state.SetIterationTime(convertTime + bareTime);
+    }
+    state.counters["convert_vs_bare"] = convertTime / bareTime;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(Convert_TransVsBare)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void Copy_Dbf(benchmark::State& state)
 {

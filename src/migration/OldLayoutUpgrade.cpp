@@ -85,9 +85,10 @@ void TOldLayoutUpgrade::Fail(const QString& name, const QString& reason)
     failures_ << TMigrationFailure { name, reason };
 }
 
-bool TOldLayoutUpgrade::LoadOldTables(const QString& sourceFolder)
+bool TOldLayoutUpgrade::LoadOldTables(const QString& sourceFolder, const QStringList& extraTables)
 {
     failures_.clear();
+    defaultPasswordsGiven_ = false;
     const QString source = CanonicalFolder(sourceFolder);
     const QString work = CanonicalFolder(folder_);
     if (source == work || source.startsWith(work + '/')) {
@@ -97,16 +98,18 @@ bool TOldLayoutUpgrade::LoadOldTables(const QString& sourceFolder)
     connection_.reset();
     QDir(folder_).removeRecursively();
     ads::TAdsConnection& connection = Connection();
-    for (const QString& name : TableNames()) {
+    for (const QString& name : TableNames() + extraTables) {
         const QString path = dbf::TDbfTable::FindFile(sourceFolder, name + ".dbf");
-        if (path.isEmpty())
-            continue; // the pass lists it
-        try {
-            dbf::TDbfTable table(path);
-            ImportDbfTable(table, connection, name + ".DBF", OnBusy, TImportRecordNumbers::KeepPhysical);
-        } catch (const std::exception& error) {
-            Fail(name + ".dbf", Reason(error));
+        if (!path.isEmpty()) { // else the pass lists it
+            try {
+                dbf::TDbfTable table(path);
+                ImportDbfTable(table, connection, name + ".DBF", OnBusy, TImportRecordNumbers::KeepPhysical);
+            } catch (const std::exception& error) {
+                Fail(name + ".dbf", Reason(error));
+            }
         }
+        if (OnTableLoaded)
+            OnTableLoaded();
     }
     return true;
 }
@@ -155,7 +158,7 @@ void TOldLayoutUpgrade::UpgradeOldTables()
     }
     if (const auto locations = examine("LOCATIONS")) {
         if (!locations->Field("PASSWORD"))
-            UpgradeLocations(false);
+            defaultPasswordsGiven_ = UpgradeLocations(false);
         else if (!locations->Field("CON_TYPE"))
             UpgradeLocations(true);
     }

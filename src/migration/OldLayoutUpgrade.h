@@ -47,13 +47,16 @@ public:
     // Empties the work folder and loads the tables of sourceFolder into its database, columns and rows
     // as they are (memo columns with their memo files, rows with their physical row numbers). A table
     // that cannot be read is listed and not loaded; a missing one is left to the pass. Returns false,
-    // touching nothing, when the source folder lies in the work folder.
-    bool LoadOldTables(const QString& sourceFolder);
+    // touching nothing, when the source folder lies in the work folder. extraTables are loaded after
+    // TableNames() in the same way (a missing one is left to the caller).
+    bool LoadOldTables(const QString& sourceFolder, const QStringList& extraTables = {});
 
     // The pass over the tables of the work database.
     void UpgradeOldTables();
 
     const QList<TMigrationFailure>& Failures() const { return failures_; }
+    // Whether the pass gave the locations the default password (their table had no password column).
+    bool DefaultPasswordsGiven() const { return defaultPasswordsGiven_; }
     int FailCount() const { return int(failures_.size()); }
     ads::TAdsConnection& Connection();
     QString Folder() const { return folder_; }
@@ -62,6 +65,8 @@ public:
     std::function<void(const QString&)> OnStatus;
     // Called now and then during long work, to keep the window alive.
     std::function<void()> OnBusy;
+    // Called after each table LoadOldTables tried to load.
+    std::function<void()> OnTableLoaded;
     // The window over the message boxes of a table that cannot be created.
     QWidget* MessageParent = nullptr;
 
@@ -81,7 +86,7 @@ private:
 
     void UpgradeTZone();
     void UpgradeHolidays(bool hasNumber);
-    void UpgradeLocations(bool hasPassword);
+    bool UpgradeLocations(bool hasPassword);
     void UpgradeCardUs();
     void UpgradeReaders(bool hasRdrNum);
     void UpgradeRdrCfg(bool hasOutputs, bool hasWiegand, bool hasFacilityCodes, bool hasOutputReset);
@@ -103,4 +108,5 @@ private:
     QString folder_;
     std::unique_ptr<ads::TAdsConnection> connection_;
     QList<TMigrationFailure> failures_;
+    bool defaultPasswordsGiven_ = false;
 };

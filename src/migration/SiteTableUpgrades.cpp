@@ -19,7 +19,7 @@ constexpr int kReaderIcon = 10;
 
 } // namespace
 
-void TOldLayoutUpgrade::UpgradeLocations(bool hasPassword)
+bool TOldLayoutUpgrade::UpgradeLocations(bool hasPassword)
 {
     TRebuild rebuild { "LOCATIONS", "Locations1", "LocationsOld", OldLocationsLayout(), {}, {}, false };
     const QList<ads::TAdsFieldDef> layout = rebuild.layout;
@@ -40,7 +40,7 @@ void TOldLayoutUpgrade::UpgradeLocations(bool hasPassword)
             Busy(rows.Posted());
         }
     };
-    Rebuild(rebuild);
+    return Rebuild(rebuild);
 }
 
 void TOldLayoutUpgrade::UpgradeCardUs()
