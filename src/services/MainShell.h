@@ -50,6 +50,9 @@ public:
     virtual void ShowJobProgress() = 0;
     // Starts or stops the message pump's timer.
     virtual void SetMessagePumpRunning(bool running) = 0;
+    // The messages pane (shown only while the preference is on) and the job progress bar's hiding.
+    virtual void AddNetMessage(const QString& /*text*/) { }
+    virtual void HideJobProgress() { }
 
     // ---- Site pane ----
     // Shows the right-hand pane's page of that name ("List View", "Users", "Transactions", "Time Date",
