@@ -21,6 +21,7 @@
 #include <optional>
 
 class QAction;
+struct JobRunState;
 class TfrmReaders;
 class QUdpSocket;
 class QTreeWidgetItem;
@@ -366,6 +367,19 @@ public:
     void OpenFoundReaders();
     // One turn of the search job's node scan, after the step logic of each search tick.
     void ScanTick();
+    // Parts of the discovery steps (DiscoveryJobs.cpp).
+    void StartDiscoveryJob(ReaderJob job, bool useFirstConnected, const QString& group);
+    bool ChooseDiscoveryGroup(ReaderJob job, bool useFirstConnected, const QString& group);
+    void LaunchDiscoveryJob(ReaderJob job, const QString& caption);
+    void ClearFoundReaders();
+    void AskReaderId(int node);
+    void AskPanelSerial(int node);
+    void AskNodeConfiguration(int node);
+    void ShowJobProgressBar();
+    JobRunState& RunningDiscoveryJob() const;
+    bool AskToAdmitDefaultReaders(vcl::TTimer* jobTimer);
+    void SendLocationPasswordToDefaultReaders();
+    void DropDefaultReaders();
     int DiscoveryNode = 0;
     bool AllowDefaultReaders = false;
     bool ConfigReplySeen = false;

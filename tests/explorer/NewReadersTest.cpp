@@ -9,6 +9,7 @@
 #include "explorer/ConfigurationReport.h"
 #include "explorer/ExplForm.h"
 #include "explorer/ReadersForm.h"
+#include "explorer/ReaderJobs.h"
 
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
@@ -286,6 +287,11 @@ TEST_F(NewReadersTest, TheFilterDropsKnownAndSerialLessReadersAndMovesClashingOn
     Found({ 8, "N-3" });
     Found({ 8, "N-4" });
     Found({ 9, "N-5" }); // new on a free node
+    // The find job stands at its filter step: a tick of its timer while the step runs only counts.
+    FindJobRun = JobRunState();
+    FindJobRun.step = 3;
+    FindJobRun.tickCount = 1;
+    DiscoveryDone.filterNodes = 0;
     explorer->tmrFindReaders->SetEnabled(true);
 
     explorer->FindStepFilterNodes();
