@@ -70,6 +70,7 @@ protected:
             engine.setGwConnInProg(handle, 0);
         }
         bus.Clear();
+        quietWindow = std::chrono::milliseconds(2);
 
         form = std::make_unique<TQVMainForm>();
         form->ProgramTitle = "Site";
@@ -140,7 +141,7 @@ protected:
                 in = tcp.SettledBytes();
                 out = tcp.SentBytes();
                 quietSince = steady_clock::now();
-            } else if (steady_clock::now() - quietSince >= 2ms) {
+            } else if (steady_clock::now() - quietSince >= quietWindow) {
                 return;
             }
             std::this_thread::sleep_for(50us);
@@ -234,4 +235,7 @@ protected:
     std::unique_ptr<TfrmTagUpdateWait> jobDialog;
     std::unique_ptr<TQVExplForm> explorer;
     bool dialogShown = false;
+    // How long the loopback must stay quiet to count as settled: long while the link and the gateway's
+    // dialogue are set up (their answers decide what happens next), short while the jobs run.
+    std::chrono::microseconds quietWindow = std::chrono::milliseconds(25);
 };

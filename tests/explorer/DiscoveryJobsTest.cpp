@@ -229,6 +229,55 @@ TEST_F(SearchJobTest, ScansNodeByNodeAtMostOnePairEveryTwoTicksAndDropsASilentRe
     EXPECT_FALSE(dm.ApllReaders.ControlsDisabled());
 }
 
+// After the scan, the search job asks the readers on the default password to show themselves before any
+// password goes out; Yes sends the location's password to their nodes alone, No drops them.
+TEST_F(SearchJobTest, AfterTheScanDefaultPasswordReadersAreNamedBeforeThePasswordGoesToTheirNodes)
+{
+    readers.Add({ .node = 41, .serial = "LOC041", .passwordValue = Location() });
+    for (const bool yes : { true, false }) {
+        const std::uint8_t node = yes ? 40 : 42;
+        const std::string serial = "DEF0" + std::to_string(node);
+        readers.Add({ .node = node, .serial = serial, .passwordValue = Factory() });
+        bus.Clear();
+        boxes.Clear();
+        boxes.Answer(yes ? vcl::mrYes : vcl::mrNo);
+        // The job stands where the scan has ended: its step waits for the reply time-out.
+        explorer->DiscoveryPort = handle;
+        explorer->DiscoveryGroup = "Line";
+        explorer->ClearFoundReaders();
+        SearchJobRun = JobRunState();
+        SearchJobRun.step = 1;
+        SearchJobRun.tickCount = 1;
+        DiscoveryDone.searchStart = 0;
+        explorer->ScanActive = false;
+        explorer->tmrSearchRdrs->SetEnabled(true);
+        explorer->StartStepTimeout(6);
+
+        ASSERT_TRUE(vcl::WaitUntil([&] { return DiscoveryDone.searchStart == 1; }, 30000));
+        const std::size_t sends = yes ? 3 : 1;
+        ASSERT_TRUE(
+            vcl::WaitUntil([&] { return bus.ReceivedCount() >= sends && engine.txQueEmpty(handle); }, 5000));
+
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text,
+            LoadLangString(216) + "\n\r" + LoadLangString(4941) + QString::fromStdString(serial) + "\n\r"
+                + LoadLangString(4940));
+        sim::Bytes password = Text(Password);
+        password.push_back(0);
+        std::vector<sim::Bytes> expected { Message(0, MT::RequestConfiguration, 8, Factory()) };
+        if (yes)
+            expected.insert(
+                expected.end(), 2, Message(node, MT::SetNetworkPassword, 24, Factory(), 0, password));
+        EXPECT_EQ(Received(), expected) << yes;
+        EXPECT_EQ(FoundRows().size(), yes ? 1 : 0) << yes;
+        EXPECT_EQ(readers.Reader(serial).passwordValue, yes ? Location() : Factory());
+        EXPECT_FALSE(form->JobStepBusy);
+        explorer->tmrSearchRdrs->SetEnabled(false);
+        explorer->tmrGeneral->SetEnabled(false);
+        explorer->ReleaseReadersControls();
+    }
+}
+
 TEST_F(SearchJobTest, TheScanWaitsWhileTheTransmitQueueIsBusy)
 {
     explorer->StartReaderSearchForGroup("Line");

@@ -8,8 +8,8 @@
 
 #include "explorer/ConfigurationReport.h"
 #include "explorer/ExplForm.h"
-#include "explorer/ReadersForm.h"
 #include "explorer/ReaderJobs.h"
+#include "explorer/ReadersForm.h"
 
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
