@@ -320,6 +320,21 @@ TEST_F(NewReadersTest, TheFilterDropsKnownAndSerialLessReadersAndMovesClashingOn
     EXPECT_FALSE(ads::TAdsConnection::ShowDeleted());
 }
 
+TEST_F(NewReadersTest, AReaderMovedOffAClashIsNotMovedAgain)
+{
+    // Three found on the PC's node: each is moved once, from the node it answered on.
+    Found({ 2, "N-a" });
+    Found({ 2, "N-b" });
+    Found({ 2, "N-c" });
+    explorer->FilterFoundReaders();
+    EXPECT_EQ(FoundRows(), QStringList({ "5:N-a", "6:N-b", "7:N-c" }));
+    const std::vector<sim::Bytes> sent = Messages(3);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], ChangeBusAddress(2, "N-a", 5));
+    EXPECT_EQ(sent[1], ChangeBusAddress(2, "N-b", 6));
+    EXPECT_EQ(sent[2], ChangeBusAddress(2, "N-c", 7));
+}
+
 TEST_F(NewReadersTest, AClashingReaderThatChangeBusAddressCannotNameIsDropped)
 {
     Found({ 4, "0123456789" }); // ten characters; the address change carries nine
