@@ -7,7 +7,6 @@
 namespace comm {
 
 namespace {
-constexpr std::uint8_t HighestBusNode = 223;
 constexpr std::uint8_t PcSourceToNode2 = 3; // a panel at node 2 must not see its own address as source
 } // namespace
 

@@ -22,6 +22,11 @@ inline constexpr PortHandle OpenFailed = 0xFFFF; // SetupTALVEXComOpen could not
 inline constexpr int MaxChannels = 99; // handles are 1..99
 
 inline constexpr std::uint8_t PcNode = 2; // the PC's bus address
+// Bus addresses 1..223; a reader group's address (224 IN Readers, 225 OUT Readers, 226..250 the location's
+// own groups) reaches the group's members.
+inline constexpr std::uint8_t HighestBusNode = 223;
+inline constexpr std::uint8_t FirstGroupAddress = 224;
+inline constexpr std::uint8_t LastGroupAddress = 250;
 inline constexpr std::uint8_t BroadcastNode = 0; // destination of every node of a line
 inline constexpr std::size_t MinMessageLength = 6; // destination, source, flags, type and the CRC (an Ack)
 inline constexpr std::size_t MaxQueuedMessageLength = 255;

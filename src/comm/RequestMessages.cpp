@@ -249,7 +249,8 @@ void TQVProtocolForm::TxApbForgive(
 void TQVProtocolForm::TxSetDoorMode(
     PortHandle handle, std::uint8_t node, std::uint8_t mode, std::uint8_t parameter)
 {
-    if (!NodeAccepted("TxSetDoorMode", handle, node))
+    // A reader group's address is allowed too: Disable Door Zone addresses a whole reader group.
+    if (!(node >= FirstGroupAddress && node <= LastGroupAddress) && !NodeAccepted("TxSetDoorMode", handle, node))
         return;
     NetMessage message = NewMessage(handle, node, MessageType::SetDoorMode, 10);
     message[6] = parameter;

@@ -71,6 +71,16 @@ void TQVExplForm::BindActions()
     connect(actDelete, &QAction::triggered, this, [this] { Delete1Click(); });
     connect(actPackExDatabase, &QAction::triggered, this, [this] { actPackExDatabaseExecute(); });
     connect(actRefreshDisplay, &QAction::triggered, this, [this] { actRefreshDisplayExecute(); });
+    // Door commands and the sends from the explorer.
+    connect(actOpenDoor, &QAction::triggered, this, [this] { OpenNow1Click(); });
+    connect(actUnlockDoor, &QAction::triggered, this, [this] { Unlock1Click(); });
+    connect(actLockDoor, &QAction::triggered, this, [this] { Lock1Click(); });
+    connect(actDoorNormal, &QAction::triggered, this, [this] { Normal1Click(); });
+    connect(actDisableDZ, &QAction::triggered, this, [this] { btnDisableDZClick(); });
+    connect(actSendTZAllReaders, &QAction::triggered, this, [this] { TZAllReadersClick(); });
+    connect(actSendTZSingleReader, &QAction::triggered, this, [this] { TZSingleReaderClick(); });
+    connect(actSendUsersAllReaders, &QAction::triggered, this, [this] { AllReaders5Click(); });
+    connect(actSendUsersSingleReader, &QAction::triggered, this, [this] { SingleReader5Click(); });
 }
 
 // ---- Commands bound to actions ----

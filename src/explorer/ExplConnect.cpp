@@ -1,5 +1,6 @@
 // Opening a connection group and connecting a location.
 #include "explorer/ExplForm.h"
+#include "services/LockdownLook.h"
 
 #include "comm/TQVProtocolForm.h"
 #include "data/Conversions.h"
@@ -639,15 +640,8 @@ void TQVExplForm::ShowDoorAndLockdownDisplay(bool locationFound)
     if (locationFound && locations.FieldByName("LD_ENBL").AsBool()
         && !locations.FieldByName("DEF_LD_GRP").AsString().isEmpty()) {
         const bool active = locations.FieldByName("LD_ACTIVE").AsBool();
-        if (active) {
-            const int mode = static_cast<int>(locations.FieldByName("DEF_LD_MDE").AsInteger());
-            const int level = mode == 0 ? 1 : mode == 1 ? 2 : 3;
-            shell_.SetLockdownButtonText(
-                QString("Lockdown %1 ON").arg(level), QString("Lockdown Level %1 is ON").arg(level));
-        } else {
-            shell_.SetLockdownButtonText("Lockdown", "Start a Lockdown");
-        }
-        shell_.SetLockdownButtonHighlighted(active);
+        const int mode = static_cast<int>(locations.FieldByName("DEF_LD_MDE").AsInteger());
+        ShowLockdownLook(shell_, active ? LockdownLevelOfMode(mode) : 0);
         shell_.SetToolBarItemShown("btnLockdown", true);
         shell_.SetToolBarItemShown("RzSpacer20", true);
     }

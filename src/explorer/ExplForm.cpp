@@ -312,27 +312,6 @@ void TQVExplForm::MarkFullSendNeeded(const QString& location)
     shell_.SetToolBarItemShown("btnSendFull", true);
 }
 
-// ---- Tree, list and display ----
-
-void TQVExplForm::ShowLockdownOff()
-{
-    if (DM->ApllLocations.Active() && !DM->ApllLocations.Eof()) {
-        try {
-            DM->ApllLocations.Edit();
-            DM->ApllLocations.FieldByName("LD_ACTIVE").SetBool(false);
-            DM->ApllLocations.Post();
-        } catch (const ads::EAdsDatabaseError&) {
-            DM->ApllLocations.Cancel();
-        }
-    }
-    shell_.SetLockdownButtonText("Lockdown", "Start a Lockdown");
-}
-
-void TQVExplForm::UpdateDoorStatusButton()
-{
-    // The door states of the readers come with the door-state display.
-}
-
 // ---- Replies of the reader jobs: each job's step code handles them ----
 
 void TQVExplForm::HandleLoginStateReply(const std::uint8_t*) { }
@@ -343,6 +322,4 @@ bool TQVExplForm::HandlePanelStatusReply(const std::uint8_t*)
 {
     return false;
 }
-void TQVExplForm::HandleDoorStateReply(const std::uint8_t*) { }
-void TQVExplForm::HandleLockdownStatus(const std::uint8_t*) { }
 void TQVExplForm::HandleRestoreAck(int, const std::uint8_t*) { }

@@ -209,7 +209,7 @@ public:
     // The reader, reader group, connection group or location the door and single-reader commands act on,
     // from the focused list or tree; false with multiple set when several are selected, false for a
     // reader that does not answer, a connection group whose link is closed or anything else.
-    bool GetSelectedReader(int& node, int& port, bool& multiple);
+    bool GetSelectedReader(int& node, int& port, bool& multiple) override;
     void UpdateDoorStatusButton();
     void PackSiteTables();
     void tmr1MinTimer();
@@ -309,8 +309,8 @@ public:
     void HandlePanelSerialReply(int port, const std::uint8_t* message) override;
     void PollNextReaderStatus(const std::uint8_t* message, int type) override;
     bool HandlePanelStatusReply(const std::uint8_t* message) override;
-    void HandleDoorStateReply(const std::uint8_t* message) override;
-    void HandleLockdownStatus(const std::uint8_t* message) override;
+    void HandleDoorStateReply(int port, const std::uint8_t* message) override;
+    void HandleLockdownStatus(int port, const std::uint8_t* message) override;
     void HandleRestoreAck(int acknowledgedType, const std::uint8_t* message) override;
     void SetReaderRenamePending(bool pending) override { ReaderRenamePending = pending; }
     void StartLoginJob(int portFilter, bool autoLogin) override;
@@ -386,6 +386,44 @@ public:
     bool ScanActive = false;
     int ScanNode = 0;
     // ==== end of the reader job engine block ====
+
+    // ==== Door and lockdown commands, door state and lockdown display, sends from the explorer ====
+    // The five door actions' work: mode is a DoorMode code 0-3 (0 goes out as 0x20, the door schedule on).
+    void SendDoorCommand(int mode);
+    void OpenNow1Click() { SendDoorCommand(3); }
+    void Unlock1Click() { SendDoorCommand(1); }
+    void Lock1Click() { SendDoorCommand(2); }
+    void Normal1Click() { SendDoorCommand(0); }
+    void btnDisableDZClick();
+    // The send-and-wait operations: true when this reader answered on this port.
+    bool SendLockdownModeAndWait(int port, int node, int level, quint16 overrideStart, quint16 overrideEnd,
+        int groupAddress) override;
+    bool SendDoorModeAndWait(int port, int node) override;
+    bool SendDoorModeAndConfirm(int port, int node, int mode, int extra);
+    bool SendHolidayMemAndWait(int port, int node, const std::uint8_t* block) override;
+    bool SendApbForgiveAndWait(int port, int node, quint16 first, quint16 last) override;
+    bool ReplyWaitRunning() const override { return ReplyWaitActive; }
+    QString SelectedReaderText() const override { return SelectedReaderName; }
+    bool SelectionIsConnected() const override { return ConnectedHere(); }
+    QList<SiteReader> ReadersOfGroup(const QString& location, const QString& group, int groupNumber) override;
+    QList<SiteReader> ReadersOfLocation(const QString& location) override;
+    void ShowLockdownLevel(int level) override;
+    // The last SendLockdownModeAndWait or SendDoorModeAndWait gave up after its fourth attempt.
+    bool LockdownNoAnswer = false;
+    bool ReplyWaitActive = false;
+    // The kind of the item GetSelectedReader looked at (-1: none or several), and the items of a multiple
+    // selection in the order the door commands walk them.
+    int SelectedItemKind = -1;
+    QList<QTreeWidgetItem*> SelectedItems;
+    // The door-state and lockdown display.
+    void ShowLockdownOn(int level);
+    void VerifyDoorStateAfterEvent(int eventType) override;
+    // The sends of time zones and card holders from the explorer.
+    void TZAllReadersClick();
+    void TZSingleReaderClick();
+    void AllReaders5Click();
+    void SingleReader5Click();
+    // ==== end of the door and lockdown block ====
 
 private:
     // ---- Adding site items ----

@@ -3,6 +3,8 @@
 // enabled; then the operator's explorer rights take away what the operator may not use. Enabling is set
 // control by control; a control a branch leaves alone keeps the state of the previous selection.
 #include "explorer/ExplForm.h"
+
+#include <algorithm>
 #include "explorer/SiteTableAccess.h"
 
 #include "data/DataModule.h"
@@ -545,12 +547,19 @@ bool TQVExplForm::GetSelectedReader(int& node, int& port, bool& multiple)
         multiple = false;
         return false;
     }
+    SelectedItemKind = -1;
+    SelectedItems.clear();
     if (selected.size() > 1) {
+        // The door commands walk a list's selection from the first item on, a tree's from the last back.
+        SelectedItems = selected;
+        if (tree && selected.first()->treeWidget() == tree)
+            std::reverse(SelectedItems.begin(), SelectedItems.end());
         multiple = true;
         return false;
     }
     const QTreeWidgetItem* item = selected.first();
     const int image = ExplorerNodeKind(item);
+    SelectedItemKind = image;
     const QString name = item->text(0);
     const int data = NodeDataValue(item) & 0xFF;
     const QString location = SelectedLocationNode ? SelectedLocationNode->text(0) : QString();

@@ -21,7 +21,7 @@ constexpr int RefusedBit = 0x80;
 
 } // namespace
 
-void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int)
+void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
 {
     const int node = m[1];
     ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
@@ -93,8 +93,11 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int)
             cards->SendNextCardBlock(m);
         break;
     case MessageType::AntipassbackForgive:
-        if (CurrentReaderIs(node))
+        // A refused command ends no wait: the sender tries again or counts the reader as not answering.
+        if (!(m[2] & RefusedBit) && AwaitsAnswer(node, port)) {
             AckedNode = node;
+            AckedPort = port;
+        }
         break;
     case MessageType::SetTimeZone:
     case MessageType::SetApb:
@@ -111,7 +114,10 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int)
         LimitedUseAckPending = false;
         break;
     case MessageType::SetHolidays:
-        AckedNode = node;
+        if (!(m[2] & RefusedBit)) {
+            AckedNode = node;
+            AckedPort = port;
+        }
         if (restore)
             explorer->HandleRestoreAck(type, m);
         else if (HolidaysPageOn && cards && cardJobs && cardJobs->HolidaySendRunning())
@@ -137,9 +143,14 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int)
             cards->SendNextTimeStamp(m);
         break;
     case MessageType::SetLockdownMode:
+        if (m[2] & RefusedBit)
+            break;
         LockdownAckNode = node;
-        if (CurrentReaderIs(node))
+        LockdownAckPort = port;
+        if (AwaitsAnswer(node, port)) {
             AckedNode = node;
+            AckedPort = port;
+        }
         break;
     default:
         break;

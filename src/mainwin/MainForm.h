@@ -261,6 +261,10 @@ public:
     bool MobileAccessEnabled() const override { return MobileAccessOn; }
     bool DoorStatusFunctionEnabled() const override { return DSFunctionOn; }
     void RememberLastLocation(const QString& location) override;
+    bool ConnectionRoutingOn() const override { return ConnectionRouting; }
+    void SetConnectionRouting(bool on) override { ConnectionRouting = on; }
+    void SetCommandsEnabled(bool enabled) override { SetMainWindowEnabled(enabled); }
+    void ShowDoorCondition(int condition) override;
 
     // ---- CardHolderHostServices: what the card-holder engine asks of the window ----
     bool CloudAccessOn() const override { return MobileAccessOn; }
@@ -371,6 +375,8 @@ private:
     void DispatchPanelReport(const std::uint8_t* message, int port, int type);
     void AckMessage(int port, int node, int type);
     bool CurrentReaderIs(int node) const;
+    // The answer comes from the reader a send-and-wait awaits, or from the reader READERS is on.
+    bool AwaitsAnswer(int node, int port) const;
     bool ReaderJobRuns(ReaderJob job) const;
     void LinkFoundClosed(ConnectionSlot& slot);
     void HandOverLostLink();

@@ -57,6 +57,30 @@ void TQVMainForm::SetLockdownButtonText(const QString& caption, const QString& h
     }
 }
 
+void TQVMainForm::ShowDoorCondition(int condition)
+{
+    DoorAlarmBlink = condition >= 3;
+    auto* button = findChild<QToolButton*>("btnDoorStatus");
+    if (!button)
+        return;
+    QPalette colours = button->palette();
+    const QColor face = condition >= 3 ? QColor(Qt::red)
+        : condition == 2                ? QColor(Qt::yellow)
+        : condition == 1                ? QColor(Qt::darkGreen)
+                                        : palette().color(QPalette::Button);
+    const QColor text = condition == 1 || condition >= 3 ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    colours.setColor(QPalette::Button, face);
+    colours.setColor(QPalette::ButtonText, text);
+    button->setPalette(colours);
+    // Only the window's own face is transparent; an alarm colour is painted.
+    button->setAutoFillBackground(condition != 0);
+    if (condition < 3) {
+        QFont font = button->font();
+        font.setBold(false);
+        button->setFont(font);
+    }
+}
+
 void TQVMainForm::SetLockdownButtonHighlighted(bool highlighted)
 {
     auto* lockdown = findChild<QToolButton*>("btnLockdown");
@@ -69,6 +93,10 @@ void TQVMainForm::SetLockdownButtonHighlighted(bool highlighted)
     } else {
         colours.setColor(QPalette::Button, palette().color(QPalette::Button));
         colours.setColor(QPalette::ButtonText, palette().color(QPalette::WindowText));
+        // The blinking of a lockdown leaves no bold caption behind.
+        QFont font = lockdown->font();
+        font.setBold(false);
+        lockdown->setFont(font);
     }
     lockdown->setPalette(colours);
 }

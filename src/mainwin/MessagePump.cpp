@@ -131,6 +131,11 @@ bool TQVMainForm::CurrentReaderIs(int node) const
     return DM->ApllReaders.FieldByName("NODE_ID").AsInteger() == node;
 }
 
+bool TQVMainForm::AwaitsAnswer(int node, int port) const
+{
+    return (AwaitedNode == node && AwaitedPort == port) || CurrentReaderIs(node);
+}
+
 bool TQVMainForm::ReaderJobRuns(ReaderJob job) const
 {
     return Neighbours.Explorer && Neighbours.Explorer->ReaderJobRunning(job);
@@ -240,8 +245,10 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
         if (explorer && explorer->StatusPollRunning())
             explorer->PollNextReaderStatus(m, MessageType::ReaderStatusReport);
         DispatchPanelReport(m, port, type);
-        if (CurrentReaderIs(node))
+        if (AwaitsAnswer(node, port)) {
             AckedNode = node;
+            AckedPort = port;
+        }
         return;
     case MessageType::RealApbStatus:
         if (ConnectionRouting && node != comm::PcNode && LocationLoggedIn && NodeLoggedIn.Get(port, node)
@@ -262,13 +269,14 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
         return;
     case MessageType::DoorStateReport:
         if (explorer)
-            explorer->HandleDoorStateReply(m);
+            explorer->HandleDoorStateReply(port, m);
         LockdownAckNode = node;
+        LockdownAckPort = port;
         DispatchPanelReport(m, port, type);
         return;
     case MessageType::InputEventReport:
         if (explorer)
-            explorer->HandleLockdownStatus(m);
+            explorer->HandleLockdownStatus(port, m);
         if (ConnectionRouting && node != comm::PcNode && flags == 8 && m[27] == 0 && LocationLoggedIn
             && NodeLoggedIn.Get(port, node) && ProtocolEngine)
             ProtocolEngine->TxInputEventRpt(comm::AllChannels, static_cast<comm::PortHandle>(port), m);

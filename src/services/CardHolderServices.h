@@ -69,4 +69,17 @@ public:
     // Notes the photos of the location's card holders firstCard..lastCard, for DeletePendingPhotoFiles.
     virtual void CollectRangePhotoFiles(const QString& location, quint16 firstCard, quint16 lastCard) = 0;
     virtual void DeletePendingPhotoFiles() = 0;
+
+    // ---- Sends started from the site explorer ----
+    // Creates the time-zone form when there is none and sets the location whose zones it sends.
+    virtual void PrepareTimeZoneSend(const QString& /*location*/) { }
+    // Shows the time-zone form for the location's zones and sends them to all its readers, or to one.
+    virtual void SendTimeZonesToAllReaders() { }
+    virtual void SendZonesToReader(int /*port*/, int /*node*/, const QString& /*reader*/) { }
+    // Send Users (Full) (asks its own question), and the card holders to one reader.
+    virtual void SendUsersToAllReaders() { }
+    virtual void SendUsersToReader(int /*port*/, int /*node*/) { }
+    // The forgive dialog TfrmForgive: a card range (singleCard false) or one card; false on Cancel. The
+    // texts are the numbers as typed.
+    virtual bool AskForgiveRange(bool /*singleCard*/, QString& /*first*/, QString& /*last*/) { return false; }
 };

@@ -43,6 +43,14 @@ public:
     // Deletes every photo resource of the list ("userPhotos/<location>/<card>") and empties it.
     virtual void CloudDeletePendingUserPhotos(QStringList& resources) = 0;
 
+    // ---- Lockdown, door state and forgive ----
+    // The lockdown state text of every mobile device ("LD 1 ON" .. "LD 3 ON", "OFF", ...).
+    virtual void CloudFlagLockdown(const QString& /*state*/) { }
+    virtual void CloudUpdateLockdownStatus() { }
+    // CUR_MODE and PHYS_STATE of the current row of readers.
+    virtual void CloudUpdateReaderStatus(ads::TAdsDataSet& /*readers*/) { }
+    virtual void CloudForgiveUserRange(const QString& /*location*/, quint16 /*first*/, quint16 /*last*/) { }
+
     // ---- Site items: true only when the cloud took the row. ----
     virtual bool CloudAddLocation(const QString& /*location*/) { return false; }
     virtual bool CloudAddAccessGroup(const QString& /*group*/, const QString& /*location*/, int /*timeZone*/)

@@ -37,8 +37,11 @@ public:
     virtual void PollNextReaderStatus(const std::uint8_t* message, int type) = 0;
     // True when at least one reader went from offline to online.
     virtual bool HandlePanelStatusReply(const std::uint8_t* message) = 0;
-    virtual void HandleDoorStateReply(const std::uint8_t* message) = 0;
-    virtual void HandleLockdownStatus(const std::uint8_t* message) = 0;
+    // A door state report (101) and an input event (189) from the port they arrived on.
+    virtual void HandleDoorStateReply(int port, const std::uint8_t* message) = 0;
+    virtual void HandleLockdownStatus(int port, const std::uint8_t* message) = 0;
+    // After a real-time event of that type: asks the reader again when its stored door mode disagrees.
+    virtual void VerifyDoorStateAfterEvent(int /*eventType*/) { }
     // Acknowledgements of the restore job's set messages (types 9, 29, 34, 37, 40, 52, 55, 70, 75, 79,
     // 82, 85): each sends the next set message (HandleRestoreSettingsAck, HandleRestoreTimeZoneAck ...).
     virtual void HandleRestoreAck(int acknowledgedType, const std::uint8_t* message) = 0;

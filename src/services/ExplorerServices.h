@@ -1,7 +1,10 @@
 #pragma once
 // What the main window and the job dialog ask of the site explorer controller TQVExplForm, which lives
 // in a higher folder and implements this interface.
+#include <QList>
 #include <QString>
+#include <QtGlobal>
+#include <cstdint>
 
 class QAction;
 class QTreeWidgetItem;
@@ -9,6 +12,18 @@ class QTreeWidgetItem;
 // The explorer's reader jobs, each running exactly while its timer is enabled
 // (tmrFindReaders, tmrSearchRdrs, tmrLoginRdrs, tmrGetConfig, tmrRestore).
 enum class ReaderJob { Find, Search, Login, ConfigBackup, Restore };
+
+// One reader of a group or location as the bulk panel commands address it. Found is false for a reader
+// group's member that has no READERS row in the location.
+struct SiteReader {
+    QString Name;
+    int Node = 0;
+    int Port = 0;
+    int Model = 0;
+    int SwRev = 0;
+    QString PanelSerial;
+    bool Found = true;
+};
 
 class ExplorerServices {
 public:
@@ -100,4 +115,40 @@ public:
     virtual void SetExplorerTableIndexes() { }
     // Clears the explorer's job flags (no reader job, no connect abort).
     virtual void ResetJobFlags() { }
+
+    // ---- Door, lockdown, holiday and forgive sends that wait for the reader's answer ----
+    // Each sends its message up to four times and waits for this reader's answer on this port, one wait
+    // at a time; true when the reader answered, false when it stayed silent or refused, or when another
+    // wait runs.
+    virtual bool SendLockdownModeAndWait(int /*port*/, int /*node*/, int /*level*/, quint16 /*overrideStart*/,
+        quint16 /*overrideEnd*/, int /*groupAddress*/)
+    {
+        return false;
+    }
+    virtual bool SendDoorModeAndWait(int /*port*/, int /*node*/) { return false; }
+    virtual bool SendApbForgiveAndWait(int /*port*/, int /*node*/, quint16 /*first*/, quint16 /*last*/)
+    {
+        return false;
+    }
+    // block: at least 38 bytes, of which bytes 1-37 are sent.
+    virtual bool SendHolidayMemAndWait(int /*port*/, int /*node*/, const std::uint8_t* /*block*/) { return false; }
+    // A send above is waiting for its answer.
+    virtual bool ReplyWaitRunning() const { return false; }
+    // The reader, reader group, connection group or location the door commands act on (see
+    // TQVExplForm::GetSelectedReader); its name in SelectedReaderName.
+    virtual bool GetSelectedReader(int& /*node*/, int& /*port*/, bool& /*multiple*/) { return false; }
+    virtual QString SelectedReaderText() const { return {}; }
+    // The selection's location is the connected one.
+    virtual bool SelectionIsConnected() const { return false; }
+    // The readers of a group of the location, in the order the commands address them: a reader group's
+    // members (GRP_RDR, index "GRPRDRGLOC") when groupNumber is not 0, else the connection group's readers
+    // (READERS, index "rdrlr"); the location's readers (index "RDRDBLOC") for ReadersOfLocation.
+    virtual QList<SiteReader> ReadersOfGroup(const QString& /*location*/, const QString& /*group*/, int /*groupNumber*/)
+    {
+        return {};
+    }
+    virtual QList<SiteReader> ReadersOfLocation(const QString& /*location*/) { return {}; }
+    // Checks the level's button of the lockdown dialog and shows the lockdown button for the level (1-3),
+    // or its off look (0).
+    virtual void ShowLockdownLevel(int /*level*/) { }
 };

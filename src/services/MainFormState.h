@@ -102,6 +102,12 @@ struct TMainFormState : TWorkstationSession {
     QString LostConnectionName;
     int AckedNode = 0;
     int LockdownAckNode = 0;
+    // The ports the two answers above came from, and the reader an explorer send-and-wait awaits (node 0:
+    // none); its answers count whatever row READERS is on.
+    int AckedPort = 0;
+    int LockdownAckPort = 0;
+    int AwaitedNode = 0;
+    int AwaitedPort = 0;
     // Links found closed by the message pump and not yet handed over to tmrDisconnect, oldest first.
     QList<LostLink> LostLinks;
 

@@ -77,4 +77,15 @@ public:
     virtual void RememberLastLocation(const QString& location) = 0;
     // Drops every pending automatic reconnection (an operator's connect or disconnect wins over it).
     virtual void ClearReconnectSlots() { }
+
+    // ---- Bulk panel commands (door commands, lockdown, forgive) ----
+    // TQVMainForm::ConnectionRouting: live events are relayed to the other PC connections.
+    virtual bool ConnectionRoutingOn() const { return false; }
+    virtual void SetConnectionRouting(bool /*on*/) { }
+    // The main window's menus, tool bar and panes take operator input (off while a bulk command waits
+    // for its readers, so no second command starts inside the wait).
+    virtual void SetCommandsEnabled(bool /*enabled*/) { }
+    // The Door Status button's look for the connected location's door condition: 0 nothing open, 1 a door
+    // unlocked, 2 a door held open, 3 a door forced open (red, blinking).
+    virtual void ShowDoorCondition(int /*condition*/) { }
 };

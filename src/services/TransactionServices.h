@@ -21,6 +21,8 @@ public:
     virtual void CloseLiveTransactionWindow() = 0;
     // Clears the in/out state of the location's card holders.
     virtual void ClearLocationInOut(const QString& location) = 0;
+    // Clears the in/out state of the location's card holders first..last.
+    virtual void ClearUserInOutRange(const QString& /*location*/, int /*first*/, int /*last*/) { }
     // Opens the transaction tables for the connected location.
     virtual void OpenTransactionTables() = 0;
     // Starts the real-time sequence numbers of the readers afresh.

@@ -273,13 +273,13 @@ struct RecordingExplorerReplies : ExplorerReplyServices {
         calls << MessageCall("HandlePanelStatusReply", m);
         return panelStatusResult;
     }
-    void HandleDoorStateReply(const std::uint8_t* m) override
+    void HandleDoorStateReply(int, const std::uint8_t* m) override
     {
         calls << MessageCall("HandleDoorStateReply", m);
         if (onDoorStateReply)
             onDoorStateReply(m);
     }
-    void HandleLockdownStatus(const std::uint8_t* m) override
+    void HandleLockdownStatus(int, const std::uint8_t* m) override
     {
         calls << MessageCall("HandleLockdownStatus", m);
     }
