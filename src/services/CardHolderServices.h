@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class HolidayServices;
+
 // The card-holder list's view, kept in the preferences' "Visibility" section.
 struct UserListViewState {
     QString Location;
@@ -69,4 +71,8 @@ public:
     // Notes the photos of the location's card holders firstCard..lastCard, for DeletePendingPhotoFiles.
     virtual void CollectRangePhotoFiles(const QString& location, quint16 firstCard, quint16 lastCard) = 0;
     virtual void DeletePendingPhotoFiles() = 0;
+
+    // ---- Holidays ----
+    // The hidden holidays form; null while it does not exist.
+    virtual HolidayServices* Holidays() { return nullptr; }
 };
