@@ -22,4 +22,7 @@ void ProgramSitePane::CloseHolidaysTable()
         holidays->CloseHolidaysTable();
 }
 
-void ProgramSitePane::ShowHolidaysPage() { form_.ShowHolidaysPage(); }
+void ProgramSitePane::ShowHolidaysPage()
+{
+    form_.ShowHolidaysPage();
+}

@@ -77,9 +77,15 @@ TfrmHolEntryDlg::TfrmHolEntryDlg(QWidget* parent)
     column->addLayout(buttons);
 }
 
-void TfrmHolEntryDlg::SetDate(const QDate& date) { OvcDateEdit1->setText(date.toString("MM/dd/yyyy")); }
+void TfrmHolEntryDlg::SetDate(const QDate& date)
+{
+    OvcDateEdit1->setText(date.toString("MM/dd/yyyy"));
+}
 
-QDate TfrmHolEntryDlg::Date() const { return ParseDate(OvcDateEdit1->text()); }
+QDate TfrmHolEntryDlg::Date() const
+{
+    return ParseDate(OvcDateEdit1->text());
+}
 
 bool TfrmHolEntryDlg::OvcDateEdit1PreParseDate()
 {

@@ -45,7 +45,10 @@ struct HolidayStep {
 
 } // namespace
 
-bool TfrmHolidays::SendRunning() const { return tmrHoliday->Enabled(); }
+bool TfrmHolidays::SendRunning() const
+{
+    return tmrHoliday->Enabled();
+}
 
 void TfrmHolidays::Status(const QString& text)
 {
@@ -58,7 +61,10 @@ QString TfrmHolidays::ConnectedLocationName() const
     return ConnectedLocationNode ? ConnectedLocationNode->text(0).trimmed() : QString();
 }
 
-QString TfrmHolidays::RowName() { return apllReaders.FieldByName("READER_ID").AsString().trimmed(); }
+QString TfrmHolidays::RowName()
+{
+    return apllReaders.FieldByName("READER_ID").AsString().trimmed();
+}
 
 void TfrmHolidays::StartHolidaySend(int progressTotal)
 {
@@ -150,7 +156,8 @@ bool TfrmHolidays::SendHolidaysToNextReader(bool advance)
         apllReaders.Next();
     const QString location = ConnectedLocationName();
     for (; !apllReaders.Eof(); apllReaders.Next()) {
-        if (apllReaders.FieldByName("LOCATION").AsString().trimmed().compare(location, Qt::CaseInsensitive) != 0)
+        if (apllReaders.FieldByName("LOCATION").AsString().trimmed().compare(location, Qt::CaseInsensitive)
+            != 0)
             continue;
         if (apllReaders.FieldByName("COM_HANDEL").AsInteger() == 0) {
             Status("'" + RowName() + "'" + LoadLangString(kSkipped));
@@ -233,7 +240,8 @@ void TfrmHolidays::EndJob()
     Status(LoadLangString(SendErrors ? kErrors : kJobComplete));
     FinishJobDialog(frmTagUpdateWait);
     Modified = false;
-    if (vcl::MessageDlg(LoadLangString(kBackupQuestion), vcl::MsgKind::Confirmation, vcl::mbYesNo, this) != vcl::mrYes)
+    if (vcl::MessageDlg(LoadLangString(kBackupQuestion), vcl::MsgKind::Confirmation, vcl::mbYesNo, this)
+        != vcl::mrYes)
         return;
     if (ExplorerServices* explorer = Neighbours.Explorer)
         if (QAction* backup = explorer->ExplorerAction("actBackupAll"))

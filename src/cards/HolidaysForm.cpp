@@ -11,8 +11,8 @@
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
 
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -71,7 +71,8 @@ void TfrmHolidays::apllHolidaysAfterInsert()
 
 void TfrmHolidays::apllHolidaysCalcFields()
 {
-    apllHolidays.FieldByName("YearlyYN").SetString(LoadLangString(apllHolidays.FieldByName("YEARLY").AsBool() ? kYes : kNo));
+    apllHolidays.FieldByName("YearlyYN")
+        .SetString(LoadLangString(apllHolidays.FieldByName("YEARLY").AsBool() ? kYes : kNo));
 }
 
 void TfrmHolidays::apllHolidaysAfterDelete()
@@ -89,8 +90,9 @@ void TfrmHolidays::apllHolidaysAfterDelete()
     }
     Renumber();
     if (host_)
-        host_->SetListCaption(" " + LoadLangString(kContentsOf) + Location.trimmed() + "/" + LoadLangString(kHolidays)
-            + ", " + QString::number(apllHolidays.RecordCount()) + " " + LoadLangString(kItems));
+        host_->SetListCaption(" " + LoadLangString(kContentsOf) + Location.trimmed() + "/"
+            + LoadLangString(kHolidays) + ", " + QString::number(apllHolidays.RecordCount()) + " "
+            + LoadLangString(kItems));
 }
 
 void TfrmHolidays::Renumber()

@@ -37,7 +37,8 @@ public:
     static constexpr int RetryStep = 1000;
 
     // host: the main window; engine: the protocol engine (nothing is sent without one).
-    explicit TfrmHolidays(CardHolderHostServices* host, comm::TQVProtocolForm* engine = nullptr, QWidget* owner = nullptr);
+    explicit TfrmHolidays(
+        CardHolderHostServices* host, comm::TQVProtocolForm* engine = nullptr, QWidget* owner = nullptr);
     ~TfrmHolidays() override;
 
     // ---- State ----

@@ -30,11 +30,15 @@ TfrmPropHolidays* frmPropHolidays = nullptr;
 
 namespace {
 
-constexpr int kModeLabel = 3280, kModeHint = 4113, kClose = 1896, kGridHint = 4112, kBegin = 2293, kEnd = 2294;
+constexpr int kModeLabel = 3280, kModeHint = 4113, kClose = 1896, kGridHint = 4112, kBegin = 2293,
+              kEnd = 2294;
 constexpr int kModeBoxHint = 4584, kAuto = 549, kManual = 550, kOff = 551, kDate = 552;
 constexpr char kNoAnswer[] = "The reader did not answer the request for its holidays.";
 
-int CurrentYear() { return vcl::Now().date().year(); }
+int CurrentYear()
+{
+    return vcl::Now().date().year();
+}
 
 void DefaultPrint(QWidget& widget)
 {
@@ -121,18 +125,22 @@ TfrmPropHolidays::TfrmPropHolidays(comm::TQVProtocolForm* engine, QWidget* paren
         SelRow = row;
         SelCol = col;
     });
-    connect(HolidayGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) { EditHoliday(row, col); });
+    connect(HolidayGrid, &QTableWidget::cellDoubleClicked, this,
+        [this](int row, int col) { EditHoliday(row, col); });
     connect(HolidayGrid, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { GridPopup->popup(HolidayGrid->viewport()->mapToGlobal(at)); });
-    connect(add, &QAction::triggered, this, [this] { EditHoliday(HolidayGrid->currentRow(), HolidayGrid->currentColumn()); });
+    connect(add, &QAction::triggered, this,
+        [this] { EditHoliday(HolidayGrid->currentRow(), HolidayGrid->currentColumn()); });
     connect(remove, &QAction::triggered, this,
         [this] { DeleteHoliday(HolidayGrid->currentRow(), HolidayGrid->currentColumn()); });
     connect(cBoxDLMode, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_)
             cBoxDLModeChange();
     });
-    connect(RzDateTimeEdit1, &QDateEdit::dateChanged, this, [this] { DateEditChanged(RzDateTimeEdit1, DaylightStartOffset); });
-    connect(RzDateTimeEdit2, &QDateEdit::dateChanged, this, [this] { DateEditChanged(RzDateTimeEdit2, DaylightEndOffset); });
+    connect(RzDateTimeEdit1, &QDateEdit::dateChanged, this,
+        [this] { DateEditChanged(RzDateTimeEdit1, DaylightStartOffset); });
+    connect(RzDateTimeEdit2, &QDateEdit::dateChanged, this,
+        [this] { DateEditChanged(RzDateTimeEdit2, DaylightEndOffset); });
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
     connect(RzButton1, &QPushButton::clicked, this, [this] { RzButton1Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
@@ -220,7 +228,8 @@ void TfrmPropHolidays::HandleHolidayReport(const std::uint8_t* message)
 
 void TfrmPropHolidays::ShowDateEdits(bool manual)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*> { lblStartDate, lblEndDate, RzDateTimeEdit1, RzDateTimeEdit2 }) {
+    for (QWidget* widget :
+        std::initializer_list<QWidget*> { lblStartDate, lblEndDate, RzDateTimeEdit1, RzDateTimeEdit2 }) {
         widget->setVisible(manual);
         widget->setEnabled(manual);
     }
@@ -241,7 +250,8 @@ void TfrmPropHolidays::ShowHolidayGrid()
         const int row = GridRow(n), column = NumberColumn(n);
         HolidayGrid->item(row, column)->setText(QString::number(n));
         HolidayGrid->item(row, column + 1)->setText(entry[0] == 0 ? QString() : HolidayDateText(entry, year));
-        HolidayGrid->item(row, column + 2)->setText(entry[0] != 0 && entry[2] == EveryYearByte ? "y" : QString());
+        HolidayGrid->item(row, column + 2)
+            ->setText(entry[0] != 0 && entry[2] == EveryYearByte ? "y" : QString());
     }
     if (DaylightMode == DaylightManual) {
         const QSignalBlocker startQuiet(RzDateTimeEdit1), endQuiet(RzDateTimeEdit2);

@@ -4,9 +4,15 @@
 #include "cards/PropHolidays.h"
 #include "cards/TagUserForm.h"
 
-HolidayServices* TTagUserForm::Holidays() { return frmHolidays; }
+HolidayServices* TTagUserForm::Holidays()
+{
+    return frmHolidays;
+}
 
-bool TTagUserForm::HolidaySendRunning() const { return frmHolidays && frmHolidays->SendRunning(); }
+bool TTagUserForm::HolidaySendRunning() const
+{
+    return frmHolidays && frmHolidays->SendRunning();
+}
 
 void TTagUserForm::AbortHolidaySend()
 {

@@ -39,7 +39,10 @@ HolidayServices* Holidays()
     return Neighbours.CardHolders ? Neighbours.CardHolders->Holidays() : nullptr;
 }
 
-QString Trimmed(const QTreeWidgetItem* node) { return node ? node->text(0).trimmed() : QString(); }
+QString Trimmed(const QTreeWidgetItem* node)
+{
+    return node ? node->text(0).trimmed() : QString();
+}
 
 } // namespace
 
@@ -49,15 +52,17 @@ void TQVMainForm::BindHolidaysPage()
         vcl::Application::Run(this, [this, button] { RzDBHolidayNavClick(button); });
     });
     if (auto* send = RzToolbar1->findChild<QToolButton*>("btnSendHolidays"))
-        connect(send, &QToolButton::clicked, this, [this] { vcl::Application::Run(this, [this] { btnSendHolidaysClick(); }); });
+        connect(send, &QToolButton::clicked, this,
+            [this] { vcl::Application::Run(this, [this] { btnSendHolidaysClick(); }); });
 }
 
 QString TQVMainForm::HolidaysCaption()
 {
     HolidayServices* holidays = Holidays();
-    const qint64 count = holidays && holidays->HolidayTable().Active() ? holidays->HolidayTable().RecordCount() : 0;
-    return " " + LoadLangString(kContentsOf) + (holidays ? holidays->HolidayLocation().trimmed() : QString()) + "/"
-        + LoadLangString(kHolidays) + ", " + QString::number(count) + " " + LoadLangString(kItems);
+    const qint64 count
+        = holidays && holidays->HolidayTable().Active() ? holidays->HolidayTable().RecordCount() : 0;
+    return " " + LoadLangString(kContentsOf) + (holidays ? holidays->HolidayLocation().trimmed() : QString())
+        + "/" + LoadLangString(kHolidays) + ", " + QString::number(count) + " " + LoadLangString(kItems);
 }
 
 void TQVMainForm::ShowHolidaysPage()
@@ -68,8 +73,8 @@ void TQVMainForm::ShowHolidaysPage()
     ads::TAdsTable& table = holidays->HolidayTable();
     QString& location = holidays->HolidayLocation();
 
-    DBGridHol->SetColumns({ { "NUMBER", "#" }, { "DATE", LoadLangString(kDate) }, { "YearlyYN", LoadLangString(kYearly) },
-        { "DESCR", LoadLangString(kDescription) } });
+    DBGridHol->SetColumns({ { "NUMBER", "#" }, { "DATE", LoadLangString(kDate) },
+        { "YearlyYN", LoadLangString(kYearly) }, { "DESCR", LoadLangString(kDescription) } });
     if (SelectedLocationNode) {
         location = Trimmed(SelectedLocationNode);
     } else {
@@ -96,7 +101,8 @@ void TQVMainForm::ShowHolidaysPage()
     const bool full = ExpPriv == PrivFull;
     if (send)
         SetToolButtonVisible(send, full && connectedHere);
-    std::vector<TNavigator::Button> buttons { TNavigator::nbFirst, TNavigator::nbPrior, TNavigator::nbNext, TNavigator::nbLast };
+    std::vector<TNavigator::Button> buttons { TNavigator::nbFirst, TNavigator::nbPrior, TNavigator::nbNext,
+        TNavigator::nbLast };
     if (full)
         buttons.insert(buttons.end(), { TNavigator::nbInsert, TNavigator::nbDelete, TNavigator::nbEdit });
     RzDBHolidayNav->SetVisibleButtons(buttons);
@@ -114,7 +120,8 @@ void TQVMainForm::RzDBHolidayNavClick(int button)
         return;
     ads::TAdsTable& table = holidays->HolidayTable();
     const QString location = holidays->HolidayLocation().trimmed();
-    const bool editing = button == TNavigator::nbInsert || button == TNavigator::nbEdit || button == TNavigator::nbDelete;
+    const bool editing
+        = button == TNavigator::nbInsert || button == TNavigator::nbEdit || button == TNavigator::nbDelete;
     if (editing && ExpPriv != PrivFull)
         return;
 
@@ -154,7 +161,8 @@ void TQVMainForm::RzDBHolidayNavClick(int button)
     }
     case TNavigator::nbDelete:
         if (table.IsEmpty()
-            || vcl::MessageDlg("Delete record?", vcl::MsgKind::Confirmation, vcl::mbOKCancel, this) != vcl::mrOk)
+            || vcl::MessageDlg("Delete record?", vcl::MsgKind::Confirmation, vcl::mbOKCancel, this)
+                != vcl::mrOk)
             break;
         table.Delete(); // the table's rule packs and renumbers
         DM->LogActivity(LoadLangString(kDeletedLog) + location);
@@ -172,7 +180,8 @@ void TQVMainForm::btnSendHolidaysClick()
     HolidayServices* holidays = Holidays();
     // The rights and the connected location are checked here too, not only by hiding the button.
     if (!holidays || ExpPriv != PrivFull || !ConnectedLocationNode || !SelectedLocationNode
-        || Trimmed(ConnectedLocationNode) != Trimmed(SelectedLocationNode) || !holidays->HolidayTable().Active())
+        || Trimmed(ConnectedLocationNode) != Trimmed(SelectedLocationNode)
+        || !holidays->HolidayTable().Active())
         return;
     ads::TAdsTable& table = holidays->HolidayTable();
     HolidaySendBlockBytes& block = holidays->HolidaySendBlock();
@@ -181,7 +190,8 @@ void TQVMainForm::btnSendHolidaysClick()
     table.DisableControls();
     int entry = 0;
     for (table.First(); !table.Eof() && entry < MaxHolidays; table.Next(), ++entry)
-        PutHolidayEntry(block.data() + 2 + 3 * entry, table.FieldByName("DATE").AsDate(), table.FieldByName("YEARLY").AsBool());
+        PutHolidayEntry(block.data() + 2 + 3 * entry, table.FieldByName("DATE").AsDate(),
+            table.FieldByName("YEARLY").AsBool());
     table.First();
     table.EnableControls();
 

@@ -62,11 +62,13 @@ protected:
     }
     QString Date(int n) const
     {
-        return dialog.HolidayGrid->item(TfrmPropHolidays::GridRow(n), TfrmPropHolidays::NumberColumn(n) + 1)->text();
+        return dialog.HolidayGrid->item(TfrmPropHolidays::GridRow(n), TfrmPropHolidays::NumberColumn(n) + 1)
+            ->text();
     }
     QString Yearly(int n) const
     {
-        return dialog.HolidayGrid->item(TfrmPropHolidays::GridRow(n), TfrmPropHolidays::NumberColumn(n) + 2)->text();
+        return dialog.HolidayGrid->item(TfrmPropHolidays::GridRow(n), TfrmPropHolidays::NumberColumn(n) + 2)
+            ->text();
     }
     vcl::MessageBoxRecorder boxes;
     TfrmPropHolidays dialog { nullptr };
@@ -127,7 +129,8 @@ TEST_F(ReaderGridDates, ManualDaylightSavingDatesOnChangeDaysAndAcrossNewYear)
     const QDate today(2025, 3, 30);
     const Case cases[] = {
         { { 3, 30, 25, 10, 26, 25 }, QDate(2025, 3, 30), QDate(2025, 10, 26) }, // the European change days
-        { { 10, 5, 25, 4, 5, 26 }, QDate(2025, 10, 5), QDate(2026, 4, 5) }, // southern: the end in the next year
+        { { 10, 5, 25, 4, 5, 26 }, QDate(2025, 10, 5),
+            QDate(2026, 4, 5) }, // southern: the end in the next year
         { { 12, 31, 79, 1, 1, 80 }, QDate(2079, 12, 31), QDate(1980, 1, 1) }, // both ends of the pivot
         { { 2, 29, 25, 2, 30, 24 }, today, today }, // no such dates: today
     };
@@ -138,7 +141,8 @@ TEST_F(ReaderGridDates, ManualDaylightSavingDatesOnChangeDaysAndAcrossNewYear)
         dialog.ShowHolidayGrid();
         EXPECT_EQ(dialog.RzDateTimeEdit1->date(), c.start);
         EXPECT_EQ(dialog.RzDateTimeEdit2->date(), c.end);
-        EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), dialog.HolidayMemory.begin() + DaylightStartOffset))
+        EXPECT_TRUE(
+            std::equal(c.bytes.begin(), c.bytes.end(), dialog.HolidayMemory.begin() + DaylightStartOffset))
             << "showing the dates writes nothing";
     }
     // The operator's dates go back into bytes 96 to 101.
@@ -146,7 +150,8 @@ TEST_F(ReaderGridDates, ManualDaylightSavingDatesOnChangeDaysAndAcrossNewYear)
     dialog.RzDateTimeEdit1->setDate(QDate(2025, 10, 26));
     dialog.RzDateTimeEdit2->setDate(QDate(2026, 1, 1));
     const std::uint8_t expected[] = { 10, 26, 25, 1, 1, 26 };
-    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), dialog.HolidayMemory.begin() + DaylightStartOffset));
+    EXPECT_TRUE(std::equal(
+        std::begin(expected), std::end(expected), dialog.HolidayMemory.begin() + DaylightStartOffset));
 }
 
 TEST(HolidayEntryDialog, RefusesImpossibleDatesAndAcceptsLeapDays)
@@ -170,7 +175,8 @@ TEST(HolidayEntryDialog, RefusesImpossibleDatesAndAcceptsLeapDays)
         boxes.Clear();
         dialog.OvcDateEdit1->setText(c.text);
         EXPECT_EQ(dialog.OvcDateEdit1PreParseDate(), c.accepted) << c.text.toStdString();
-        EXPECT_EQ(boxes.Texts(), c.accepted ? QStringList() : QStringList { LoadLangString(489) }) << c.text.toStdString();
+        EXPECT_EQ(boxes.Texts(), c.accepted ? QStringList() : QStringList { LoadLangString(489) })
+            << c.text.toStdString();
     }
     dialog.OvcDateEdit1->setText("");
     dialog.OvcDateEdit1->insert("07-04-2024");

@@ -25,13 +25,14 @@
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTreeWidgetItem>
 #include <atomic>
 #include <chrono>
@@ -82,7 +83,8 @@ protected:
             return answers;
         });
         engine.InitNetworkCom();
-        handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
+        handle
+            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
         ASSERT_NE(handle, comm::OpenFailed);
         ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
         ASSERT_TRUE(converter.WaitForConnected(10s));
@@ -99,8 +101,9 @@ protected:
         form->Location = "Main";
 
         clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
+        engine.TimingThread().SetTimeSource([] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount()));
+        });
         lastWrite = engine.Channel(handle)->rx.WriteIndex();
         clock->SetSettle([this] { Settle(); });
         main.Timer1->SetEnabled(true);
@@ -163,7 +166,8 @@ protected:
         if (!engine.getTxLightStatus())
             return;
         ++written;
-        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; })) << "frame " << written << " not received";
+        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; }))
+            << "frame " << written << " not received";
         ASSERT_TRUE(RealTimeUntil([&] { return Arrived() >= answerBytes; })) << "answers not arrived";
         const std::vector<sim::DecodedMessage> all = sim::DecodeReceived(bus);
         for (std::size_t i = sent.size(); i < all.size(); ++i)
@@ -272,6 +276,26 @@ TEST_F(HolidayLine, EachConnectedReaderGetsOneSetHolidaysAfterTheAckOfThePreviou
     EXPECT_FALSE(form->Modified);
 }
 
+TEST_F(HolidayLine, AYesToTheBackupQuestionStartsBackupAllReadersOfTheExplorer)
+{
+    struct BackupExplorer : RecordingExplorer {
+        QAction backup { "Backup All Readers" };
+        QAction* ExplorerAction(const QString& name) const override
+        {
+            return name == "actBackupAll" ? const_cast<QAction*>(&backup) : nullptr;
+        }
+    } explorer;
+    int started = 0;
+    QObject::connect(&explorer.backup, &QAction::triggered, [&] { ++started; });
+    Neighbours.Explorer = &explorer;
+    AddReader(5, true);
+    boxes.Answer(vcl::mrYes);
+    StartJob(1);
+    RunJob();
+    EXPECT_EQ(started, 1);
+    Neighbours.Explorer = nullptr;
+}
+
 TEST_F(HolidayLine, ASilentReaderIsRetriedAfterTwoToSixSecondsThenGivenUpAndTheNextIsStillGuarded)
 {
     AddReader(5, true);
@@ -309,7 +333,8 @@ TEST_F(HolidayLine, ALocationWithoutAConnectedReaderEndsWithTheNoReadersWarning)
         bool withDisconnected;
         QString text;
     };
-    for (const Case& c : { Case { false, LoadLangString(4800) + "Main!" }, Case { true, LoadLangString(4800) + "Main !" } }) {
+    for (const Case& c :
+        { Case { false, LoadLangString(4800) + "Main!" }, Case { true, LoadLangString(4800) + "Main !" } }) {
         if (c.withDisconnected)
             AddReader(6, false);
         boxes.Clear();
@@ -343,8 +368,8 @@ TEST_F(HolidayLine, AbortStopsTheJobBeforeTheNextReader)
 sim::ReaderHolidays::Memory SampleMemory()
 {
     sim::ReaderHolidays::Memory memory {};
-    const std::pair<int, std::array<std::uint8_t, 3>> entries[] = {
-        { 1, { 12, 25, 121 } }, { 9, { 7, 4, 24 } }, { 23, { 1, 1, 25 } }, { 32, { 2, 29, 121 } } };
+    const std::pair<int, std::array<std::uint8_t, 3>> entries[]
+        = { { 1, { 12, 25, 121 } }, { 9, { 7, 4, 24 } }, { 23, { 1, 1, 25 } }, { 32, { 2, 29, 121 } } };
     for (const auto& [n, bytes] : entries)
         std::copy(bytes.begin(), bytes.end(), memory.begin() + 3 * (n - 1));
     const std::uint8_t dates[] = { 3, 30, 25, 10, 26, 25 };

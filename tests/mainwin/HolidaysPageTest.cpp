@@ -12,6 +12,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/Navigator.h"
 
+#include "platform/ads/AdsError.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
@@ -38,7 +39,8 @@ protected:
     {
         DataModuleFixture::SetUp();
         DM = dm.get();
-        clock = std::make_unique<vcl::TestClock>(QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone("Europe/Amsterdam")));
+        clock = std::make_unique<vcl::TestClock>(
+            QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone("Europe/Amsterdam")));
         form = std::make_unique<TQVMainForm>();
         holidays = std::make_unique<TfrmHolidays>(form.get());
         frmHolidays = holidays.get();
@@ -202,7 +204,8 @@ TEST_F(HolidaysPage, InsertsAreNumberedLoggedAfterOkAndAThirtyThirdIsRefusedWith
     const int before = dialogs;
     const int logged = LogLines().size();
     Insert(QDate(2026, 8, 1));
-    EXPECT_EQ(boxes.Texts(), QStringList { "You have reached the maximum of 32 holidays allowed.\nNo more can be added" });
+    EXPECT_EQ(boxes.Texts(),
+        QStringList { "You have reached the maximum of 32 holidays allowed.\nNo more can be added" });
     EXPECT_EQ(dialogs, before);
     EXPECT_EQ(LogLines().size(), logged);
     EXPECT_EQ(holidays->apllHolidays.RecordCount(), 32);
@@ -229,7 +232,8 @@ TEST_F(HolidaysPage, DeletingTheSecondOfFiveRenumbersWithoutAGap)
     EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2, 3, 4 }));
     holidays->apllHolidays.First();
     holidays->apllHolidays.Next();
-    EXPECT_EQ(holidays->apllHolidays.FieldByName("DATE").AsDate(), QDate(2026, 1, 4)) << "the third row moved up";
+    EXPECT_EQ(holidays->apllHolidays.FieldByName("DATE").AsDate(), QDate(2026, 1, 4))
+        << "the third row moved up";
     EXPECT_TRUE(LogLines().contains(LoadLangString(4491).trimmed() + " Main"));
     EXPECT_EQ(form->RzLabelListViewCap->text(), Caption(4));
     EXPECT_TRUE(holidays->Modified);
@@ -243,6 +247,25 @@ TEST_F(HolidaysPage, DeletingTheSecondOfFiveRenumbersWithoutAGap)
     holidays->Modified = true;
     holidays->FormClose();
     EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4054) });
+}
+
+TEST_F(HolidaysPage, WhileAnotherWorkstationHoldsTheTableADeleteRenumbersTheRowsInView)
+{
+    AddRows("Main", 3);
+    dm->AdsConnectProc.SetUsername(ads::kAdministratorUser);
+    dm->AdsConnectProc.Connect();
+    ads::TAdsTable elsewhere(dm->AdsConnectProc, "HOLIDAYS.DBF");
+    elsewhere.Open();
+    form->ShowHolidaysPage();
+    ASSERT_THROW(holidays->apllHolidays.Pack(), ads::EAdsDatabaseError) << "the pack cannot have the table";
+    holidays->apllHolidays.First();
+    boxes.Answer(vcl::mrOk);
+    form->RzDBHolidayNavClick(TNavigator::nbDelete);
+    EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2 }));
+    EXPECT_EQ(holidays->apllHolidays.RecordCount(), 2);
+    EXPECT_TRUE(LogLines().contains(LoadLangString(4491).trimmed() + " Main"));
+    elsewhere.Close();
+    dm->AdsConnectProc.Disconnect();
 }
 
 TEST_F(HolidaysPage, SendFillsTheBlockInTableOrderAndStartsTheJob)
@@ -289,7 +312,8 @@ TEST_F(HolidaysPage, InsertProposesTheProgramClocksDateAcrossAMidnightWhereClock
 {
     // Chile moves its clocks from midnight to one o'clock on 8 September 2024: that midnight never is.
     clock.reset();
-    clock = std::make_unique<vcl::TestClock>(QDateTime(QDate(2024, 9, 7), QTime(23, 59, 59), QTimeZone("America/Santiago")));
+    clock = std::make_unique<vcl::TestClock>(
+        QDateTime(QDate(2024, 9, 7), QTime(23, 59, 59), QTimeZone("America/Santiago")));
     form->ShowHolidaysPage();
     entryDate = QDate();
     form->RzDBHolidayNavClick(TNavigator::nbInsert);

@@ -62,7 +62,8 @@ std::optional<std::vector<Bytes>> ReaderHolidays::Answer(const ReceivedMessage& 
         return std::vector<Bytes> {};
     reader.daylightMode = m[7];
     std::copy_n(m.begin() + 8, bytes, reader.memory.begin() + PageSize * page);
-    return std::vector<Bytes> { Bytes { comm::PcNode, node, MessageType::SetHolidays, MessageType::Ack, 0, 0 } };
+    return std::vector<Bytes> { Bytes {
+        comm::PcNode, node, MessageType::SetHolidays, MessageType::Ack, 0, 0 } };
 }
 
 ReaderHolidays::Memory ReaderHolidays::HolidayMemory(std::uint8_t node) const
