@@ -336,12 +336,8 @@ void TQVExplForm::UpdateDoorStatusButton()
 // ---- Replies of the reader jobs: each job's step code handles them ----
 
 void TQVExplForm::HandleLoginStateReply(const std::uint8_t*) { }
-void TQVExplForm::HandleSearchConfigReply(const std::uint8_t*) { }
-void TQVExplForm::HandleFindConfigReply(const std::uint8_t*) { }
 void TQVExplForm::HandleBackupSettingsReply(const std::uint8_t*) { }
 void TQVExplForm::HandleBackupReply(int, const std::uint8_t*) { }
-void TQVExplForm::HandleReaderIdReply(int, const std::uint8_t*) { }
-void TQVExplForm::HandlePanelSerialReply(int, const std::uint8_t*) { }
 void TQVExplForm::PollNextReaderStatus(const std::uint8_t*, int) { }
 bool TQVExplForm::HandlePanelStatusReply(const std::uint8_t*)
 {

@@ -5,6 +5,7 @@
 // main window, the job dialog and the message pump reach it through ExplorerServices and
 // ExplorerReplyServices; it reaches the main window through the MainShell it is given.
 #include "explorer/ConverterNotice.h"
+#include "explorer/FoundReaderList.h"
 #include "explorer/LocationLease.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
@@ -20,6 +21,8 @@
 #include <optional>
 
 class QAction;
+struct JobRunState;
+class TfrmReaders;
 class QUdpSocket;
 class QTreeWidgetItem;
 namespace vcl {
@@ -243,6 +246,53 @@ public:
     // free.
     int FreeReaderGroupNumber(const QString& location);
 
+    // ---- New readers: the readers a discovery job found, the filter step and the adding ----
+    // The readers heard from by node and serial number; NEWRDRS.DBF holds their rows.
+    TFoundReaderList FoundReaderList;
+    // The port and connection group the discovery job runs on.
+    int DiscoveryPort = 0;
+    QString DiscoveryGroup;
+    // The done flag of FindStepFilterNodes, one for both discovery step tables.
+    std::uint8_t FindStepFilterNodesDone = 0;
+    // The backup that follows the adding offers, at its end, to log in to all readers.
+    int LoginAfterBackup = 0;
+    // Shows the found-readers dialog modally and gives its result (tests drive the dialog here).
+    std::function<int(TfrmReaders&)> ExecReadersDialog;
+    // Step of both discovery jobs: FilterFoundReaders, then its done flag.
+    void FindStepFilterNodes();
+    // Drops found readers the connected location has or that have no serial number, and moves readers
+    // whose node is taken (or is the PC's) to the lowest free node.
+    void FilterFoundReaders();
+    // The lowest node from 3 to 223 that no READERS row of the location (deleted or not) and no found
+    // reader uses; 0, after saying so, when there is none.
+    int LowestFreeNode(const QString& location);
+    bool NodeFoundTwice(int node) const;
+    // A live READERS row of the location on that node belongs to the connection group.
+    bool ReaderNodeExists(const QString& group, int node, const QString& location);
+    // Packs NEWRDRS exclusively; when another user has it open it stays unpacked.
+    void PackNewReaders();
+    // The end of both discovery jobs: the found-readers dialog and the adding of the chosen readers.
+    void btnTableViewClick();
+    // The configuration backup of the readers whose NEED_CFG is set.
+    void StartBackupJob();
+
+private:
+    enum class FoundReaderMove { Moved, Kept, Dropped };
+    // Moves the current NEWRDRS row's reader from node to the lowest free node with Change Bus Address;
+    // a reader that address change cannot name is dropped.
+    FoundReaderMove MoveFoundReader(int node, const QString& serial, const QString& location);
+    // A warning of the filter step: the discovery job timers stop and JobStepBusy is set while it is open.
+    void ShowJobMessage(const QString& text);
+    QString ConnectedLocationName() const;
+    // The READERS data-aware controls on again, whoever disabled them.
+    void EnableReadersControls();
+    int AddChosenReaders(const QString& location);
+    void AddNewReaderRows(ads::TAdsTable& found, const QString& location);
+    void RebuildSiteTreeAt(const QString& location);
+
+public:
+    // ---- End of the new readers ----
+
     // ---- ExplorerReplyServices ----
     int LastSlotIndex() const override { return LastSlotIndex_; }
     bool DisconnectInProgress() const override { return DisconnectInProgress_; }
@@ -317,8 +367,19 @@ public:
     void OpenFoundReaders();
     // One turn of the search job's node scan, after the step logic of each search tick.
     void ScanTick();
-    int DiscoveryPort = 0;
-    QString DiscoveryGroup;
+    // Parts of the discovery steps (DiscoveryJobs.cpp).
+    void StartDiscoveryJob(ReaderJob job, bool useFirstConnected, const QString& group);
+    bool ChooseDiscoveryGroup(ReaderJob job, bool useFirstConnected, const QString& group);
+    void LaunchDiscoveryJob(ReaderJob job, const QString& caption);
+    void ClearFoundReaders();
+    void AskReaderId(int node);
+    void AskPanelSerial(int node);
+    void AskNodeConfiguration(int node);
+    void ShowJobProgressBar();
+    JobRunState& RunningDiscoveryJob() const;
+    bool AskToAdmitDefaultReaders(vcl::TTimer* jobTimer);
+    void SendLocationPasswordToDefaultReaders();
+    void DropDefaultReaders();
     int DiscoveryNode = 0;
     bool AllowDefaultReaders = false;
     bool ConfigReplySeen = false;

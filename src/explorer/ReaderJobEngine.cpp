@@ -301,6 +301,7 @@ void TQVExplForm::ResetJobFlags()
     ResetJobDoneFlags();
     state_.TqPropsOpen = false;
     ReaderRenamePending = false;
+    LoginAfterBackup = 0;
     PackPending = 0;
     EditInProgress = false;
     DoorStatePassDone = false;

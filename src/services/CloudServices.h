@@ -49,4 +49,6 @@ public:
     {
         return false;
     }
+    // Posts the reader of the current row of readers, before that row is posted.
+    virtual bool CloudAddReader(ads::TAdsDataSet& /*readers*/) { return false; }
 };

@@ -462,6 +462,13 @@ struct RecordingCloud : CloudServices {
         calls << "CloudDeletePendingUserPhotos " + resources.join(",");
         resources.clear();
     }
+    // What CloudAddReader answers.
+    bool acceptReaders = true;
+    bool CloudAddReader(ads::TAdsDataSet& readers) override
+    {
+        calls << "CloudAddReader " + readers.FieldByName("READER_ID").AsString().trimmed();
+        return acceptReaders;
+    }
 };
 
 // Installs the recorders in Neighbours and removes them again.

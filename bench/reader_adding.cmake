@@ -1,0 +1,1 @@
+talvex_benchmark(bench_reader_adding SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader_adding.cpp LIBS talvex_explorer talvex_mainwin talvex_comm_qt)
