@@ -15,6 +15,8 @@
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 #include "cards/TagUserForm.h"
+#include "cards/HolidaysForm.h"
+#include "app/ProgramSitePane.h"
 #include "operators/NewPasswordDlg.h"
 #include "widgets/OKBottomDlg.h"
 #include "widgets/TerminalForm.h"
@@ -69,6 +71,8 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.CardHolderReplies = nullptr;
     if (DataModule && DataModule->CardChanges == CardHolders.get())
         DataModule->CardChanges = nullptr;
+    SitePane.reset();
+    Holidays.reset();
     NewPassword.reset();
     CardHolders.reset();
     OKBottom.reset();
@@ -171,6 +175,11 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     Neighbours.CardHolderReplies = TagUserForm;
     DM->CardChanges = TagUserForm;
     program.NewPassword = std::make_unique<TNewPasswordDlg>(&form);
+    // The hidden holidays form: the holiday table and its send job.
+    program.Holidays = std::make_unique<TfrmHolidays>(&form, program.Engine.get(), &form);
+    frmHolidays = program.Holidays.get();
+    program.SitePane = std::make_unique<ProgramSitePane>(form);
+    Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);
 
     Neighbours.Splash = nullptr;

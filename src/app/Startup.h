@@ -14,6 +14,8 @@ class TDM;
 class TQVExplForm;
 class TQVMainForm;
 class TTagUserForm;
+class TfrmHolidays;
+class ProgramSitePane;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
 class TfrmTerminal;
@@ -52,6 +54,9 @@ struct TTalvexProgram {
     std::unique_ptr<TOKBottomDlg> OKBottom;
     std::unique_ptr<TTagUserForm> CardHolders;
     std::unique_ptr<TNewPasswordDlg> NewPassword;
+    // The hidden holidays form, and what the site panes open in the other parts.
+    std::unique_ptr<TfrmHolidays> Holidays;
+    std::unique_ptr<ProgramSitePane> SitePane;
 };
 
 enum class TStartResult {

@@ -119,16 +119,17 @@ public:
     bool CardSendRunning() const override;
     bool InOutRefreshRunning() const override;
     bool TimeZoneSendRunning() const override;
-    bool HolidaySendRunning() const override { return false; }
+    bool HolidaySendRunning() const override;
     void AbortCardSend() override { }
     void AbortInOutRefresh() override { }
     void AbortTimeZoneSend() override;
-    void AbortHolidaySend() override { }
+    void AbortHolidaySend() override;
     void AbortAddUserBlock() override { RangeAddAborted = true; }
     void AbortDeleteUserBlock() override { }
     UserListViewState UserListView() const override { return userListView_; }
     void SetUserListView(const UserListViewState& state) override { userListView_ = state; }
     bool UnsentUserChanges() const override { return UsersChanged; }
+    HolidayServices* Holidays() override;
 
     // ---- CardHolderReplyServices: the time-zone form's replies; the card send's are idle here ----
     bool CardStepDone() const override { return true; }
@@ -142,11 +143,11 @@ public:
     void SendNextPinBlock(const std::uint8_t*) override { }
     void SendNextTimeZone(const std::uint8_t* message) override;
     void SendNextApbConfig(const std::uint8_t* message) override;
-    void SendNextHolidays(const std::uint8_t*) override { }
+    void SendNextHolidays(const std::uint8_t* message) override;
     bool TimeZoneFormExists() const override;
     void HandleTimeZoneReport(const std::uint8_t* message) override;
     void HandleApbReport(const std::uint8_t* message) override;
-    void HandleHolidayReport(const std::uint8_t*) override { }
+    void HandleHolidayReport(const std::uint8_t* message) override;
     void HandleCardStatusReport(const std::uint8_t*) override { }
     void HandleTimeStampReport(const std::uint8_t*) override { }
     void HandleInOutReport(const std::uint8_t*) override { }

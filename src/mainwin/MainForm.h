@@ -48,6 +48,7 @@ class QTreeWidgetItem;
 class TFormExceptionHandler;
 class TLauncher;
 class TNavigator;
+class TDBGrid;
 namespace vcl {
 class TTimer;
 }
@@ -340,6 +341,15 @@ public:
     void UserGroup1Click();
     void Location1Click();
 
+    // ---- The Holidays page (the table and the send job belong to the holidays form) ----
+    TDBGrid* DBGridHol;
+    void ShowHolidaysPage();
+    // Run by the navigator after each button press.
+    void RzDBHolidayNavClick(int button);
+    void btnSendHolidaysClick();
+    // The list caption of the Holidays page: " Contents of : <location>/Holidays, <count>  items".
+    QString HolidaysCaption();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -347,6 +357,7 @@ protected:
 
 private:
     void BindNewItemCommands();
+    void BindHolidaysPage();
     // Full explorer rights and MiscPriv below view-only; else "Operators of the '<group>" + refusalId.
     bool MayAddSiteItem(int refusalId);
     void ReportSiteItemFailure(const QString& what, const std::exception& error);

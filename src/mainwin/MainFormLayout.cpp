@@ -2,6 +2,7 @@
 // the English ones; the constructor then replaces them by the operator's language.
 #include "mainwin/Launcher.h"
 #include "mainwin/MainForm.h"
+#include "widgets/DBGrid.h"
 #include "mainwin/MainMenus.h"
 #include "widgets/Navigator.h"
 #include "platform/vcl/Timer.h"
@@ -186,7 +187,9 @@ void TQVMainForm::BuildPanes()
     RzToolbar1->addWidget(RzDBHolidayNav);
     AddToolButtons(*this, RzToolbar1, HolidaysToolBarButtons());
     holidaysColumn->addWidget(RzToolbar1);
-    holidaysColumn->addWidget(NewGrid("DBGridHol", holidaysPage));
+    DBGridHol = new TDBGrid("DBGridHol", holidaysPage);
+    holidaysColumn->addWidget(DBGridHol);
+    BindHolidaysPage();
 
     NewPage(RzPageControl1, "TabSheetTimeDate", "Time Date");
     QWidget* videoPage = NewPage(RzPageControl1, "TabSheetVideo", "Video");

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class HolidayServices;
+
 // The card-holder list's view, kept in the preferences' "Visibility" section.
 struct UserListViewState {
     QString Location;
@@ -82,4 +84,8 @@ public:
     // The forgive dialog TfrmForgive: a card range (singleCard false) or one card; false on Cancel. The
     // texts are the numbers as typed.
     virtual bool AskForgiveRange(bool /*singleCard*/, QString& /*first*/, QString& /*last*/) { return false; }
+
+    // ---- Holidays ----
+    // The hidden holidays form; null while it does not exist.
+    virtual HolidayServices* Holidays() { return nullptr; }
 };

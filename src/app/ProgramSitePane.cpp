@@ -1,0 +1,28 @@
+#include "app/ProgramSitePane.h"
+
+#include "mainwin/MainForm.h"
+#include "services/CardHolderServices.h"
+#include "services/HolidayServices.h"
+#include "services/NeighbourServices.h"
+
+ProgramSitePane::ProgramSitePane(TQVMainForm& form)
+    : form_(form)
+{
+}
+
+ProgramSitePane::~ProgramSitePane()
+{
+    if (Neighbours.SitePane == this)
+        Neighbours.SitePane = nullptr;
+}
+
+void ProgramSitePane::CloseHolidaysTable()
+{
+    if (HolidayServices* holidays = Neighbours.CardHolders ? Neighbours.CardHolders->Holidays() : nullptr)
+        holidays->CloseHolidaysTable();
+}
+
+void ProgramSitePane::ShowHolidaysPage()
+{
+    form_.ShowHolidaysPage();
+}
