@@ -71,6 +71,8 @@ void TQVExplForm::BindActions()
     connect(actDelete, &QAction::triggered, this, [this] { Delete1Click(); });
     connect(actPackExDatabase, &QAction::triggered, this, [this] { actPackExDatabaseExecute(); });
     connect(actRefreshDisplay, &QAction::triggered, this, [this] { actRefreshDisplayExecute(); });
+    connect(actLogin, &QAction::triggered, this, [this] { btnLoginRdrsClick(); });
+    connect(actLogout, &QAction::triggered, this, [this] { btnLogoutClick(); });
 }
 
 // ---- Commands bound to actions ----

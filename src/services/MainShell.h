@@ -77,4 +77,14 @@ public:
     virtual void RememberLastLocation(const QString& location) = 0;
     // Drops every pending automatic reconnection (an operator's connect or disconnect wins over it).
     virtual void ClearReconnectSlots() { }
+
+    // ---- Reader login and status check ----
+    // No job, send or panel dialog is active, so periodic work may talk to the panels.
+    virtual bool IsCommIdle() const { return true; }
+    // Minutes between two reader status checks (the preference "Check Interval"); 0 for none.
+    virtual int ReaderCheckInterval() const { return 0; }
+    // Ends all communication and closes the main window (the database stayed lost).
+    virtual void StopCommAndClose() { }
+    // Connects the database again and checks its dictionary version; false when that failed.
+    virtual bool CheckDatabaseVersion() { return false; }
 };
