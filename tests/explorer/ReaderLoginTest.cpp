@@ -467,3 +467,128 @@ TEST_F(ReaderLoginTest, LoginAndLogoutAreRefusedToViewOnlyOperators)
     ASSERT_EQ(boxes.Texts().size(), 2);
     EXPECT_TRUE(boxes.Texts()[0].startsWith(LoadLangString(4117) + "Guards"));
 }
+
+TEST_F(ReaderLoginTest, TheStatusCheckAsksSilentReadersOnScheduleAndMarksTheDeadOneOffline)
+{
+    north.readers.AddReader(1, 0);
+    north.readers.AddReader(2, 0);
+    north.readers.SetSilent(2, true);
+    north.readers.AddReader(3, 0);
+    Reader("N1", 1, "North", 1, false); // marked not answering; answers now
+    Reader("N2", 2, "North", 1); // answering; silent now
+    Reader("N3", 3, "North", 1); // heard from since the last check
+    Reader("Unlinked", 4, "Closed", 0);
+    Connect();
+    NodeHeardFrom.Set(1, 3, true);
+    form->CheckInterval = 1;
+    explorer->tmr1Min->SetEnabled(true);
+
+    // Five idle 12-s ticks start the check.
+    clock->Advance(4 * 12000);
+    Settle();
+    EXPECT_FALSE(explorer->StatusCheckRunning);
+    std::vector<std::int64_t> asks;
+    const std::int64_t start = clock->Elapsed();
+    ASSERT_TRUE(RunUntil([&] { return explorer->StatusCheckRunning; }, 13000));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (static_cast<int>(asks.size()) < north.readers.StatusRequests(2))
+                asks.push_back(clock->Elapsed());
+            return !explorer->StatusCheckRunning;
+        },
+        90000));
+
+    EXPECT_EQ(north.readers.StatusRequests(1), 1);
+    EXPECT_EQ(north.readers.StatusRequests(3), 0);
+    ASSERT_EQ(asks.size(), 5u);
+    const std::int64_t expected[] = { 0, 4000, 12000, 24000, 40000 };
+    for (std::size_t i = 1; i < asks.size(); ++i)
+        EXPECT_NEAR(asks[i] - asks[0], expected[i], 200) << i;
+    EXPECT_NEAR(clock->Elapsed() - asks[0], 60000, 300);
+    EXPECT_GE(asks[0], start);
+    EXPECT_EQ(Marks("N1"), "0 1");
+    EXPECT_EQ(Marks("N2"), "0 0");
+    EXPECT_TRUE(n.transactions.calls.contains("StorePcEvent N1 1 71"));
+    EXPECT_TRUE(n.transactions.calls.contains("StorePcEvent N2 2 70"));
+    EXPECT_EQ(form->WarningList[0], LoadLangString(175));
+    EXPECT_TRUE(IsReaderImage(ExplorerNodeKind(ReaderNode("N2", "North"))));
+    EXPECT_EQ(ExplorerNodeKind(ReaderNode("N2", "North")) % 2, 1);
+    EXPECT_EQ(NodeStateImage(ReaderNode("N2", "North")), NotAnsweringStateImage);
+    EXPECT_FALSE(NodeHeardFrom.Get(1, 3));
+}
+
+TEST_F(ReaderLoginTest, ADeviceStatusReportMarksOnlyReadersOfItsLinkAndStartsTheUnattendedLogin)
+{
+    north.readers.AddReader(1, 1);
+    Reader("N1", 1, "North", 1, false);
+    Reader("S1", 1, "South", 2, false);
+    Connect();
+    form->LocationLoggedIn = true;
+
+    // Node 1 of panel P1 back online, reported on the north link: only N1 changes.
+    ASSERT_TRUE(north.link.SendMessage(sim::ReaderLogins::DeviceStatusReport("P1", { { true, 1 } })));
+    ASSERT_TRUE(RunUntil([&] { return LoginRunning(); }, 2000));
+    EXPECT_TRUE(form->Unattended);
+    ASSERT_TRUE(RunUntil([&] { return !LoginRunning(); }, 30000));
+    clock->Advance(100);
+    EXPECT_EQ(Marks("N1"), "1 1");
+    EXPECT_EQ(Marks("S1"), "0 0");
+    EXPECT_FALSE(form->Unattended);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(ReaderLoginTest, HousekeepingSendsTheLockdownDefaultsOnceAndStopsAfterSixDatabaseFailuresInARow)
+{
+    Connect();
+    {
+        ads::TAdsTable locations(dm->TalvexConnection, "LOCATIONS.DBF");
+        locations.Open();
+        locations.First();
+        locations.Edit();
+        locations.FieldByName("LD_ENBL").SetBool(true);
+        locations.FieldByName("DEF_LD_MDE").SetInteger(1);
+        locations.FieldByName("DEF_LD_ORS").SetInteger(0x0102);
+        locations.FieldByName("DEF_LD_ORE").SetInteger(0x0304);
+        locations.FieldByName("DEF_LD_GRP").SetString("Lobby");
+        locations.FieldByName("SIGNATURE1").SetInteger(0x11223344);
+        locations.Post();
+    }
+    Add("GROUPS.DBF", { { "GROUP_ID", "Lobby" }, { "LOCATION", Site }, { "GRP_NODE", 226 } });
+    explorer->tmr1Min->SetEnabled(true);
+    ASSERT_TRUE(RunUntil([&] { return north.bus.ReceivedCount() >= 1 && south.bus.ReceivedCount() >= 1; }, 13000));
+    RunUntil([] { return false; }, 24000);
+    for (Converter* c : { &north, &south }) {
+        ASSERT_EQ(c->bus.ReceivedCount(), 1u);
+        const Bytes m = c->bus.Received()[0].bytes;
+        ASSERT_EQ(m.size(), 60u);
+        EXPECT_EQ(Bytes(m.begin(), m.begin() + 4), (Bytes { 0, comm::PcNode, 0, 190 }));
+        EXPECT_EQ(Bytes(m.begin() + 6, m.begin() + 24),
+            (Bytes { '0', '0', '0', '0', '0', '0', '0', 0, 2, 226, 1, 2, 3, 4, 0x11, 0x22, 0x33, 0x44 }));
+        EXPECT_TRUE(std::all_of(m.begin() + 24, m.end() - 2, [](std::uint8_t b) { return b == 0; }));
+    }
+    EXPECT_TRUE(form->LockdownDefaultsSent);
+
+    // The database is gone and cannot be reached again: failures count in a row, a live tick resets the
+    // count, and the sixth failure in a row stops communication.
+    const QString path = folder.path();
+    const auto lose = [&] {
+        dm->TalvexConnection.Disconnect();
+        dm->TalvexConnection.SetConnectPath(path + "/gone");
+    };
+    lose();
+    for (int i = 0; i < 3; ++i)
+        explorer->tmr1MinTimer();
+    EXPECT_EQ(form->DatabaseRetryCount, 3);
+    dm->TalvexConnection.SetConnectPath(path);
+    dm->TalvexConnection.Connect();
+    explorer->tmr1MinTimer();
+    EXPECT_EQ(form->DatabaseRetryCount, 0);
+    lose();
+    int ticks = 0;
+    while (!form->ShuttingDown && ticks < 10) {
+        explorer->tmr1MinTimer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 6);
+    dm->TalvexConnection.SetConnectPath(path);
+}
