@@ -567,6 +567,11 @@ TEST_F(ReaderLoginTest, HousekeepingSendsTheLockdownDefaultsOnceAndStopsAfterSix
         EXPECT_TRUE(std::all_of(m.begin() + 24, m.end() - 2, [](std::uint8_t b) { return b == 0; }));
     }
     EXPECT_TRUE(form->LockdownDefaultsSent);
+    // Three 12-s ticks ran (the sends went at the first): the card-holder count is refreshed every fifth.
+    EXPECT_EQ(n.cards.calls.count("RefreshUserCount"), 0);
+    RunUntil([] { return false; }, 24000);
+    EXPECT_EQ(n.cards.calls.count("RefreshUserCount"), 1);
+    EXPECT_EQ(north.bus.ReceivedCount(), 1u);
 
     // The database is gone and cannot be reached again: failures count in a row, a live tick resets the
     // count, and the sixth failure in a row stops communication.
@@ -591,4 +596,39 @@ TEST_F(ReaderLoginTest, HousekeepingSendsTheLockdownDefaultsOnceAndStopsAfterSix
     }
     EXPECT_EQ(ticks, 6);
     dm->TalvexConnection.SetConnectPath(path);
+}
+
+TEST_F(ReaderLoginTest, AnotherNodesReplyRestartsTheWaitAndABusyLineAbandonsTheCheck)
+{
+    north.readers.AddReader(1, 0);
+    north.readers.AddReader(2, 0);
+    north.readers.SetSilent(2, true);
+    north.readers.AddReader(3, 0);
+    Reader("N1", 1, "North", 1);
+    Reader("N2", 2, "North", 1);
+    Connect();
+    NodeHeardFrom.Set(1, 1, true);
+
+    explorer->btnCheckRdrsClick();
+    ASSERT_TRUE(RunUntil([&] { return north.readers.StatusRequests(2) == 1; }, 1000));
+    const std::int64_t asked = clock->Elapsed();
+    RunUntil([] { return false; }, 2000);
+    // Node 3 answers something in between: ignored, and a full interval starts again.
+    Bytes stray(comm::ReplyLength(MessageType::ReaderStatusReport), 0);
+    stray[0] = comm::PcNode, stray[1] = 3, stray[3] = MessageType::ReaderStatusReport;
+    ASSERT_TRUE(north.link.SendMessage(stray));
+    ASSERT_TRUE(RunUntil([&] { return north.readers.StatusRequests(2) == 2; }, 10000));
+    EXPECT_GE(clock->Elapsed() - asked, 5900);
+    EXPECT_EQ(Marks("N2"), "0 1");
+
+    // A card send starts: the check waits; a reply that comes meanwhile abandons it and a new one may start.
+    n.cards.cardSend = true;
+    north.readers.SetSilent(2, false);
+    explorer->TmrCheckActiveEvent->SetEnabled(false);
+    explorer->TmrCheckActiveEvent->SetEnabled(true);
+    engine.TxRequestStatusSN(1, 2, "");
+    ASSERT_TRUE(RunUntil([&] { return !explorer->StatusCheckRunning; }, 5000));
+    EXPECT_FALSE(explorer->TmrCheckActiveEvent->Enabled());
+    EXPECT_FALSE(NodeHeardFrom.Get(1, 2));
+    EXPECT_EQ(Marks("N2"), "0 1");
 }
