@@ -632,3 +632,24 @@ TEST_F(ReaderLoginTest, AnotherNodesReplyRestartsTheWaitAndABusyLineAbandonsTheC
     EXPECT_FALSE(NodeHeardFrom.Get(1, 2));
     EXPECT_EQ(Marks("N2"), "0 1");
 }
+
+TEST_F(ReaderLoginTest, AnEmptySiteIsOfferedTheScanOnlyWhenTheConnectStartedTheLogin)
+{
+    Connect();
+
+    // Started by the connect of the whole location: the scan question; No ends the job there.
+    boxes.Answer(vcl::mrNo);
+    explorer->StartLoginJob(0, false);
+    ASSERT_TRUE(RunUntil([&] { return !LoginRunning(); }, 5000));
+    EXPECT_EQ(boxes.Texts(), (QStringList { LoadLangString(4800) + Site + LoadLangString(474) }));
+    EXPECT_FALSE(form->LocationLoggedIn);
+
+    // The Login command never offers it: the job ends normally and the location is logged in.
+    boxes.Clear();
+    explorer->btnLoginRdrsClick();
+    ASSERT_TRUE(RunUntil([&] { return !LoginRunning(); }, 5000));
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_TRUE(form->LocationLoggedIn);
+    EXPECT_TRUE(log.contains("Downloaded 0 transations"));
+    EXPECT_EQ(log.last(), "Job complete");
+}
