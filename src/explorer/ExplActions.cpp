@@ -81,6 +81,8 @@ void TQVExplForm::BindActions()
     connect(actSendTZSingleReader, &QAction::triggered, this, [this] { TZSingleReaderClick(); });
     connect(actSendUsersAllReaders, &QAction::triggered, this, [this] { AllReaders5Click(); });
     connect(actSendUsersSingleReader, &QAction::triggered, this, [this] { SingleReader5Click(); });
+    connect(actLogin, &QAction::triggered, this, [this] { btnLoginRdrsClick(); });
+    connect(actLogout, &QAction::triggered, this, [this] { btnLogoutClick(); });
 }
 
 // ---- Commands bound to actions ----

@@ -548,7 +548,7 @@ void TQVExplForm::SetLinkMenusEnabled(bool enabled)
         shell_.SetMenuItemEnabled(name, enabled);
 }
 
-void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, const QString& group)
+void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, const QString& /*group*/)
 {
     TfrmTagUpdateWait* job = frmTagUpdateWait;
     const QString user = DM->TalvexConnection.Username();
@@ -601,22 +601,10 @@ void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, c
     ApplyExplorerPrivileges();
 
     if (autoLogin) {
-        if (!singleGroup) {
-            AutoLoginRequested = false;
-            StartLoginJob();
-        } else {
-            const int port = FindConnGroupRecord(group, location)
-                ? static_cast<int>(DM->ApllGroups.FieldByName("COM_HANDEL").AsInteger())
-                : 0;
-            NodeLogonReported.ClearPort(port);
-            NodeTransReported.ClearPort(port);
-            if (Neighbours.Transactions)
-                Neighbours.Transactions->ResetRealTimeSequences();
-            tmrLoginRdrs->SetEnabled(true);
-            StartStepTimeout(3);
-            shell_.SetJobProgress(0, CountGroupReaders(group));
-            shell_.ShowJobProgress();
-        }
+        // Only a whole location offers the scan for new readers; a single group logs in on its own port
+        // (LoginPortFilter, set when its link opened).
+        ScanOfferSuppressed = singleGroup;
+        StartLoginJob();
     } else if (job) {
         job->close();
     }

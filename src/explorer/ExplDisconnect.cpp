@@ -57,11 +57,9 @@ void TQVExplForm::CloseConnectionGroup(const QString& location, bool orderly)
                     Status("Unable to shutdown gateway");
                 }
             }
-            StartReplyWait(1000);
-            while (msgTimer->Enabled() && engine->IsChannelOpen(port) && !engine->txQueEmpty(port)) {
-                vcl::ProcessMessages();
-                QThread::msleep(1);
-            }
+            // What is queued for the line (the logout's messages, the gateway's end) goes out first, for at
+            // most a second.
+            vcl::WaitUntil([&] { return !engine->IsChannelOpen(port) || engine->txQueEmpty(port); }, 1000);
         }
         if (groups.FieldByName("CON_TYPE").AsInteger() == 1) {
             Status("Hanging up modem.");

@@ -94,6 +94,7 @@ TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidge
     tmrGetConfig->SetOnTimer([this] { tmrGetConfigTimer(); });
     tmrRestore->SetOnTimer([this] { tmrRestoreTimer(); });
     tmr1Min->SetOnTimer([this] { tmr1MinTimer(); });
+    TmrCheckActiveEvent->SetOnTimer([this] { TmrCheckActiveEventTimer(); });
     SetActionTexts();
     BindActions();
     BindConnectEnabling();
@@ -153,29 +154,6 @@ void TQVExplForm::StartReplyWait(int ms)
     msgTimer->SetEnabled(true);
 }
 
-void TQVExplForm::StartLoginJob()
-{
-    NodeLogonReported.ClearAll();
-    NodeTransReported.ClearAll();
-    tmrLoginRdrs->SetEnabled(true);
-    tmr1Min->SetEnabled(true);
-    StartStepTimeout(3);
-    if (!LocationFilter.isEmpty()) {
-        ads::TAdsTable& readers = DM->ApllReaders;
-        if (!readers.Active())
-            readers.Open();
-        ApplyLocationFilter(readers);
-        shell_.SetJobProgress(0, static_cast<int>(readers.RecordCount()));
-    }
-}
-
-void TQVExplForm::StartLoginJob(int portFilter, bool autoLogin)
-{
-    LoginPortFilter = portFilter;
-    AutoLoginRequested = autoLogin;
-    StartLoginJob();
-}
-
 void TQVExplForm::ClearNodeHeardFrom()
 {
     NodeHeardFrom.ClearAll();
@@ -225,15 +203,6 @@ void TQVExplForm::StopPeriodicCheck()
     tmr1Min->SetEnabled(false);
 }
 
-void TQVExplForm::tmr1MinTimer()
-{
-    if (!ConnectedLocationNode || !DM)
-        return;
-    // A lease another workstation took over (this one had stopped renewing it) is not driven further.
-    if (!Lease().Renew(ConnectedLocationNode->text(0)))
-        DisconnectLocation(false);
-}
-
 // ---- Readers ----
 
 void TQVExplForm::ClearReadersLogin(const QString& location)
@@ -263,35 +232,6 @@ void TQVExplForm::SetReadersComHandle(const QString& group, const QString& locat
         Neighbours.Cloud->CloudSetGroupComHandle(location, group, portHandle);
 }
 
-void TQVExplForm::LogoutReaders(
-    const QString& location, bool wholeLocation, bool withoutPanelMessages, const QString& group)
-{
-    comm::TQVProtocolForm* engine = Engine();
-    if (wholeLocation) {
-        if (ConnectedLocationNode && !withoutPanelMessages && engine)
-            engine->TxRTTransControl(0, 0);
-        ClearReadersLogin(location);
-        NodeLoggedIn.ClearAll();
-        NodeLogonReported.ClearAll();
-        NodeTransReported.ClearAll();
-        return;
-    }
-    int rows = 0;
-    DM->ExecSql("Log out readers of a group",
-        "UPDATE [READERS.DBF] SET PC_LOGIN = False WHERE (UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = "
-        "UPPER(?));",
-        { group.trimmed(), location.trimmed() }, rows);
-    for (const ConnectionSlot& slot : state_.ConnectionSlots) {
-        if (slot.PortHandle == 0 || slot.GroupName != group.trimmed())
-            continue;
-        NodeLoggedIn.ClearPort(slot.PortHandle);
-        NodeLogonReported.ClearPort(slot.PortHandle);
-        NodeTransReported.ClearPort(slot.PortHandle);
-    }
-    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
-        Neighbours.Cloud->CloudSetReadersLogin(false, false, location, group);
-}
-
 // ---- Send state ----
 
 void TQVExplForm::MarkFullSendNeeded(const QString& location)
@@ -314,12 +254,6 @@ void TQVExplForm::MarkFullSendNeeded(const QString& location)
 
 // ---- Replies of the reader jobs: each job's step code handles them ----
 
-void TQVExplForm::HandleLoginStateReply(const std::uint8_t*) { }
 void TQVExplForm::HandleBackupSettingsReply(const std::uint8_t*) { }
 void TQVExplForm::HandleBackupReply(int, const std::uint8_t*) { }
-void TQVExplForm::PollNextReaderStatus(const std::uint8_t*, int) { }
-bool TQVExplForm::HandlePanelStatusReply(const std::uint8_t*)
-{
-    return false;
-}
 void TQVExplForm::HandleRestoreAck(int, const std::uint8_t*) { }

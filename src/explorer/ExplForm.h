@@ -94,7 +94,8 @@ public:
     bool PartialConnection = false;
     bool LocationTimeSync = false;
     bool DisconnectInProgress_ = false;
-    bool AutoLoginRequested = false;
+    // The login job does not offer to scan an empty location for new readers.
+    bool ScanOfferSuppressed = false;
     int LoginPortFilter = 0;
     // The connected location whose filter the location's table components carry; empty for none.
     QString LocationFilter;
@@ -111,7 +112,8 @@ public:
     QString SelectedReaderName;
     bool EditInProgress = false;
     bool StatusCheckRunning = false;
-    int ReaderCheckMinutes = 0;
+    // tmr1Min ticks since the last status check ended or a status request was repeated.
+    int CheckTickCount = 0;
     bool DoorStatePassDone = false;
     bool ReaderRenamePending = false;
     int GeneralTicks = 0;
@@ -222,7 +224,7 @@ public:
     bool ReaderJobRunning(ReaderJob job) const override;
     void AbortReaderJob(ReaderJob job) override;
     void AbortConnectJob() override;
-    void ResetReaderCheckMinutes() override { ReaderCheckMinutes = 0; }
+    void ResetReaderCheckMinutes() override { CheckTickCount = 0; }
     void UpdateExplorerSelection() override;
     void SetLocationFilter(const QString& location) override { LocationFilter = location; }
     void UpdateListSelection() override;
@@ -308,7 +310,7 @@ public:
     void HandleReaderIdReply(int port, const std::uint8_t* message) override;
     void HandlePanelSerialReply(int port, const std::uint8_t* message) override;
     void PollNextReaderStatus(const std::uint8_t* message, int type) override;
-    bool HandlePanelStatusReply(const std::uint8_t* message) override;
+    bool HandlePanelStatusReply(int port, const std::uint8_t* message) override;
     void HandleDoorStateReply(int port, const std::uint8_t* message) override;
     void HandleLockdownStatus(int port, const std::uint8_t* message) override;
     void HandleRestoreAck(int acknowledgedType, const std::uint8_t* message) override;
@@ -424,6 +426,56 @@ public:
     void AllReaders5Click();
     void SingleReader5Click();
     // ==== end of the door and lockdown block ====
+
+    // ==== Reader login and logout ====
+    // A reader of this run gave no answer after its resends.
+    bool LoginFailed = false;
+    // The operator asked to scan the location for new readers when the login found none.
+    bool ScanForNewReaders = false;
+    // Resends of PC Server Status to the reader being logged in.
+    int LoginResendCount = 0;
+    // OnExecute of actLogin and actLogout.
+    void btnLoginRdrsClick();
+    void btnLogoutClick();
+    // Finds the next reader to log in (from the next row when advance) and sends it PC Server Status;
+    // false when there is none left.
+    bool LoginNextReader(bool advance);
+    // The operator may log readers in or out: explorer rights below view-only; else the refusal.
+    bool MayLogReaders(const QString& command);
+    // The step routines of the login job, the send to the current READERS row and the end of the job's display.
+    void LoginStepInit();
+    void LoginStepComplete();
+    void SendLoginRequest();
+    void EndLoginJobDisplay();
+
+    // ==== Reader status check and housekeeping ====
+    struct ReaderPollEntry {
+        int node = 0;
+        int port = 0;
+        QString readerName;
+        QString serialNumber;
+        int model = 0;
+        QString panelSerial;
+        bool answering = false;
+    };
+    // Every reader of the connected location with an open link, in `rdrlr` order, filled by each check.
+    QList<ReaderPollEntry> ReaderPollList;
+    int ReaderPollCount = 0;
+    int ReaderPollIndex = 0;
+    // Repeats of the current entry's request (0 to 4).
+    int PollRetryCount = 0;
+    // tmr1Min ticks since the card-holder count was refreshed.
+    int UserCountTicks = 0;
+    void btnCheckRdrsClick();
+    void TmrCheckActiveEventTimer();
+    // Marks the reader answering or not everywhere; READERS must be on the reader's row.
+    void SetReaderOnline(const QString& reader, int node, bool online);
+    void SendLockdownDefaults();
+    // Request Reader Status to the entry at ReaderPollIndex; the first entry from from on that has a link and
+    // was not heard from (ReaderPollCount when none).
+    void SendStatusRequest();
+    int NextSilentEntry(int from) const;
+    // ==== end of the reader login and status check block ====
 
 private:
     // ---- Adding site items ----

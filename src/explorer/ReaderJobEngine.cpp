@@ -196,43 +196,6 @@ void TQVExplForm::tmrSearchRdrsTimer()
     }
 }
 
-void TQVExplForm::tmrLoginRdrsTimer()
-{
-    const bool quiet = Unattended();
-    const auto status = [quiet](int textId) {
-        if (!quiet)
-            Status(textId);
-    };
-    switch (CountingJobTick(LoginReadersJob, LoginJobRun, *this, status)) {
-    case TickOutcome::Running:
-        return;
-    case TickOutcome::Aborted:
-        tmrLoginRdrs->SetEnabled(false);
-        tmrGeneral->SetEnabled(false);
-        CloseJobDialog();
-        ReleaseReadersControls();
-        shell_.HideJobProgress();
-        return;
-    case TickOutcome::TimedOut:
-        tmrLoginRdrs->SetEnabled(false);
-        tmrGeneral->SetEnabled(false);
-        ReleaseReadersControls();
-        CloseJobDialog();
-        shell_.HideJobProgress();
-        if (!quiet
-            && vcl::MessageDlg(LoadLangString(TimeoutRetryText), vcl::MsgKind::Warning, vcl::mbYesNo,
-                   shell_.DialogParent())
-                == vcl::mrYes)
-            StartLoginJob();
-        return;
-    case TickOutcome::Ended:
-        LoginJobRun.step = 0;
-        tmrLoginRdrs->SetEnabled(false);
-        tmrGeneral->SetEnabled(false);
-        return;
-    }
-}
-
 void TQVExplForm::tmrGetConfigTimer()
 {
     switch (PlainJobTick(BackupReaderSettingsJob, BackupJobRun, *this, Status)) {
@@ -306,10 +269,10 @@ void TQVExplForm::ResetJobFlags()
     EditInProgress = false;
     DoorStatePassDone = false;
     StatusCheckRunning = false;
-    ReaderCheckMinutes = 0;
+    CheckTickCount = 0;
     DisconnectInProgress_ = false;
     DialAborted = false;
     ConnectAborted = false;
-    AutoLoginRequested = false;
+    ScanOfferSuppressed = false;
     LoginPortFilter = 0;
 }

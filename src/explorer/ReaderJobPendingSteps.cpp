@@ -1,4 +1,4 @@
-// The steps of the login, backup and restore jobs until their jobs are written: each ends at once, and
+// The steps of the backup and restore jobs until their jobs are written: each ends at once, and
 // their retry routines have nothing to resend.
 #include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"
@@ -10,14 +10,6 @@ void Done(JobDoneFlag& flag)
 }
 } // namespace
 
-void LoginStepInit(TQVExplForm&)
-{
-    Done(LoginDone[0]);
-}
-void LoginStepComplete(TQVExplForm&)
-{
-    Done(LoginDone[1]);
-}
 
 void BackupStepInit(TQVExplForm&)
 {
@@ -121,6 +113,5 @@ void RestoreStepFacCodes(TQVExplForm&)
     Done(RestoreDone[12]);
 }
 
-void TQVExplForm::RetryLoginStep() { }
 void TQVExplForm::RetryBackupStep() { }
 void TQVExplForm::RetryRestoreStep() { }

@@ -148,7 +148,7 @@ public:
     QString FieldDisplayLabel(const QString& table, const QString& field) const;
 
     // ---- Shared operations ----
-    bool IsCommIdle() const;
+    bool IsCommIdle() const override;
     void AddNetMessage(const QString& text) override;
     void AddWarning(const QString& text, bool isReminder) override;
     void ShowJobProgress() override;
@@ -182,7 +182,7 @@ public:
     void tmrDisconnectTimer();
     void tmrReconnectTimer();
     void tmrConnectLastTimer();
-    void StopCommAndClose();
+    void StopCommAndClose() override;
     // Starts a door-state pass unless one is active.
     void StartDoorStatePass() override;
     void tmrUpdateRdrStateTimer();
@@ -197,7 +197,7 @@ public:
     void FormCreate();
     // Connects TalvexConnection and checks that the dictionary is of version 6.2 or later; shows 4547
     // and returns false when not. A refused login raises the data layer's exception.
-    bool CheckDatabaseVersion();
+    bool CheckDatabaseVersion() override;
     // Brings the schema up to date and loads the operator's rights; raises when the upgrade failed.
     void UpgradeDatabaseSchema();
     void CreateDefaultTimeZones(const QString& location);
@@ -261,6 +261,7 @@ public:
     bool NetMessagesShown() const override { return ShowNetMessages; }
     bool MobileAccessEnabled() const override { return MobileAccessOn; }
     bool DoorStatusFunctionEnabled() const override { return DSFunctionOn; }
+    int ReaderCheckInterval() const override { return CheckInterval; }
     void RememberLastLocation(const QString& location) override;
     bool ConnectionRoutingOn() const override { return ConnectionRouting; }
     void SetConnectionRouting(bool on) override { ConnectionRouting = on; }
@@ -388,6 +389,7 @@ private:
     bool CurrentReaderIs(int node) const;
     // The answer comes from the reader a send-and-wait awaits, or from the reader READERS is on.
     bool AwaitsAnswer(int node, int port) const;
+    int CurrentReaderPort() const;
     bool ReaderJobRuns(ReaderJob job) const;
     void LinkFoundClosed(ConnectionSlot& slot);
     void HandOverLostLink();

@@ -136,6 +136,13 @@ bool TQVMainForm::AwaitsAnswer(int node, int port) const
     return (AwaitedNode == node && AwaitedPort == port) || CurrentReaderIs(node);
 }
 
+int TQVMainForm::CurrentReaderPort() const
+{
+    if (!DM || !DM->ApllReaders.Active() || DM->ApllReaders.Eof())
+        return 0;
+    return static_cast<int>(DM->ApllReaders.FieldByName("COM_HANDEL").AsInteger());
+}
+
 bool TQVMainForm::ReaderJobRuns(ReaderJob job) const
 {
     return Neighbours.Explorer && Neighbours.Explorer->ReaderJobRunning(job);
@@ -171,12 +178,15 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
         };
         const bool finalReport = (flags & 1) != 0;
         if (ReaderJobRuns(ReaderJob::Login)) {
-            if (CurrentReaderIs(node))
+            // Only the reader being logged in has its report stored, and only a stored report is
+            // acknowledged: another reader keeps its transactions until its own turn.
+            if (CurrentReaderIs(node) && CurrentReaderPort() == port) {
                 storeReport();
-            AckMessage(port, node, type);
-            acknowledged = true;
-            if (finalReport)
-                NodeTransReported.Set(port, node, true);
+                AckMessage(port, node, type);
+                acknowledged = true;
+                if (finalReport)
+                    NodeTransReported.Set(port, node, true);
+            }
             if (explorer)
                 explorer->HandleLoginStateReply(m);
         } else if (TransReportsExpected) {
@@ -259,7 +269,7 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
         AckMessage(port, node, type);
         return;
     case MessageType::DeviceStatusReport:
-        if (explorer && explorer->HandlePanelStatusReply(m) && LocationLoggedIn) {
+        if (explorer && explorer->HandlePanelStatusReply(port, m) && LocationLoggedIn) {
             // The automatic login runs without questions; Unattended is given back when it has ended.
             if (!unattendedBeforeAutoLogin_)
                 unattendedBeforeAutoLogin_ = Unattended;

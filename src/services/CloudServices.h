@@ -32,6 +32,13 @@ public:
         bool allReaders, bool loggedIn, const QString& location, const QString& group)
         = 0;
 
+    // The reader's PC_Login, Comm_OK and Rdr_Img as its row holds them now.
+    virtual void CloudUpdateReaderConnection(
+        const QString& reader, const QString& location, bool pcLogin, bool commOk, int rdrImg)
+    {
+        (void)reader, (void)location, (void)pcLogin, (void)commOk, (void)rdrImg;
+    }
+
     // ---- Card holders. The two that mirror one card holder return true only when the cloud took it. ----
     // Posts the card holder of the current row of cardHolder.
     virtual bool CloudAddUser(ads::TAdsDataSet& cardHolder) = 0;

@@ -35,8 +35,9 @@ public:
     virtual void HandleReaderIdReply(int port, const std::uint8_t* message) = 0;
     virtual void HandlePanelSerialReply(int port, const std::uint8_t* message) = 0;
     virtual void PollNextReaderStatus(const std::uint8_t* message, int type) = 0;
-    // True when at least one reader went from offline to online.
-    virtual bool HandlePanelStatusReply(const std::uint8_t* message) = 0;
+    // A device-status report that came in on port; true when at least one reader went from offline to
+    // online.
+    virtual bool HandlePanelStatusReply(int port, const std::uint8_t* message) = 0;
     // A door state report (101) and an input event (189) from the port they arrived on.
     virtual void HandleDoorStateReply(int port, const std::uint8_t* message) = 0;
     virtual void HandleLockdownStatus(int port, const std::uint8_t* message) = 0;
@@ -48,7 +49,8 @@ public:
     virtual void SetReaderRenamePending(bool pending) = 0;
 
     // ---- Jobs and links ----
-    // Sets TQVExplForm::LoginPortFilter (0: every port) and AutoLoginRequested, then starts the login job.
+    // Sets TQVExplForm::LoginPortFilter (0: every port) and TQVExplForm::ScanOfferSuppressed (a login
+    // started by itself does not offer the scan for new readers), then starts the login job.
     virtual void StartLoginJob(int portFilter, bool autoLogin) = 0;
     // Connects SelectedLocationNode's location (group "" = every group), keeping the message loop
     // running; sets TMainFormState::ReconnectSucceeded when a reconnection opened its link.

@@ -85,6 +85,9 @@ struct TMainFormState : TWorkstationSession {
     bool LimitedUseAckPending = false;
     bool TransReportsExpected = false;
     int PendingTransReports = 0;
+    // Transactions stored from the stored-transaction reports since the login job started (the
+    // transaction store counts them).
+    int DownloadedTransCount = 0;
 
     // Failed database checks since the connection last answered.
     int DatabaseRetryCount = 0;

@@ -88,4 +88,14 @@ public:
     // The Door Status button's look for the connected location's door condition: 0 nothing open, 1 a door
     // unlocked, 2 a door held open, 3 a door forced open (red, blinking).
     virtual void ShowDoorCondition(int /*condition*/) { }
+
+    // ---- Reader login and status check ----
+    // No job, send or panel dialog is active, so periodic work may talk to the panels.
+    virtual bool IsCommIdle() const { return true; }
+    // Minutes between two reader status checks (the preference "Check Interval"); 0 for none.
+    virtual int ReaderCheckInterval() const { return 0; }
+    // Ends all communication and closes the main window (the database stayed lost).
+    virtual void StopCommAndClose() { }
+    // Connects the database again and checks its dictionary version; false when that failed.
+    virtual bool CheckDatabaseVersion() { return false; }
 };

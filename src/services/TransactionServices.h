@@ -37,4 +37,12 @@ public:
     virtual void SetPaneVisibility() { }
     virtual void RefreshTransView() { }
     virtual void ShowLiveViewUserPhoto() { }
+
+    // ---- Reader login and status check ----
+    // Stores an event the PC itself records about a reader (70 Communications Lost, 71 Communications
+    // Restored).
+    virtual void StorePcEvent(const QString& reader, int node, int event) { (void)reader, (void)node, (void)event; }
+    // The transaction table goes to its last row and both transaction views follow new rows again.
+    virtual void FollowNewTransactions() { }
+    virtual void ShowTransactionUserPhoto() { }
 };

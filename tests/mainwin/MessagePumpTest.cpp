@@ -30,8 +30,9 @@ void PrintTo(const DispatchCase& c, std::ostream* out)
 void Nothing(NeighbourScope&, TQVMainForm&) { }
 
 const DispatchCase DispatchCases[] = {
-    { "ReportDuringLoginJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 1,
-        MessageType::TransactionReport, { "HandleLoginStateReply 3/5" }, { MessageType::TransactionReport } },
+    // Not the reader being logged in: not stored, so not acknowledged (the reader keeps it).
+    { "ReportDuringLoginJobOfAnotherReader", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 1,
+        MessageType::TransactionReport, { "HandleLoginStateReply 3/5" }, {} },
     { "ReportWhileReportsExpected",
         [](auto&, auto& f) {
             f.TransReportsExpected = true;
@@ -138,10 +139,10 @@ const DispatchCase DispatchCases[] = {
             n.explorerReplies.panelStatusResult = true;
             f.LocationLoggedIn = true;
         },
-        1, MessageType::DeviceStatusReport, { "HandlePanelStatusReply 90/5", "StartLoginJob 0 1" }, {} },
+        1, MessageType::DeviceStatusReport, { "HandlePanelStatusReply 90/5 port 1", "StartLoginJob 0 1" }, {} },
     { "DeviceStatusOutsideLoggedInLocation",
         [](auto& n, auto&) { n.explorerReplies.panelStatusResult = true; }, 1,
-        MessageType::DeviceStatusReport, { "HandlePanelStatusReply 90/5" }, {} },
+        MessageType::DeviceStatusReport, { "HandlePanelStatusReply 90/5 port 1" }, {} },
     { "DoorStateToExplorerAndDialog", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 0,
         MessageType::DoorStateReport, { "HandleDoorStateReply 101/5", "Lpx 101/5" }, {} },
     { "InputEventToLockdownStatus", Nothing, 8, MessageType::InputEventReport,
@@ -184,7 +185,8 @@ TEST_F(PumpFixture, FinalReportsOfTheLoginAndLogonUpdateTheNodeTables)
     Receive(north, PanelMessage(6, 0, MessageType::TransactionReport));
     Receive(north, PanelMessage(7, 1, MessageType::PcLogonStatus));
     Tick();
-    EXPECT_TRUE(NodeTransReported.Get(north, 5));
+    // No reader is being logged in here, so no report was stored and none counts.
+    EXPECT_FALSE(NodeTransReported.Get(north, 5));
     EXPECT_FALSE(NodeTransReported.Get(north, 6));
     EXPECT_TRUE(NodeLogonReported.Get(north, 7));
     EXPECT_FALSE(NodeLogonReported.Get(south, 7));

@@ -195,6 +195,14 @@ struct RecordingTransactions : TransactionServices {
     void ClearLocationInOut(const QString& location) override { calls << "ClearLocationInOut " + location; }
     void OpenTransactionTables() override { calls << "OpenTransactionTables"; }
     void ResetRealTimeSequences() override { calls << "ResetRealTimeSequences"; }
+    void RefreshTransView() override { calls << "RefreshTransView"; }
+    void ShowLiveViewUserPhoto() override { calls << "ShowLiveViewUserPhoto"; }
+    void StorePcEvent(const QString& reader, int node, int event) override
+    {
+        calls << QString("StorePcEvent %1 %2 %3").arg(reader.trimmed()).arg(node).arg(event);
+    }
+    void FollowNewTransactions() override { calls << "FollowNewTransactions"; }
+    void ShowTransactionUserPhoto() override { calls << "ShowTransactionUserPhoto"; }
 };
 
 struct RecordingEngine : EngineServices {
@@ -268,9 +276,9 @@ struct RecordingExplorerReplies : ExplorerReplyServices {
     {
         calls << MessageCall("PollNextReaderStatus", m);
     }
-    bool HandlePanelStatusReply(const std::uint8_t* m) override
+    bool HandlePanelStatusReply(int port, const std::uint8_t* m) override
     {
-        calls << MessageCall("HandlePanelStatusReply", m);
+        calls << MessageCall("HandlePanelStatusReply", m) + QString(" port %1").arg(port);
         return panelStatusResult;
     }
     void HandleDoorStateReply(int, const std::uint8_t* m) override

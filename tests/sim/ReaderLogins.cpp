@@ -1,0 +1,181 @@
+#include "sim/ReaderLogins.h"
+
+#include "comm/MessageTypes.h"
+#include "comm/NetMessage.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace MessageType = comm::MessageType;
+
+namespace {
+
+constexpr std::uint8_t FinalOrLogonBit = 1;
+
+Bytes Report(std::uint8_t node, std::uint8_t type, std::size_t length)
+{
+    Bytes message(length, 0);
+    message[0] = comm::PcNode;
+    message[1] = node;
+    message[3] = type;
+    return message;
+}
+
+Bytes PcLogon(std::uint8_t node)
+{
+    Bytes logon = Report(node, MessageType::PcLogonStatus, comm::ReplyLength(MessageType::PcLogonStatus));
+    logon[2] = FinalOrLogonBit;
+    return logon;
+}
+
+} // namespace
+
+Bytes ReaderLogins::TransactionReport(std::uint8_t node, int firstRecord, int count, bool final)
+{
+    Bytes report = Report(node, MessageType::TransactionReport,
+        comm::ReplyLength(MessageType::TransactionReport) + static_cast<std::size_t>(count) * RecordSize);
+    report[2] = static_cast<std::uint8_t>((count << 2) | (final ? FinalOrLogonBit : 0));
+    // Each record: day, month, hour, minute, event type, card number (the record's number).
+    for (int i = 0; i < count; ++i) {
+        const int number = firstRecord + i;
+        std::uint8_t* record = report.data() + 4 + i * RecordSize;
+        record[0] = 1, record[1] = 2, record[2] = 8, record[3] = static_cast<std::uint8_t>(number % 60);
+        record[4] = 0;
+        record[5] = static_cast<std::uint8_t>(number & 0xFF);
+    }
+    return report;
+}
+
+Bytes ReaderLogins::DeviceStatusReport(
+    const std::string& panelSerial, const std::vector<std::pair<bool, std::uint8_t>>& entries)
+{
+    const auto count = static_cast<std::uint8_t>(entries.size());
+    Bytes report = Report(comm::PcNode, MessageType::DeviceStatusReport,
+        comm::ReplyLength(MessageType::DeviceStatusReport) + count * 2u);
+    report[1] = entries.empty() ? 1 : entries.front().second;
+    report[2] = count;
+    for (std::size_t i = 0; i < panelSerial.size() && i < 9; ++i)
+        report[4 + i] = static_cast<std::uint8_t>(panelSerial[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        report[14 + 2 * i] = entries[i].first ? 1 : 0;
+        report[15 + 2 * i] = entries[i].second;
+    }
+    return report;
+}
+
+void ReaderLogins::AddReader(std::uint8_t node, int storedTransactions, LogonOrder order)
+{
+    std::lock_guard lock(mutex_);
+    Reader& reader = readers_[node];
+    reader.stored = storedTransactions;
+    reader.order = order;
+}
+
+void ReaderLogins::SetSilent(std::uint8_t node, bool silent)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).silent = silent;
+}
+
+std::vector<Bytes> ReaderLogins::NextReport(std::uint8_t node, Reader& reader)
+{
+    const int count = std::min(reader.stored, RecordsPerReport);
+    const bool final = count == reader.stored;
+    reader.inFlight = count;
+    return { TransactionReport(node, reader.firstStored, count, final) };
+}
+
+std::optional<std::vector<Bytes>> ReaderLogins::Answer(const ReceivedMessage& message)
+{
+    const Bytes& m = message.bytes;
+    if (m.size() < 4)
+        return std::nullopt;
+    const std::uint8_t type = m[3];
+    const std::uint8_t node = m[0];
+    std::lock_guard lock(mutex_);
+
+    if (type == MessageType::PcServerStatus && node == 0) {
+        ++pcGone_;
+        for (auto& [number, reader] : readers_) {
+            reader.loggedIn = false;
+            reader.uploading = false;
+        }
+        return std::vector<Bytes> {};
+    }
+    const bool ours = type == MessageType::PcServerStatus || type == MessageType::RequestReaderStatus
+        || (type == MessageType::Ack && m[2] == MessageType::TransactionReport);
+    const auto found = readers_.find(node);
+    if (!ours || found == readers_.end())
+        return std::nullopt;
+    Reader& reader = found->second;
+    if (type == MessageType::PcServerStatus)
+        ++reader.loginRequests;
+    if (type == MessageType::RequestReaderStatus)
+        ++reader.statusRequests;
+    if (reader.silent)
+        return std::vector<Bytes> {};
+
+    switch (type) {
+    case MessageType::PcServerStatus: {
+        reader.uploading = true;
+        reader.loggedIn = false;
+        std::vector<Bytes> answers;
+        if (reader.order == LogonOrder::First)
+            answers.push_back(PcLogon(node));
+        for (Bytes& report : NextReport(node, reader))
+            answers.push_back(std::move(report));
+        return answers;
+    }
+    case MessageType::RequestReaderStatus: {
+        return std::vector<Bytes> { Report(node, MessageType::ReaderStatusReport,
+            comm::ReplyLength(MessageType::ReaderStatusReport)) };
+    }
+    default: { // the Ack of a transactions report: the records are gone, the next report follows
+        if (!reader.uploading)
+            return std::vector<Bytes> {};
+        reader.stored -= reader.inFlight;
+        reader.firstStored += reader.inFlight;
+        reader.inFlight = 0;
+        if (reader.stored > 0)
+            return NextReport(node, reader);
+        reader.uploading = false;
+        reader.loggedIn = true;
+        if (reader.order == LogonOrder::Last)
+            return std::vector<Bytes> { PcLogon(node) };
+        return std::vector<Bytes> {};
+    }
+    }
+}
+
+int ReaderLogins::Stored(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).stored;
+}
+
+int ReaderLogins::LoginRequests(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).loginRequests;
+}
+
+int ReaderLogins::StatusRequests(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).statusRequests;
+}
+
+int ReaderLogins::PcGoneBroadcasts() const
+{
+    std::lock_guard lock(mutex_);
+    return pcGone_;
+}
+
+bool ReaderLogins::LoggedIn(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).loggedIn;
+}
+
+} // namespace sim

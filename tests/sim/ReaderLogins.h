@@ -1,0 +1,71 @@
+#pragma once
+// The login side of the readers on one simulated line: each node keeps stored transactions and answers
+// PC Server Status with them, one transactions report per acknowledgement (the last with [2] bit 0 set),
+// and with a PC logon before or after them; it answers Request Reader Status with its status report and
+// takes the "PC gone" broadcast. A silent node answers nothing, as a reader that is switched off. The
+// device-status report a panel sends by itself is built here for the test to send.
+//
+// Plug it into a PanelBus responder:
+//     bus.SetResponder([&](const sim::ReceivedMessage& m) { return logins.Answer(m).value_or(std::vector<sim::Bytes> {}); });
+#include "sim/PanelBus.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace sim {
+
+class ReaderLogins {
+public:
+    // Transactions a reader puts into one report at most.
+    static constexpr int RecordsPerReport = 10;
+    static constexpr int RecordSize = 6;
+
+    enum class LogonOrder { First, Last };
+
+    // Adds a reader holding stored transactions (6-byte records numbered from 1).
+    void AddReader(std::uint8_t node, int storedTransactions, LogonOrder order = LogonOrder::Last);
+    void SetSilent(std::uint8_t node, bool silent);
+
+    // The answers to a message for a reader of this line; none when the message is not one of the login
+    // and status messages or not for a reader here (so other responders may answer it).
+    std::optional<std::vector<Bytes>> Answer(const ReceivedMessage& message);
+
+    // Transactions the reader still holds (an acknowledged report is gone from it).
+    int Stored(std::uint8_t node) const;
+    // PC Server Status messages the reader received (also while silent).
+    int LoginRequests(std::uint8_t node) const;
+    // Reader Status requests the reader received.
+    int StatusRequests(std::uint8_t node) const;
+    // "PC gone" broadcasts the line received.
+    int PcGoneBroadcasts() const;
+    // The reader finished its upload and sent its logon, and no "PC gone" came after.
+    bool LoggedIn(std::uint8_t node) const;
+
+    // A transactions report of node with the given records (first record number, count), final or not.
+    static Bytes TransactionReport(std::uint8_t node, int firstRecord, int count, bool final);
+    // A device-status report of the panel with that serial number: (online, node) per entry.
+    static Bytes DeviceStatusReport(const std::string& panelSerial, const std::vector<std::pair<bool, std::uint8_t>>& entries);
+
+private:
+    struct Reader {
+        int stored = 0;
+        int firstStored = 1; // the number of the oldest record held
+        LogonOrder order = LogonOrder::Last;
+        bool silent = false;
+        bool uploading = false;
+        int inFlight = 0; // records of the report sent last, not yet acknowledged
+        bool loggedIn = false;
+        int loginRequests = 0;
+        int statusRequests = 0;
+    };
+    std::vector<Bytes> NextReport(std::uint8_t node, Reader& reader);
+
+    mutable std::mutex mutex_;
+    std::map<std::uint8_t, Reader> readers_;
+    int pcGone_ = 0;
+};
+
+} // namespace sim
