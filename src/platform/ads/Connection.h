@@ -25,10 +25,9 @@
 #include <memory>
 #include <thread>
 
-struct sqlite3;
-
 namespace ads {
 
+class Backend;
 class TAdsDataSet;
 class TAdsDictionary;
 class TableLocks;
@@ -68,7 +67,7 @@ public:
     void Connect();
     // Closes every table and query open on the connection, then the database.
     void Disconnect();
-    bool IsConnected() const { return db_ != nullptr; }
+    bool IsConnected() const { return backend_ != nullptr; }
     // Whether the database still answers (the periodic liveness check).
     bool IsAlive();
     bool IsAdministrator() const;
@@ -99,8 +98,8 @@ public:
     void SetProcedureHost(std::shared_ptr<TAdsProcedureHost> host) { procedureHost_ = std::move(host); }
     TAdsProcedureHost* ProcedureHost() const { return procedureHost_.get(); }
 
-    // For the layer itself.
-    sqlite3* Handle();
+    // For the layer itself: the engine behind the connection (raises when not connected).
+    Backend& Engine();
     QString DatabaseFile() const;
     TableLocks& Locks();
     // Counts writes made through this connection; cursors re-read their rows when it moves.
@@ -113,9 +112,6 @@ public:
     void CheckThread() const;
 
 private:
-    friend class Statement;
-    sqlite3_stmt* BorrowStatement(const QString& sql, bool& cached);
-    void ReturnStatement(sqlite3_stmt* stmt, bool cached);
     void CheckLogin();
     void CloseDatabase();
 
@@ -126,9 +122,8 @@ private:
     TAdsServerType serverType_ = TAdsServerType::Local;
     bool free_ = false;
 
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<Backend> backend_;
     std::thread::id owner_;
-    QHash<QString, sqlite3_stmt*> idleStatements_;
     std::unique_ptr<TAdsDictionary> dictionary_;
     std::unique_ptr<TableLocks> locks_;
     std::shared_ptr<TAdsProcedureHost> procedureHost_;

@@ -63,8 +63,13 @@ TEST_F(TableLocksProcessTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTableOp
 TEST(TableLocksTest, OpensWithinOneHolderAreCountedAndOthersConflict)
 {
     TempFolder folder;
-    TableLocks first(folder.file("locks"));
-    TableLocks second(folder.file("locks"));
+    TAdsConnection one, two;
+    one.SetConnectPath(folder.path());
+    two.SetConnectPath(folder.path());
+    one.Connect();
+    two.Connect();
+    TableLocks& first = one.Locks();
+    TableLocks& second = two.Locks();
     first.Acquire("T", TAdsLockMode::Shared);
     first.Acquire("T", TAdsLockMode::Exclusive); // same holder: no conflict
     EXPECT_TRUE(first.HoldsExclusive("t"));
