@@ -45,6 +45,9 @@ public:
     virtual QString ColumnName(int column) const = 0;
     // The column's type as the layer declares it (see FieldDefs.h), empty for an expression.
     virtual QString ColumnDeclaredType(int column) const = 0;
+    // The engine's type for a column of the statement's rows that no table declares (an expression),
+    // to keep its values in a table of their own; empty when the layer's memo type holds anything.
+    virtual QString ColumnStorageType(int column) const = 0;
     // The value of a column of the current row: its kind, with integer, real or data/length filled
     // as the kind says. Data (UTF-8 text or bytes) stays valid until the next step.
     virtual int ColumnValue(int column, qint64& integer, double& real, const char*& data, int& length) const = 0;

@@ -4,10 +4,12 @@
 #include "platform/ads/DataSet.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/ProcedureHost.h"
+#include "platform/ads/PgBackend.h"
 #include "platform/ads/SqliteBackend.h"
 #include "platform/ads/TableLocks.h"
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/AppPaths.h"
+#include "platform/vcl/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,15 +44,34 @@ void TAdsConnection::Connect()
     if (backend_)
         return;
     if (serverType_ == TAdsServerType::Remote)
-        throw EAdsDatabaseError(AdsErrorKind::NotSupported, "Remote database servers are not supported yet");
+        return ConnectTo(nullptr);
     if (connectPath_.isEmpty() && aliasName_.compare("TalvexServerDB", Qt::CaseInsensitive) == 0)
         connectPath_ = vcl::DatabaseFolder();
     if (connectPath_.isEmpty())
         throw EAdsDatabaseError(AdsErrorKind::NotConnected, "No database folder is set for the connection");
+    // The program's database lives on a server when the setting names one.
+    if (QDir(connectPath_).absolutePath() == QDir(vcl::DatabaseFolder()).absolutePath()) {
+        const QString server = vcl::Registry::ReadString("Config", "DatabaseServer").trimmed();
+        if (!server.isEmpty()) {
+            serverType_ = TAdsServerType::Remote;
+            serverConnection_ = server;
+            return ConnectTo(nullptr);
+        }
+    }
     if (!QDir().mkpath(connectPath_))
         throw EAdsDatabaseError(AdsErrorKind::Io, QString("Cannot create the database folder %1").arg(connectPath_));
 
-    backend_ = std::make_unique<SqliteBackend>(connectPath_, DatabaseFile());
+    ConnectTo(std::make_unique<SqliteBackend>(connectPath_, DatabaseFile()));
+}
+
+void TAdsConnection::ConnectTo(std::unique_ptr<Backend> backend)
+{
+    if (!backend) {
+        if (serverConnection_.trimmed().isEmpty())
+            throw EAdsDatabaseError(AdsErrorKind::NotConnected, "No database server is set for the Remote connection");
+        backend = std::make_unique<PgBackend>(serverConnection_);
+    }
+    backend_ = std::move(backend);
     owner_ = std::this_thread::get_id();
     try {
         locks_ = std::make_unique<TableLocks>(*backend_);

@@ -8,7 +8,12 @@
 //     connection.Connect();                          // raises EAdsDatabaseError when refused
 //
 // Local connections keep the database in one SQLite file in the folder (created with an empty
-// dictionary on first connect). Remote is reserved for a server database.
+// dictionary on first connect). Remote connections reach a database on a PostgreSQL server, named by
+// a libpq connection string (SetServerType(Remote) and SetServerConnection("host=... dbname=...")):
+// everything the layer offers behaves the same on both.
+//
+// A connection to the program's database folder (the alias "TalvexServerDB" or that folder's path)
+// is Remote on the server the setting Config/DatabaseServer names, when it names one.
 //
 // Users: the administrator (user name empty or kAdministratorUser) needs no password on a Local
 // database; any other user name must be a dictionary user with a matching password. A free connection
@@ -58,6 +63,10 @@ public:
     QString Username() const { return username_; }
     void SetPassword(const QString& password) { password_ = password; }
     void SetServerType(TAdsServerType type) { serverType_ = type; }
+    // The server database of a Remote connection (a libpq connection string; no password in it is
+    // needed: libpq reads ~/.pgpass and service files).
+    void SetServerConnection(const QString& connection) { serverConnection_ = connection; }
+    QString ServerConnection() const { return serverConnection_; }
     TAdsServerType ServerType() const { return serverType_; }
     QString ConnectionType() const { return serverType_ == TAdsServerType::Local ? "Local" : "Remote"; }
     QString ServerName() const;
@@ -112,6 +121,7 @@ public:
     void CheckThread() const;
 
 private:
+    void ConnectTo(std::unique_ptr<Backend> backend);
     void CheckLogin();
     void CloseDatabase();
 
@@ -119,6 +129,7 @@ private:
     QString aliasName_;
     QString username_;
     QString password_;
+    QString serverConnection_;
     TAdsServerType serverType_ = TAdsServerType::Local;
     bool free_ = false;
 

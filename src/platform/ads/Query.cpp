@@ -181,6 +181,7 @@ void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
         throw EAdsDatabaseError(AdsErrorKind::BadState, "CREATE TABLE returns no rows; run it with ExecSQL");
 
     QList<TAdsFieldDef> columns;
+    QStringList storage; // per column: the engine's type of an expression, or empty
     QList<QVariantList> procedureRows;
     std::unique_ptr<Statement> select;
     std::unique_ptr<StatementLocks> locks;
@@ -208,6 +209,7 @@ void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
             seen << unique;
             auto field = FieldFromDeclaredType(unique, select->ColumnDeclaredType(i));
             columns << (field ? *field : TAdsFieldDef { unique, TAdsFieldType::Memo, 0, 0 });
+            storage << (field ? QString() : select->ColumnStorageType(i));
         }
     }
 
@@ -215,8 +217,10 @@ void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
     QStringList definitions { connection.Engine().RecNoColumnDefinition(),
         QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kDeletedColumn) };
     QStringList names, marks;
-    for (const TAdsFieldDef& column : columns) {
-        definitions << QuoteIdentifier(column.name) + " " + DeclaredType(column);
+    for (int i = 0; i < columns.size(); ++i) {
+        const TAdsFieldDef& column = columns[i];
+        const QString type = storage.value(i);
+        definitions << QuoteIdentifier(column.name) + " " + (type.isEmpty() ? DeclaredType(column) : type);
         names << QuoteIdentifier(column.name);
         marks << "?";
     }

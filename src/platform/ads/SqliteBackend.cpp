@@ -200,6 +200,7 @@ public:
         const char* declared = sqlite3_column_decltype(stmt_, column);
         return QString::fromUtf8(declared ? declared : "");
     }
+    QString ColumnStorageType(int) const override { return {}; }
     int ColumnValue(int column, qint64& integer, double& real, const char*& data, int& length) const override
     {
         sqlite3_value* value = sqlite3_column_value(stmt_, column);

@@ -93,6 +93,7 @@ int Statement::Execute(bool noteWrite)
 int Statement::ColumnCount() const { return stmt_->ColumnCount(); }
 QString Statement::ColumnName(int column) const { return stmt_->ColumnName(column); }
 QString Statement::ColumnDeclaredType(int column) const { return stmt_->ColumnDeclaredType(column); }
+QString Statement::ColumnStorageType(int column) const { return stmt_->ColumnStorageType(column); }
 
 qint64 Statement::Int(int column) const
 {

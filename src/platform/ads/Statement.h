@@ -37,6 +37,7 @@ public:
     int ColumnCount() const;
     QString ColumnName(int column) const;
     QString ColumnDeclaredType(int column) const;
+    QString ColumnStorageType(int column) const;
     qint64 Int(int column) const;
     QString Text(int column) const;
     QVariant Value(int column) const;
