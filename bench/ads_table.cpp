@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include "platform/ads/SqliteBackend.h"
+
 #include <sqlite3.h>
 
 using namespace ads;
@@ -94,7 +96,7 @@ Database& Shared()
 // walk reads.
 qint64 BareWalk()
 {
-    sqlite3* db = Shared().connection.Handle();
+    sqlite3* db = ads::SqliteHandle(Shared().connection);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
         "SELECT USER_ID, LOCATION FROM QVTRANS WHERE __deleted = 0 ORDER BY TRANSDATE, HOUR, MINUTE, __recno", -1,

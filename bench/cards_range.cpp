@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include "platform/ads/SqliteBackend.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -55,7 +57,7 @@ struct Database {
     void Exec(const char* sql)
     {
         char* error = nullptr;
-        if (sqlite3_exec(dm.TalvexConnection.Handle(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        if (sqlite3_exec(ads::SqliteHandle(dm.TalvexConnection), sql, nullptr, nullptr, &error) != SQLITE_OK) {
             const std::string text = error ? error : "sqlite error";
             sqlite3_free(error);
             throw std::runtime_error(text);
@@ -71,7 +73,7 @@ Database& Shared()
 
 void BareInsert(Database& db)
 {
-    sqlite3* handle = db.dm.TalvexConnection.Handle();
+    sqlite3* handle = ads::SqliteHandle(db.dm.TalvexConnection);
     db.Exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(handle,
@@ -126,7 +128,7 @@ void AddVsBare(benchmark::State& state)
 void FillList(Database& db)
 {
     db.Exec("DELETE FROM CARDUS2");
-    sqlite3* handle = db.dm.TalvexConnection.Handle();
+    sqlite3* handle = ads::SqliteHandle(db.dm.TalvexConnection);
     db.Exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(handle, "INSERT INTO CARDUS2 (USERNUM, USRGRP_ID, LOCATION, LASTNAME) VALUES (?, ?, ?, ?)", -1,
@@ -151,7 +153,7 @@ qint64 BareCounts(Database& db)
                              "AND UPPER(USRGRP_ID) = 'STAFF'",
              "SELECT COUNT(*) FROM CARDUS2 WHERE __deleted = 0" }) {
         sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db.dm.TalvexConnection.Handle(), sql, -1, &count, nullptr);
+        sqlite3_prepare_v2(ads::SqliteHandle(db.dm.TalvexConnection), sql, -1, &count, nullptr);
         if (sqlite3_step(count) == SQLITE_ROW)
             total += sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);

@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include "platform/ads/SqliteBackend.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -78,7 +80,7 @@ struct Database {
     void Exec(const QByteArray& sql)
     {
         char* error = nullptr;
-        if (sqlite3_exec(dm.TalvexConnection.Handle(), sql.constData(), nullptr, nullptr, &error)
+        if (sqlite3_exec(ads::SqliteHandle(dm.TalvexConnection), sql.constData(), nullptr, nullptr, &error)
             != SQLITE_OK) {
             const std::string text = error ? error : "sqlite error";
             sqlite3_free(error);

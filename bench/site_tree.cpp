@@ -21,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include "platform/ads/SqliteBackend.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -126,7 +128,7 @@ qint64 Rows(sqlite3* db, const char* sql, int columns)
 // The rows the build reads, in its orders, without cursors or tree nodes.
 qint64 BareQuery()
 {
-    sqlite3* db = Shared().dm->TalvexConnection.Handle();
+    sqlite3* db = ads::SqliteHandle(Shared().dm->TalvexConnection);
     return Rows(db, "SELECT LOCATION, CONNECTED, CONNECT_BY FROM LOCATIONS WHERE __deleted = 0 ORDER BY LOCATION", 3)
         + Rows(db, "SELECT GROUP_ID, LOCATION, GRP_NODE, CONNECTED FROM GROUPS WHERE __deleted = 0 ORDER BY LOCATION, GROUP_ID", 4)
         + Rows(db, "SELECT GROUP_ID, LOCATION FROM USRGROUPS WHERE __deleted = 0 ORDER BY LOCATION, GROUP_ID", 2)

@@ -13,7 +13,7 @@ ProcedureInput::ProcedureInput(ads::TAdsConnection& connection)
     if (!row.Step())
         return;
     for (int i = 0; i < row.ColumnCount(); ++i)
-        values_ << std::pair { QString::fromUtf8(sqlite3_column_name(row.Handle(), i)), row.Value(i) };
+        values_ << std::pair { row.ColumnName(i), row.Value(i) };
 }
 
 QVariant ProcedureInput::Value(const QString& column) const

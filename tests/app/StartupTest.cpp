@@ -23,6 +23,7 @@
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
+#include "support/PgServer.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
 
@@ -82,7 +83,28 @@ protected:
     QStringList prompts;
 };
 
-TEST_F(StartupTest, FirstStartOnAnEmptyFolderSetsTheAdministratorPasswordAndBuildsTheDatabase)
+// The first start on either backend: a Local database in the folder, or a Remote one on a server
+// database of the test's own (Config/DatabaseServer names it; the folder still holds the files).
+class FirstStartTest : public StartupTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        if (GetParam()) {
+            PgServer& server = PgServer::Instance();
+            if (!server.Available())
+                GTEST_SKIP() << "Remote backend skipped: " << server.Reason().toStdString();
+            vcl::Registry::WriteString("Config", "DatabaseServer", server.NewDatabase());
+        }
+    }
+    void TearDown() override
+    {
+        vcl::Registry::WriteString("Config", "DatabaseServer", "");
+        StartupTest::TearDown();
+    }
+};
+
+TEST_P(FirstStartTest, FirstStartOnAnEmptyDatabaseSetsTheAdministratorPasswordAndBuildsTheDatabase)
 {
     answers.push_back(Login("ADMIN", "first secret"));
     {
@@ -115,7 +137,11 @@ TEST_F(StartupTest, FirstStartOnAnEmptyFolderSetsTheAdministratorPasswordAndBuil
     TTalvexProgram again;
     ASSERT_EQ(Start(again), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(prompts, (QStringList { "first:ADMIN", "login:ADMIN" }));
+    EXPECT_EQ(DM->TalvexConnection.ConnectionType(), GetParam() ? "Remote" : "Local");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, FirstStartTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Remote" : "Local"; });
 
 TEST_F(StartupTest, FirstPasswordFromTheEnvironmentAndLoginFromStandardInput)
 {

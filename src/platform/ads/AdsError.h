@@ -5,8 +5,6 @@
 #include <QString>
 #include <stdexcept>
 
-struct sqlite3;
-
 namespace ads {
 
 // What kind of failure it was, for callers that react to one in particular.
@@ -49,10 +47,5 @@ public:
 };
 
 [[noreturn]] void Abort();
-
-// Raises the engine's error of db for result code rc; context says what was being done.
-[[noreturn]] void ThrowEngineError(sqlite3* db, int rc, const QString& context);
-// Raises when rc is not SQLITE_OK/ROW/DONE.
-void CheckEngine(sqlite3* db, int rc, const QString& context);
 
 } // namespace ads

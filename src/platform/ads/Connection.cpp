@@ -4,48 +4,24 @@
 #include "platform/ads/DataSet.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/ProcedureHost.h"
-#include "platform/ads/SqlFunctions.h"
+#include "platform/ads/PgBackend.h"
+#include "platform/ads/SqliteBackend.h"
 #include "platform/ads/TableLocks.h"
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/AppPaths.h"
+#include "platform/vcl/Registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <atomic>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ads {
 
 namespace {
 
     std::atomic<bool> showDeleted { false };
-
-    constexpr int kBusyTimeoutMs = 5000;
-
-    // The database file and the engine's companion files must be readable and writable before the
-    // engine opens them: it would open a read-only file read-only, create its shared-memory file with
-    // the same permissions and leave that behind, so that the database stays unusable after its
-    // permissions are mended. A file that no one may write counts as read-only for the super-user too.
-    void CheckDatabaseFilesUsable(const QString& folder, const QString& database)
-    {
-        const QByteArray folderPath = QFile::encodeName(folder);
-        if (::access(folderPath.constData(), W_OK | X_OK) != 0)
-            throw EAdsDatabaseError(AdsErrorKind::Io, QString("The database folder %1 is read-only").arg(folder));
-        for (const QString& path : { database, database + "-wal", database + "-shm" }) {
-            const QByteArray file = QFile::encodeName(path);
-            struct stat status {};
-            if (::stat(file.constData(), &status) != 0)
-                continue; // not there yet: the engine creates it
-            if (::access(file.constData(), R_OK) != 0)
-                throw EAdsDatabaseError(AdsErrorKind::Io, QString("The database file %1 cannot be read").arg(path));
-            if (::access(file.constData(), W_OK) != 0 || (status.st_mode & 0222) == 0)
-                throw EAdsDatabaseError(AdsErrorKind::Io, QString("The database file %1 is read-only").arg(path));
-        }
-    }
 
 } // namespace
 
@@ -65,42 +41,40 @@ QString TAdsConnection::DatabaseFile() const { return QDir(connectPath_).filePat
 
 void TAdsConnection::Connect()
 {
-    if (db_)
+    if (backend_)
         return;
     if (serverType_ == TAdsServerType::Remote)
-        throw EAdsDatabaseError(AdsErrorKind::NotSupported, "Remote database servers are not supported yet");
+        return ConnectTo(nullptr);
     if (connectPath_.isEmpty() && aliasName_.compare("TalvexServerDB", Qt::CaseInsensitive) == 0)
         connectPath_ = vcl::DatabaseFolder();
     if (connectPath_.isEmpty())
         throw EAdsDatabaseError(AdsErrorKind::NotConnected, "No database folder is set for the connection");
+    // The program's database lives on a server when the setting names one.
+    if (QDir(connectPath_).absolutePath() == QDir(vcl::DatabaseFolder()).absolutePath()) {
+        const QString server = vcl::Registry::ReadString("Config", "DatabaseServer").trimmed();
+        if (!server.isEmpty()) {
+            serverType_ = TAdsServerType::Remote;
+            serverConnection_ = server;
+            return ConnectTo(nullptr);
+        }
+    }
     if (!QDir().mkpath(connectPath_))
         throw EAdsDatabaseError(AdsErrorKind::Io, QString("Cannot create the database folder %1").arg(connectPath_));
 
-    const QString databaseFile = QFileInfo(DatabaseFile()).absoluteFilePath();
-    CheckDatabaseFilesUsable(connectPath_, databaseFile);
-    const QByteArray file = databaseFile.toUtf8();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(
-        file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString("Cannot open the database %1: %2")
-                                    .arg(QString::fromUtf8(file), QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_close_v2(db);
-        throw EAdsDatabaseError(AdsErrorKind::Engine, message, rc);
+    ConnectTo(std::make_unique<SqliteBackend>(connectPath_, DatabaseFile()));
+}
+
+void TAdsConnection::ConnectTo(std::unique_ptr<Backend> backend)
+{
+    if (!backend) {
+        if (serverConnection_.trimmed().isEmpty())
+            throw EAdsDatabaseError(AdsErrorKind::NotConnected, "No database server is set for the Remote connection");
+        backend = std::make_unique<PgBackend>(serverConnection_);
     }
-    db_ = db;
+    backend_ = std::move(backend);
     owner_ = std::this_thread::get_id();
     try {
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        Execute("PRAGMA journal_mode=WAL");
-        Execute("PRAGMA synchronous=NORMAL");
-        // Read the file through memory mapping and keep more pages: walks over large tables are
-        // bound by page reads otherwise.
-        Execute("PRAGMA mmap_size=1073741824");
-        Execute("PRAGMA cache_size=-32768");
-        RegisterSqlFunctions(db_);
-        locks_ = std::make_unique<TableLocks>(QDir(connectPath_).filePath("TALVEXDATA.lck"));
+        locks_ = std::make_unique<TableLocks>(*backend_);
         TAdsDictionary::EnsureCatalogue(*this);
         CheckLogin();
     } catch (...) {
@@ -133,7 +107,7 @@ bool TAdsConnection::IsAdministrator() const
 
 void TAdsConnection::Disconnect()
 {
-    if (!db_)
+    if (!backend_)
         return;
     CheckThread();
     if (procedureHost_)
@@ -148,49 +122,40 @@ void TAdsConnection::Disconnect()
 void TAdsConnection::CloseDatabase()
 {
     if (transactionDepth_ > 0) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        backend_->AbandonTransaction();
         transactionDepth_ = 0;
     }
-    for (sqlite3_stmt* stmt : std::as_const(idleStatements_))
-        sqlite3_finalize(stmt);
-    idleStatements_.clear();
     dictionary_.reset();
     locks_.reset();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    backend_.reset();
 }
 
 bool TAdsConnection::IsAlive()
 {
-    if (!db_)
+    if (!backend_)
         return false;
-    try {
-        Statement probe(*this, "SELECT count(*) FROM sqlite_master");
-        probe.Step();
-        return true;
-    } catch (const EAdsDatabaseError&) {
-        return false;
-    }
+    CheckThread();
+    return backend_->IsAlive();
 }
 
-sqlite3* TAdsConnection::Handle()
+Backend& TAdsConnection::Engine()
 {
-    if (!db_)
+    if (!backend_)
         throw EAdsDatabaseError(AdsErrorKind::NotConnected, "The database connection is not open");
     CheckThread();
-    return db_;
+    return *backend_;
 }
 
 void TAdsConnection::CheckThread() const
 {
-    if (db_ && std::this_thread::get_id() != owner_)
+    if (backend_ && std::this_thread::get_id() != owner_)
         throw EAdsDatabaseError(AdsErrorKind::WrongThread,
             "A database connection was used by a thread other than the one that opened it");
 }
 
 TAdsDictionary& TAdsConnection::Dictionary()
 {
-    Handle();
+    Engine();
     if (!dictionary_)
         dictionary_ = std::make_unique<TAdsDictionary>(*this);
     return *dictionary_;
@@ -198,7 +163,7 @@ TAdsDictionary& TAdsConnection::Dictionary()
 
 TableLocks& TAdsConnection::Locks()
 {
-    Handle();
+    Engine();
     return *locks_;
 }
 
@@ -221,43 +186,6 @@ bool TAdsConnection::HasOpenCursor(const QString& sqlTable) const
     return false;
 }
 
-sqlite3_stmt* TAdsConnection::BorrowStatement(const QString& sql, bool& cached)
-{
-    sqlite3* db = Handle();
-    if (auto it = idleStatements_.find(sql); it != idleStatements_.end()) {
-        sqlite3_stmt* stmt = it.value();
-        idleStatements_.erase(it);
-        cached = true;
-        return stmt;
-    }
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db, text.constData(), text.size(), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        ThrowEngineError(db, rc, {});
-    if (!stmt)
-        throw EAdsDatabaseError(AdsErrorKind::Syntax, "The statement is empty");
-    cached = true;
-    return stmt;
-}
-
-void TAdsConnection::ReturnStatement(sqlite3_stmt* stmt, bool cached)
-{
-    if (!stmt)
-        return;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (!cached || !db_ || idleStatements_.size() > 256) {
-        sqlite3_finalize(stmt);
-        return;
-    }
-    const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
-    if (idleStatements_.contains(sql))
-        sqlite3_finalize(stmt); // a second copy, borrowed while the first was in use
-    else
-        idleStatements_.insert(sql, stmt);
-}
-
 int TAdsConnection::Execute(const QString& sql, const QVariantList& params)
 {
     Statement statement(*this, sql);
@@ -268,7 +196,7 @@ int TAdsConnection::Execute(const QString& sql, const QVariantList& params)
 
 void TAdsConnection::BeginTransaction()
 {
-    Handle();
+    Engine();
     if (transactionDepth_ == 0)
         Execute("BEGIN IMMEDIATE");
     else

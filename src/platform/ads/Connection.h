@@ -8,7 +8,12 @@
 //     connection.Connect();                          // raises EAdsDatabaseError when refused
 //
 // Local connections keep the database in one SQLite file in the folder (created with an empty
-// dictionary on first connect). Remote is reserved for a server database.
+// dictionary on first connect). Remote connections reach a database on a PostgreSQL server, named by
+// a libpq connection string (SetServerType(Remote) and SetServerConnection("host=... dbname=...")):
+// everything the layer offers behaves the same on both.
+//
+// A connection to the program's database folder (the alias "TalvexServerDB" or that folder's path)
+// is Remote on the server the setting Config/DatabaseServer names, when it names one.
 //
 // Users: the administrator (user name empty or kAdministratorUser) needs no password on a Local
 // database; any other user name must be a dictionary user with a matching password. A free connection
@@ -25,10 +30,9 @@
 #include <memory>
 #include <thread>
 
-struct sqlite3;
-
 namespace ads {
 
+class Backend;
 class TAdsDataSet;
 class TAdsDictionary;
 class TableLocks;
@@ -59,6 +63,10 @@ public:
     QString Username() const { return username_; }
     void SetPassword(const QString& password) { password_ = password; }
     void SetServerType(TAdsServerType type) { serverType_ = type; }
+    // The server database of a Remote connection (a libpq connection string; no password in it is
+    // needed: libpq reads ~/.pgpass and service files).
+    void SetServerConnection(const QString& connection) { serverConnection_ = connection; }
+    QString ServerConnection() const { return serverConnection_; }
     TAdsServerType ServerType() const { return serverType_; }
     QString ConnectionType() const { return serverType_ == TAdsServerType::Local ? "Local" : "Remote"; }
     QString ServerName() const;
@@ -68,7 +76,7 @@ public:
     void Connect();
     // Closes every table and query open on the connection, then the database.
     void Disconnect();
-    bool IsConnected() const { return db_ != nullptr; }
+    bool IsConnected() const { return backend_ != nullptr; }
     // Whether the database still answers (the periodic liveness check).
     bool IsAlive();
     bool IsAdministrator() const;
@@ -99,8 +107,8 @@ public:
     void SetProcedureHost(std::shared_ptr<TAdsProcedureHost> host) { procedureHost_ = std::move(host); }
     TAdsProcedureHost* ProcedureHost() const { return procedureHost_.get(); }
 
-    // For the layer itself.
-    sqlite3* Handle();
+    // For the layer itself: the engine behind the connection (raises when not connected).
+    Backend& Engine();
     QString DatabaseFile() const;
     TableLocks& Locks();
     // Counts writes made through this connection; cursors re-read their rows when it moves.
@@ -113,9 +121,7 @@ public:
     void CheckThread() const;
 
 private:
-    friend class Statement;
-    sqlite3_stmt* BorrowStatement(const QString& sql, bool& cached);
-    void ReturnStatement(sqlite3_stmt* stmt, bool cached);
+    void ConnectTo(std::unique_ptr<Backend> backend);
     void CheckLogin();
     void CloseDatabase();
 
@@ -123,12 +129,12 @@ private:
     QString aliasName_;
     QString username_;
     QString password_;
+    QString serverConnection_;
     TAdsServerType serverType_ = TAdsServerType::Local;
     bool free_ = false;
 
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<Backend> backend_;
     std::thread::id owner_;
-    QHash<QString, sqlite3_stmt*> idleStatements_;
     std::unique_ptr<TAdsDictionary> dictionary_;
     std::unique_ptr<TableLocks> locks_;
     std::shared_ptr<TAdsProcedureHost> procedureHost_;

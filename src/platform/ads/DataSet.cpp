@@ -1,6 +1,7 @@
 #include "platform/ads/DataSet.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/FieldValues.h"
 #include "platform/ads/FilterCompiler.h"
@@ -183,7 +184,7 @@ void TAdsDataSet::RunInto(RowWindow& into, const QString& sql, const QVariantLis
     bool bindAnchorKeys, bool bindAnchorRecNo, int limit)
 {
     Statement statement(connection_, sql);
-    sqlite3_stmt* stmt = statement.Handle();
+    BackendStatement& stmt = statement.Handle();
     int position = 1;
     for (const QVariant& param : params)
         statement.Bind(position++, param);
@@ -193,7 +194,7 @@ void TAdsDataSet::RunInto(RowWindow& into, const QString& sql, const QVariantLis
     }
     if (bindAnchorRecNo)
         window_.Bind(stmt, position++, window_.At(anchorRow, kRecNo));
-    sqlite3_bind_int(stmt, position, limit);
+    stmt.BindInt(position, limit);
     while (statement.Step())
         into.Append(stmt);
 }
@@ -849,7 +850,7 @@ void TAdsDataSet::Post()
             connection_.Execute(
                 QString("INSERT INTO %1(%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", ")), values);
         }
-        const qint64 recNo = sqlite3_last_insert_rowid(connection_.Handle());
+        const qint64 recNo = connection_.Engine().LastInsertId();
         LoadSingle(recNo, false);
     }
     state_ = TAdsDataSetState::Browse;

@@ -1,6 +1,7 @@
 #include "platform/ads/Dictionary.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/PasswordHash.h"
 #include "platform/ads/TableNames.h"
@@ -37,9 +38,7 @@ void TAdsDictionary::EnsureCatalogue(TAdsConnection& connection)
         "CREATE TABLE IF NOT EXISTS __ads_procedures(name TEXT PRIMARY KEY COLLATE NOCASE, library TEXT NOT NULL,"
         " entry TEXT NOT NULL, input TEXT NOT NULL, output TEXT NOT NULL, comment TEXT NOT NULL)",
     };
-    Statement probe(connection, "SELECT count(*) FROM sqlite_master WHERE name = '__ads_procedures'");
-    probe.Step();
-    if (probe.Int(0) > 0)
+    if (connection.Engine().TableExists("__ads_procedures"))
         return;
     TAdsTransaction transaction(connection);
     for (const char* sql : statements)
@@ -80,10 +79,15 @@ void TAdsDictionary::SetVersion(int major, int minor)
 {
     RequireAdministrator("change the dictionary version");
     TAdsTransaction transaction(connection_);
-    const char* sql = "INSERT OR REPLACE INTO __ads_dictionary(key, value) VALUES (?, ?)";
-    connection_.Execute(sql, { "version_major", QString::number(major) });
-    connection_.Execute(sql, { "version_minor", QString::number(minor) });
+    StoreSetting("version_major", QString::number(major));
+    StoreSetting("version_minor", QString::number(minor));
     transaction.Commit();
+}
+
+void TAdsDictionary::StoreSetting(const QString& key, const QString& value)
+{
+    connection_.Execute("DELETE FROM __ads_dictionary WHERE key = ?", { key });
+    connection_.Execute("INSERT INTO __ads_dictionary(key, value) VALUES (?, ?)", { key, value });
 }
 
 QString TAdsDictionary::Property(const QString& name) { return Setting("property:" + name); }
@@ -91,8 +95,9 @@ QString TAdsDictionary::Property(const QString& name) { return Setting("property
 void TAdsDictionary::SetProperty(const QString& name, const QString& value)
 {
     RequireAdministrator("change database properties");
-    connection_.Execute(
-        "INSERT OR REPLACE INTO __ads_dictionary(key, value) VALUES (?, ?)", { "property:" + name, value });
+    TAdsTransaction transaction(connection_);
+    StoreSetting("property:" + name, value);
+    transaction.Commit();
 }
 
 void TAdsDictionary::DefineTable(const TAdsTableDef& definition)
@@ -105,8 +110,11 @@ void TAdsDictionary::DefineTable(const TAdsTableDef& definition)
         CheckFieldName(field.name);
     for (const TAdsIndexDef& index : definition.indexes)
         IndexKeyFields(index.expression); // raises on an expression the layer cannot build
-    connection_.Execute("INSERT OR REPLACE INTO __ads_tables(name, file_name, fields, indexes) VALUES (?, ?, ?, ?)",
+    TAdsTransaction transaction(connection_);
+    connection_.Execute("DELETE FROM __ads_tables WHERE name = ?", { name });
+    connection_.Execute("INSERT INTO __ads_tables(name, file_name, fields, indexes) VALUES (?, ?, ?, ?)",
         { name, definition.name, FormatFieldList(definition.fields), FormatIndexList(definition.indexes) });
+    transaction.Commit();
 }
 
 std::optional<TAdsTableDef> TAdsDictionary::TableDefinition(const QString& tableName)
@@ -228,7 +236,9 @@ void TAdsDictionary::CreateGroup(const QString& group, const QString& descriptio
 {
     RequireAdministrator("create groups");
     CheckAccountName(group, "group");
-    connection_.Execute("INSERT OR IGNORE INTO __ads_groups(name, description) VALUES (?, ?)", { group, description });
+    connection_.Execute("INSERT INTO __ads_groups(name, description) SELECT ?, ? WHERE NOT EXISTS"
+                        " (SELECT 1 FROM __ads_groups WHERE name = ?)",
+        { group, description, group });
 }
 
 void TAdsDictionary::DropGroup(const QString& group)
@@ -253,7 +263,9 @@ void TAdsDictionary::AddUserToGroup(const QString& user, const QString& group)
     query.BindText(1, group);
     if (!query.Step())
         throw EAdsDatabaseError(AdsErrorKind::BadName, QString("There is no group \"%1\"").arg(group));
-    connection_.Execute("INSERT OR IGNORE INTO __ads_members(user_name, group_name) VALUES (?, ?)", { user, group });
+    connection_.Execute("INSERT INTO __ads_members(user_name, group_name) SELECT ?, ? WHERE NOT EXISTS"
+                        " (SELECT 1 FROM __ads_members WHERE user_name = ? AND group_name = ?)",
+        { user, group, user, group });
 }
 
 void TAdsDictionary::RemoveUserFromGroup(const QString& user, const QString& group)
@@ -274,9 +286,12 @@ void TAdsDictionary::RegisterProcedure(const TAdsProcedureDef& procedure)
     CheckAccountName(procedure.name, "procedure");
     ParseFieldList(procedure.input);
     ParseFieldList(procedure.output);
-    connection_.Execute("INSERT OR REPLACE INTO __ads_procedures(name, library, entry, input, output, comment)"
+    TAdsTransaction transaction(connection_);
+    connection_.Execute("DELETE FROM __ads_procedures WHERE name = ?", { procedure.name });
+    connection_.Execute("INSERT INTO __ads_procedures(name, library, entry, input, output, comment)"
                         " VALUES (?, ?, ?, ?, ?, ?)",
         { procedure.name, procedure.library, procedure.entry, procedure.input, procedure.output, procedure.comment });
+    transaction.Commit();
 }
 
 void TAdsDictionary::UnregisterProcedure(const QString& name)

@@ -76,6 +76,7 @@ private:
     void RequireAdministrator(const char* what) const;
     void RequireUser(const QString& user);
     QString Setting(const QString& key);
+    void StoreSetting(const QString& key, const QString& value);
     // The first column of a query's rows (with one optional text parameter).
     QStringList Names(const char* sql, const QString& argument = {});
 

@@ -224,7 +224,7 @@ namespace {
         if (v.type != Type::Bool)
             Bad("The filter is not a condition");
         if (v.constant)
-            return { v.value.toBool() ? "1" : "0", {} };
+            return { v.value.toBool() ? "(1 = 1)" : "(1 = 0)", {} };
         return { v.sql, v.params };
     }
 

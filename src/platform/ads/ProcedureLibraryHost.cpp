@@ -2,8 +2,10 @@
 
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/FieldValues.h"
 #include "platform/ads/ProcedureInterface.h"
+#include "platform/ads/Schema.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableNames.h"
 
@@ -42,25 +44,28 @@ QString DlError()
 // The three parameter tables of one call, as temporary tables of the connection.
 void CreateParameterTables(TAdsConnection& connection, const TAdsProcedureDef& procedure)
 {
-    const auto create = [&](const char* table, const QList<TAdsFieldDef>& fields) {
-        connection.Execute(QString("DROP TABLE IF EXISTS temp.%1").arg(table));
+    const auto create = [&](const char* table, const QList<TAdsFieldDef>& fields, bool numbered) {
+        connection.Execute(QString("DROP TABLE IF EXISTS %1.%2").arg(connection.Engine().TempSchema(), table));
+        // Output rows are read back in the order the procedure wrote them.
         QStringList columns;
+        if (numbered && !fields.isEmpty())
+            columns << connection.Engine().RecNoColumnDefinition();
         for (const TAdsFieldDef& field : fields)
             columns << ColumnDefinition(field);
         if (columns.isEmpty())
             columns << "\"_\" INTEGER";
         connection.Execute(QString("CREATE TEMP TABLE %1(%2)").arg(table, columns.join(", ")));
     };
-    create(kProcedureInputTable, ParseFieldList(procedure.input));
-    create(kProcedureOutputTable, ParseFieldList(procedure.output));
-    connection.Execute(QString("DROP TABLE IF EXISTS temp.%1").arg(kProcedureErrorTable));
+    create(kProcedureInputTable, ParseFieldList(procedure.input), false);
+    create(kProcedureOutputTable, ParseFieldList(procedure.output), true);
+    connection.Execute(QString("DROP TABLE IF EXISTS %1.%2").arg(connection.Engine().TempSchema(), kProcedureErrorTable));
     connection.Execute(QString("CREATE TEMP TABLE %1(code INTEGER, message TEXT)").arg(kProcedureErrorTable));
 }
 
 void DropParameterTables(TAdsConnection& connection)
 {
     for (const char* table : { kProcedureInputTable, kProcedureOutputTable, kProcedureErrorTable })
-        connection.Execute(QString("DROP TABLE IF EXISTS temp.%1").arg(table));
+        connection.Execute(QString("DROP TABLE IF EXISTS %1.%2").arg(connection.Engine().TempSchema(), table));
 }
 
 void FillInput(TAdsConnection& connection, const TAdsProcedureDef& procedure, const QVariantList& input)
@@ -75,8 +80,8 @@ void FillInput(TAdsConnection& connection, const TAdsProcedureDef& procedure, co
         marks << "?";
         values << NormalizeFieldValue(fields[i], input.value(i));
     }
-    connection.Execute(QString("INSERT INTO temp.%1(%2) VALUES (%3)")
-                           .arg(kProcedureInputTable, names.join(", "), marks.join(", ")),
+    connection.Execute(QString("INSERT INTO %1.%2(%3) VALUES (%4)")
+                           .arg(connection.Engine().TempSchema(), kProcedureInputTable, names.join(", "), marks.join(", ")),
         values);
 }
 
@@ -84,7 +89,7 @@ void FillInput(TAdsConnection& connection, const TAdsProcedureDef& procedure, co
 void RaiseErrors(TAdsConnection& connection, const QString& what, int returned)
 {
     Statement errors(connection,
-        QString("SELECT code, message FROM temp.%1 ORDER BY rowid LIMIT 1").arg(kProcedureErrorTable));
+        QString("SELECT code, message FROM %1.%2 LIMIT 1").arg(connection.Engine().TempSchema(), kProcedureErrorTable));
     if (errors.Step())
         throw EAdsDatabaseError(AdsErrorKind::Engine, errors.Text(1), int(errors.Int(0)));
     if (returned != 0)
@@ -101,7 +106,8 @@ QList<QVariantList> ReadOutput(TAdsConnection& connection, const TAdsProcedureDe
     for (const TAdsFieldDef& field : fields)
         names << QuoteIdentifier(field.name);
     Statement output(connection,
-        QString("SELECT %1 FROM temp.%2 ORDER BY rowid").arg(names.join(", "), kProcedureOutputTable));
+        QString("SELECT %1 FROM %2.%3 ORDER BY %4")
+            .arg(names.join(", "), connection.Engine().TempSchema(), kProcedureOutputTable, kRecNoColumn));
     while (output.Step()) {
         QVariantList row;
         for (int i = 0; i < fields.size(); ++i)

@@ -1,6 +1,7 @@
 #include "platform/ads/Query.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/Backup.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
@@ -37,30 +38,22 @@ namespace {
     // Installs a query's progress callback on the engine for the time one statement runs.
     class ProgressScope {
     public:
-        ProgressScope(sqlite3* db, const std::function<bool()>& callback)
-            : db_(db)
-            , callback_(callback)
+        ProgressScope(Backend& backend, const std::function<bool()>& callback)
+            : backend_(backend)
+            , installed_(static_cast<bool>(callback))
         {
-            if (callback_)
-                sqlite3_progress_handler(db_, 10000, &ProgressScope::Step, this);
+            if (installed_)
+                backend_.SetProgressHandler(callback);
         }
         ~ProgressScope()
         {
-            if (callback_)
-                sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+            if (installed_)
+                backend_.SetProgressHandler({});
         }
 
     private:
-        static int Step(void* self)
-        {
-            try {
-                return static_cast<ProgressScope*>(self)->callback_() ? 0 : 1;
-            } catch (...) {
-                return 1;
-            }
-        }
-        sqlite3* db_;
-        const std::function<bool()>& callback_;
+        Backend& backend_;
+        bool installed_;
     };
 
     bool IsBackupProcedure(const QString& name) { return name.compare("sp_BackupDatabase", Qt::CaseInsensitive) == 0; }
@@ -106,9 +99,8 @@ void TAdsQuery::BindAll(Statement& statement) const
     int next = 0;
     const int count = statement.ParameterCount();
     for (int position = 1; position <= count; ++position) {
-        const char* rawName = sqlite3_bind_parameter_name(statement.Handle(), position);
-        if (rawName && rawName[0] != '?') {
-            const QString name = QString::fromUtf8(rawName + 1);
+        const QString name = statement.ParameterName(position);
+        if (!name.isEmpty()) {
             if (!named_.contains(name))
                 throw EAdsDatabaseError(AdsErrorKind::BadValue, QString("No value for parameter %1").arg(name));
             statement.Bind(position, named_.value(name));
@@ -176,10 +168,8 @@ void TAdsQuery::ExecSQL()
     StatementLocks locks(connection, statement.tables);
     Statement prepared(connection, statement.sql);
     BindAll(prepared);
-    ProgressScope progress(connection.Handle(), OnProgress);
-    const int before = sqlite3_total_changes(connection.Handle());
-    prepared.Execute();
-    rowsAffected_ = sqlite3_total_changes(connection.Handle()) - before;
+    ProgressScope progress(connection.Engine(), OnProgress);
+    rowsAffected_ = prepared.Execute();
 }
 
 void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
@@ -191,6 +181,7 @@ void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
         throw EAdsDatabaseError(AdsErrorKind::BadState, "CREATE TABLE returns no rows; run it with ExecSQL");
 
     QList<TAdsFieldDef> columns;
+    QStringList storage; // per column: the engine's type of an expression, or empty
     QList<QVariantList> procedureRows;
     std::unique_ptr<Statement> select;
     std::unique_ptr<StatementLocks> locks;
@@ -209,24 +200,27 @@ void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
             throw EAdsDatabaseError(AdsErrorKind::BadState, "The statement returns no rows; run it with ExecSQL");
         QStringList seen;
         for (int i = 0; i < select->ColumnCount(); ++i) {
-            QString name = QString::fromUtf8(sqlite3_column_name(select->Handle(), i));
+            QString name = select->ColumnName(i);
             if (name.startsWith("__") || name.isEmpty())
                 name = QString("COLUMN%1").arg(i + 1);
             QString unique = name;
             for (int n = 1; seen.contains(unique, Qt::CaseInsensitive); ++n)
                 unique = QString("%1_%2").arg(name).arg(n);
             seen << unique;
-            const char* declared = sqlite3_column_decltype(select->Handle(), i);
-            auto field = FieldFromDeclaredType(unique, QString::fromUtf8(declared ? declared : ""));
+            auto field = FieldFromDeclaredType(unique, select->ColumnDeclaredType(i));
             columns << (field ? *field : TAdsFieldDef { unique, TAdsFieldType::Memo, 0, 0 });
+            storage << (field ? QString() : select->ColumnStorageType(i));
         }
     }
 
-    QStringList definitions { QString("%1 INTEGER PRIMARY KEY").arg(kRecNoColumn),
+    const QString temp = connection.Engine().TempSchema() + ".";
+    QStringList definitions { connection.Engine().RecNoColumnDefinition(),
         QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kDeletedColumn) };
     QStringList names, marks;
-    for (const TAdsFieldDef& column : columns) {
-        definitions << QuoteIdentifier(column.name) + " " + DeclaredType(column);
+    for (int i = 0; i < columns.size(); ++i) {
+        const TAdsFieldDef& column = columns[i];
+        const QString type = storage.value(i);
+        definitions << QuoteIdentifier(column.name) + " " + (type.isEmpty() ? DeclaredType(column) : type);
         names << QuoteIdentifier(column.name);
         marks << "?";
     }
@@ -236,12 +230,12 @@ void TAdsQuery::DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields)
         if (select) {
             // The rows go straight from the statement into the result table, in the statement's order.
             select.reset();
-            Statement fill(connection, QString("INSERT INTO temp.%1(%2) %3").arg(table, names.join(", "), statement.sql));
+            Statement fill(connection, QString("INSERT INTO %1%2(%3) %4").arg(temp, table, names.join(", "), statement.sql));
             BindAll(fill);
             fill.Execute();
         } else {
             Statement insert(
-                connection, QString("INSERT INTO temp.%1(%2) VALUES (%3)").arg(table, names.join(", "), marks.join(", ")));
+                connection, QString("INSERT INTO %1%2(%3) VALUES (%4)").arg(temp, table, names.join(", "), marks.join(", ")));
             for (const QVariantList& row : procedureRows) {
                 for (int i = 0; i < columns.size(); ++i)
                     insert.Bind(i + 1, row.value(i));
@@ -261,7 +255,8 @@ void TAdsQuery::DoClose()
     if (resultTable_.isEmpty())
         return;
     try {
-        Connection().Execute(QString("DROP TABLE IF EXISTS temp.%1").arg(QuoteIdentifier(resultTable_)));
+        Connection().Execute(
+            QString("DROP TABLE IF EXISTS %1.%2").arg(Connection().Engine().TempSchema(), QuoteIdentifier(resultTable_)));
     } catch (const EAdsDatabaseError&) {
         // the connection is already closing
     }

@@ -1,6 +1,7 @@
 #include "platform/ads/Restructure.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/TableLocks.h"
@@ -61,12 +62,8 @@ namespace {
             fields[FieldPosition(old, change.oldName)] = change.field;
         // The new layout is built under a name of the layer's own, which no table name can reach.
         const QString scratch = "__restructure";
-        QStringList columns { QString("%1 INTEGER PRIMARY KEY").arg(kRecNoColumn),
-            QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kDeletedColumn) };
-        for (const TAdsFieldDef& field : fields)
-            columns << ColumnDefinition(field);
         connection.Execute(QString("DROP TABLE IF EXISTS %1").arg(QuoteIdentifier(scratch)));
-        connection.Execute(QString("CREATE TABLE %1(%2)").arg(QuoteIdentifier(scratch), columns.join(", ")));
+        CreateTableStatement(connection, scratch, fields);
         QStringList targets { kRecNoColumn, kDeletedColumn };
         QStringList sources { kRecNoColumn, kDeletedColumn };
         for (int i = 0; i < fields.size(); ++i) {
@@ -77,6 +74,7 @@ namespace {
                                .arg(QuoteIdentifier(scratch), targets.join(", "), sources.join(", "), QuoteIdentifier(old.sqlName)));
         connection.Execute(QString("DROP TABLE %1").arg(QuoteIdentifier(old.sqlName)));
         connection.Execute(QString("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdentifier(scratch), QuoteIdentifier(old.sqlName)));
+        connection.Engine().RecNosCopied(old.sqlName);
         for (const TAdsIndexInfo& index : old.indexes) {
             QStringList keys;
             for (const QString& key : index.keyFields)
@@ -106,6 +104,7 @@ void RestructureTable(TAdsConnection& connection, const QString& tableName, cons
         if (ReadStructure(connection, sqlTable).Field(field.name))
             throw EAdsDatabaseError(AdsErrorKind::BadName, QString("Table %1 already has a field %2").arg(sqlTable, field.name));
         connection.Execute(QString("ALTER TABLE %1 ADD COLUMN %2").arg(QuoteIdentifier(sqlTable), ColumnDefinition(field)));
+        connection.Engine().NoteColumns(sqlTable, { BackendColumn { field.name, DeclaredType(field) } });
     }
     transaction.Commit();
 }

@@ -3,11 +3,12 @@
 // walk over any number of rows keeps at most one window in memory. A window holds the columns it
 // was asked to read (plus a few single values set later, such as the key values of its boundary
 // rows); values are kept in the engine's own types, with text and bytes in one arena per window.
+#include "platform/ads/Backend.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -48,35 +49,24 @@ public:
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
 
-    // Appends the statement's current row. Each column is taken as the engine's value once, which
-    // costs less than asking the statement for type and data apart.
-    void Append(sqlite3_stmt* stmt)
+    // Appends the statement's current row, each column taken as the engine's value once.
+    void Append(const BackendStatement& stmt)
     {
         const size_t first = cells_.size();
         cells_.resize(first + width_);
         Cell* cell = cells_.data() + first;
         for (int c = 0; c < width_; ++c, ++cell) {
-            sqlite3_value* value = sqlite3_column_value(stmt, c);
-            cell->type = sqlite3_value_type(value);
-            switch (cell->type) {
-            case SQLITE_INTEGER:
-                cell->integer = sqlite3_value_int64(value);
-                break;
-            case SQLITE_FLOAT:
-                cell->real = sqlite3_value_double(value);
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* data = cell->type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
-                                                             : sqlite3_value_blob(value);
-                cell->length = static_cast<quint32>(sqlite3_value_bytes(value));
+            double real = 0;
+            const char* data = nullptr;
+            int length = 0;
+            cell->type = stmt.ColumnValue(c, cell->integer, real, data, length);
+            if (cell->type == kValueReal) {
+                cell->real = real;
+            } else if (cell->type == kValueText || cell->type == kValueBlob) {
+                cell->length = static_cast<quint32>(length);
                 cell->offset = arena_.size();
-                if (cell->length)
-                    arena_.append(static_cast<const char*>(data), cell->length);
-                break;
-            }
-            default:
-                break;
+                if (length)
+                    arena_.append(data, cell->length);
             }
         }
         ++rows_;
@@ -125,12 +115,12 @@ public:
     QString Text(const Cell& cell) const
     {
         switch (cell.type) {
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
+        case kValueText:
+        case kValueBlob:
             return QString::fromUtf8(Data(cell), cell.length);
-        case SQLITE_INTEGER:
+        case kValueInteger:
             return QString::number(cell.integer);
-        case SQLITE_FLOAT:
+        case kValueReal:
             return QString::number(cell.real, 'g', 15);
         default:
             return {};
@@ -140,13 +130,13 @@ public:
     QVariant Value(const Cell& cell) const
     {
         switch (cell.type) {
-        case SQLITE_INTEGER:
+        case kValueInteger:
             return qlonglong(cell.integer);
-        case SQLITE_FLOAT:
+        case kValueReal:
             return cell.real;
-        case SQLITE_TEXT:
+        case kValueText:
             return QString::fromUtf8(Data(cell), cell.length);
-        case SQLITE_BLOB:
+        case kValueBlob:
             return QByteArray(Data(cell), cell.length);
         default:
             return {};
@@ -158,18 +148,18 @@ public:
     {
         Cell cell;
         if (!value.isValid() || value.isNull()) {
-            cell.type = SQLITE_NULL;
+            cell.type = kValueNull;
         } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int
             || value.typeId() == QMetaType::Bool) {
-            cell.type = SQLITE_INTEGER;
+            cell.type = kValueInteger;
             cell.integer = value.toLongLong();
         } else if (value.typeId() == QMetaType::Double) {
-            cell.type = SQLITE_FLOAT;
+            cell.type = kValueReal;
             cell.real = value.toDouble();
         } else {
             const bool blob = value.typeId() == QMetaType::QByteArray;
             const QByteArray bytes = blob ? value.toByteArray() : value.toString().toUtf8();
-            cell.type = blob ? SQLITE_BLOB : SQLITE_TEXT;
+            cell.type = blob ? kValueBlob : kValueText;
             cell.offset = arena_.size();
             cell.length = static_cast<quint32>(bytes.size());
             arena_.append(bytes.constData(), bytes.size());
@@ -182,23 +172,19 @@ public:
     }
 
     // Binds a cell as a statement parameter.
-    void Bind(sqlite3_stmt* stmt, int position, const Cell& cell) const
+    void Bind(BackendStatement& stmt, int position, const Cell& cell) const
     {
         switch (cell.type) {
-        case SQLITE_INTEGER:
-            sqlite3_bind_int64(stmt, position, cell.integer);
-            break;
-        case SQLITE_FLOAT:
-            sqlite3_bind_double(stmt, position, cell.real);
-            break;
-        case SQLITE_TEXT:
-            sqlite3_bind_text(stmt, position, Data(cell), static_cast<int>(cell.length), SQLITE_TRANSIENT);
-            break;
-        case SQLITE_BLOB:
-            sqlite3_bind_blob(stmt, position, Data(cell), static_cast<int>(cell.length), SQLITE_TRANSIENT);
-            break;
+        case kValueInteger:
+            return stmt.BindInt(position, cell.integer);
+        case kValueReal:
+            return stmt.BindDouble(position, cell.real);
+        case kValueText:
+            return stmt.BindText(position, Data(cell), static_cast<int>(cell.length));
+        case kValueBlob:
+            return stmt.BindBlob(position, Data(cell), static_cast<int>(cell.length));
         default:
-            sqlite3_bind_null(stmt, position);
+            return stmt.BindNull(position);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "platform/ads/Schema.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/TableLocks.h"
@@ -79,47 +80,59 @@ const TAdsIndexInfo* TAdsTableStructure::Index(const QString& name) const
 
 bool TableExists(TAdsConnection& connection, const QString& tableName)
 {
-    Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    query.BindText(1, ResolveTableName(tableName));
-    return query.Step();
+    return connection.Engine().TableExists(ResolveTableName(tableName));
 }
 
 TAdsTableStructure ReadStructure(TAdsConnection& connection, const QString& tableName)
 {
     TAdsTableStructure structure;
     structure.sqlName = ResolveTableName(tableName);
-    {
-        Statement columns(connection, "SELECT name, type FROM pragma_table_info(?)");
-        columns.BindText(1, structure.sqlName);
-        while (columns.Step()) {
-            const QString name = columns.Text(0);
-            if (name.startsWith("__"))
-                continue;
-            const auto field = FieldFromDeclaredType(name, columns.Text(1));
-            if (!field)
-                throw EAdsDatabaseError(AdsErrorKind::Syntax,
-                    QString("Field %1 of table %2 has the unknown type %3").arg(name, structure.sqlName, columns.Text(1)));
-            structure.fields << *field;
-        }
+    Backend& backend = connection.Engine();
+    for (const BackendColumn& column : backend.Columns(structure.sqlName)) {
+        if (column.name.startsWith("__"))
+            continue;
+        const auto field = FieldFromDeclaredType(column.name, column.declaredType);
+        if (!field)
+            throw EAdsDatabaseError(AdsErrorKind::Syntax,
+                QString("Field %1 of table %2 has the unknown type %3").arg(column.name, structure.sqlName, column.declaredType));
+        structure.fields << *field;
     }
     if (structure.fields.isEmpty())
         throw EAdsDatabaseError(AdsErrorKind::TableNotFound, QString("Table %1 does not exist").arg(tableName));
-    Statement indexes(connection, "SELECT name, \"unique\" FROM pragma_index_list(?)");
-    indexes.BindText(1, structure.sqlName);
-    while (indexes.Step()) {
+    for (const BackendIndex& found : backend.Indexes(structure.sqlName)) {
         TAdsIndexInfo index;
-        index.sqlName = indexes.Text(0);
+        index.sqlName = found.sqlName;
         index.name = IndexNameFromSql(index.sqlName);
-        index.unique = indexes.Int(1) != 0;
+        index.unique = found.unique;
         if (index.name.isEmpty())
             continue;
-        Statement keys(connection, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
-        keys.BindText(1, index.sqlName);
-        while (keys.Step())
-            index.keyFields << keys.Text(0);
+        // Key columns as the table names them.
+        for (const QString& key : found.keyColumns) {
+            const TAdsFieldDef* field = structure.Field(key);
+            index.keyFields << (field ? field->name : key);
+        }
         structure.indexes << index;
     }
     return structure;
+}
+
+QList<BackendColumn> DeclaredColumns(const QList<TAdsFieldDef>& fields)
+{
+    QList<BackendColumn> columns;
+    for (const TAdsFieldDef& field : fields)
+        columns << BackendColumn { field.name, DeclaredType(field) };
+    return columns;
+}
+
+void CreateTableStatement(
+    TAdsConnection& connection, const QString& sqlTable, const QList<TAdsFieldDef>& fields, const QString& prefix)
+{
+    Backend& backend = connection.Engine();
+    QStringList columns { backend.RecNoColumnDefinition(), QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kDeletedColumn) };
+    for (const TAdsFieldDef& field : fields)
+        columns << ColumnDefinition(field);
+    connection.Execute(QString("CREATE TABLE %1(%2)").arg(prefix + QuoteIdentifier(sqlTable), columns.join(", ")));
+    backend.NoteColumns(sqlTable, DeclaredColumns(fields));
 }
 
 void CreateTable(TAdsConnection& connection, const QString& tableName, const QList<TAdsFieldDef>& fields,
@@ -128,20 +141,17 @@ void CreateTable(TAdsConnection& connection, const QString& tableName, const QLi
     const QString sqlTable = ResolveTableName(tableName);
     if (fields.isEmpty())
         throw EAdsDatabaseError(AdsErrorKind::Syntax, QString("Table %1 needs at least one field").arg(tableName));
-    QStringList columns { QString("%1 INTEGER PRIMARY KEY").arg(kRecNoColumn),
-        QString("%1 INTEGER NOT NULL DEFAULT 0").arg(kDeletedColumn) };
     TAdsTableStructure structure;
     for (const TAdsFieldDef& field : fields) {
         CheckFieldName(field.name);
         if (structure.Field(field.name))
             throw EAdsDatabaseError(AdsErrorKind::BadName, QString("Field %1 is defined twice").arg(field.name));
         structure.fields << field;
-        columns << ColumnDefinition(field);
     }
     TAdsTransaction transaction(connection);
     if (TableExists(connection, sqlTable))
         throw EAdsDatabaseError(AdsErrorKind::BadName, QString("Table %1 already exists").arg(sqlTable));
-    connection.Execute(QString("CREATE TABLE %1(%2)").arg(QuoteIdentifier(sqlTable), columns.join(", ")));
+    CreateTableStatement(connection, sqlTable, fields);
     for (const TAdsIndexDef& index : indexes)
         CreateIndexStatement(connection, sqlTable, structure, index);
     transaction.Commit();

@@ -57,6 +57,11 @@ bool DropTableIfExists(TAdsConnection& connection, const QString& tableName);
 void EmptyTable(TAdsConnection& connection, const QString& tableName);
 void PackTable(TAdsConnection& connection, const QString& tableName);
 
+// Runs the CREATE TABLE of a table with the layer's columns and fields (no check, no index); prefix
+// goes before the table name (a schema such as the temporary one, with its dot).
+void CreateTableStatement(TAdsConnection& connection, const QString& sqlTable, const QList<TAdsFieldDef>& fields,
+    const QString& prefix = {});
+
 // The layer's own columns.
 inline constexpr const char* kRecNoColumn = "__recno";
 inline constexpr const char* kDeletedColumn = "__deleted";

@@ -1,5 +1,5 @@
 #pragma once
-// The xBase functions that filters and statements use, registered on every connection:
+// The xBase functions that filters and statements use, offered by every backend:
 //   PADR(text, n [, c])  text cut to n characters; with c other than a blank, padded with c to n.
 //                        With a blank it returns the text without trailing blanks, since Char
 //                        values are kept that way and compare ignoring trailing blanks.
@@ -8,13 +8,9 @@
 //   DTOS(date)           "yyyymmdd" of a stored "yyyy-mm-dd" date; blanks for an empty date.
 #include <QString>
 
-struct sqlite3;
-
 namespace ads {
 
-void RegisterSqlFunctions(sqlite3* db);
-
-// The same functions for constant folding in the filter compiler.
+// The functions themselves, for every engine and for constant folding in the filter compiler.
 QString XbaseStr(double value, int width, int decimals);
 QString XbasePadr(const QString& text, int width, QChar fill);
 QString XbaseDtos(const QString& isoDate);

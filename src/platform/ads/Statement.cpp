@@ -1,6 +1,7 @@
 #include "platform/ads/Statement.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 
 #include <QDate>
@@ -8,129 +9,156 @@
 
 namespace ads {
 
-void BindVariant(sqlite3* db, sqlite3_stmt* stmt, int position, const QVariant& value)
+void BindVariant(BackendStatement& stmt, int position, const QVariant& value)
 {
-    int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
-        rc = sqlite3_bind_null(stmt, position);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt, position, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt, position, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt, position, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt, position, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDate: {
-            const QByteArray text = value.toDate().toString("yyyy-MM-dd").toUtf8();
-            rc = sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime: {
-            const QByteArray text = value.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
-            rc = sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, position, text.constData(), text.size(), SQLITE_TRANSIENT);
-        }
-        }
+    if (!value.isValid() || value.isNull())
+        return stmt.BindNull(position);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return stmt.BindInt(position, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return stmt.BindInt(position, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return stmt.BindDouble(position, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return stmt.BindBlob(position, bytes.constData(), static_cast<int>(bytes.size()));
     }
-    if (rc != SQLITE_OK)
-        ThrowEngineError(db, rc, "Cannot bind a parameter");
+    case QMetaType::QDate: {
+        const QByteArray text = value.toDate().toString("yyyy-MM-dd").toUtf8();
+        return stmt.BindText(position, text.constData(), static_cast<int>(text.size()));
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray text = value.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+        return stmt.BindText(position, text.constData(), static_cast<int>(text.size()));
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return stmt.BindText(position, text.constData(), static_cast<int>(text.size()));
+    }
+    }
 }
 
 Statement::Statement(TAdsConnection& connection, const QString& sql)
     : connection_(connection)
     , sql_(sql)
 {
-    stmt_ = connection_.BorrowStatement(sql, cached_);
+    stmt_ = connection_.Engine().Borrow(sql);
 }
 
-Statement::~Statement() { connection_.ReturnStatement(stmt_, cached_); }
-
-void Statement::Bind(int position, const QVariant& value)
+Statement::~Statement()
 {
-    BindVariant(sqlite3_db_handle(stmt_), stmt_, position, value);
+    // The connection may have closed meanwhile (a statement outliving a failed connect).
+    if (connection_.IsConnected())
+        connection_.Engine().Return(stmt_);
+    else
+        delete stmt_;
 }
 
-void Statement::BindInt(int position, qint64 value) { sqlite3_bind_int64(stmt_, position, value); }
+void Statement::Bind(int position, const QVariant& value) { BindVariant(*stmt_, position, value); }
+
+void Statement::BindInt(int position, qint64 value) { stmt_->BindInt(position, value); }
 
 void Statement::BindText(int position, const QString& value)
 {
     const QByteArray text = value.toUtf8();
-    sqlite3_bind_text(stmt_, position, text.constData(), text.size(), SQLITE_TRANSIENT);
+    stmt_->BindText(position, text.constData(), static_cast<int>(text.size()));
 }
 
-int Statement::ParameterIndex(const QString& name) const
-{
-    return sqlite3_bind_parameter_index(stmt_, name.toUtf8().constData());
-}
+int Statement::ParameterCount() const { return stmt_->ParameterCount(); }
+QString Statement::ParameterName(int position) const { return stmt_->ParameterName(position); }
 
-bool Statement::Step()
-{
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    sqlite3* db = sqlite3_db_handle(stmt_);
-    const EAdsDatabaseError error(
-        AdsErrorKind::Engine, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
-    sqlite3_reset(stmt_);
-    throw error;
-}
+bool Statement::Step() { return stmt_->Step(); }
 
 int Statement::Execute(bool noteWrite)
 {
     while (Step()) { }
-    sqlite3_reset(stmt_);
+    const int changes = static_cast<int>(stmt_->Changes());
+    stmt_->Reset();
     if (noteWrite)
         connection_.NoteWrite();
-    return sqlite3_changes(sqlite3_db_handle(stmt_));
+    return changes;
+}
+
+int Statement::ColumnCount() const { return stmt_->ColumnCount(); }
+QString Statement::ColumnName(int column) const { return stmt_->ColumnName(column); }
+QString Statement::ColumnDeclaredType(int column) const { return stmt_->ColumnDeclaredType(column); }
+QString Statement::ColumnStorageType(int column) const { return stmt_->ColumnStorageType(column); }
+
+qint64 Statement::Int(int column) const
+{
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    int length = 0;
+    switch (stmt_->ColumnValue(column, integer, real, data, length)) {
+    case kValueInteger:
+        return integer;
+    case kValueReal:
+        return static_cast<qint64>(real);
+    case kValueText:
+        return QByteArray(data, length).trimmed().toLongLong();
+    default:
+        return 0;
+    }
 }
 
 QString Statement::Text(int column) const
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)) : QString();
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    int length = 0;
+    switch (stmt_->ColumnValue(column, integer, real, data, length)) {
+    case kValueInteger:
+        return QString::number(integer);
+    case kValueReal:
+        return QString::number(real, 'g', 15);
+    case kValueText:
+    case kValueBlob:
+        return QString::fromUtf8(data, length);
+    default:
+        return {};
+    }
 }
 
 QVariant Statement::Value(int column) const
 {
-    switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, column));
-    case SQLITE_TEXT:
-        return QVariant(Text(column));
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt_, column)));
-    }
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    int length = 0;
+    switch (stmt_->ColumnValue(column, integer, real, data, length)) {
+    case kValueInteger:
+        return QVariant(static_cast<qlonglong>(integer));
+    case kValueReal:
+        return QVariant(real);
+    case kValueText:
+        return QVariant(QString::fromUtf8(data, length));
+    case kValueBlob:
+        return QVariant(QByteArray(data, length));
     default:
         return {};
     }
+}
+
+bool Statement::IsNull(int column) const
+{
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    int length = 0;
+    return stmt_->ColumnValue(column, integer, real, data, length) == kValueNull;
 }
 
 } // namespace ads

@@ -5,11 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-#include <sqlite3.h>
 
 namespace ads {
 
 class TAdsConnection;
+class BackendStatement;
 
 class Statement {
 public:
@@ -23,8 +23,9 @@ public:
     void Bind(int position, const QVariant& value);
     void BindInt(int position, qint64 value);
     void BindText(int position, const QString& value);
-    int ParameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
-    int ParameterIndex(const QString& name) const;
+    int ParameterCount() const;
+    // The name of a ":name" parameter without its mark; empty for "?".
+    QString ParameterName(int position) const;
 
     // Steps once: true when a row is available.
     bool Step();
@@ -33,23 +34,25 @@ public:
     // call TAdsConnection::NoteWrite once at the end.
     int Execute(bool noteWrite = true);
 
-    int ColumnCount() const { return sqlite3_column_count(stmt_); }
-    qint64 Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    QString ColumnDeclaredType(int column) const;
+    QString ColumnStorageType(int column) const;
+    qint64 Int(int column) const;
     QString Text(int column) const;
     QVariant Value(int column) const;
-    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    bool IsNull(int column) const;
 
-    sqlite3_stmt* Handle() const { return stmt_; }
+    BackendStatement& Handle() const { return *stmt_; }
     const QString& Sql() const { return sql_; }
 
 private:
     TAdsConnection& connection_;
     QString sql_;
-    sqlite3_stmt* stmt_ = nullptr;
-    bool cached_ = false;
+    BackendStatement* stmt_ = nullptr;
 };
 
 // Binds a value for the engine: the one place where Qt values become engine values.
-void BindVariant(sqlite3* db, sqlite3_stmt* stmt, int position, const QVariant& value);
+void BindVariant(BackendStatement& stmt, int position, const QVariant& value);
 
 } // namespace ads

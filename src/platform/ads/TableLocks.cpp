@@ -1,75 +1,37 @@
 #include "platform/ads/TableLocks.h"
 
 #include "platform/ads/AdsError.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/ads/Backend.h"
 
 namespace ads {
 
-namespace {
-
-    // FNV-1a of the table name, kept well inside the range of a lock offset.
-    off_t LockOffset(const QString& sqlTable)
-    {
-        quint64 hash = 14695981039346656037ull;
-        for (const char c : sqlTable.toUpper().toUtf8()) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-        return static_cast<off_t>(hash & ((1ull << 60) - 1));
-    }
-
-} // namespace
-
-TableLocks::TableLocks(const QString& lockFile)
-    : lockFile_(lockFile)
+TableLocks::TableLocks(Backend& backend)
+    : backend_(backend)
 {
-    fd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-        throw EAdsDatabaseError(AdsErrorKind::Io,
-            QString("Cannot open the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-TableLocks::~TableLocks()
+int TableLocks::Level(const Holds& holds)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool TableLocks::SetLock(const QString& sqlTable, short type)
-{
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = LockOffset(sqlTable);
-    lock.l_len = 1;
-    lock.l_pid = 0;
-    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0)
-        return true;
-    if (errno == EAGAIN || errno == EACCES)
-        return false;
-    throw EAdsDatabaseError(AdsErrorKind::Io,
-        QString("Cannot lock table %1: %2").arg(sqlTable, QString::fromLocal8Bit(std::strerror(errno))));
+    return holds.exclusive > 0 ? kLockExclusive : (holds.shared > 0 ? kLockShared : kLockNone);
 }
 
 void TableLocks::Acquire(const QString& sqlTable, TAdsLockMode mode)
 {
     const QString key = sqlTable.toUpper();
     Holds& holds = holds_[key];
-    const bool needWrite = mode == TAdsLockMode::Exclusive && holds.exclusive == 0;
-    const bool needRead = mode == TAdsLockMode::Shared && holds.shared == 0 && holds.exclusive == 0;
-    if ((needWrite && !SetLock(key, F_WRLCK)) || (needRead && !SetLock(key, F_RDLCK))) {
-        if (holds.shared == 0 && holds.exclusive == 0)
+    const int from = Level(holds);
+    Holds wanted = holds;
+    (mode == TAdsLockMode::Exclusive ? wanted.exclusive : wanted.shared)++;
+    const int to = Level(wanted);
+    if (to != from && !backend_.ChangeLock(key, from, to)) {
+        if (from == kLockNone)
             holds_.remove(key);
         throw EAdsDatabaseError(AdsErrorKind::TableLocked,
             mode == TAdsLockMode::Exclusive
                 ? QString("Table %1 is in use by another user; it cannot be opened exclusively").arg(sqlTable)
                 : QString("Table %1 is opened exclusively by another user").arg(sqlTable));
     }
-    (mode == TAdsLockMode::Exclusive ? holds.exclusive : holds.shared)++;
+    holds = wanted;
 }
 
 void TableLocks::Release(const QString& sqlTable, TAdsLockMode mode)
@@ -78,17 +40,15 @@ void TableLocks::Release(const QString& sqlTable, TAdsLockMode mode)
     auto it = holds_.find(key);
     if (it == holds_.end())
         return;
+    const int from = Level(*it);
     int& count = mode == TAdsLockMode::Exclusive ? it->exclusive : it->shared;
     if (count > 0)
         --count;
-    if (it->exclusive > 0)
-        return;
-    if (it->shared > 0) {
-        SetLock(key, F_RDLCK); // a downgrade never conflicts
-        return;
-    }
-    SetLock(key, F_UNLCK);
-    holds_.erase(it);
+    const int to = Level(*it);
+    if (to != from)
+        backend_.ChangeLock(key, from, to); // a downgrade or release never conflicts
+    if (to == kLockNone)
+        holds_.erase(it);
 }
 
 bool TableLocks::HoldsExclusive(const QString& sqlTable) const

@@ -1,22 +1,23 @@
 #pragma once
-// Table open locks shared by every connection and process on one database folder.
+// Table open locks shared by every connection and process on one database.
 //
-// Each table maps to one byte of the folder's lock file; a connection holds a read lock on that byte
-// while it has the table open shared and a write lock while it has it open exclusive. The locks are
-// open-file-description locks, so two connections of one process conflict just as two processes do,
-// and the system drops them when a process ends. Within one connection, opens are counted and never
-// conflict with each other.
+// A connection holds a shared lock on a table while it has the table open shared and an exclusive
+// one while it has it open exclusive; the backend keeps them where every connection sees them (byte
+// locks on the folder's lock file for a Local database, session locks of the server for a Remote
+// one), and they end with the connection or the process. Within one connection, opens are counted
+// and never conflict with each other.
 #include <QHash>
 #include <QString>
 
 namespace ads {
 
+class Backend;
+
 enum class TAdsLockMode { Shared, Exclusive };
 
 class TableLocks {
 public:
-    explicit TableLocks(const QString& lockFile);
-    ~TableLocks();
+    explicit TableLocks(Backend& backend);
     TableLocks(const TableLocks&) = delete;
     TableLocks& operator=(const TableLocks&) = delete;
 
@@ -32,10 +33,9 @@ private:
         int shared = 0;
         int exclusive = 0;
     };
-    bool SetLock(const QString& sqlTable, short type);
+    static int Level(const Holds& holds);
 
-    int fd_ = -1;
-    QString lockFile_;
+    Backend& backend_;
     QHash<QString, Holds> holds_;
 };
 

@@ -1,17 +1,66 @@
 #pragma once
-// A database in a temporary folder with a small location-scoped table defined in its dictionary.
+// The data layer's tests run on both backends: a database in a temporary folder (Local) and a
+// database of the test's own PostgreSQL server (Remote). Suites derive from AdsDatabaseTest (a
+// place for databases) or AdsFixture (a connected database with a small location-scoped table
+// defined in its dictionary) and are instantiated with ADS_ON_BOTH_BACKENDS(Suite).
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Table.h"
+#include "support/PgServer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-class AdsFixture : public ::testing::Test {
+// Points a connection at a database named by AdsDatabaseTest::Target.
+inline void AttachTarget(ads::TAdsConnection& connection, const QString& target)
+{
+    if (target.startsWith("remote:")) {
+        connection.SetServerType(ads::TAdsServerType::Remote);
+        connection.SetServerConnection(target.mid(7));
+    } else {
+        connection.SetConnectPath(target.mid(6));
+    }
+}
+
+class AdsDatabaseTest : public ::testing::TestWithParam<ads::TAdsServerType> {
 protected:
-    AdsFixture()
+    void SetUp() override
     {
-        connection.SetConnectPath(folder.path());
+        if (Remote()) {
+            PgServer& server = PgServer::Instance();
+            if (!server.Available())
+                GTEST_SKIP() << "Remote backend skipped: " << server.Reason().toStdString();
+            serverDatabase = server.NewDatabase();
+        }
+    }
+
+    bool Remote() const { return GetParam() == ads::TAdsServerType::Remote; }
+
+    // Points a connection at the test's database.
+    void Attach(ads::TAdsConnection& connection) const
+    {
+        if (Remote()) {
+            connection.SetServerType(ads::TAdsServerType::Remote);
+            connection.SetServerConnection(serverDatabase);
+        } else {
+            connection.SetConnectPath(folder.path());
+        }
+    }
+
+    // The same, as text another process can use (see AttachTarget).
+    QString Target() const { return Remote() ? "remote:" + serverDatabase : "local:" + folder.path(); }
+    TempFolder folder;
+    QString serverDatabase;
+};
+
+class AdsFixture : public AdsDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        AdsDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        Attach(connection);
         connection.Connect();
         ads::TAdsTableDef readers;
         readers.name = "READERS.DBF";
@@ -43,6 +92,14 @@ protected:
         return values;
     }
 
-    TempFolder folder;
     ads::TAdsConnection connection;
 };
+
+inline std::string AdsBackendName(const ::testing::TestParamInfo<ads::TAdsServerType>& info)
+{
+    return info.param == ads::TAdsServerType::Remote ? "Remote" : "Local";
+}
+
+#define ADS_ON_BOTH_BACKENDS(Suite)                                                                                    \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                                          \
+        ::testing::Values(ads::TAdsServerType::Local, ads::TAdsServerType::Remote), AdsBackendName)

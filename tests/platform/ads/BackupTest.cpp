@@ -9,7 +9,7 @@ using namespace ads;
 
 using BackupTest = AdsFixture;
 
-TEST_F(BackupTest, ABackupTakenWhileTablesAreOpenRestoresTheirRows)
+TEST_P(BackupTest, ABackupTakenWhileTablesAreOpenRestoresTheirRows)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -30,3 +30,5 @@ TEST_F(BackupTest, ABackupTakenWhileTablesAreOpenRestoresTheirRows)
     EXPECT_THROW(RestoreDatabase(connection, folder.file("missing.backup")), EAdsDatabaseError);
     EXPECT_THROW(BackupDatabase(connection, "/proc/no/such/place/x.backup"), EAdsDatabaseError);
 }
+
+ADS_ON_BOTH_BACKENDS(BackupTest);

@@ -4,22 +4,24 @@
 #include "platform/ads/Schema.h"
 #include "platform/ads/Table.h"
 #include "platform/ads/TableNames.h"
+#include "AdsFixture.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 
 using namespace ads;
 
 namespace {
 
-AdsErrorKind ConnectAs(const QString& folder, const QString& user, const QString& password)
+AdsErrorKind ConnectAs(const std::function<void(TAdsConnection&)>& attach, const QString& user, const QString& password)
 {
     TAdsConnection connection;
-    connection.SetConnectPath(folder);
+    attach(connection);
     connection.SetUsername(user);
     connection.SetPassword(password);
     try {
@@ -34,17 +36,26 @@ AdsErrorKind ConnectAs(const QString& folder, const QString& user, const QString
 
 } // namespace
 
-TEST(ConnectionTest, TheAdministratorCreatesTheDatabaseAndUsersLogInWithTheirPasswords)
+class ConnectionTest : public AdsDatabaseTest {
+protected:
+    std::function<void(TAdsConnection&)> Place() const
+    {
+        return [this](TAdsConnection& connection) { Attach(connection); };
+    }
+};
+
+TEST_P(ConnectionTest, TheAdministratorCreatesTheDatabaseAndUsersLogInWithTheirPasswords)
 {
-    TempFolder folder;
     TAdsConnection admin;
-    admin.SetConnectPath(folder.path());
+    Attach(admin);
     bool connectedEvent = false;
     admin.AfterConnect = [&] { connectedEvent = true; };
     admin.Connect();
     EXPECT_TRUE(connectedEvent);
-    EXPECT_TRUE(QFileInfo::exists(folder.file(kDatabaseFileName)));
-    EXPECT_EQ(admin.ConnectionType(), "Local");
+    if (!Remote()) {
+        EXPECT_TRUE(QFileInfo::exists(folder.file(kDatabaseFileName)));
+    }
+    EXPECT_EQ(admin.ConnectionType(), Remote() ? "Remote" : "Local");
     EXPECT_TRUE(admin.IsAlive());
 
     TAdsDictionary& dictionary = admin.Dictionary();
@@ -54,15 +65,15 @@ TEST(ConnectionTest, TheAdministratorCreatesTheDatabaseAndUsersLogInWithTheirPas
     EXPECT_TRUE(dictionary.HasUsablePassword("ann"));
 
     const auto connected = AdsErrorKind::Engine;
-    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "s3cret!"), connected);
-    EXPECT_EQ(ConnectAs(folder.path(), "ANN", "s3cret!"), connected); // user names are case-blind
-    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "S3cret!"), AdsErrorKind::LoginRefused);
-    EXPECT_EQ(ConnectAs(folder.path(), "Ann", ""), AdsErrorKind::LoginRefused);
-    EXPECT_EQ(ConnectAs(folder.path(), "ADMIN", ""), AdsErrorKind::LoginRefused);
-    EXPECT_EQ(ConnectAs(folder.path(), "Bob", "s3cret!"), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(Place(), "Ann", "s3cret!"), connected);
+    EXPECT_EQ(ConnectAs(Place(), "ANN", "s3cret!"), connected); // user names are case-blind
+    EXPECT_EQ(ConnectAs(Place(), "Ann", "S3cret!"), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(Place(), "Ann", ""), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(Place(), "ADMIN", ""), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(Place(), "Bob", "s3cret!"), AdsErrorKind::LoginRefused);
 
     dictionary.SetUserPassword("ADMIN", "first");
-    EXPECT_EQ(ConnectAs(folder.path(), "admin", "first"), connected);
+    EXPECT_EQ(ConnectAs(Place(), "admin", "first"), connected);
     EXPECT_THROW(dictionary.SetUserPassword("ADMIN", ""), EAdsDatabaseError);
 
     // Passwords are stored only as salted hashes.
@@ -70,11 +81,10 @@ TEST(ConnectionTest, TheAdministratorCreatesTheDatabaseAndUsersLogInWithTheirPas
     EXPECT_THROW(users.Open(), EAdsDatabaseError); // the dictionary's own tables are not reachable as tables
 }
 
-TEST(ConnectionTest, OnlyTheAdministratorChangesTheDictionaryAndUsersChangeTheirOwnPassword)
+TEST_P(ConnectionTest, OnlyTheAdministratorChangesTheDictionaryAndUsersChangeTheirOwnPassword)
 {
-    TempFolder folder;
     TAdsConnection admin;
-    admin.SetConnectPath(folder.path());
+    Attach(admin);
     admin.Connect();
     admin.Dictionary().CreateUser("Ann", "one");
     admin.Dictionary().CreateGroup("Guards");
@@ -85,7 +95,7 @@ TEST(ConnectionTest, OnlyTheAdministratorChangesTheDictionaryAndUsersChangeTheir
     admin.Dictionary().SetVersion(6, 2);
 
     TAdsConnection ann;
-    ann.SetConnectPath(folder.path());
+    Attach(ann);
     ann.SetUsername("Ann");
     ann.SetPassword("one");
     ann.Connect();
@@ -96,27 +106,26 @@ TEST(ConnectionTest, OnlyTheAdministratorChangesTheDictionaryAndUsersChangeTheir
     EXPECT_THROW(ann.Dictionary().SetVersion(9, 9), EAdsDatabaseError);
     EXPECT_THROW(ann.ChangeOwnPassword("wrong", "two"), EAdsDatabaseError);
     ann.ChangeOwnPassword("one", "two");
-    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "two"), AdsErrorKind::Engine);
+    EXPECT_EQ(ConnectAs(Place(), "Ann", "two"), AdsErrorKind::Engine);
 
     admin.Dictionary().RemoveUserFromGroup("Ann", "Guards");
     EXPECT_EQ(admin.Dictionary().UserGroups("Ann").join(';'), "Supervisors");
     admin.Dictionary().DropUser("Ann");
-    EXPECT_EQ(ConnectAs(folder.path(), "Ann", "two"), AdsErrorKind::LoginRefused);
+    EXPECT_EQ(ConnectAs(Place(), "Ann", "two"), AdsErrorKind::LoginRefused);
     EXPECT_EQ(admin.Dictionary().Groups().join(';'), "Guards;Supervisors");
 
     // A free connection reaches the bare folder: no dictionary version, no tables made from definitions.
     TAdsConnection free;
-    free.SetConnectPath(folder.path());
+    Attach(free);
     free.SetFreeConnection(true);
     free.Connect();
     EXPECT_EQ(free.Dictionary().VersionMajor(), 0);
 }
 
-TEST(ConnectionTest, TableDefinitionsAndProcedureRegistrationsAreKept)
+TEST_P(ConnectionTest, TableDefinitionsAndProcedureRegistrationsAreKept)
 {
-    TempFolder folder;
     TAdsConnection admin;
-    admin.SetConnectPath(folder.path());
+    Attach(admin);
     admin.Connect();
     TAdsTableDef def { "BadgeLayouts.adt", ParseFieldList("LAYOUT_NAME,Char,60;SHOW_CARD,Logical"), { { "NAME", "LAYOUT_NAME" } } };
     admin.Dictionary().DefineTable(def);
@@ -136,11 +145,10 @@ TEST(ConnectionTest, TableDefinitionsAndProcedureRegistrationsAreKept)
     EXPECT_TRUE(admin.Dictionary().Procedures().isEmpty());
 }
 
-TEST(ConnectionTest, AConnectionBelongsToTheThreadThatOpenedIt)
+TEST_P(ConnectionTest, AConnectionBelongsToTheThreadThatOpenedIt)
 {
-    TempFolder folder;
     TAdsConnection connection;
-    connection.SetConnectPath(folder.path());
+    Attach(connection);
     connection.Connect();
     AdsErrorKind kind = AdsErrorKind::Engine;
     std::thread other([&] {
@@ -157,19 +165,18 @@ TEST(ConnectionTest, AConnectionBelongsToTheThreadThatOpenedIt)
     bool worked = false;
     std::thread own([&] {
         TAdsConnection mine;
-        mine.SetConnectPath(folder.path());
+        Attach(mine);
         mine.Connect();
-        worked = mine.Execute("CREATE TABLE T1(a)") >= 0;
+        worked = mine.Execute("CREATE TABLE T1(a INTEGER)") >= 0;
     });
     own.join();
     EXPECT_TRUE(worked);
 }
 
-TEST(ConnectionTest, TransactionsCommitOrRollBackAsAWhole)
+TEST_P(ConnectionTest, TransactionsCommitOrRollBackAsAWhole)
 {
-    TempFolder folder;
     TAdsConnection connection;
-    connection.SetConnectPath(folder.path());
+    Attach(connection);
     connection.Connect();
     CreateTable(connection, "COUNTS.DBF", "N,Integer");
     {
@@ -198,7 +205,7 @@ TEST(ConnectionTest, TransactionsCommitOrRollBackAsAWhole)
     EXPECT_FALSE(connection.IsAlive());
 }
 
-TEST(ConnectionTest, AReadOnlyDatabaseIsRefusedBeforeItIsOpenedAndLeavesNothingBehind)
+TEST(LocalConnectionTest, AReadOnlyDatabaseIsRefusedBeforeItIsOpenedAndLeavesNothingBehind)
 {
     const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     const QFile::Permissions readWrite = readOnly | QFile::WriteOwner;
@@ -239,3 +246,5 @@ TEST(ConnectionTest, AReadOnlyDatabaseIsRefusedBeforeItIsOpenedAndLeavesNothingB
         EXPECT_NO_THROW(connection.Connect());
     }
 }
+
+ADS_ON_BOTH_BACKENDS(ConnectionTest);

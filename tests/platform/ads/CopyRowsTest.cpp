@@ -8,8 +8,11 @@ using namespace ads;
 
 class CopyRowsTest : public AdsFixture {
 protected:
-    CopyRowsTest()
+    void SetUp() override
     {
+        AdsFixture::SetUp();
+        if (IsSkipped())
+            return;
         readers.Open();
         for (int node = 1; node <= 250; ++node)
             AddReader(readers, node, QString("R%1").arg(node), node % 2 ? "Odd" : "Even");
@@ -19,7 +22,7 @@ protected:
     TAdsTable readers { connection, "READERS" };
 };
 
-TEST_F(CopyRowsTest, TheRowsInViewAreAppendedFieldByField)
+TEST_P(CopyRowsTest, TheRowsInViewAreAppendedFieldByField)
 {
     readers.SetIndexName("NODESS");
     readers.SetFilter("UPPER(LOCATION) = 'EVEN'");
@@ -45,7 +48,7 @@ TEST_F(CopyRowsTest, TheRowsInViewAreAppendedFieldByField)
     EXPECT_FALSE(archive.FieldByName("EXTRA").AsBool());
 }
 
-TEST_F(CopyRowsTest, AStoppedOrImpossibleCopyAddsNothing)
+TEST_P(CopyRowsTest, AStoppedOrImpossibleCopyAddsNothing)
 {
     EXPECT_THROW(CopyRows(readers, "ARCHIVE", [](int percent) { return percent < 50; }), EAdsDatabaseError);
     EXPECT_THROW(CopyRows(readers, "READERS"), EAdsDatabaseError);
@@ -54,3 +57,5 @@ TEST_F(CopyRowsTest, AStoppedOrImpossibleCopyAddsNothing)
     archive.Open();
     EXPECT_EQ(archive.RecordCount(), 0);
 }
+
+ADS_ON_BOTH_BACKENDS(CopyRowsTest);

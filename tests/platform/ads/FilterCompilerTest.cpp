@@ -8,8 +8,11 @@ using namespace ads;
 
 class FilterCompilerTest : public AdsFixture {
 protected:
-    FilterCompilerTest()
+    void SetUp() override
     {
+        AdsFixture::SetUp();
+        if (IsSkipped())
+            return;
         readers.Open();
         AddReader(readers, 1, "Door", "Main Site");
         AddReader(readers, 2, "Lift", "MAIN SITE");
@@ -37,7 +40,7 @@ protected:
     TAdsTable readers { connection, "READERS" };
 };
 
-TEST_F(FilterCompilerTest, FiltersSelectTheRowsTheirExpressionsDescribe)
+TEST_P(FilterCompilerTest, FiltersSelectTheRowsTheirExpressionsDescribe)
 {
     const struct {
         const char* filter;
@@ -70,7 +73,7 @@ TEST_F(FilterCompilerTest, FiltersSelectTheRowsTheirExpressionsDescribe)
         EXPECT_EQ(Nodes(c.filter), c.nodes) << c.filter;
 }
 
-TEST_F(FilterCompilerTest, ANameWithQuotesMatchesExactlyItsRow)
+TEST_P(FilterCompilerTest, ANameWithQuotesMatchesExactlyItsRow)
 {
     const QString filter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
     EXPECT_EQ(Nodes(filter, { "O'Brien's" }), "3");
@@ -82,7 +85,7 @@ TEST_F(FilterCompilerTest, ANameWithQuotesMatchesExactlyItsRow)
     EXPECT_EQ(Nodes("UPPER(LOCATION)=UPPER(:loc) OR UPPER(READER_ID) = UPPER(:loc)", { "north" }), "5,17");
 }
 
-TEST_F(FilterCompilerTest, TheFilterNeverCarriesTextIntoTheSql)
+TEST_P(FilterCompilerTest, TheFilterNeverCarriesTextIntoTheSql)
 {
     const auto lookup = [this](const QString& name) -> const TAdsFieldDef* {
         const TAdsField* field = readers.FindField(name);
@@ -95,7 +98,7 @@ TEST_F(FilterCompilerTest, TheFilterNeverCarriesTextIntoTheSql)
     EXPECT_EQ(compiled.params.size(), 2);
 }
 
-TEST_F(FilterCompilerTest, RecordCountRespectsTheFilterUnlessAskedNotTo)
+TEST_P(FilterCompilerTest, RecordCountRespectsTheFilterUnlessAskedNotTo)
 {
     readers.SetFilter("UPPER(LOCATION) = 'NORTH'");
     readers.SetFiltered(true);
@@ -108,7 +111,7 @@ TEST_F(FilterCompilerTest, RecordCountRespectsTheFilterUnlessAskedNotTo)
     EXPECT_EQ(readers.RecordCount(), 2);
 }
 
-TEST_F(FilterCompilerTest, BadFiltersRaiseAndLeaveTheOldFilter)
+TEST_P(FilterCompilerTest, BadFiltersRaiseAndLeaveTheOldFilter)
 {
     readers.SetFilter("NODE_ID = 1");
     readers.SetFiltered(true);
@@ -119,7 +122,7 @@ TEST_F(FilterCompilerTest, BadFiltersRaiseAndLeaveTheOldFilter)
     EXPECT_EQ(readers.RecordCount(), 1);
 }
 
-TEST_F(FilterCompilerTest, NestingIsLimitedSoADeepFilterRaisesInsteadOfExhaustingTheStack)
+TEST_P(FilterCompilerTest, NestingIsLimitedSoADeepFilterRaisesInsteadOfExhaustingTheStack)
 {
     const auto nested = [](const QString& open, const QString& inner, const QString& close, int depth) {
         return open.repeated(depth) + inner + close.repeated(depth);
@@ -136,13 +139,27 @@ TEST_F(FilterCompilerTest, NestingIsLimitedSoADeepFilterRaisesInsteadOfExhaustin
     EXPECT_EQ(readers.Filter(), "NODE_ID = 1");
 }
 
-TEST_F(FilterCompilerTest, ACaseBlindLocationFilterUsesTheLocationIndex)
+TEST_P(FilterCompilerTest, ACaseBlindLocationFilterUsesTheLocationIndex)
 {
     const auto lookup = [this](const QString& name) -> const TAdsFieldDef* {
         const TAdsField* field = readers.FindField(name);
         return field ? &field->Definition() : nullptr;
     };
     const TAdsCompiledFilter compiled = CompileFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { "North" }, lookup, false);
+    if (Remote()) {
+        // The server's planner scans a table this small whole unless told otherwise.
+        connection.Execute("SET enable_seqscan = off");
+        Statement plan(connection, "EXPLAIN SELECT __recno FROM READERS WHERE __deleted = 0 AND " + compiled.sql);
+        for (int i = 0; i < compiled.params.size(); ++i)
+            plan.Bind(i + 1, compiled.params[i]);
+        QStringList steps;
+        while (plan.Step())
+            steps << plan.Text(0);
+        const QString text = steps.join('\n');
+        EXPECT_TRUE(text.contains("Index Scan using \"ix$rdrlr$")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Index Cond: ((location)")) << text.toStdString();
+        return;
+    }
     Statement plan(connection, "EXPLAIN QUERY PLAN SELECT __recno FROM READERS WHERE __deleted = 0 AND " + compiled.sql);
     for (int i = 0; i < compiled.params.size(); ++i)
         plan.Bind(i + 1, compiled.params[i]);
@@ -153,3 +170,5 @@ TEST_F(FilterCompilerTest, ACaseBlindLocationFilterUsesTheLocationIndex)
     EXPECT_TRUE(text.contains("USING INDEX")) << text.toStdString();
     EXPECT_TRUE(text.contains("LOCATION=?")) << text.toStdString();
 }
+
+ADS_ON_BOTH_BACKENDS(FilterCompilerTest);

@@ -12,8 +12,11 @@ using namespace ads;
 
 class QueryTest : public AdsFixture {
 protected:
-    QueryTest()
+    void SetUp() override
     {
+        AdsFixture::SetUp();
+        if (IsSkipped())
+            return;
         TAdsTable readers(connection, "READERS");
         readers.Open();
         AddReader(readers, 1, "Door", "O'Brien's");
@@ -30,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(QueryTest, StatementsInTheProgramsDialectRunWithBoundValues)
+TEST_P(QueryTest, StatementsInTheProgramsDialectRunWithBoundValues)
 {
     EXPECT_EQ(Exec("UPDATE [READERS.DBF] SET PC_LOGIN = .T. WHERE (UPPER(LOCATION) = UPPER(?));", { "O'BRIEN'S" }), 2);
     EXPECT_EQ(Exec("UPDATE [Readers.dbf] SET PC_LOGIN = False WHERE NODE_ID = 2 AND PC_LOGIN = True"), 1);
@@ -57,15 +60,17 @@ TEST_F(QueryTest, StatementsInTheProgramsDialectRunWithBoundValues)
     EXPECT_EQ(Exec("DELETE FROM [Readers.DBF] WHERE (UPPER(LOCATION) = ?) AND (NODE_ID = ?);", { "O'BRIEN'S", 1 }), 1);
 }
 
-TEST_F(QueryTest, AFailedStatementRaisesWithTheDatabasesMessage)
+TEST_P(QueryTest, AFailedStatementRaisesWithTheDatabasesMessage)
 {
+    // Each engine's own words.
     const struct {
         const char* sql;
         const char* message;
+        const char* serverMessage;
     } cases[] = {
-        { "UPDATE [NOSUCH.DBF] SET A = 1", "no such table: NOSUCH" },
-        { "UPDATE [READERS.DBF] SET NOSUCH = 1", "no such column: NOSUCH" },
-        { "SELEC * FROM READERS", "syntax error" },
+        { "UPDATE [NOSUCH.DBF] SET A = 1", "no such table: NOSUCH", "relation \"nosuch\" does not exist" },
+        { "UPDATE [READERS.DBF] SET NOSUCH = 1", "no such column: NOSUCH", "column \"nosuch\" of relation \"readers\" does not exist" },
+        { "SELEC * FROM READERS", "syntax error", "syntax error" },
     };
     for (const auto& c : cases) {
         try {
@@ -73,7 +78,7 @@ TEST_F(QueryTest, AFailedStatementRaisesWithTheDatabasesMessage)
             ADD_FAILURE() << c.sql;
         } catch (const EAdsDatabaseError& e) {
             EXPECT_EQ(e.Kind(), AdsErrorKind::Engine);
-            EXPECT_TRUE(e.Message().contains(c.message)) << e.what();
+            EXPECT_TRUE(e.Message().contains(Remote() ? c.serverMessage : c.message)) << e.what();
             EXPECT_NE(e.EngineCode(), 0);
         }
     }
@@ -82,7 +87,7 @@ TEST_F(QueryTest, AFailedStatementRaisesWithTheDatabasesMessage)
     EXPECT_THROW(Exec("UPDATE [READERS.DBF] SET RDR_TYPE = ?"), EAdsDatabaseError); // no value given
 }
 
-TEST_F(QueryTest, CreateTableMakesATableOfTheClassicTypes)
+TEST_P(QueryTest, CreateTableMakesATableOfTheClassicTypes)
 {
     const QString name = UserTableName(TAdsUserTable::AnswerTable, "O'Brien's");
     Exec("Create Table \"" + name + "\" ( NODE_ID Numeric( 3 ,0 ), LOCATION Char( 30 ), USERNUM Numeric( 10 ,0 ), "
@@ -96,10 +101,10 @@ TEST_F(QueryTest, CreateTableMakesATableOfTheClassicTypes)
     EXPECT_TRUE(TableExists(connection, "archive1.dbf"));
 }
 
-TEST_F(QueryTest, StatementsFailWhileAnotherConnectionHoldsTheirTableExclusively)
+TEST_P(QueryTest, StatementsFailWhileAnotherConnectionHoldsTheirTableExclusively)
 {
     TAdsConnection second;
-    second.SetConnectPath(folder.path());
+    Attach(second);
     second.Connect();
     TAdsTable exclusive(second, "READERS");
     exclusive.SetExclusive(true);
@@ -127,7 +132,7 @@ public:
 
 } // namespace
 
-TEST_F(QueryTest, ProceduresRunThroughTheHostOrReportThatTheyAreMissing)
+TEST_P(QueryTest, ProceduresRunThroughTheHostOrReportThatTheyAreMissing)
 {
     TAdsQuery missing(connection, "EXECUTE PROCEDURE AbortDownload();");
     try {
@@ -152,7 +157,7 @@ TEST_F(QueryTest, ProceduresRunThroughTheHostOrReportThatTheyAreMissing)
     EXPECT_TRUE(QFileInfo::exists(backup));
 }
 
-TEST_F(QueryTest, AStatementStoppedFromItsProgressCallbackChangesNothing)
+TEST_P(QueryTest, AStatementStoppedFromItsProgressCallbackChangesNothing)
 {
     Exec("CREATE TABLE [MANY.DBF] (N Integer)");
     Exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000) INSERT INTO [MANY.DBF](N) SELECT x FROM c");
@@ -165,3 +170,5 @@ TEST_F(QueryTest, AStatementStoppedFromItsProgressCallbackChangesNothing)
     sum.Open();
     EXPECT_EQ(sum.FieldByName("TOTAL").AsInteger(), 50000LL * 50001 / 2);
 }
+
+ADS_ON_BOTH_BACKENDS(QueryTest);

@@ -8,8 +8,11 @@ using namespace ads;
 
 class RestructureTest : public AdsFixture {
 protected:
-    RestructureTest()
+    void SetUp() override
     {
+        AdsFixture::SetUp();
+        if (IsSkipped())
+            return;
         CreateTable(connection, "OLDREADERS.DBF", "NODE_ID,Numeric,3,0;READER_ID,Char,20;RDR_TYPE,Numeric,2,0;SW_REV,Numeric,6,2");
         CreateIndex(connection, "OLDREADERS", { "RDRNODE", "NODE_ID" });
         TAdsTable table(connection, "OLDREADERS");
@@ -25,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(RestructureTest, AddedFieldsStartEmptyAndRowsAreKept)
+TEST_P(RestructureTest, AddedFieldsStartEmptyAndRowsAreKept)
 {
     RestructureTable(connection, "OldReaders.dbf", "INCLOUD,Logical;GROUP_ID,Char,30;DL_STRT,Date;TIMESTAMP1,Numeric,10,0");
     TAdsTable table(connection, "OLDREADERS");
@@ -44,7 +47,7 @@ TEST_F(RestructureTest, AddedFieldsStartEmptyAndRowsAreKept)
     EXPECT_EQ(table.RecordCount(), 3);
 }
 
-TEST_F(RestructureTest, ATypeChangeKeepsTheDataAndTheIndexes)
+TEST_P(RestructureTest, ATypeChangeKeepsTheDataAndTheIndexes)
 {
     EXPECT_EQ(ReadStructure(connection, "OLDREADERS").Field("RDR_TYPE")->Size(), 2);
     RestructureTable(connection, "OLDREADERS", {}, "RDR_TYPE,RDR_TYPE,Integer;SW_REV,Char,10");
@@ -63,10 +66,10 @@ TEST_F(RestructureTest, ATypeChangeKeepsTheDataAndTheIndexes)
     EXPECT_EQ(table.FieldByName("READER_ID").AsString(), "R2");
 }
 
-TEST_F(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
+TEST_P(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
 {
     TAdsConnection second;
-    second.SetConnectPath(folder.path());
+    Attach(second);
     second.Connect();
     TAdsTable open(second, "OLDREADERS");
     open.Open();
@@ -85,3 +88,5 @@ TEST_F(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
     EXPECT_THROW(RestructureTable(connection, "OLDREADERS", "X,Char"), EAdsDatabaseError); // Char needs a width
     EXPECT_THROW(RestructureTable(connection, "NOSUCH", "X,Logical"), EAdsDatabaseError);
 }
+
+ADS_ON_BOTH_BACKENDS(RestructureTest);

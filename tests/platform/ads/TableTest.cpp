@@ -7,7 +7,7 @@ using namespace ads;
 
 using TableTest = AdsFixture;
 
-TEST_F(TableTest, AMissingTableIsCreatedOnFirstOpenWithExactlyItsDefinedFields)
+TEST_P(TableTest, AMissingTableIsCreatedOnFirstOpenWithExactlyItsDefinedFields)
 {
     EXPECT_FALSE(TableExists(connection, "readers.dbf"));
     TAdsTable readers(connection, "Readers.DBF");
@@ -28,7 +28,7 @@ TEST_F(TableTest, AMissingTableIsCreatedOnFirstOpenWithExactlyItsDefinedFields)
     EXPECT_EQ(indexes.join(','), "NODESS,RDRLR,RDRTRNDLOC");
 }
 
-TEST_F(TableTest, ATableWithoutDefinitionIsNotFound)
+TEST_P(TableTest, ATableWithoutDefinitionIsNotFound)
 {
     TAdsTable missing(connection, "NOSUCH.DBF");
     try {
@@ -40,7 +40,7 @@ TEST_F(TableTest, ATableWithoutDefinitionIsNotFound)
     EXPECT_FALSE(missing.Active());
 }
 
-TEST_F(TableTest, ValuesAreStoredAsTheirFieldsHoldThem)
+TEST_P(TableTest, ValuesAreStoredAsTheirFieldsHoldThem)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -72,7 +72,7 @@ TEST_F(TableTest, ValuesAreStoredAsTheirFieldsHoldThem)
     EXPECT_THROW(readers.FieldByName("NODE_ID").SetInteger(5), EAdsDatabaseError); // not in edit mode
 }
 
-TEST_F(TableTest, WalksInIndexOrderBothWaysAndFindsKeys)
+TEST_P(TableTest, WalksInIndexOrderBothWaysAndFindsKeys)
 {
     TAdsTable readers(connection, "READERS.DBF");
     readers.Open();
@@ -114,7 +114,7 @@ TEST_F(TableTest, WalksInIndexOrderBothWaysAndFindsKeys)
     EXPECT_EQ(readers.IndexName(), "RDRTRNDLOC");
 }
 
-TEST_F(TableTest, WalksStayCorrectAcrossManyWindowsOfEqualKeys)
+TEST_P(TableTest, WalksStayCorrectAcrossManyWindowsOfEqualKeys)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -151,7 +151,7 @@ TEST_F(TableTest, WalksStayCorrectAcrossManyWindowsOfEqualKeys)
     EXPECT_EQ(back, 3000);
 }
 
-TEST_F(TableTest, RangesLimitTheViewToKeysBetweenTwoValues)
+TEST_P(TableTest, RangesLimitTheViewToKeysBetweenTwoValues)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -168,7 +168,7 @@ TEST_F(TableTest, RangesLimitTheViewToKeysBetweenTwoValues)
     EXPECT_EQ(readers.RecordCount(), 6);
 }
 
-TEST_F(TableTest, EditingPostsCancelsAndKeepsThePosition)
+TEST_P(TableTest, EditingPostsCancelsAndKeepsThePosition)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -209,7 +209,7 @@ TEST_F(TableTest, EditingPostsCancelsAndKeepsThePosition)
     EXPECT_FALSE(readers.GotoRecord(9999));
 }
 
-TEST_F(TableTest, EventsRunAroundEachOperationAndAbortStopsIt)
+TEST_P(TableTest, EventsRunAroundEachOperationAndAbortStopsIt)
 {
     TAdsTable readers(connection, "READERS");
     QStringList events;
@@ -245,7 +245,7 @@ TEST_F(TableTest, EventsRunAroundEachOperationAndAbortStopsIt)
     EXPECT_EQ(readers.State(), TAdsDataSetState::Browse);
 }
 
-TEST_F(TableTest, CalculatedFieldsAreFilledForEachRowRead)
+TEST_P(TableTest, CalculatedFieldsAreFilledForEachRowRead)
 {
     TAdsTable readers(connection, "READERS");
     readers.AddCalculatedField("RDR_VER", TAdsFieldType::Char, 20);
@@ -267,7 +267,7 @@ TEST_F(TableTest, CalculatedFieldsAreFilledForEachRowRead)
     EXPECT_TRUE(readers.FieldByName("RDR_VER").Calculated());
 }
 
-TEST_F(TableTest, DeletedRowsStayHiddenUntilShownAndPackRemovesThem)
+TEST_P(TableTest, DeletedRowsStayHiddenUntilShownAndPackRemovesThem)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -297,7 +297,7 @@ TEST_F(TableTest, DeletedRowsStayHiddenUntilShownAndPackRemovesThem)
     EXPECT_TRUE(readers.Eof());
 }
 
-TEST_F(TableTest, ADeletingWalkWithShowDeletedVisitsEveryMatchingRowOnce)
+TEST_P(TableTest, ADeletingWalkWithShowDeletedVisitsEveryMatchingRowOnce)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -330,13 +330,13 @@ TEST_F(TableTest, ADeletingWalkWithShowDeletedVisitsEveryMatchingRowOnce)
     EXPECT_EQ(readers.RecordCount(), 0);
 }
 
-TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherConnectionHasTheTableOpen)
+TEST_P(TableTest, ExclusiveOpenFailsWhileAnotherConnectionHasTheTableOpen)
 {
     TAdsTable mine(connection, "READERS");
     mine.Open();
 
     TAdsConnection second;
-    second.SetConnectPath(folder.path());
+    Attach(second);
     second.Connect();
     TAdsTable theirs(second, "readers.dbf");
     theirs.SetExclusive(true);
@@ -360,7 +360,7 @@ TEST_F(TableTest, ExclusiveOpenFailsWhileAnotherConnectionHasTheTableOpen)
     EXPECT_TRUE(sameConnection.Active());
 }
 
-TEST_F(TableTest, RenameDropAndExistsActOnTables)
+TEST_P(TableTest, RenameDropAndExistsActOnTables)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
@@ -389,14 +389,14 @@ TEST_F(TableTest, RenameDropAndExistsActOnTables)
     EXPECT_FALSE(DropTableIfExists(connection, "Readers.dbf"));
 }
 
-TEST_F(TableTest, RowsWrittenByAnotherConnectionAppearAfterRefresh)
+TEST_P(TableTest, RowsWrittenByAnotherConnectionAppearAfterRefresh)
 {
     TAdsTable readers(connection, "READERS");
     readers.Open();
     AddReader(readers, 1, "A", "L");
 
     TAdsConnection second;
-    second.SetConnectPath(folder.path());
+    Attach(second);
     second.Connect();
     TAdsTable theirs(second, "READERS");
     theirs.Open();
@@ -410,3 +410,5 @@ TEST_F(TableTest, RowsWrittenByAnotherConnectionAppearAfterRefresh)
     EXPECT_EQ(readers.FieldByName("READER_ID").AsString(), "A2");
     EXPECT_EQ(readers.RecordCount(), 2);
 }
+
+ADS_ON_BOTH_BACKENDS(TableTest);

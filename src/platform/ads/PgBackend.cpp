@@ -1,0 +1,719 @@
+#include "platform/ads/PgBackend.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/ServerSql.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+#include <cstring>
+#include <libpq-fe.h>
+#include <poll.h>
+#include <string>
+#include <vector>
+
+namespace ads {
+
+namespace {
+
+    constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+                  kFloat8 = 701, kNumeric = 1700;
+
+    // The server's five-character error code as a number (never 0), for EAdsDatabaseError::EngineCode.
+    int CodeOf(const char* sqlState)
+    {
+        if (!sqlState || !*sqlState)
+            return 1;
+        return static_cast<int>(QByteArray(sqlState).toLongLong(nullptr, 36)) | 1 << 30;
+    }
+
+    QString ResultMessage(const PGresult* result, pg_conn* conn)
+    {
+        const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        QString message = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+        if (const char* detail = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr)
+            message += " (" + QString::fromUtf8(detail).trimmed() + ")";
+        return message;
+    }
+
+    // The lock number of a table name (FNV-1a), the same on every workstation.
+    qint64 LockKey(const QString& key)
+    {
+        quint64 hash = 14695981039346656037ull;
+        for (const char c : key.toUtf8()) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        return static_cast<qint64>(hash);
+    }
+
+    // The field type FieldDefs.h declares for a column of the server's type.
+    QString DeclaredFromServer(const QString& typeName, const QString& formatted)
+    {
+        if (typeName == "ads_logical")
+            return "LOGICAL";
+        if (typeName == "ads_date")
+            return "DATE TEXT";
+        if (typeName == "ads_memo")
+            return "MEMO TEXT";
+        if (typeName == "bytea")
+            return "BLOB";
+        if (typeName == "int8" || typeName == "int4" || typeName == "int2")
+            return "INTEGER";
+        if (typeName == "float8" || typeName == "float4")
+            return "REAL";
+        if (typeName == "numeric")
+            return formatted.toUpper().remove(' ');
+        if (typeName == "varchar")
+            return formatted.toUpper().replace("CHARACTER VARYING", "CHAR");
+        return typeName.toUpper();
+    }
+
+    // What the layer keeps in every database of the server: created once, by the first connection.
+    const char* const kDatabaseObjects = R"sql(
+SELECT pg_advisory_xact_lock(7143200101);
+DO $do$ BEGIN
+IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'ads_nocase') THEN
+  CREATE COLLATION ads_nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+END IF;
+IF to_regtype('ads_logical') IS NULL THEN CREATE DOMAIN ads_logical AS smallint; END IF;
+IF to_regtype('ads_date') IS NULL THEN CREATE DOMAIN ads_date AS text; END IF;
+IF to_regtype('ads_memo') IS NULL THEN CREATE DOMAIN ads_memo AS bytea; END IF;
+IF to_regprocedure('ads_layer_version()') IS NULL THEN
+  CREATE OR REPLACE FUNCTION padr(v text, w integer, f text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $f$
+    SELECT CASE WHEN coalesce(f, ' ') IN (' ', '') THEN rtrim(left(v, greatest(w, 0)), ' ')
+                ELSE rpad(left(v, greatest(w, 0)), greatest(w, 0), left(f, 1)) END $f$;
+  CREATE OR REPLACE FUNCTION str(v double precision, w integer DEFAULT 10, d integer DEFAULT 0) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $f$
+    SELECT CASE WHEN v IS NULL THEN NULL
+                WHEN length(t) > ww THEN repeat('*', ww) ELSE lpad(t, ww) END
+    FROM (SELECT round(v::numeric, greatest(coalesce(d, 0), 0))::text AS t,
+                 CASE WHEN coalesce(w, 0) <= 0 THEN 10 ELSE w END AS ww) s $f$;
+  CREATE OR REPLACE FUNCTION dtos(v text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+    SELECT CASE WHEN v IS NULL OR length(v) < 10 THEN '        '
+                ELSE substr(v, 1, 4) || substr(v, 6, 2) || substr(v, 9, 2) END $f$;
+  CREATE OR REPLACE FUNCTION printf(f text, v text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+    DECLARE m text[] := regexp_match(f, '^%(-?)([0-9]*)(?:\.([0-9]+))?s$'); t text := v; w integer;
+    BEGIN
+      IF m IS NULL OR v IS NULL THEN RETURN v; END IF;
+      IF m[3] IS NOT NULL THEN t := left(t, m[3]::integer); END IF;
+      w := coalesce(nullif(m[2], '')::integer, 0);
+      IF length(t) >= w THEN RETURN t; END IF;
+      RETURN CASE WHEN m[1] = '-' THEN rpad(t, w) ELSE lpad(t, w) END;
+    END $f$;
+  CREATE OR REPLACE FUNCTION printf(f text, v numeric) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+    DECLARE m text[] := regexp_match(f, '^%\.([0-9]+)f$');
+    BEGIN
+      IF m IS NULL OR v IS NULL THEN RETURN v::text; END IF;
+      RETURN round(v, m[1]::integer)::text;
+    END $f$;
+  CREATE OR REPLACE FUNCTION ads_layer_version() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1';
+END IF;
+END $do$;
+)sql";
+
+} // namespace
+
+class PgBackend::Stmt : public BackendStatement {
+public:
+    Stmt(PgBackend& backend, const QString& sql)
+        : backend_(backend)
+        , sql_(sql)
+    {
+        const ServerSql translated = TranslateForServer(sql);
+        serverSql_ = translated.sql.toUtf8();
+        parameterNames_ = translated.parameterNames;
+        name_ = QByteArray("ads") + QByteArray::number(++backend_.nextName_);
+        Prepare();
+    }
+    ~Stmt() override
+    {
+        PQclear(result_);
+        PQclear(description_);
+    }
+
+    void Deallocate()
+    {
+        if (PQstatus(backend_.conn_) == CONNECTION_OK)
+            PQclear(PQexec(backend_.conn_, ("DEALLOCATE " + name_).constData()));
+    }
+
+    const QString& Sql() const override { return sql_; }
+    int ParameterCount() const override { return static_cast<int>(values_.size()); }
+    QString ParameterName(int position) const override { return parameterNames_.value(position - 1); }
+    void BindNull(int position) override { Slot(position) = Value {}; }
+    void BindInt(int position, qint64 value) override { Slot(position) = Value { QByteArray::number(value), false, true }; }
+    void BindDouble(int position, double value) override
+    {
+        Slot(position) = Value { QByteArray::number(value, 'g', 17), false, true };
+    }
+    void BindText(int position, const char* utf8, int length) override
+    {
+        Slot(position) = Value { QByteArray(utf8, length), false, true };
+    }
+    void BindBlob(int position, const char* data, int length) override
+    {
+        Slot(position) = Value { QByteArray(data, length), true, true };
+    }
+
+    bool Step() override
+    {
+        if (!result_)
+            Run();
+        decoded_.clear();
+        if (++row_ < rows_)
+            return true;
+        row_ = rows_;
+        return false;
+    }
+    void Reset() override
+    {
+        PQclear(result_);
+        result_ = nullptr;
+        rows_ = 0;
+        row_ = -1;
+        for (Value& value : values_)
+            value = Value {};
+    }
+    qint64 Changes() const override { return changes_; }
+
+    int ColumnCount() const override { return PQnfields(description_); }
+    QString ColumnName(int column) const override
+    {
+        const QString name = QString::fromUtf8(PQfname(description_, column));
+        QString declaredName;
+        const Oid table = PQftable(description_, column);
+        if (table != InvalidOid)
+            backend_.DeclaredType(table, PQftablecol(description_, column), &declaredName);
+        return declaredName.compare(name, Qt::CaseInsensitive) == 0 ? declaredName : name;
+    }
+    QString ColumnDeclaredType(int column) const override
+    {
+        const Oid table = PQftable(description_, column);
+        if (table != InvalidOid)
+            return backend_.DeclaredType(table, PQftablecol(description_, column), nullptr);
+        return {};
+    }
+    QString ColumnStorageType(int column) const override
+    {
+        switch (PQftype(description_, column)) {
+        case kBool:
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return "bigint";
+        case kNumeric:
+            return "numeric";
+        case kFloat4:
+        case kFloat8:
+            return "double precision";
+        case kBytea:
+            return "bytea";
+        default:
+            return "text";
+        }
+    }
+    int ColumnValue(int column, qint64& integer, double& real, const char*& data, int& length) const override
+    {
+        if (!result_ || row_ < 0 || row_ >= rows_ || PQgetisnull(result_, row_, column))
+            return kValueNull;
+        const char* text = PQgetvalue(result_, row_, column);
+        const int size = PQgetlength(result_, row_, column);
+        switch (PQftype(result_, column)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            integer = QByteArray::fromRawData(text, size).toLongLong();
+            return kValueInteger;
+        case kBool:
+            integer = text[0] == 't' ? 1 : 0;
+            return kValueInteger;
+        case kFloat4:
+        case kFloat8:
+            real = QByteArray::fromRawData(text, size).toDouble();
+            return kValueReal;
+        case kNumeric: {
+            // As the embedded engine keeps NUMERIC: whole values as integers.
+            QByteArray number(text, size);
+            if (number.contains('.')) {
+                while (number.endsWith('0'))
+                    number.chop(1);
+                if (number.endsWith('.'))
+                    number.chop(1);
+            }
+            bool whole = false;
+            integer = number.toLongLong(&whole);
+            if (whole)
+                return kValueInteger;
+            real = number.toDouble();
+            return kValueReal;
+        }
+        case kBytea: {
+            size_t decodedLength = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &decodedLength);
+            decoded_.emplace_back(reinterpret_cast<const char*>(bytes), decodedLength);
+            PQfreemem(bytes);
+            data = decoded_.back().data();
+            length = static_cast<int>(decodedLength);
+            // A memo holds text unless bytes that are no text were stored in it.
+            return IsMemo(column) && IsText(data, length) ? kValueText : kValueBlob;
+        }
+        default:
+            data = text;
+            length = size;
+            return kValueText;
+        }
+    }
+
+private:
+    bool IsMemo(int column) const
+    {
+        if (memo_.empty())
+            memo_.assign(PQnfields(description_), -1);
+        if (memo_[column] < 0) {
+            const Oid table = PQftable(description_, column);
+            memo_[column] = table != InvalidOid
+                && backend_.DeclaredType(table, PQftablecol(description_, column), nullptr) == "MEMO TEXT";
+        }
+        return memo_[column] == 1;
+    }
+
+    static bool IsText(const char* data, int length)
+    {
+        if (memchr(data, 0, length))
+            return false;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        (void)decoder.decode(QByteArrayView(data, length)).operator QString();
+        return !decoder.hasError();
+    }
+
+    struct Value {
+        QByteArray bytes;
+        bool binary = false;
+        bool set = false;
+    };
+
+    Value& Slot(int position)
+    {
+        if (position < 1 || position > static_cast<int>(values_.size()))
+            throw EAdsDatabaseError(AdsErrorKind::BadValue, QString("The statement has no parameter %1").arg(position));
+        return values_[position - 1];
+    }
+
+    void Prepare()
+    {
+        pg_conn* conn = backend_.conn_;
+        PGresult* prepared = PQprepare(conn, name_.constData(), serverSql_.constData(), 0, nullptr);
+        const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+        const QString message = ok ? QString() : ResultMessage(prepared, conn);
+        const int code = ok ? 0 : CodeOf(PQresultErrorField(prepared, PG_DIAG_SQLSTATE));
+        PQclear(prepared);
+        if (!ok)
+            backend_.FailWith(message, code);
+        PQclear(description_);
+        description_ = PQdescribePrepared(conn, name_.constData());
+        if (PQresultStatus(description_) != PGRES_COMMAND_OK)
+            backend_.Fail(ResultMessage(description_, conn));
+        values_.assign(PQnparams(description_), Value {});
+        memo_.clear();
+    }
+
+    void Run()
+    {
+        pg_conn* conn = backend_.conn_;
+        const int count = static_cast<int>(values_.size());
+        std::vector<const char*> pointers(count);
+        std::vector<int> lengths(count), formats(count);
+        for (int i = 0; i < count; ++i) {
+            pointers[i] = values_[i].set ? values_[i].bytes.constData() : nullptr;
+            lengths[i] = static_cast<int>(values_[i].bytes.size());
+            // Bytes go as they are; so does text for a bytes parameter (a memo).
+            formats[i] = values_[i].binary || PQparamtype(description_, i) == kBytea ? 1 : 0;
+        }
+        for (int attempt = 0;; ++attempt) {
+            result_ = backend_.progress_
+                ? RunWatched(count, pointers.data(), lengths.data(), formats.data())
+                : PQexecPrepared(conn, name_.constData(), count, pointers.data(), lengths.data(), formats.data(), 0);
+            const ExecStatusType status = PQresultStatus(result_);
+            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+                break;
+            const QString message = ResultMessage(result_, conn);
+            const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
+            // A table the statement reads was made again with other columns: prepare it afresh.
+            const bool stale = state && QByteArray(state) == "0A000" && message.contains("cached plan");
+            const int code = CodeOf(state);
+            PQclear(result_);
+            result_ = nullptr;
+            if (stale && attempt == 0) {
+                Deallocate();
+                Prepare();
+                continue;
+            }
+            backend_.FailWith(message, code);
+        }
+        rows_ = PQntuples(result_);
+        row_ = -1;
+        changes_ = QByteArray(PQcmdTuples(result_)).toLongLong();
+    }
+
+    // Runs the statement while calling the progress handler every few milliseconds; the server
+    // cancels the statement when the handler returns false.
+    PGresult* RunWatched(int count, const char* const* values, const int* lengths, const int* formats)
+    {
+        pg_conn* conn = backend_.conn_;
+        if (!PQsendQueryPrepared(conn, name_.constData(), count, values, lengths, formats, 0))
+            return nullptr;
+        bool cancelled = false;
+        while (PQisBusy(conn)) {
+            if (!cancelled && !backend_.progress_()) {
+                cancelled = true;
+                if (PGcancel* cancel = PQgetCancel(conn)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
+            }
+            pollfd wait { PQsocket(conn), POLLIN, 0 };
+            ::poll(&wait, 1, 5);
+            if (!PQconsumeInput(conn))
+                break;
+        }
+        PGresult* result = PQgetResult(conn);
+        while (PGresult* more = PQgetResult(conn))
+            PQclear(more);
+        return result;
+    }
+
+    PgBackend& backend_;
+    QString sql_;
+    QByteArray serverSql_;
+    QStringList parameterNames_;
+    QByteArray name_;
+    PGresult* description_ = nullptr;
+    PGresult* result_ = nullptr;
+    std::vector<Value> values_;
+    mutable std::vector<std::string> decoded_;
+    mutable std::vector<int> memo_;
+    int rows_ = 0;
+    int row_ = -1;
+    qint64 changes_ = 0;
+};
+
+PgBackend::PgBackend(const QString& connectionString)
+    : connectionString_(connectionString)
+{
+    conn_ = PQconnectdb(connectionString.toUtf8().constData());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw EAdsDatabaseError(AdsErrorKind::Engine, "Cannot connect to the database server: " + message);
+    }
+    try {
+        Exec("SET client_min_messages = warning");
+        Exec(QString("BEGIN; %1 COMMIT").arg(QString::fromUtf8(kDatabaseObjects)));
+    } catch (...) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw;
+    }
+}
+
+PgBackend::~PgBackend()
+{
+    for (Stmt* stmt : std::as_const(idle_))
+        delete stmt;
+    PQfinish(conn_);
+}
+
+void PgBackend::Fail(const QString& message) const { FailWith(message, 1); }
+
+void PgBackend::FailWith(const QString& message, int code) const
+{
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw EAdsDatabaseError(AdsErrorKind::Engine, "The connection to the database server was lost: " + message, code);
+    throw EAdsDatabaseError(AdsErrorKind::Engine, message, code);
+}
+
+void PgBackend::Exec(const QString& sql)
+{
+    PGresult* result = PQexec(conn_, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        PQclear(result);
+        return;
+    }
+    const QString message = ResultMessage(result, conn_);
+    const int code = CodeOf(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    PQclear(result);
+    if (PQtransactionStatus(conn_) == PQTRANS_INERROR)
+        PQclear(PQexec(conn_, "ROLLBACK"));
+    FailWith(message, code);
+}
+
+// Runs a query of the backend's own with text parameters; the first value of its first row.
+QString PgBackend::QueryText(const QString& sql, const QStringList& params)
+{
+    std::vector<QByteArray> bytes;
+    std::vector<const char*> pointers;
+    for (const QString& param : params)
+        bytes.push_back(param.toUtf8());
+    for (const QByteArray& b : bytes)
+        pointers.push_back(b.constData());
+    PGresult* result = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(params.size()), nullptr,
+        pointers.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const QString message = ResultMessage(result, conn_);
+        PQclear(result);
+        Fail(message);
+    }
+    QString value;
+    if (PQntuples(result) > 0 && !PQgetisnull(result, 0, 0))
+        value = QString::fromUtf8(PQgetvalue(result, 0, 0));
+    PQclear(result);
+    return value;
+}
+
+BackendStatement* PgBackend::Borrow(const QString& sql)
+{
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK)
+        Fail("the connection is closed");
+    if (auto it = idle_.find(sql); it != idle_.end()) {
+        Stmt* stmt = it.value();
+        idle_.erase(it);
+        return stmt;
+    }
+    return new Stmt(*this, sql);
+}
+
+void PgBackend::Return(BackendStatement* statement)
+{
+    auto* stmt = static_cast<Stmt*>(statement);
+    if (!stmt)
+        return;
+    stmt->Reset();
+    if (idle_.size() > 256 || idle_.contains(stmt->Sql())) {
+        stmt->Deallocate();
+        delete stmt;
+    } else {
+        idle_.insert(stmt->Sql(), stmt);
+    }
+}
+
+qint64 PgBackend::LastInsertId() { return QueryText("SELECT lastval()", {}).toLongLong(); }
+
+bool PgBackend::IsAlive()
+{
+    if (!conn_)
+        return false;
+    PGresult* result = PQexec(conn_, "SELECT 1");
+    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
+    PQclear(result);
+    return ok && PQstatus(conn_) == CONNECTION_OK;
+}
+
+void PgBackend::AbandonTransaction()
+{
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+bool PgBackend::TableExists(const QString& sqlTable)
+{
+    return !QueryText("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                      " WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() AND c.relname = lower($1)",
+        { sqlTable })
+                .isEmpty();
+}
+
+QList<BackendColumn> PgBackend::Columns(const QString& sqlTable)
+{
+    QList<BackendColumn> columns;
+    const QByteArray table = sqlTable.toLower().toUtf8();
+    const char* values[] = { table.constData() };
+    PGresult* result = PQexecParams(conn_,
+        "SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), col_description(a.attrelid, a.attnum)"
+        " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
+        " WHERE a.attrelid = to_regclass(quote_ident($1)) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+        1, nullptr, values, nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const QString message = ResultMessage(result, conn_);
+        PQclear(result);
+        Fail(message);
+    }
+    for (int row = 0; row < PQntuples(result); ++row) {
+        const QString name = QString::fromUtf8(PQgetvalue(result, row, 0));
+        const QString comment = QString::fromUtf8(PQgetvalue(result, row, 3));
+        columns << BackendColumn { comment.compare(name, Qt::CaseInsensitive) == 0 ? comment : name,
+            DeclaredFromServer(QString::fromUtf8(PQgetvalue(result, row, 1)), QString::fromUtf8(PQgetvalue(result, row, 2))) };
+    }
+    PQclear(result);
+    return columns;
+}
+
+QString PgBackend::DeclaredType(unsigned table, int column, QString* name)
+{
+    const quint64 key = quint64(table) << 16 | quint64(column);
+    auto it = declared_.find(key);
+    if (it == declared_.end()) {
+        const QByteArray tableText = QByteArray::number(table), columnText = QByteArray::number(column);
+        const char* values[] = { tableText.constData(), columnText.constData() };
+        PGresult* result = PQexecParams(conn_,
+            "SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), col_description(a.attrelid, a.attnum)"
+            " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = $1::oid AND a.attnum = $2::int",
+            2, nullptr, values, nullptr, nullptr, 0);
+        QPair<QString, QString> found;
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1) {
+            const QString attribute = QString::fromUtf8(PQgetvalue(result, 0, 0));
+            const QString comment = QString::fromUtf8(PQgetvalue(result, 0, 3));
+            found.first = comment.compare(attribute, Qt::CaseInsensitive) == 0 ? comment : attribute;
+            found.second
+                = DeclaredFromServer(QString::fromUtf8(PQgetvalue(result, 0, 1)), QString::fromUtf8(PQgetvalue(result, 0, 2)));
+        }
+        PQclear(result);
+        it = declared_.insert(key, found);
+    }
+    if (name)
+        *name = it->first;
+    return it->second;
+}
+
+QList<BackendIndex> PgBackend::Indexes(const QString& sqlTable)
+{
+    QList<BackendIndex> indexes;
+    const QByteArray table = sqlTable.toLower().toUtf8();
+    const char* values[] = { table.constData() };
+    PGresult* result = PQexecParams(conn_,
+        "SELECT c.relname, i.indisunique, a.attname FROM pg_index i"
+        " JOIN pg_class c ON c.oid = i.indexrelid"
+        " CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, position)"
+        " JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum"
+        " WHERE i.indrelid = to_regclass(quote_ident($1)) ORDER BY c.relname, k.position",
+        1, nullptr, values, nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const QString message = ResultMessage(result, conn_);
+        PQclear(result);
+        Fail(message);
+    }
+    for (int row = 0; row < PQntuples(result); ++row) {
+        // Index names are kept in lower case; the layer writes them in upper case.
+        const QString name = QString::fromUtf8(PQgetvalue(result, row, 0)).toUpper();
+        if (indexes.isEmpty() || indexes.last().sqlName != name)
+            indexes << BackendIndex { name, PQgetvalue(result, row, 1)[0] == 't', {} };
+        indexes.last().keyColumns << QString::fromUtf8(PQgetvalue(result, row, 2));
+    }
+    PQclear(result);
+    return indexes;
+}
+
+void PgBackend::NoteColumns(const QString& sqlTable, const QList<BackendColumn>& columns)
+{
+    // The server keeps names in lower case; a comment keeps each name as it was defined.
+    QString sql;
+    for (const BackendColumn& column : columns) {
+        const QByteArray name = column.name.toUtf8();
+        char* literal = PQescapeLiteral(conn_, name.constData(), name.size());
+        sql += QString("COMMENT ON COLUMN \"%1\".\"%2\" IS %3;")
+                   .arg(sqlTable.toLower().replace('"', "\"\""), column.name.toLower().replace('"', "\"\""),
+                       QString::fromUtf8(literal));
+        PQfreemem(literal);
+    }
+    if (!sql.isEmpty())
+        Exec(sql);
+    declared_.clear();
+}
+
+void PgBackend::RecNosCopied(const QString& sqlTable)
+{
+    const QString table = "\"" + QString(sqlTable).toLower().replace('"', "\"\"") + "\"";
+    Exec(QString("SELECT setval(pg_get_serial_sequence('%1', '__recno'), coalesce(max(__recno), 0) + 1, false) FROM %2")
+             .arg(QString(table).replace('\'', "''"), table));
+    declared_.clear();
+}
+
+QString PgBackend::RecNoColumnDefinition() const { return "__recno bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"; }
+
+bool PgBackend::ChangeLock(const QString& key, int from, int to)
+{
+    const QString number = QString::number(LockKey(key));
+    const auto call = [&](const char* function) {
+        return QueryText(QString("SELECT %1($1::bigint)").arg(function), { number }) == "t";
+    };
+    if (to == kLockExclusive) {
+        if (!call("pg_try_advisory_lock"))
+            return false;
+        if (from == kLockShared)
+            call("pg_advisory_unlock_shared");
+        return true;
+    }
+    if (to == kLockShared) {
+        if (!call("pg_try_advisory_lock_shared"))
+            return false;
+        if (from == kLockExclusive)
+            call("pg_advisory_unlock");
+        return true;
+    }
+    if (from == kLockExclusive)
+        call("pg_advisory_unlock");
+    else if (from == kLockShared)
+        call("pg_advisory_unlock_shared");
+    return true;
+}
+
+namespace {
+
+    // Runs one of the server's tools; raises with its own message when it fails.
+    void RunTool(const QString& program, const QStringList& arguments, const QString& what)
+    {
+        QString path = program;
+        const QString bin = qEnvironmentVariable("TALVEX_PG_BIN");
+        if (!bin.isEmpty() && QFileInfo(bin + "/" + program).isExecutable())
+            path = bin + "/" + program;
+        QProcess process;
+        process.start(path, arguments);
+        if (!process.waitForStarted(30000))
+            throw EAdsDatabaseError(AdsErrorKind::Io, QString("%1: %2 cannot be started").arg(what, program));
+        process.waitForFinished(-1);
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            const QString message = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+            throw EAdsDatabaseError(AdsErrorKind::Io, QString("%1: %2").arg(what, message.isEmpty() ? program + " failed" : message));
+        }
+    }
+
+} // namespace
+
+void PgBackend::Backup(const QString& target)
+{
+    const QString partial = target + ".part";
+    QFile::remove(partial);
+    try {
+        RunTool("pg_dump", { "--format=custom", "--file=" + partial, "--dbname=" + connectionString_ },
+            QString("Backup to %1 failed").arg(target));
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        throw EAdsDatabaseError(AdsErrorKind::Io, QString("Cannot write the backup file %1").arg(target));
+    }
+}
+
+void PgBackend::Restore(const QString& file)
+{
+    const QString what = QString("Restore from %1 failed").arg(file);
+    // An archive the tool cannot read is refused before anything changes.
+    RunTool("pg_restore", { "--list", file }, what);
+    RunTool("pg_restore",
+        { "--clean", "--if-exists", "--single-transaction", "--exit-on-error", "--no-owner", "--no-privileges",
+            "--dbname=" + connectionString_, file },
+        what);
+    declared_.clear();
+}
+
+} // namespace ads

@@ -1,0 +1,65 @@
+#pragma once
+// The database server: a Remote connection's database is a PostgreSQL database, reached through
+// libpq with a connection string ("host=... port=... dbname=... user=..."); passwords come from
+// libpq's own sources (~/.pgpass, a service file), never from the program.
+//
+// The server keeps what the layer needs of its own in the database: a case-blind collation, three
+// domains for the field types the server has no name for, and the xBase functions. Table open
+// locks are advisory locks of the session, so they end with the session, also when the
+// workstation dies. Backups are pg_dump archives (custom format), restored with pg_restore.
+#include "platform/ads/Backend.h"
+
+#include <QHash>
+
+struct pg_conn;
+
+namespace ads {
+
+class PgBackend : public Backend {
+public:
+    // Connects; raises EAdsDatabaseError with the server's message when it cannot.
+    explicit PgBackend(const QString& connectionString);
+    ~PgBackend() override;
+
+    BackendStatement* Borrow(const QString& sql) override;
+    void Return(BackendStatement* statement) override;
+    qint64 LastInsertId() override;
+    bool IsAlive() override;
+    void SetProgressHandler(std::function<bool()> handler) override { progress_ = std::move(handler); }
+    void AbandonTransaction() override;
+
+    bool TableExists(const QString& sqlTable) override;
+    QList<BackendColumn> Columns(const QString& sqlTable) override;
+    QList<BackendIndex> Indexes(const QString& sqlTable) override;
+    void NoteColumns(const QString& sqlTable, const QList<BackendColumn>& columns) override;
+    void RecNosCopied(const QString& sqlTable) override;
+    QString RecNoColumnDefinition() const override;
+    QString TempSchema() const override { return "pg_temp"; }
+
+    bool ChangeLock(const QString& key, int from, int to) override;
+
+    void Backup(const QString& file) override;
+    void Restore(const QString& file) override;
+
+    pg_conn* Handle() const { return conn_; }
+    // Raises the layer's error for a failed call, with the server's message; a lost connection says so.
+    [[noreturn]] void Fail(const QString& message) const;
+    [[noreturn]] void FailWith(const QString& message, int code) const;
+    // The declared type (FieldDefs.h) of a column of a table, by the table's id and column number.
+    QString DeclaredType(unsigned table, int column, QString* name);
+
+private:
+    class Stmt;
+    void Exec(const QString& sql);
+    QString QueryText(const QString& sql, const QStringList& params);
+    void PrepareDatabase();
+
+    pg_conn* conn_ = nullptr;
+    QString connectionString_;
+    QHash<QString, Stmt*> idle_;
+    QHash<quint64, QPair<QString, QString>> declared_; // (table id, column) -> (name, type)
+    int nextName_ = 0;
+    std::function<bool()> progress_;
+};
+
+} // namespace ads

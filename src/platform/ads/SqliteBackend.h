@@ -1,0 +1,59 @@
+#pragma once
+// The embedded engine: the database of a Local connection is one SQLite file in the database folder,
+// and table open locks are byte locks on a lock file beside it.
+#include "platform/ads/Backend.h"
+
+#include <QHash>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ads {
+
+class TAdsConnection;
+
+class SqliteBackend : public Backend {
+public:
+    // Opens (creating when missing) the database file in folder; raises EAdsDatabaseError.
+    SqliteBackend(const QString& folder, const QString& databaseFile);
+    ~SqliteBackend() override;
+
+    BackendStatement* Borrow(const QString& sql) override;
+    void Return(BackendStatement* statement) override;
+    qint64 LastInsertId() override;
+    bool IsAlive() override;
+    void SetProgressHandler(std::function<bool()> handler) override;
+    void AbandonTransaction() override;
+
+    bool TableExists(const QString& sqlTable) override;
+    QList<BackendColumn> Columns(const QString& sqlTable) override;
+    QList<BackendIndex> Indexes(const QString& sqlTable) override;
+    void NoteColumns(const QString&, const QList<BackendColumn>&) override { }
+    void RecNosCopied(const QString&) override { }
+    QString RecNoColumnDefinition() const override;
+    QString TempSchema() const override { return "temp"; }
+
+    bool ChangeLock(const QString& key, int from, int to) override;
+
+    void Backup(const QString& file) override;
+    void Restore(const QString& file) override;
+
+    sqlite3* Handle() const { return db_; }
+
+private:
+    class Stmt;
+    void Exec(const char* sql);
+    static int Progress(void* self);
+
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;
+    QHash<QString, Stmt*> idle_;
+    std::function<bool()> progress_;
+};
+
+// The engine handle of a Local connection, for measurements against the bare engine; raises on a
+// Remote connection.
+sqlite3* SqliteHandle(TAdsConnection& connection);
+
+} // namespace ads

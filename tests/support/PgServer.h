@@ -1,0 +1,41 @@
+#pragma once
+// A PostgreSQL server of the test's own: a cluster in a temporary folder on a free loopback port,
+// trusting loopback connections only, started on first use and stopped when the test program ends.
+// As root the server runs as the system user scripts/setup creates (the server refuses root).
+//
+//     PgServer& server = PgServer::Instance();
+//     if (!server.Available()) GTEST_SKIP() << server.Reason();
+//     QString conninfo = server.NewDatabase();   // "host=127.0.0.1 port=... dbname=t3 user=talvex"
+#include <QString>
+
+class PgServer {
+public:
+    static PgServer& Instance();
+    ~PgServer();
+
+    bool Available();
+    // Why the server is not available.
+    QString Reason() const { return reason_; }
+    // Creates an empty database and returns its connection string.
+    QString NewDatabase();
+    // The connection string of a database that does not exist / of a closed port.
+    QString MissingDatabase() const;
+    QString ClosedPort() const;
+    QString BinFolder() const { return bin_; }
+    int Port() const { return port_; }
+
+private:
+    PgServer() = default;
+    bool Start();
+    void Stop();
+
+    bool tried_ = false;
+    bool running_ = false;
+    QString reason_;
+    QString bin_;
+    QString base_;
+    QString data_;
+    QString runAs_; // empty: this user
+    int port_ = 0;
+    int databases_ = 0;
+};
