@@ -59,11 +59,11 @@ void TQVExplForm::tmrGeneralTimer()
     if (GeneralTicks++ < GeneralTimeoutTicks)
         return;
     tmrGeneral->SetEnabled(false);
-    if (ReaderRenamePending) {
+    if (RenamePending) {
         if (RenameTryCount++ <= LastRenameResendTry) {
             SetReaderIdInPanel(RenamePort, RenameNode, RenameName);
         } else {
-            ReaderRenamePending = false;
+            RenamePending = false;
             RenameFailed = true;
             shell_.AddWarning(LoadLangString(RenameFailedText), false);
         }
@@ -93,7 +93,7 @@ void TQVExplForm::SetReaderIdInPanel(int port, int node, const QString& name)
     RenameNode = node;
     RenameName = name;
     StartStepTimeout(3);
-    ReaderRenamePending = true;
+    RenamePending = true;
     RenameFailed = false;
 }
 
@@ -300,7 +300,7 @@ void TQVExplForm::ResetJobFlags()
     NodeHeardFrom.ClearAll();
     ResetJobDoneFlags();
     state_.TqPropsOpen = false;
-    ReaderRenamePending = false;
+    RenamePending = false;
     PackPending = 0;
     EditInProgress = false;
     DoorStatePassDone = false;

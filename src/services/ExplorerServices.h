@@ -10,6 +10,16 @@ class QTreeWidgetItem;
 // (tmrFindReaders, tmrSearchRdrs, tmrLoginRdrs, tmrGetConfig, tmrRestore).
 enum class ReaderJob { Find, Search, Login, ConfigBackup, Restore };
 
+// An in-place rename of the site pane: the edited element and the text typed.
+struct SiteRenameRequest {
+    int Kind = 0; // ExplorerNodeKind, or a reader's image
+    QString OldName;
+    QString NewName;
+    QString Location; // the element's location (a location's own name for a location)
+    int Node = 0; // a reader's bus address
+    bool FromTree = true;
+};
+
 class ExplorerServices {
 public:
     virtual ~ExplorerServices() = default;
@@ -100,4 +110,20 @@ public:
     virtual void SetExplorerTableIndexes() { }
     // Clears the explorer's job flags (no reader job, no connect abort).
     virtual void ResetJobFlags() { }
+
+    // ---- Renaming, merging and dropping in the site pane ----
+    // Checks the new name (rights, characters, length, names in use) with its messages and runs the
+    // element's rename; false when refused or failed: the element keeps its old text.
+    virtual bool RenameSiteItem(const SiteRenameRequest& /*request*/) { return false; }
+    // Merges the source location into the target; false when refused or aborted.
+    virtual bool MergeLocations(const QString& /*target*/, const QString& /*source*/) { return false; }
+    // The dragged reader, set before each DropReadersOnNode.
+    virtual void SetCurrentReader(const QString& /*name*/, int /*image*/, int /*stateImage*/, int /*node*/,
+        const QString& /*location*/)
+    {
+    }
+    virtual void DropReadersOnNode(const QString& /*targetName*/, int /*targetKind*/,
+        const QString& /*targetLocation*/, int /*targetData*/)
+    {
+    }
 };

@@ -462,6 +462,32 @@ struct RecordingCloud : CloudServices {
         calls << "CloudDeletePendingUserPhotos " + resources.join(",");
         resources.clear();
     }
+    // Renamed and deleted site items.
+    void CloudRenameLocation(const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameLocation %1 %2").arg(from, to);
+    }
+    void CloudRenameReaderGroup(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameReaderGroup %1 %2 %3").arg(location, from, to);
+    }
+    void CloudRenameAccessGroup(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameAccessGroup %1 %2 %3").arg(location, from, to);
+    }
+    void CloudRenameReader(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameReader %1 %2 %3").arg(location, from, to);
+    }
+    void CloudDeleteLocation(const QString& location) override { calls << "CloudDeleteLocation " + location; }
+    void CloudDeleteAccessGroup(const QString& group, const QString& location) override
+    {
+        calls << QString("CloudDeleteAccessGroup %1 %2").arg(group, location);
+    }
+    void CloudDeleteReader(const QString& reader, const QString& location) override
+    {
+        calls << QString("CloudDeleteReader %1 %2").arg(reader, location);
+    }
 };
 
 // Installs the recorders in Neighbours and removes them again.
