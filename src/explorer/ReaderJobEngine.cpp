@@ -25,6 +25,7 @@ constexpr int FindCompletedText = 4159;
 constexpr int SearchCompletedText = 4180;
 // A rename is sent once and resent while the try count, before it is incremented, is at most this.
 constexpr int LastRenameResendTry = 4;
+constexpr qsizetype ReaderNameFieldBytes = 20;
 
 void Status(int textId)
 {
@@ -84,7 +85,9 @@ void TQVExplForm::tmrGeneralTimer()
 void TQVExplForm::SetReaderIdInPanel(int port, int node, const QString& name)
 {
     if (engine_) {
-        const QByteArray text = name.toLatin1();
+        // The message carries the name in a zero-filled field of 20 bytes.
+        QByteArray text = name.toLatin1().left(ReaderNameFieldBytes);
+        text.append(ReaderNameFieldBytes - text.size(), '\0');
         engine_->TxSetRdrId(static_cast<comm::PortHandle>(port), static_cast<std::uint8_t>(node),
             std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
                 static_cast<std::size_t>(text.size())));

@@ -4,6 +4,8 @@
 // is reached. A failing statement raises; the destructor rolls everything back.
 #include "platform/ads/Connection.h"
 #include "platform/ads/Query.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/SqlDialect.h"
 
 #include <QString>
 #include <QVariantList>
@@ -32,6 +34,9 @@ public:
     // Runs one statement of the program's dialect; returns the rows it changed.
     int Run(const QString& sql, const QVariantList& params)
     {
+        // A site table the database has never opened yet exists from here on (empty).
+        for (const QString& table : ads::TranslateStatement(sql).tables)
+            ads::EnsureTable(connection_, table);
         ads::TAdsQuery query(connection_);
         query.SetSQL(sql);
         query.SetParams(params);
