@@ -339,6 +339,7 @@ public:
         int image);
     // The renames of the main window's in-place editing: its duplicate check and then the kind's rename.
     bool RenameSiteItem(const SiteRenameRequest& request) override;
+    void SetEditInProgress(bool editing) override { EditInProgress = editing; }
     bool DeleteExplorerItem(const QString& name, int kind, int node, int parentKind, const QString& group,
         const QString& location, bool markFullSend);
     bool DeleteLocation(const QString& location);

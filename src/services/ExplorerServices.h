@@ -115,6 +115,8 @@ public:
     // Checks the new name (rights, characters, length, names in use) with its messages and runs the
     // element's rename; false when refused or failed: the element keeps its old text.
     virtual bool RenameSiteItem(const SiteRenameRequest& /*request*/) { return false; }
+    // TQVExplForm::EditInProgress, set while an in-place rename is open.
+    virtual void SetEditInProgress(bool /*editing*/) { }
     // Merges the source location into the target; false when refused or aborted.
     virtual bool MergeLocations(const QString& /*target*/, const QString& /*source*/) { return false; }
     // The dragged reader, set before each DropReadersOnNode.
