@@ -6,6 +6,9 @@
 #include "explorer/SiteItemNames.h"
 #include "widgets/JobDialog.h"
 
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
 
 namespace {
@@ -248,6 +251,63 @@ TEST_F(SiteCascadeTest, ALocationAnotherWorkstationHoldsIsNeitherRenamedDeletedN
     EXPECT_EQ(Changed(before, Dump()), QStringList());
     EXPECT_EQ(boxes.Texts().size(), 5u);
     EXPECT_EQ(boxes.Texts().first(), "'North is currently connected by someone. Can't rename!");
+}
+
+TEST_F(SiteCascadeTest, TheDeleteCommandRefusesWhatMayNotGoAndDeletesTheRest)
+{
+    struct Case {
+        const char* label;
+        std::function<QTreeWidgetItem*()> node;
+        QStringList answers; // "Y" or "N" for each question, in order
+        QStringList boxes;
+        bool gone;
+    };
+    const Case cases[] = {
+        { "a fixed reader group", [this] { return Node("IN Readers", ReaderGroupNodeKind); }, { "Y" },
+            { "Are you sure you want to delete 'IN Readers'?", "Can't delete IN Readers!" }, false },
+        { "a fixed access group", [this] { return Node("Master Users", AccessGroupNodeKind); }, { "Y" },
+            { "Are you sure you want to delete 'Master Users'?", "Can't delete Master Users!" }, false },
+        { "the connected location", [this] { return Location(Site); }, { "Y" },
+            { "Are you sure you want to delete 'O'Brien'?", "Can't delete a connected location!" }, false },
+        { "a page node", [this] { return explorer->FindUsersNode(Site); }, { "Y" },
+            { "Are you sure you want to delete 'Users'?", "Can't delete !" }, false },
+        { "answered No", [this] { return Node("Lobby", ReaderGroupNodeKind); }, { "N" },
+            { "Are you sure you want to delete 'Lobby'?" }, false },
+        { "a reader group", [this] { return Node("Lobby", ReaderGroupNodeKind); }, { "Y" },
+            { "Are you sure you want to delete 'Lobby'?" }, true },
+    };
+    ConnectedLocationNode = Location(Site);
+    form->show();
+    form->activateWindow();
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTreeWidgetItem* node = c.node();
+        ASSERT_NE(node, nullptr);
+        const QString name = node->text(0);
+        for (const QString& answer : c.answers)
+            boxes.Answer(answer == "Y" ? vcl::mrYes : vcl::mrNo);
+        form->QVTreeView->setFocus();
+        QApplication::processEvents();
+        {
+            // Selected as a click selects, without the selection handlers that would move it.
+            const QSignalBlocker quiet(form->QVTreeView->selectionModel());
+            form->QVTreeView->clearSelection();
+            node->setSelected(true);
+        }
+        ASSERT_EQ(form->QVTreeView->selectedItems(), QList<QTreeWidgetItem*> { node });
+        explorer->Delete1Click();
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        EXPECT_EQ(Location(Site)->parent() != nullptr, true);
+        const bool stillThere = explorer->FindLocationChildNode(name, ExplorerNodeKind(node), Site) != nullptr
+            || explorer->FindUsersNode(Site) != nullptr && name == "Users" || Location(name) != nullptr;
+        EXPECT_EQ(!stillThere, c.gone);
+        boxes.Clear();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GROUPS WHERE GROUP_ID = 'Lobby'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GROUPS WHERE GROUP_ID = 'IN Readers'"), 2);
+    EXPECT_EQ(explorer->PackPending, 1);
+    ConnectedLocationNode = nullptr;
 }
 
 class MergeTest : public SiteCascadeTest {
