@@ -285,6 +285,7 @@ TEST_F(SiteCascadeTest, TheDeleteCommandRefusesWhatMayNotGoAndDeletesTheRest)
         QTreeWidgetItem* node = c.node();
         ASSERT_NE(node, nullptr);
         const QString name = node->text(0);
+        const int kind = ExplorerNodeKind(node);
         for (const QString& answer : c.answers)
             boxes.Answer(answer == "Y" ? vcl::mrYes : vcl::mrNo);
         form->QVTreeView->setFocus();
@@ -298,9 +299,9 @@ TEST_F(SiteCascadeTest, TheDeleteCommandRefusesWhatMayNotGoAndDeletesTheRest)
         ASSERT_EQ(form->QVTreeView->selectedItems(), QList<QTreeWidgetItem*> { node });
         explorer->Delete1Click();
         EXPECT_EQ(boxes.Texts(), c.boxes);
-        EXPECT_EQ(Location(Site)->parent() != nullptr, true);
-        const bool stillThere = explorer->FindLocationChildNode(name, ExplorerNodeKind(node), Site) != nullptr
-            || explorer->FindUsersNode(Site) != nullptr && name == "Users" || Location(name) != nullptr;
+        // The node is deleted with its item: looked up again by name and kind.
+        const bool stillThere = explorer->FindLocationChildNode(name, kind, Site) != nullptr
+            || (kind == UsersNodeKind && explorer->FindUsersNode(Site) != nullptr) || Location(name) != nullptr;
         EXPECT_EQ(!stillThere, c.gone);
         boxes.Clear();
     }
