@@ -333,6 +333,22 @@ public:
     void btnDoorStatusClick();
     bool QVExplorerEditing() const;
 
+    // ---- In-place rename and drag and drop in the site pane ----
+    // The edit may start on the item (the explorer's CanRenameNode); sets EditInProgress when it may.
+    bool QVTreeViewEditing(QTreeWidgetItem* node);
+    bool QVListViewEditing(QTreeWidgetItem* item);
+    void QVTreeViewCancelEdit();
+    // A character typed in the editor: true when it may stay (A-Z, a-z, 0-9, space, Backspace, Delete);
+    // otherwise shows text 274 and the character is dropped.
+    bool QVSitePaneKeyPress(QChar c);
+    // The edit ended with newText; the rename runs once the editor has closed. True when renamed: the
+    // item then shows the new name, otherwise it keeps its old text.
+    bool QVTreeViewEdited(QTreeWidgetItem* node, const QString& newText);
+    bool QVListViewEdited(QTreeWidgetItem* item, const QString& newText);
+    // A drop on target (a tree node, a list row, or null for the list's empty space).
+    void QVTreeViewDragDrop(QTreeWidgetItem* target);
+    void QVListViewDragDrop(QTreeWidgetItem* target);
+
     // ---- New site items (the New submenu of both explorer menus) ----
     void FindRdrs1Click();
     void SearchRdrs1Click();

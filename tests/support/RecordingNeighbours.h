@@ -118,6 +118,27 @@ struct RecordingExplorer : ExplorerServices {
     void Properties1Click() override { calls << "Properties1Click"; }
     void Delete1Click() override { calls << "Delete1Click"; }
     QAction* ExplorerAction(const QString&) const override { return nullptr; }
+    // In-place renames, merges and drops: recorded; renameResult is RenameSiteItem's answer.
+    bool renameResult = true;
+    bool RenameSiteItem(const SiteRenameRequest& r) override
+    {
+        calls << QString("RenameSiteItem %1 %2>%3 in %4 node %5").arg(r.Kind).arg(r.OldName, r.NewName, r.Location).arg(r.Node);
+        return renameResult;
+    }
+    void SetEditInProgress(bool on) override { editing = on; }
+    bool MergeLocations(const QString& target, const QString& source) override
+    {
+        calls << "MergeLocations " + target + " < " + source;
+        return true;
+    }
+    void SetCurrentReader(const QString& name, int image, int, int node, const QString& location) override
+    {
+        calls << QString("SetCurrentReader %1 %2 %3 %4").arg(name).arg(image).arg(node).arg(location);
+    }
+    void DropReadersOnNode(const QString& name, int kind, const QString& location, int data) override
+    {
+        calls << QString("DropReadersOnNode %1 %2 %3 %4").arg(name).arg(kind).arg(location).arg(data);
+    }
 };
 
 inline QTreeWidgetItem* RecordingExplorer::FindLocationChildNode(const QString& name, int kind, const QString& location)
@@ -476,6 +497,32 @@ struct RecordingCloud : CloudServices {
     {
         calls << "CloudAddReader " + readers.FieldByName("READER_ID").AsString().trimmed();
         return acceptReaders;
+    }
+    // Renamed and deleted site items.
+    void CloudRenameLocation(const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameLocation %1 %2").arg(from, to);
+    }
+    void CloudRenameReaderGroup(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameReaderGroup %1 %2 %3").arg(location, from, to);
+    }
+    void CloudRenameAccessGroup(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameAccessGroup %1 %2 %3").arg(location, from, to);
+    }
+    void CloudRenameReader(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameReader %1 %2 %3").arg(location, from, to);
+    }
+    void CloudDeleteLocation(const QString& location) override { calls << "CloudDeleteLocation " + location; }
+    void CloudDeleteAccessGroup(const QString& group, const QString& location) override
+    {
+        calls << QString("CloudDeleteAccessGroup %1 %2").arg(group, location);
+    }
+    void CloudDeleteReader(const QString& reader, const QString& location) override
+    {
+        calls << QString("CloudDeleteReader %1 %2").arg(reader, location);
     }
 };
 
