@@ -7,6 +7,7 @@
 
 #include "support/RecordingNeighbours.h"
 
+#include "platform/ads/SqliteBackend.h"
 #include "platform/ads/TableNames.h"
 
 #include <QDir>
@@ -115,8 +116,8 @@ protected:
         QList<QStringList> rows;
         sqlite3_stmt* stmt = nullptr;
         const QByteArray text = sql.toUtf8();
-        EXPECT_EQ(sqlite3_prepare_v2(dm->TalvexConnection.Handle(), text.constData(), -1, &stmt, nullptr), SQLITE_OK)
-            << sql.toStdString() << sqlite3_errmsg(dm->TalvexConnection.Handle());
+        EXPECT_EQ(sqlite3_prepare_v2(ads::SqliteHandle(dm->TalvexConnection), text.constData(), -1, &stmt, nullptr), SQLITE_OK)
+            << sql.toStdString() << sqlite3_errmsg(ads::SqliteHandle(dm->TalvexConnection));
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
             QStringList row;
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
