@@ -367,6 +367,34 @@ public:
     // The list caption of the Holidays page: " Contents of : <location>/Holidays, <count>  items".
     QString HolidaysCaption();
 
+    // ---- Lockdown and anti-passback forgive on the connected location ----
+    // The outcome of one lockdown start or cancel: readers that took it, readers that could not (failed
+    // the capability test or never answered) with their names, and whether the group had any reader.
+    struct LockdownOutcome {
+        int Done = 0;
+        int Unable = 0;
+        QString UnableList;
+        bool EmptyGroup = true;
+    };
+    void btnLockdownClick();
+    // True when at least one reader took the command.
+    bool StartLockdown(int level, quint16 overrideStart, bool silent, const QString& group, int groupNumber,
+        quint16 overrideEnd);
+    bool CancelLockdown(int groupNumber, const QString& group, bool silent);
+    bool StartLockdownFromCloud();
+    // True when the lockdown is off afterwards (also when none was on).
+    bool CancelLockdownFromCloud();
+    // What a forgive sent: whether any reader was addressed, and the readers that never answered.
+    struct ForgiveOutcome {
+        bool Sent = false;
+        QStringList Silent;
+    };
+    void All1Click();
+    void Range1Click();
+    void User1Click();
+    ForgiveOutcome ForgiveApb(quint16 first, quint16 last);
+    ForgiveOutcome ForgiveApbLocation(const QString& location, quint16 first, quint16 last);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -375,6 +403,11 @@ protected:
 private:
     void BindNewItemCommands();
     void BindHolidaysPage();
+    void BindLockdownCommands();
+    LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
+        quint16 overrideStart, quint16 overrideEnd);
+    bool ForgiveSelectionRefused();
+    void ReportForgive(int doneId, const ForgiveOutcome& outcome, quint16 first, quint16 last, const QString& logLine);
     // Full explorer rights and MiscPriv below view-only; else "Operators of the '<group>" + refusalId.
     bool MayAddSiteItem(int refusalId);
     void ReportSiteItemFailure(const QString& what, const std::exception& error);

@@ -326,6 +326,7 @@ void TQVMainForm::BuildSitePane()
             connect(item, &QAction::triggered, this, handler);
     ShowListStyle(ListViewStyle == 0 ? 0 : ListViewStyle == 3 ? 3 : 1);
     BindNewItemCommands();
+    BindLockdownCommands();
 }
 
 bool TQVMainForm::QVExplorerEditing() const

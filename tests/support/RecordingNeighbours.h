@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -198,6 +199,26 @@ struct RecordingCardHolders : CardHolderServices {
         calls << QString("CollectRangePhotoFiles %1 %2 %3").arg(location).arg(first).arg(last);
     }
     void DeletePendingPhotoFiles() override { calls << "DeletePendingPhotoFiles"; }
+    // The sends from the explorer and the forgive dialog; forgiveAnswer is what the dialog gives back (none:
+    // Cancel).
+    void PrepareTimeZoneSend(const QString& location) override { calls << "PrepareTimeZoneSend " + location; }
+    void SendTimeZonesToAllReaders() override { calls << "SendTimeZonesToAllReaders"; }
+    void SendZonesToReader(int port, int node, const QString& reader) override
+    {
+        calls << QString("SendZonesToReader %1 %2 %3").arg(port).arg(node).arg(reader);
+    }
+    void SendUsersToAllReaders() override { calls << "SendUsersToAllReaders"; }
+    void SendUsersToReader(int port, int node) override { calls << QString("SendUsersToReader %1 %2").arg(port).arg(node); }
+    std::optional<std::pair<QString, QString>> forgiveAnswer;
+    bool AskForgiveRange(bool singleCard, QString& first, QString& last) override
+    {
+        calls << QString("AskForgiveRange %1").arg(singleCard);
+        if (!forgiveAnswer)
+            return false;
+        first = forgiveAnswer->first;
+        last = forgiveAnswer->second;
+        return true;
+    }
 };
 
 struct RecordingConfig : ConfigServices {
@@ -223,6 +244,10 @@ struct RecordingTransactions : TransactionServices {
         calls << QString("StorePcEvent %1 %2 %3").arg(reader.trimmed()).arg(node).arg(event);
     }
     void FollowNewTransactions() override { calls << "FollowNewTransactions"; }
+    void ClearUserInOutRange(const QString& location, int first, int last) override
+    {
+        calls << QString("ClearUserInOutRange %1 %2 %3").arg(location).arg(first).arg(last);
+    }
     void ShowTransactionUserPhoto() override { calls << "ShowTransactionUserPhoto"; }
 };
 
@@ -523,6 +548,12 @@ struct RecordingCloud : CloudServices {
     void CloudDeleteReader(const QString& reader, const QString& location) override
     {
         calls << QString("CloudDeleteReader %1 %2").arg(reader, location);
+    }
+    void CloudFlagLockdown(const QString& state) override { calls << "CloudFlagLockdown " + state; }
+    void CloudUpdateLockdownStatus() override { calls << "CloudUpdateLockdownStatus"; }
+    void CloudForgiveUserRange(const QString& location, quint16 first, quint16 last) override
+    {
+        calls << QString("CloudForgiveUserRange %1 %2 %3").arg(location).arg(first).arg(last);
     }
 };
 
