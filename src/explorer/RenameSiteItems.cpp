@@ -311,10 +311,7 @@ bool TQVExplForm::RenameConnectionGroup(
     try {
         SiteCascade cascade(DM->TalvexConnection);
         for (const char* table : { "GROUPS", "READERS" })
-            cascade.Run(QString("UPDATE [%1.DBF] SET GROUP_ID = ? WHERE (UPPER(LOCATION) = UPPER(?)) AND "
-                                "(UPPER(GROUP_ID) = UPPER(?));")
-                            .arg(table),
-                { to, where, from });
+            cascade.RenameInLocation(table, "GROUP_ID", to, from, where);
         cascade.Commit();
     } catch (const std::exception& error) {
         return CascadeFailed(LoadLangString(CantRenameText) + " " + from, error);
@@ -343,13 +340,8 @@ bool TQVExplForm::RenameReaderGroup(const QString& oldName, const QString& newNa
     try {
         SiteCascade cascade(DM->TalvexConnection);
         for (const char* table : { "GROUPS", "GRP_RDR" })
-            cascade.Run(QString("UPDATE [%1.DBF] SET GROUP_ID = ? WHERE (UPPER(LOCATION) = UPPER(?)) AND "
-                                "(UPPER(GROUP_ID) = UPPER(?));")
-                            .arg(table),
-                { to, where, from });
-        cascade.Run("UPDATE [LOCATIONS.DBF] SET DEF_LD_GRP = ? WHERE (UPPER(LOCATION) = UPPER(?)) AND "
-                    "(UPPER(DEF_LD_GRP) = UPPER(?));",
-            { to, where, from });
+            cascade.RenameInLocation(table, "GROUP_ID", to, from, where);
+        cascade.RenameInLocation("LOCATIONS", "DEF_LD_GRP", to, from, where);
         cascade.Commit();
     } catch (const std::exception& error) {
         return CascadeFailed(LoadLangString(CantRenameText) + " " + from, error);
@@ -374,13 +366,8 @@ bool TQVExplForm::RenameAccessGroup(const QString& oldName, const QString& newNa
     try {
         SiteCascade cascade(DM->TalvexConnection);
         for (const char* table : { "USRGROUPS", "USRGRPRDR" })
-            cascade.Run(QString("UPDATE [%1.DBF] SET GROUP_ID = ? WHERE (UPPER(GROUP_ID) = UPPER(?)) AND "
-                                "(UPPER(LOCATION) = UPPER(?));")
-                            .arg(table),
-                { to, from, where });
-        cascade.Run("UPDATE [CARDUS2.DBF] SET USRGRP_ID = ? WHERE (UPPER(USRGRP_ID) = UPPER(?)) AND "
-                    "(UPPER(LOCATION) = UPPER(?));",
-            { to, from, where });
+            cascade.RenameInLocation(table, "GROUP_ID", to, from, where);
+        cascade.RenameInLocation("CARDUS2", "USRGRP_ID", to, from, where);
         cascade.Commit();
     } catch (const std::exception& error) {
         return CascadeFailed(LoadLangString(CantRenameText) + " " + from, error);
@@ -430,9 +417,7 @@ bool TQVExplForm::RenameReader(
                             .arg(table),
                 { to, where, from, node });
         // The camera table has no node address.
-        cascade.Run("UPDATE [VideoCom.DBF] SET READER_ID = ? WHERE (UPPER(LOCATION) = UPPER(?)) AND "
-                    "(UPPER(READER_ID) = UPPER(?));",
-            { to, where, from });
+        cascade.RenameInLocation("VideoCom", "READER_ID", to, from, where);
         cascade.Commit();
     } catch (const std::exception& error) {
         // The panel goes back to the name the tables still hold.

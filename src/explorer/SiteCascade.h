@@ -43,6 +43,14 @@ public:
         query.ExecSQL();
         return query.RowsAffected();
     }
+    // Renames a name column's value in one location's rows of a site table (names match case-blind).
+    int RenameInLocation(const char* table, const char* column, const QString& to, const QString& from,
+        const QString& location)
+    {
+        return Run(QString("UPDATE [%1.DBF] SET %2 = ? WHERE (UPPER(LOCATION) = UPPER(?)) AND (UPPER(%2) = UPPER(?));")
+                       .arg(table, column),
+            { to, location, from });
+    }
     void Commit()
     {
         connection_.Commit();
