@@ -212,6 +212,7 @@ void TQVExplForm::tmrGetConfigTimer()
         BackupJobRun.step = 0;
         tmrGetConfig->SetEnabled(false);
         tmrGeneral->SetEnabled(false);
+        EndBackupJob();
         return;
     }
 }
@@ -232,6 +233,7 @@ void TQVExplForm::tmrRestoreTimer()
         RestoreJobRun.step = 0;
         tmrRestore->SetEnabled(false);
         tmrGeneral->SetEnabled(false);
+        EndRestoreJob();
         return;
     }
 }

@@ -177,6 +177,8 @@ struct RecordingCardHolders : CardHolderServices {
         calls << QString("CollectRangePhotoFiles %1 %2 %3").arg(location).arg(first).arg(last);
     }
     void DeletePendingPhotoFiles() override { calls << "DeletePendingPhotoFiles"; }
+    void SendUsersToAllReaders() override { calls << "SendUsersToAllReaders"; }
+    void SendUsersToReader(int port, int node) override { calls << QString("SendUsersToReader %1 %2").arg(port).arg(node); }
 };
 
 struct RecordingConfig : ConfigServices {
