@@ -427,3 +427,24 @@ TEST_F(ConfigRestoreTest, AnAbortStopsAtTheNextTickAndKeepsTheMarks)
     EXPECT_TRUE(Field("Lpx199", "RESTORE").toBool());
     EXPECT_TRUE(n.cards.calls.isEmpty());
 }
+
+TEST_F(ConfigRestoreTest, SingleReaderBackupAndRestoreLeaveStaleMarksOfOtherReadersAlone)
+{
+    BuildSite({ Readers[0], Readers[2] });
+    // Marks an interrupted job left on the other reader are cleared, not continued.
+    SetStored("Tq", "NEED_CFG", true);
+    SetStored("Tq", "RESTORE", true);
+    explorer->BackupSingleReader("Lpx199", 5);
+    ASSERT_TRUE(RunUntil([&] { return !BackupRuns(); }, 600000));
+    EXPECT_TRUE(memory.Requests(3).empty());
+    EXPECT_FALSE(Field("Tq", "NEED_CFG").toBool());
+
+    const sim::ReaderConfig before = memory.Memory(5);
+    memory.AddReader(5, 3, 199, false);
+    explorer->RestoreSingleReader("Lpx199", 5);
+    ASSERT_TRUE(RunUntil([&] { return !RestoreRuns(); }, 600000));
+    EXPECT_TRUE(memory.Memory(5) == before);
+    EXPECT_TRUE(memory.SetMessages(3).empty());
+    EXPECT_FALSE(Field("Tq", "RESTORE").toBool());
+    EXPECT_EQ(n.cards.calls, QStringList { QString("SendUsersToReader %1 5").arg(port) });
+}
