@@ -446,7 +446,7 @@ void TQVExplForm::btnTableViewClick()
         return;
     }
     shell_.HideJobProgress();
-    shell_.SetJobProgress(0, added * BackupPartsPerReader);
+    SetJobParts(added * BackupPartsPerReader);
     for (ads::TAdsTable* table : { &DM->ApllReaders, &DM->apllRdrCfg, &DM->ApllUsers })
         ApplyLocationFilter(Opened(*table));
     EnableReadersControls();
