@@ -322,6 +322,29 @@ TEST_F(ConfigJobsTest, ABlockNeverAnsweredIsAskedFiveTimesThenGivenUpAndTheJobGo
     EXPECT_EQ(RequestTypes(5).size(), 2u + 2u + 1u + 3u + 15u + 1u);
 }
 
+TEST_F(ConfigJobsTest, ABackupAfterAddingReadersEndsWithTheFailuresAndTheLoginQuestion)
+{
+    BuildSite({ Readers[0] });
+    alter = [](const sim::ReceivedMessage& m, std::vector<Bytes>& answer) {
+        if (m.bytes[3] == MT::RequestFac)
+            answer.clear();
+    };
+    explorer->LoginAfterBackup = 1;
+    boxes.Answer(vcl::mrOk);
+    boxes.Answer(vcl::mrNo);
+    explorer->btnGetConfigAllClick();
+    ASSERT_TRUE(RunUntil([&] { return !BackupRuns(); }, 600000));
+    EXPECT_EQ(boxes.Texts(),
+        (QStringList { "WARNING: There were failures in the backup operation!",
+            "Do you wish to login to all readers at this time?" }));
+    EXPECT_EQ(boxes.Shown()[0].kind, vcl::MsgKind::Error);
+    EXPECT_EQ(explorer->LoginAfterBackup, 0);
+    EXPECT_FALSE(log.contains("Job complete"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(explorer->tmrLoginRdrs->Enabled());
+    EXPECT_TRUE(Field("Tq", "NEED_CFG").toBool()); // its facility codes were never read
+}
+
 namespace {
 
 // Backs up every reader, reopens the tables, swaps each reader for a factory-blank one of its model and
