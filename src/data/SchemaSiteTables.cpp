@@ -83,6 +83,8 @@ template <typename Make> void AddNumbered(QList<ads::TAdsFieldDef>& fields, int 
         fields << make(n);
 }
 
+constexpr int ZoneDatesWidth = 11;
+
 ads::TAdsTableDef ReaderConfigurations()
 {
     QList<ads::TAdsFieldDef> f { SmallWhole("NODE_ID"), Logical("NEED_CFG"), Logical("RESTORE"),
@@ -91,7 +93,8 @@ ads::TAdsTableDef ReaderConfigurations()
         Number("LIM_RNG_E"), SmallWhole("RAPB_FOR_T"), Logical("MENU_DSBLD") };
     AddNumbered(f, 2, 15, [](int n) { return Memo(QString("TZ%1_DATA").arg(n)); });
     f << Memo("DZ_DATA");
-    AddNumbered(f, 2, 15, [](int n) { return Number(QString("TZ%1_DATES").arg(n)); });
+    // Every signed 32-bit date value fits, the sign included.
+    AddNumbered(f, 2, 15, [](int n) { return Numeric(QString("TZ%1_DATES").arg(n), ZoneDatesWidth); });
     f << Memo("HOLIDAYS1") << Memo("HOLIDAYS2") << Memo("HOLIDAYS3") << SmallWhole("DYLGHTMODE")
       << Number("NET_PASSWD") << Char("RDR_PASSWD", 16) << Number("INPUT_CFG") << Char("INPUT1_TXT", 27)
       << Char("INPUT2_TXT", 27) << Char("INPUT3_TXT", 27) << Logical("DZ_MODE") << Logical("RAPB_MSTR")

@@ -352,6 +352,10 @@ void TSchemaUpgrade::ReaderConfigurations()
         status_(updating);
         restructure::ChangeReaderConfigTypeToInteger(connection_);
     }
+    if (s.Field("TZ2_DATES") && s.Field("TZ2_DATES")->Size() < 11) {
+        status_(updating);
+        restructure::WidenReaderConfigZoneDates(connection_);
+    }
 }
 
 void TSchemaUpgrade::Transactions()

@@ -9,6 +9,8 @@
 #include "platform/ads/Schema.h"
 #include "platform/ads/Table.h"
 
+#include <QStringList>
+
 namespace restructure {
 
 namespace {
@@ -214,6 +216,15 @@ int FitColumnsToLayout(ads::TAdsConnection& c, const ads::TAdsTableDef& layout)
 void ChangeReaderConfigTypeToInteger(ads::TAdsConnection& c)
 {
     Change(c, "RdrCfg.dbf", "RDR_TYPE,RDR_TYPE,Integer");
+}
+
+void WidenReaderConfigZoneDates(ads::TAdsConnection& c)
+{
+    QStringList changes;
+    for (int n = 2; n <= 15; ++n)
+        changes << QString("TZ%1_DATES,TZ%1_DATES,Numeric,11,0").arg(n);
+    const QByteArray fields = changes.join(';').toLatin1();
+    Change(c, "RdrCfg.dbf", fields.constData());
 }
 
 void AddTransactionSecondColumn(ads::TAdsConnection& c)

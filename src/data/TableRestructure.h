@@ -46,6 +46,8 @@ void AddReaderCloudColumn(ads::TAdsConnection& connection);
 void AddReaderConfigSecondOutputColumns(ads::TAdsConnection& connection);
 void AddReaderConfigBatteryColumns(ads::TAdsConnection& connection);
 void ChangeReaderConfigTypeToInteger(ads::TAdsConnection& connection);
+// TZ2_DATES .. TZ15_DATES to 11 digits, so that every signed 32-bit value fits.
+void WidenReaderConfigZoneDates(ads::TAdsConnection& connection);
 // Transactions.
 void AddTransactionSecondColumn(ads::TAdsConnection& connection);
 void AddTransactionCloudColumn(ads::TAdsConnection& connection);

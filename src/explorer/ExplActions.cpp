@@ -84,6 +84,11 @@ void TQVExplForm::BindActions()
     connect(actSendUsersSingleReader, &QAction::triggered, this, [this] { SingleReader5Click(); });
     connect(actLogin, &QAction::triggered, this, [this] { btnLoginRdrsClick(); });
     connect(actLogout, &QAction::triggered, this, [this] { btnLogoutClick(); });
+    // Configuration backup and restore.
+    connect(actBackupAll, &QAction::triggered, this, [this] { btnGetConfigAllClick(); });
+    connect(actBckSingleReader, &QAction::triggered, this, [this] { btnGetConfigSingleClick(); });
+    connect(actRstAllReaders, &QAction::triggered, this, [this] { btnRestoreRdrsClick(); });
+    connect(actRstSingleReader, &QAction::triggered, this, [this] { SingleReader3Click(); });
 }
 
 // ---- Commands bound to actions ----

@@ -254,6 +254,3 @@ void TQVExplForm::MarkFullSendNeeded(const QString& location)
 
 // ---- Replies of the reader jobs: each job's step code handles them ----
 
-void TQVExplForm::HandleBackupSettingsReply(const std::uint8_t*) { }
-void TQVExplForm::HandleBackupReply(int, const std::uint8_t*) { }
-void TQVExplForm::HandleRestoreAck(int, const std::uint8_t*) { }

@@ -4,6 +4,7 @@
 // closing connection groups, connecting and disconnecting a location, and the send-state marking. The
 // main window, the job dialog and the message pump reach it through ExplorerServices and
 // ExplorerReplyServices; it reaches the main window through the MainShell it is given.
+#include "explorer/ConfigBlocks.h"
 #include "explorer/ConverterNotice.h"
 #include "explorer/FoundReaderList.h"
 #include "explorer/LocationLease.h"
@@ -12,6 +13,7 @@
 #include "services/MainShell.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -293,6 +295,70 @@ private:
 
 public:
     // ---- End of the new readers ----
+
+    // ==== Reader configuration backup and restore ====
+    void btnGetConfigAllClick();
+    void btnGetConfigSingleClick();
+    void BackupSingleReader(const QString& readerName, int node);
+    // Positions RDRCFG and READERS on the next marked reader of the connected location, from the current
+    // row; rows without a reader row or an open port are passed by and reported once per job.
+    bool FindNextBackupReader(int minType);
+    void BackupInit();
+    void BackupBlockStep(int block);
+    void BackupBlockReply(int block, const std::uint8_t* message);
+    void EndBackupJob();
+    int BackupRetryCount = 0;
+    bool ConfigJobHadErrors = false;
+    int CfgReaderType = 0;
+    int CfgReaderSwRev = 0;
+    int CfgHolidayPage = 0;
+    int CfgZone = 0;
+    // COM_HANDEL of the current configuration row's reader.
+    int ConfigReaderPort = 0;
+    QSet<QString> ReportedConfigRows;
+    void btnRestoreRdrsClick();
+    void SingleReader3Click();
+    void RestoreSingleReader(const QString& readerName, int node);
+    // Puts RDRCFG, filtered to the connected location and in READER order, on the reader's row.
+    bool FindReaderConfigRow(const QString& readerName);
+    void StartRestoreJob();
+    bool FindNextRestoreReader(int minType);
+    void RestoreInit();
+    void RestoreBlockStep(int block);
+    void RestoreBlockAck(int block, const std::uint8_t* message);
+    void EndRestoreJob();
+    bool RestoreSingleMode = false;
+    int RestoreRetryCount = 0;
+    // Firmware revision x 100 of the reader a replacement replaced; 240 from the explorer's command.
+    int ReplacedReaderSwRev = 240;
+    int SelectedNode = 0;
+    int SelectedPort = 0;
+
+private:
+    configblocks::FieldReader ConfigRow();
+    void StoreConfigFields(const QVariantMap& fields);
+    configblocks::ReaderForm CurrentReaderForm() const;
+    int CurrentConfigPort() const;
+    int CurrentConfigNode() const;
+    int PortGatewayType(int port) const;
+    bool PositionConfigReader(const char* markField, int minType);
+    void ReportUnreachableRow(const QString& reader);
+    bool FindBackupTarget(int block);
+    void AdvanceBackupProgress();
+    QString BackupStatusText(int block) const;
+    void SendBackupRequest(int block);
+    void AskBackupBlock(int block);
+    bool FindRestoreTarget(int block);
+    void BlobFailure();
+    void AdvanceRestoreProgress();
+    QString RestoreStatusText(int block) const;
+    QString RestoreGiveUpText(int block) const;
+    bool SendRestoreBlock(int block);
+    bool NextRestorePosition(int block);
+    void SendRestoreFromHere(int block);
+
+public:
+    // ==== End of the configuration backup and restore ====
 
     // ---- ExplorerReplyServices ----
     int LastSlotIndex() const override { return LastSlotIndex_; }

@@ -276,11 +276,6 @@ void TQVExplForm::PackNewReaders()
 
 // ---- The end of both discovery jobs ----
 
-void TQVExplForm::StartBackupJob()
-{
-    // The configuration backup of the readers whose NEED_CFG is set comes with that job.
-}
-
 void TQVExplForm::AddNewReaderRows(ads::TAdsTable& found, const QString& location)
 {
     const QString name = Text(found, "READER_ID").trimmed();
@@ -451,7 +446,7 @@ void TQVExplForm::btnTableViewClick()
         return;
     }
     shell_.HideJobProgress();
-    shell_.SetJobProgress(0, added * BackupPartsPerReader);
+    SetJobParts(added * BackupPartsPerReader);
     for (ads::TAdsTable* table : { &DM->ApllReaders, &DM->apllRdrCfg, &DM->ApllUsers })
         ApplyLocationFilter(Opened(*table));
     EnableReadersControls();

@@ -215,6 +215,7 @@ void TQVExplForm::tmrGetConfigTimer()
         BackupJobRun.step = 0;
         tmrGetConfig->SetEnabled(false);
         tmrGeneral->SetEnabled(false);
+        EndBackupJob();
         return;
     }
 }
@@ -235,6 +236,7 @@ void TQVExplForm::tmrRestoreTimer()
         RestoreJobRun.step = 0;
         tmrRestore->SetEnabled(false);
         tmrGeneral->SetEnabled(false);
+        EndRestoreJob();
         return;
     }
 }

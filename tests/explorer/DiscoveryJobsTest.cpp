@@ -122,7 +122,10 @@ TEST_F(FindJobTest, FindsDefaultClashingLongNamedAndGatewayReadersAndAddsThem)
     log.SetFiltered(true);
     EXPECT_EQ(log.RecordCount(), 1);
     EXPECT_FALSE(dm.ApllReaders.ControlsDisabled());
-    EXPECT_FALSE(explorer->tmrGeneral->Enabled());
+    // The find job is over; the reply wait that runs now is the new readers' configuration backup.
+    EXPECT_FALSE(explorer->tmrFindReaders->Enabled());
+    EXPECT_TRUE(explorer->tmrGetConfig->Enabled());
+    EXPECT_EQ(explorer->LoginAfterBackup, 1);
 }
 
 TEST_F(FindJobTest, NoToTheDefaultPasswordQuestionSendsNoPasswordAndKeepsThoseReadersOut)

@@ -32,6 +32,9 @@
 #include "support/TempFolder.h"
 
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -386,15 +389,26 @@ TEST_F(NewReadersTest, OkAddsEachNewReaderWithItsDefaultRows)
     Found({ 9, "N-5", "Lobby", 17, 4 });
     Found({ 10, "N-6", "Gate", 0, 1 });
     AnswerDialog(true);
+    QStringList written; // every status line, oldest first; the backup that follows clears the memo
+    QTextDocument* lines = jobDialog->MemoStatus->document();
+    QObject::connect(lines, &QTextDocument::contentsChange, [&written, lines](int position, int, int added) {
+        if (position == 0 && added > 0 && !lines->firstBlock().text().isEmpty())
+            written << lines->firstBlock().text();
+    });
 
     explorer->btnTableViewClick();
 
     EXPECT_EQ(dialogCaption, LoadLangString(4102) + "3");
     EXPECT_FALSE(refusedOk);
     EXPECT_EQ(jobDialog->windowTitle(), LoadLangString(197));
-    EXPECT_EQ(jobDialog->DetailLines(),
-        QStringList({ LoadLangString(4103), LoadLangString(4104) + "Gate", LoadLangString(4104) + "Lobby",
-            LoadLangString(3403) + " Door A" + LoadLangString(4158), LoadLangString(198) }));
+    EXPECT_EQ(written,
+        QStringList({ LoadLangString(198), LoadLangString(3403) + " Door A" + LoadLangString(4158),
+            LoadLangString(4104) + "Lobby", LoadLangString(4104) + "Gate", LoadLangString(4103), LoadLangString(228) }));
+    // The backup of the two new readers is under way, 27 reports each, and ends with the login question.
+    EXPECT_EQ(jobDialog->DetailLines(), QStringList { LoadLangString(228) });
+    EXPECT_TRUE(explorer->tmrGetConfig->Enabled());
+    EXPECT_EQ(form->jobProgress->maximum(), 2 * 27);
+    EXPECT_EQ(form->jobProgress->value(), 0);
     EXPECT_EQ(Rows("READERS.DBF"), 5);
     EXPECT_EQ(Rows("READERS.DBF", "SERIAL_NUM = ? AND RDR_NUM = 2", { "S-3" }), 1);
     ads::TAdsTable readers(dm.TalvexConnection, "READERS.DBF");
