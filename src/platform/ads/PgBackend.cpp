@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QStringDecoder>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <libpq-fe.h>
@@ -240,29 +242,25 @@ public:
         case kInt4:
         case kInt8:
         case kOid:
-            integer = QByteArray::fromRawData(text, size).toLongLong();
+            if (!Whole(text, size, integer))
+                integer = 0;
             return kValueInteger;
         case kBool:
             integer = text[0] == 't' ? 1 : 0;
             return kValueInteger;
         case kFloat4:
         case kFloat8:
-            real = QByteArray::fromRawData(text, size).toDouble();
+            real = Real(text, size);
             return kValueReal;
         case kNumeric: {
             // As the embedded engine keeps NUMERIC: whole values as integers.
-            QByteArray number(text, size);
-            if (number.contains('.')) {
-                while (number.endsWith('0'))
-                    number.chop(1);
-                if (number.endsWith('.'))
-                    number.chop(1);
-            }
-            bool whole = false;
-            integer = number.toLongLong(&whole);
-            if (whole)
+            const char* point = static_cast<const char*>(memchr(text, '.', size));
+            const char* end = text + size;
+            if (point && std::all_of(point + 1, end, [](char c) { return c == '0'; }))
+                end = point;
+            if (Whole(text, static_cast<int>(end - text), integer))
                 return kValueInteger;
-            real = number.toDouble();
+            real = Real(text, size);
             return kValueReal;
         }
         case kBytea: {
@@ -293,6 +291,21 @@ private:
                 && backend_.DeclaredType(table, PQftablecol(description_, column), nullptr) == "MEMO TEXT";
         }
         return memo_[column] == 1;
+    }
+
+    // The server's text of a whole number; false when it is none or out of range.
+    static bool Whole(const char* text, int size, qint64& value)
+    {
+        const auto [end, error] = std::from_chars(text, text + size, value);
+        return error == std::errc() && end == text + size && size > 0;
+    }
+
+    static double Real(const char* text, int size)
+    {
+        double value = 0;
+        if (std::from_chars(text, text + size, value).ec != std::errc())
+            value = QByteArray::fromRawData(text, size).toDouble(); // "Infinity" and the like
+        return value;
     }
 
     static bool IsText(const char* data, int length)
