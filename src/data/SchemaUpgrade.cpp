@@ -99,6 +99,11 @@ void TSchemaUpgrade::RestoreLeftoverTables()
 void TSchemaUpgrade::UpgradeStructure()
 {
     ads::TAdsTransaction transaction(connection_);
+    // Another workstation starting at the same moment builds the same tables and first rows: under
+    // the schema lock one does, and the other finds the work done.
+    ads::LockSchemaChanges(connection_);
+    if (StoredSchemaVersion(connection_) >= kSchemaVersion)
+        return transaction.Commit();
     OperatorGroups();
     Readers();
     CardHolders();
@@ -239,6 +244,11 @@ void TSchemaUpgrade::BadgeTemplates()
     if (!badges.IsEmpty())
         return;
     ads::TAdsTransaction transaction(connection_);
+    // Another workstation starting at the same moment may have added it meanwhile.
+    ads::LockSchemaChanges(connection_);
+    badges.Refresh();
+    if (!badges.IsEmpty())
+        return;
     AppendDefaultBadgeTemplate(badges);
     badges.Close();
     // Card holders without a template, or with one that no longer exists, use the new one; a

@@ -1,6 +1,9 @@
 // Two workstations on one server database, each a process of its own with the program's data
-// module: the location lease and the card holders one posts and the other sees.
+// module: the location lease and the card holders one posts and the other sees, and two first starts
+// at once on a new database.
 #include "data/DataModule.h"
+#include "data/SchemaUpgrade.h"
+#include "data/WorkstationSession.h"
 #include "explorer/LocationLease.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Table.h"
@@ -18,8 +21,8 @@ namespace {
 
 constexpr char Location[] = "North Gate";
 
-// A data module whose connections all reach the server database, connected as the administrator.
-std::unique_ptr<TDM> DataModuleOn(const QString& database)
+// A data module whose connections all reach the server database, not yet connected.
+std::unique_ptr<TDM> UnconnectedDataModuleOn(const QString& database)
 {
     auto dm = std::make_unique<TDM>();
     for (ads::TAdsConnection* connection :
@@ -27,6 +30,35 @@ std::unique_ptr<TDM> DataModuleOn(const QString& database)
         connection->SetServerType(ads::TAdsServerType::Remote);
         connection->SetServerConnection(database);
     }
+    return dm;
+}
+
+// The database work of a start: the dictionary, then the tables and first rows of the layout.
+void BuildDatabase(TDM& dm)
+{
+    dm.DeliverDictionary();
+    TWorkstationSession session;
+    TSchemaUpgrade upgrade(dm, session, [](const QString&) { }, [](const QString&) { });
+    upgrade.SetOperatorGroups({ "Administrators" });
+    upgrade.Run();
+}
+
+// The number of rows of each table of a database, as "TABLE=n" lines.
+QStringList RowCounts(TDM& dm)
+{
+    QStringList counts;
+    for (const QString& table : dm.AdsDictionary1.Dictionary().DefinedTables()) {
+        ads::TAdsTable t(dm.AdsDictionary1, table);
+        t.Open();
+        counts << QString("%1=%2").arg(table).arg(t.RecordCount());
+    }
+    return counts;
+}
+
+// A data module whose connections all reach the server database, connected as the administrator.
+std::unique_ptr<TDM> DataModuleOn(const QString& database)
+{
+    std::unique_ptr<TDM> dm = UnconnectedDataModuleOn(database);
     dm->DeliverDictionary();
     dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
     dm->TalvexConnection.Connect();
@@ -42,7 +74,8 @@ QByteArray ReadAnswer(QProcess& process)
             if (!process.waitForReadyRead(60000))
                 return {};
         const QByteArray line = process.readLine().trimmed();
-        if (line == "claimed" || line == "refused" || line == "posted")
+        if (line == "claimed" || line == "refused" || line == "posted" || line == "ready" || line == "built"
+            || line == "failed")
             return line;
     }
 }
@@ -122,4 +155,57 @@ TEST(TwoWorkstationsTest, ALocationHeldByOneIsRefusedToTheOtherAndPostedCardHold
     other.closeWriteChannel();
     EXPECT_TRUE(other.waitForFinished(30000));
     EXPECT_EQ(other.exitCode(), 0);
+}
+
+// Run as a starting workstation by the test below: builds the database when told.
+TEST(TwoWorkstationsTest, StartingWorkstation)
+{
+    const QString database = qEnvironmentVariable("TALVEX_STARTING_WORKSTATION");
+    if (database.isEmpty())
+        GTEST_SKIP() << "only run as a starting workstation of TwoWorkstationsTest";
+    std::unique_ptr<TDM> dm = UnconnectedDataModuleOn(database);
+    dm->AdsDictionary1.Connect();
+    std::cout << "ready" << std::endl;
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return;
+    try {
+        BuildDatabase(*dm);
+        std::cout << "built" << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        std::cout << "failed" << std::endl;
+    }
+}
+
+TEST(TwoWorkstationsTest, TwoFirstStartsAtOnceBuildEveryTableAndFirstRowOnce)
+{
+    PgServer& server = PgServer::Instance();
+    if (!server.Available())
+        GTEST_SKIP() << "no database server: " << server.Reason().toStdString();
+    const QString database = server.NewDatabase();
+    QProcess starts[2];
+    for (QProcess& start : starts) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TALVEX_STARTING_WORKSTATION", database);
+        start.setProcessEnvironment(environment);
+        start.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=TwoWorkstationsTest.StartingWorkstation" });
+        ASSERT_TRUE(start.waitForStarted(30000));
+    }
+    for (QProcess& start : starts)
+        ASSERT_EQ(ReadAnswer(start), "ready");
+    for (QProcess& start : starts)
+        start.write("go\n");
+    for (QProcess& start : starts) {
+        EXPECT_EQ(ReadAnswer(start), "built") << start.readAllStandardError().toStdString();
+        start.closeWriteChannel();
+        EXPECT_TRUE(start.waitForFinished(30000));
+    }
+
+    // The same rows as one start alone builds.
+    std::unique_ptr<TDM> alone = UnconnectedDataModuleOn(server.NewDatabase());
+    BuildDatabase(*alone);
+    std::unique_ptr<TDM> both = UnconnectedDataModuleOn(database);
+    both->AdsDictionary1.Connect();
+    EXPECT_EQ(RowCounts(*both), RowCounts(*alone));
 }

@@ -95,6 +95,11 @@ public:
     // The schema of the connection's temporary tables, as written before a table name ("temp").
     virtual QString TempSchema() const = 0;
 
+    // Holds the database's schema lock until the open transaction ends: connections that create
+    // tables or change the dictionary take it first, so that workstations starting at once build
+    // the database one after the other.
+    virtual void LockSchema() = 0;
+
     // Table open locks shared by every connection on the database. Changes this connection's hold
     // on the key from one level to another (Shared/Exclusive, or none); false when another
     // connection's hold conflicts.

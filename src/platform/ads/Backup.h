@@ -11,8 +11,9 @@ class TAdsConnection;
 // the file first and moved into place, so a failed backup never leaves a half-written file.
 void BackupDatabase(TAdsConnection& connection, const QString& file);
 
-// Replaces the connection's database with the copy in file; open cursors and other connections see
-// the restored rows at their next read.
+// Replaces the connection's database with the copy in file: afterwards it holds exactly the copy's
+// tables and rows (tables made after the backup are gone), and on a failure it is left as it was.
+// Open cursors and other connections see the restored rows at their next read.
 void RestoreDatabase(TAdsConnection& connection, const QString& file);
 
 } // namespace ads

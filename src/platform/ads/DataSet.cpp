@@ -16,7 +16,7 @@ namespace ads {
 namespace {
 
     constexpr int kFirstWindow = 32;
-    constexpr int kLargestWindow = 1024;
+    constexpr int kLargestWindow = 4096;
     constexpr int kRecNo = 0; // window columns: record number, deleted mark, then the fields
     constexpr int kDeletedMark = 1;
     constexpr int kFirstField = 2;

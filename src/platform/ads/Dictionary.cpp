@@ -4,6 +4,7 @@
 #include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/PasswordHash.h"
+#include "platform/ads/Schema.h"
 #include "platform/ads/TableNames.h"
 
 namespace ads {
@@ -41,6 +42,7 @@ void TAdsDictionary::EnsureCatalogue(TAdsConnection& connection)
     if (connection.Engine().TableExists("__ads_procedures"))
         return;
     TAdsTransaction transaction(connection);
+    connection.Engine().LockSchema();
     for (const char* sql : statements)
         connection.Execute(sql);
     transaction.Commit();
@@ -86,6 +88,7 @@ void TAdsDictionary::SetVersion(int major, int minor)
 
 void TAdsDictionary::StoreSetting(const QString& key, const QString& value)
 {
+    LockSchemaChanges(connection_);
     connection_.Execute("DELETE FROM __ads_dictionary WHERE key = ?", { key });
     connection_.Execute("INSERT INTO __ads_dictionary(key, value) VALUES (?, ?)", { key, value });
 }
@@ -111,6 +114,7 @@ void TAdsDictionary::DefineTable(const TAdsTableDef& definition)
     for (const TAdsIndexDef& index : definition.indexes)
         IndexKeyFields(index.expression); // raises on an expression the layer cannot build
     TAdsTransaction transaction(connection_);
+    LockSchemaChanges(connection_);
     connection_.Execute("DELETE FROM __ads_tables WHERE name = ?", { name });
     connection_.Execute("INSERT INTO __ads_tables(name, file_name, fields, indexes) VALUES (?, ?, ?, ?)",
         { name, definition.name, FormatFieldList(definition.fields), FormatIndexList(definition.indexes) });
@@ -287,6 +291,7 @@ void TAdsDictionary::RegisterProcedure(const TAdsProcedureDef& procedure)
     ParseFieldList(procedure.input);
     ParseFieldList(procedure.output);
     TAdsTransaction transaction(connection_);
+    LockSchemaChanges(connection_);
     connection_.Execute("DELETE FROM __ads_procedures WHERE name = ?", { procedure.name });
     connection_.Execute("INSERT INTO __ads_procedures(name, library, entry, input, output, comment)"
                         " VALUES (?, ?, ?, ?, ?, ?)",

@@ -36,6 +36,12 @@ QString TAdsField::AsString() const
 
 qint64 TAdsField::AsInteger() const
 {
+    // The common case of a walk, without a QVariant: a whole number read from the table.
+    if (!calculated_ && dataSet_.State() == TAdsDataSetState::Browse) {
+        const Cell* cell = dataSet_.CurrentCell(index_);
+        if (cell && cell->type == kValueInteger)
+            return cell->integer;
+    }
     const QVariant value = Value();
     switch (value.typeId()) {
     case QMetaType::LongLong:

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStringDecoder>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <libpq-fe.h>
@@ -71,9 +74,12 @@ namespace {
         return typeName.toUpper();
     }
 
-    // What the layer keeps in every database of the server: created once, by the first connection.
+    // The advisory lock that the layer's own objects and every table creation are made under.
+    constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7143200101)";
+
+    // What the layer keeps in every database of the server: created once, by the first connection,
+    // under the schema lock.
     const char* const kDatabaseObjects = R"sql(
-SELECT pg_advisory_xact_lock(7143200101);
 DO $do$ BEGIN
 IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'ads_nocase') THEN
   CREATE COLLATION ads_nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
@@ -111,6 +117,14 @@ IF to_regprocedure('ads_layer_version()') IS NULL THEN
       RETURN round(v, m[1]::integer)::text;
     END $f$;
   CREATE OR REPLACE FUNCTION ads_layer_version() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1';
+END IF;
+IF to_regprocedure('number_of(text)') IS NULL THEN
+  CREATE OR REPLACE FUNCTION memo_text(v bytea) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+    SELECT convert_from(v, 'UTF8') $f$;
+  CREATE OR REPLACE FUNCTION text_memo(v text) RETURNS bytea LANGUAGE sql IMMUTABLE AS $f$
+    SELECT convert_to(v, 'UTF8') $f$;
+  CREATE OR REPLACE FUNCTION number_of(v text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
+    SELECT coalesce(CAST(substring(v COLLATE "C" from '^\s*[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?') AS double precision), 0) $f$;
 END IF;
 END $do$;
 )sql";
@@ -228,29 +242,25 @@ public:
         case kInt4:
         case kInt8:
         case kOid:
-            integer = QByteArray::fromRawData(text, size).toLongLong();
+            if (!Whole(text, size, integer))
+                integer = 0;
             return kValueInteger;
         case kBool:
             integer = text[0] == 't' ? 1 : 0;
             return kValueInteger;
         case kFloat4:
         case kFloat8:
-            real = QByteArray::fromRawData(text, size).toDouble();
+            real = Real(text, size);
             return kValueReal;
         case kNumeric: {
             // As the embedded engine keeps NUMERIC: whole values as integers.
-            QByteArray number(text, size);
-            if (number.contains('.')) {
-                while (number.endsWith('0'))
-                    number.chop(1);
-                if (number.endsWith('.'))
-                    number.chop(1);
-            }
-            bool whole = false;
-            integer = number.toLongLong(&whole);
-            if (whole)
+            const char* point = static_cast<const char*>(memchr(text, '.', size));
+            const char* end = text + size;
+            if (point && std::all_of(point + 1, end, [](char c) { return c == '0'; }))
+                end = point;
+            if (Whole(text, static_cast<int>(end - text), integer))
                 return kValueInteger;
-            real = number.toDouble();
+            real = Real(text, size);
             return kValueReal;
         }
         case kBytea: {
@@ -281,6 +291,21 @@ private:
                 && backend_.DeclaredType(table, PQftablecol(description_, column), nullptr) == "MEMO TEXT";
         }
         return memo_[column] == 1;
+    }
+
+    // The server's text of a whole number; false when it is none or out of range.
+    static bool Whole(const char* text, int size, qint64& value)
+    {
+        const auto [end, error] = std::from_chars(text, text + size, value);
+        return error == std::errc() && end == text + size && size > 0;
+    }
+
+    static double Real(const char* text, int size)
+    {
+        double value = 0;
+        if (std::from_chars(text, text + size, value).ec != std::errc())
+            value = QByteArray::fromRawData(text, size).toDouble(); // "Infinity" and the like
+        return value;
     }
 
     static bool IsText(const char* data, int length)
@@ -323,30 +348,63 @@ private:
             backend_.Fail(ResultMessage(description_, conn));
         values_.assign(PQnparams(description_), Value {});
         memo_.clear();
+        generation_ = backend_.schemaGeneration_;
+    }
+
+public:
+    // Whether the tables were changed since the statement was prepared: its parameters' types,
+    // inferred from the columns they meet, may no longer be theirs (a bytes parameter would write
+    // its text form into a column that became Char).
+    bool Outdated() const { return generation_ != backend_.schemaGeneration_; }
+
+private:
+    // Prepares the statement again, keeping its bound values.
+    void Renew()
+    {
+        std::vector<Value> bound = std::move(values_);
+        Deallocate();
+        Prepare();
+        if (bound.size() == values_.size())
+            values_ = std::move(bound);
+    }
+
+    // Statements that change tables, after which every prepared statement is prepared again.
+    bool ChangesTables()
+    {
+        if (changesTables_ < 0) {
+            const QByteArray first = serverSql_.trimmed().split(' ').value(0).toUpper();
+            changesTables_ = first == "CREATE" || first == "ALTER" || first == "DROP";
+        }
+        return changesTables_ == 1;
     }
 
     void Run()
     {
+        if (Outdated())
+            Renew();
         pg_conn* conn = backend_.conn_;
-        const int count = static_cast<int>(values_.size());
-        std::vector<const char*> pointers(count);
-        std::vector<int> lengths(count), formats(count);
-        for (int i = 0; i < count; ++i) {
-            pointers[i] = values_[i].set ? values_[i].bytes.constData() : nullptr;
-            lengths[i] = static_cast<int>(values_[i].bytes.size());
-            // Bytes go as they are; so does text for a bytes parameter (a memo).
-            formats[i] = values_[i].binary || PQparamtype(description_, i) == kBytea ? 1 : 0;
-        }
         for (int attempt = 0;; ++attempt) {
+            const int count = static_cast<int>(values_.size());
+            pointers_.resize(count);
+            lengths_.resize(count);
+            formats_.resize(count);
+            for (int i = 0; i < count; ++i) {
+                pointers_[i] = values_[i].set ? values_[i].bytes.constData() : nullptr;
+                lengths_[i] = static_cast<int>(values_[i].bytes.size());
+                // Bytes go as they are; so does text for a bytes parameter (a memo).
+                formats_[i] = values_[i].binary || PQparamtype(description_, i) == kBytea ? 1 : 0;
+            }
+            const char* const* pointers = pointers_.data();
+            const int* lengths = lengths_.data();
+            const int* formats = formats_.data();
             if (Guarded())
                 result_ = InSavepoint([&] {
-                    return PQsendQueryPrepared(
-                        conn, name_.constData(), count, pointers.data(), lengths.data(), formats.data(), 0);
+                    return PQsendQueryPrepared(conn, name_.constData(), count, pointers, lengths, formats, 0);
                 });
             else if (backend_.progress_)
-                result_ = RunWatched(count, pointers.data(), lengths.data(), formats.data());
+                result_ = RunWatched(count, pointers, lengths, formats);
             else
-                result_ = PQexecPrepared(conn, name_.constData(), count, pointers.data(), lengths.data(), formats.data(), 0);
+                result_ = PQexecPrepared(conn, name_.constData(), count, pointers, lengths, formats, 0);
             const ExecStatusType status = PQresultStatus(result_);
             if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
                 break;
@@ -358,8 +416,7 @@ private:
             PQclear(result_);
             result_ = nullptr;
             if (stale && attempt == 0) {
-                Deallocate();
-                Prepare();
+                Renew();
                 continue;
             }
             backend_.FailWith(message, code);
@@ -367,6 +424,8 @@ private:
         rows_ = PQntuples(result_);
         row_ = -1;
         changes_ = QByteArray(PQcmdTuples(result_)).toLongLong();
+        if (ChangesTables())
+            ++backend_.schemaGeneration_;
     }
 
     // Inside an open transaction a failed statement must leave the transaction usable, as the
@@ -496,6 +555,10 @@ private:
     int row_ = -1;
     qint64 changes_ = 0;
     int guarded_ = -1;
+    int changesTables_ = -1;
+    quint64 generation_ = 0;
+    std::vector<const char*> pointers_;
+    std::vector<int> lengths_, formats_;
 };
 
 PgBackend::PgBackend(const QString& connectionString)
@@ -510,7 +573,7 @@ PgBackend::PgBackend(const QString& connectionString)
     }
     try {
         Exec("SET client_min_messages = warning");
-        Exec(QString("BEGIN; %1 COMMIT").arg(QString::fromUtf8(kDatabaseObjects)));
+        Exec(QString("BEGIN; %1; %2 COMMIT").arg(kSchemaLock, QString::fromUtf8(kDatabaseObjects)));
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -580,7 +643,10 @@ BackendStatement* PgBackend::Borrow(const QString& sql)
     if (auto it = idle_.find(sql); it != idle_.end()) {
         Stmt* stmt = it.value();
         idle_.erase(it);
-        return stmt;
+        if (!stmt->Outdated())
+            return stmt;
+        stmt->Deallocate();
+        delete stmt;
     }
     return new Stmt(*this, sql);
 }
@@ -732,6 +798,8 @@ void PgBackend::RecNosCopied(const QString& sqlTable)
 
 QString PgBackend::RecNoColumnDefinition() const { return "__recno bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"; }
 
+void PgBackend::LockSchema() { QueryText(kSchemaLock, {}); }
+
 bool PgBackend::ChangeLock(const QString& key, int from, int to)
 {
     const QString number = QString::number(LockKey(key));
@@ -804,11 +872,27 @@ void PgBackend::Restore(const QString& file)
     const QString what = QString("Restore from %1 failed").arg(file);
     // An archive the tool cannot read is refused before anything changes.
     RunTool("pg_restore", { "--list", file }, what);
-    RunTool("pg_restore",
-        { "--clean", "--if-exists", "--single-transaction", "--exit-on-error", "--no-owner", "--no-privileges",
-            "--dbname=" + connectionString_, file },
+    // The archive as statements, in full before any of them runs: a tool that fails halfway leaves
+    // the live database as it was.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw EAdsDatabaseError(AdsErrorKind::Io, QString("%1: no room for the restore's statements").arg(what));
+    const QString script = scratch.filePath("restore.sql");
+    RunTool("pg_restore", { "--clean", "--if-exists", "--no-owner", "--no-privileges", "--file=" + script, file }, what);
+    // One transaction drops every table of the live database, so that tables made after the backup
+    // do not outlive the restore, then runs the archive's statements; a failure undoes all of it.
+    const QString dropTables = R"sql(DO $do$ DECLARE t record; BEGIN
+  FOR t IN SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+           WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() LOOP
+    EXECUTE format('DROP TABLE %I', t.relname);
+  END LOOP;
+END $do$)sql";
+    RunTool("psql",
+        { "--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction", "--dbname=" + connectionString_,
+            "--command=" + dropTables, "--file=" + script },
         what);
     declared_.clear();
+    ++schemaGeneration_;
 }
 
 } // namespace ads

@@ -6,7 +6,8 @@
 // The server keeps what the layer needs of its own in the database: a case-blind collation, three
 // domains for the field types the server has no name for, and the xBase functions. Table open
 // locks are advisory locks of the session, so they end with the session, also when the
-// workstation dies. Backups are pg_dump archives (custom format), restored with pg_restore.
+// workstation dies. Backups are pg_dump archives (custom format); a restore gives back exactly the
+// archive's tables, in one transaction.
 #include "platform/ads/Backend.h"
 
 #include <QHash>
@@ -36,6 +37,7 @@ public:
     QString RecNoColumnDefinition() const override;
     QString TempSchema() const override { return "pg_temp"; }
 
+    void LockSchema() override;
     bool ChangeLock(const QString& key, int from, int to) override;
 
     void Backup(const QString& file) override;
@@ -59,6 +61,8 @@ private:
     QHash<QString, Stmt*> idle_;
     QHash<quint64, QPair<QString, QString>> declared_; // (table id, column) -> (name, type)
     int nextName_ = 0;
+    // Counts the table changes made through this connection (see Stmt::Outdated).
+    quint64 schemaGeneration_ = 0;
     std::function<bool()> progress_;
 };
 

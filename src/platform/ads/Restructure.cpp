@@ -11,37 +11,48 @@ namespace ads {
 
 namespace {
 
-    // The SQL that turns a value of field from into a value of field to.
+    // The SQL that turns a value of field from into a value of field to, the same on every backend:
+    // memo and blob values are read and written through the layer's functions MEMO_TEXT and
+    // TEXT_MEMO, and a text is read as a number by NUMBER_OF (0 when it is none).
     QString Convert(const TAdsFieldDef& from, const TAdsFieldDef& to)
     {
         const QString x = QuoteIdentifier(from.name);
         const bool fromNumber = from.type == TAdsFieldType::Numeric || from.type == TAdsFieldType::Integer;
+        const bool fromBytes = from.type == TAdsFieldType::Memo || from.type == TAdsFieldType::Blob;
+        // The value as text, as a number and as a truth.
+        QString text = QString("CAST(%1 AS TEXT)").arg(x);
+        if (fromBytes)
+            text = QString("memo_text(%1)").arg(x);
+        else if (from.type == TAdsFieldType::Logical)
+            text = QString("CASE WHEN %1 <> 0 THEN 'T' ELSE 'F' END").arg(x);
+        else if (from.type == TAdsFieldType::Numeric && from.decimals > 0)
+            text = QString("printf('%.%1f', %2)").arg(from.decimals).arg(x);
+        const QString number = fromNumber || from.type == TAdsFieldType::Logical
+            ? x
+            : QString("number_of(trim(%1))").arg(text);
+        const QString truth = fromNumber || from.type == TAdsFieldType::Logical
+            ? QString("%1 <> 0").arg(x)
+            : QString("upper(trim(%1)) IN ('T', 'Y', 'TRUE', 'YES', '1', '.T.')").arg(text);
         switch (to.type) {
-        case TAdsFieldType::Char: {
-            QString text = QString("CAST(%1 AS TEXT)").arg(x);
-            if (from.type == TAdsFieldType::Logical)
-                text = QString("CASE WHEN %1 THEN 'T' ELSE 'F' END").arg(x);
-            else if (from.type == TAdsFieldType::Numeric && from.decimals > 0)
-                text = QString("printf('%.%1f', %2)").arg(from.decimals).arg(x);
+        case TAdsFieldType::Char:
             return QString("coalesce(rtrim(substr(%1, 1, %2)), '')").arg(text).arg(to.width);
-        }
         case TAdsFieldType::Numeric:
             if (to.decimals == 0)
-                return QString("coalesce(CAST(round(CAST(%1 AS REAL)) AS INTEGER), 0)").arg(fromNumber ? x : QString("trim(%1)").arg(x));
-            return QString("coalesce(round(CAST(%1 AS REAL), %2), 0)").arg(fromNumber ? x : QString("trim(%1)").arg(x)).arg(to.decimals);
+                return QString("coalesce(CAST(round(CAST(%1 AS NUMERIC)) AS INTEGER), 0)").arg(number);
+            return QString("coalesce(round(CAST(%1 AS NUMERIC), %2), 0)").arg(number).arg(to.decimals);
         case TAdsFieldType::Integer:
-            return QString("coalesce(CAST(%1 AS INTEGER), 0)").arg(fromNumber ? x : QString("trim(%1)").arg(x));
+            return QString("coalesce(CAST(trunc(%1) AS INTEGER), 0)").arg(number);
         case TAdsFieldType::Logical:
-            if (fromNumber || from.type == TAdsFieldType::Logical)
-                return QString("coalesce(%1 <> 0, 0)").arg(x);
-            return QString("coalesce(upper(trim(%1)) IN ('T', 'Y', 'TRUE', 'YES', '1', '.T.'), 0)").arg(x);
+            return QString("CASE WHEN %1 THEN 1 ELSE 0 END").arg(truth);
         case TAdsFieldType::Date:
             if (from.type == TAdsFieldType::Date)
                 return x;
-            return QString("CASE WHEN %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' THEN %1 ELSE '' END").arg(x);
+            return QString("CASE WHEN length(%1) = 10 AND ltrim(%1, '0123456789-') = '' AND substr(%1, 5, 1) = '-'"
+                           " AND substr(%1, 8, 1) = '-' THEN %1 ELSE '' END")
+                .arg(text);
         case TAdsFieldType::Memo:
         case TAdsFieldType::Blob:
-            return x;
+            return fromBytes ? x : QString("text_memo(%1)").arg(text);
         }
         return x;
     }

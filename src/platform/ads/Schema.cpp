@@ -58,7 +58,31 @@ namespace {
             throw EAdsDatabaseError(AdsErrorKind::TableNotFound, QString("Table %1 does not exist").arg(sqlTable));
     }
 
+    // Creates a defined table that was missing. Another workstation may be creating it at the same
+    // moment: under the schema lock one of them does; a creator that does not take the lock makes
+    // this one fail with "already exists", which counts as done.
+    void CreateMissingTable(TAdsConnection& connection, const QString& sqlTable, const TAdsTableDef& definition)
+    {
+        try {
+            TAdsTransaction transaction(connection);
+            LockSchemaChanges(connection);
+            if (!TableExists(connection, sqlTable))
+                CreateTable(connection, sqlTable, definition.fields, definition.indexes);
+            transaction.Commit();
+        } catch (const EAdsDatabaseError&) {
+            if (!TableExists(connection, sqlTable))
+                throw;
+        }
+    }
+
 } // namespace
+
+void LockSchemaChanges(TAdsConnection& connection)
+{
+    if (!connection.InTransaction())
+        throw EAdsDatabaseError(AdsErrorKind::BadState, "The schema lock is taken inside a transaction");
+    connection.Engine().LockSchema();
+}
 
 const TAdsFieldDef* TAdsTableStructure::Field(const QString& name) const
 {
@@ -149,6 +173,7 @@ void CreateTable(TAdsConnection& connection, const QString& tableName, const QLi
         structure.fields << field;
     }
     TAdsTransaction transaction(connection);
+    LockSchemaChanges(connection);
     if (TableExists(connection, sqlTable))
         throw EAdsDatabaseError(AdsErrorKind::BadName, QString("Table %1 already exists").arg(sqlTable));
     CreateTableStatement(connection, sqlTable, fields);
@@ -169,7 +194,7 @@ void EnsureTable(TAdsConnection& connection, const QString& tableName)
     if (!TableExists(connection, sqlTable)) {
         if (!definition)
             throw EAdsDatabaseError(AdsErrorKind::TableNotFound, QString("Table %1 does not exist").arg(tableName));
-        CreateTable(connection, sqlTable, definition->fields, definition->indexes);
+        CreateMissingTable(connection, sqlTable, *definition);
         return;
     }
     if (!definition)

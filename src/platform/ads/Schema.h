@@ -33,12 +33,19 @@ struct TAdsTableStructure {
 bool TableExists(TAdsConnection& connection, const QString& tableName);
 TAdsTableStructure ReadStructure(TAdsConnection& connection, const QString& tableName);
 
+// Inside a transaction: holds the database's schema lock until the transaction ends, so that other
+// connections (other workstations) that create tables or change the dictionary wait meanwhile. A
+// start that builds missing tables and their first rows takes it before it looks at what is missing.
+// Raises BadState outside a transaction.
+void LockSchemaChanges(TAdsConnection& connection);
+
 // Creates a table; raises when it exists already.
 void CreateTable(TAdsConnection& connection, const QString& tableName, const QList<TAdsFieldDef>& fields,
     const QList<TAdsIndexDef>& indexes = {});
 void CreateTable(TAdsConnection& connection, const QString& tableName, const QString& fieldList);
 // Creates the table from its dictionary definition when it does not exist; raises TableNotFound when
-// there is no definition either. Also creates indexes the definition has and the table lacks.
+// there is no definition either. Also creates indexes the definition has and the table lacks. A table
+// another connection creates at the same time counts as created.
 void EnsureTable(TAdsConnection& connection, const QString& tableName);
 
 // Adds a named index (replacing one of the same name).

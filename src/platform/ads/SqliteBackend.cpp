@@ -128,6 +128,23 @@ namespace {
         ResultText(context, XbaseDtos(ArgText(argv[0])));
     }
 
+    // MEMO_TEXT and TEXT_MEMO: a memo holds its text as it is here; the server keeps memos as bytes.
+    void AsText(sqlite3_context* context, int, sqlite3_value** argv)
+    {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+            return sqlite3_result_null(context);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        sqlite3_result_text(context, text, sqlite3_value_bytes(argv[0]), SQLITE_TRANSIENT);
+    }
+
+    // NUMBER_OF(text): the number a text begins with, 0 when none.
+    void NumberOf(sqlite3_context* context, int, sqlite3_value** argv)
+    {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+            return sqlite3_result_null(context);
+        sqlite3_result_double(context, sqlite3_value_double(argv[0]));
+    }
+
     void RegisterSqlFunctions(sqlite3* db)
     {
         const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -136,6 +153,9 @@ namespace {
         for (int argc : { 1, 2, 3 })
             sqlite3_create_function(db, "STR", argc, flags, nullptr, Str, nullptr, nullptr);
         sqlite3_create_function(db, "DTOS", 1, flags, nullptr, Dtos, nullptr, nullptr);
+        for (const char* name : { "MEMO_TEXT", "TEXT_MEMO" })
+            sqlite3_create_function(db, name, 1, flags, nullptr, AsText, nullptr, nullptr);
+        sqlite3_create_function(db, "NUMBER_OF", 1, flags, nullptr, NumberOf, nullptr, nullptr);
     }
 
 } // namespace

@@ -34,6 +34,8 @@ public:
     QString RecNoColumnDefinition() const override;
     QString TempSchema() const override { return "temp"; }
 
+    // A transaction holds the database's write lock from its start (BEGIN IMMEDIATE).
+    void LockSchema() override { }
     bool ChangeLock(const QString& key, int from, int to) override;
 
     void Backup(const QString& file) override;

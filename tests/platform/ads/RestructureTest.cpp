@@ -66,6 +66,53 @@ TEST_P(RestructureTest, ATypeChangeKeepsTheDataAndTheIndexes)
     EXPECT_EQ(table.FieldByName("READER_ID").AsString(), "R2");
 }
 
+TEST_P(RestructureTest, ATypeChangeConvertsEachKindOfValue)
+{
+    struct Case {
+        const char* from;
+        QVariant value;
+        const char* to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "Memo", "Door notes", "Char,4", "Door" },
+        { "Memo", " 42 ", "Integer", "42" },
+        { "Memo", "yes", "Logical", "True" },
+        { "Memo", "2021-03-04", "Date", "2021-03-04" },
+        { "Memo", "Gate", "Blob", "Gate" },
+        { "Char,20", "Lift notes", "Memo", "Lift notes" },
+        { "Integer", 7, "Memo", "7" },
+        { "Logical", true, "Memo", "T" },
+        { "Char,10", "", "Numeric,6,2", "0" },
+        { "Char,10", " 3.14159", "Numeric,6,2", "3.14" },
+        { "Char,10", "x", "Integer", "0" },
+        { "Numeric,6,2", 1.75, "Integer", "1" },
+        { "Numeric,6,2", -1.75, "Integer", "-1" },
+        { "Numeric,6,2", 2.5, "Char,6", "2.50" },
+        { "Logical", true, "Char,5", "T" },
+        { "Integer", 2, "Logical", "True" },
+        { "Char,10", "no", "Logical", "False" },
+        { "Char,12", "2020-01-31x", "Date", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        CreateTable(connection, "CONVERTED", QString("VALUE1,%1").arg(c.from));
+        {
+            TAdsTable table(connection, "CONVERTED");
+            table.Open();
+            table.Append();
+            table.FieldByName("VALUE1").SetValue(c.value);
+            table.Post();
+        }
+        RestructureTable(connection, "CONVERTED", {}, QString("VALUE1,%1").arg(c.to));
+        TAdsTable table(connection, "CONVERTED");
+        table.Open();
+        EXPECT_EQ(table.FieldByName("VALUE1").AsString(), c.expected);
+        table.Close();
+        DropTable(connection, "CONVERTED");
+    }
+}
+
 TEST_P(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
 {
     TAdsConnection second;
