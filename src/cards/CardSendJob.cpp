@@ -285,13 +285,14 @@ void TTagUserForm::WriteMailboxResult(bool aborted)
 void TTagUserForm::EndCardSend(bool aborted)
 {
     const QString location = SendLocation();
+    const bool pastList = CardSendStep > 0;
     CardSendStep = 0;
     TmrCardMsgEvent->SetEnabled(false);
     tmrGeneral->SetEnabled(false);
     const bool unattended = host_ && host_->RunState().Unattended;
     if (aborted) {
         // A full send that got past its list leaves readers partly cleared: only a full send mends that.
-        if (FullSendMode && !SingleReaderSend && CdlDone == 1 && !location.isEmpty())
+        if (FullSendMode && !SingleReaderSend && pastList && !location.isEmpty())
             SetLocationSendState(location, "F");
         if (unattended) {
             WriteMailboxResult(true);

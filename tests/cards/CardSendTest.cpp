@@ -424,6 +424,21 @@ TEST_F(CardSendLine, AbortAndYesEndsWithinATickAndMarksAFullSend)
     EXPECT_EQ(host.reminders, QStringList { LoadLangString(185) });
 }
 
+TEST_F(CardSendLine, AOneReaderSendGivesAResetReaderTheArchiveAndTheLocationsStamp)
+{
+    SendFull();
+    const quint32 stamp = quint32(LocationField("TIMESTAMP1").toLongLong());
+    readers.ResetMemory(6);
+    bus.Clear();
+    cards->SendUsersToReader(handle, 6);
+    RunJob();
+    EXPECT_EQ(readers.CardsWithAccess(6), Expected(6));
+    EXPECT_EQ(readers.Stamp(6), stamp);
+    EXPECT_EQ(quint32(LocationField("TIMESTAMP1").toLongLong()), stamp);
+    for (int node : { 5, 7 })
+        EXPECT_TRUE(SentTo(node, MessageType::SetCardStatus).empty()) << node;
+}
+
 TEST_F(CardSendLine, AnUnattendedSendWithoutReadersAbortsWithoutABoxAndWritesTheMailbox)
 {
     int rows = 0;
