@@ -16,6 +16,7 @@
 #include "mainwin/MainForm.h"
 #include "cards/TagUserForm.h"
 #include "cards/HolidaysForm.h"
+#include "config/ConfigPart.h"
 #include "app/ProgramSitePane.h"
 #include "operators/NewPasswordDlg.h"
 #include "widgets/OKBottomDlg.h"
@@ -71,6 +72,9 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.CardHolderReplies = nullptr;
     if (DataModule && DataModule->CardChanges == CardHolders.get())
         DataModule->CardChanges = nullptr;
+    if (Neighbours.Config == Config.get())
+        Neighbours.Config = nullptr;
+    Config.reset();
     SitePane.reset();
     Holidays.reset();
     NewPassword.reset();
@@ -179,6 +183,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     // The hidden holidays form: the holiday table and its send job.
     program.Holidays = std::make_unique<TfrmHolidays>(&form, program.Engine.get(), &form);
     frmHolidays = program.Holidays.get();
+    // The panel and site configuration part with the global lockdown dialog.
+    program.Config = std::make_unique<TConfigPart>();
+    Neighbours.Config = program.Config.get();
     program.SitePane = std::make_unique<ProgramSitePane>(form);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);

@@ -21,6 +21,7 @@ class TfrmTagUpdateWait;
 class TfrmTerminal;
 class TNewPasswordDlg;
 class TOKBottomDlg;
+class TConfigPart;
 namespace vcl {
 class SingleInstance;
 }
@@ -56,6 +57,7 @@ struct TTalvexProgram {
     std::unique_ptr<TNewPasswordDlg> NewPassword;
     // The hidden holidays form, and what the site panes open in the other parts.
     std::unique_ptr<TfrmHolidays> Holidays;
+    std::unique_ptr<TConfigPart> Config;
     std::unique_ptr<ProgramSitePane> SitePane;
 };
 

@@ -69,6 +69,7 @@ void TQVExplForm::BindActions()
     connect(actConnect, &QAction::triggered, this, [this] { Connect1Click(); });
     connect(actDisconnect, &QAction::triggered, this, [this] { Disconnect1Click(); });
     connect(actDelete, &QAction::triggered, this, [this] { Delete1Click(); });
+    connect(actRename, &QAction::triggered, this, [this] { Rename1Click(); });
     connect(actPackExDatabase, &QAction::triggered, this, [this] { actPackExDatabaseExecute(); });
     connect(actRefreshDisplay, &QAction::triggered, this, [this] { actRefreshDisplayExecute(); });
     // Door commands and the sends from the explorer.
@@ -136,11 +137,6 @@ void TQVExplForm::Properties1Click()
     default:
         break;
     }
-}
-
-void TQVExplForm::Delete1Click()
-{
-    // Deleting site items comes with the delete cascades.
 }
 
 // ---- Start-up and shut-down ----

@@ -115,7 +115,6 @@ public:
     // tmr1Min ticks since the last status check ended or a status request was repeated.
     int CheckTickCount = 0;
     bool DoorStatePassDone = false;
-    bool ReaderRenamePending = false;
     int GeneralTicks = 0;
     int GeneralTimeoutTicks = 0;
 
@@ -314,7 +313,7 @@ public:
     void HandleDoorStateReply(int port, const std::uint8_t* message) override;
     void HandleLockdownStatus(int port, const std::uint8_t* message) override;
     void HandleRestoreAck(int acknowledgedType, const std::uint8_t* message) override;
-    void SetReaderRenamePending(bool pending) override { ReaderRenamePending = pending; }
+    void SetReaderRenamePending(bool pending) override { RenamePending = pending; }
     void StartLoginJob(int portFilter, bool autoLogin) override;
     void ConnectLocation(const QString& group, bool interactive) override;
     bool ConnGroupConnected() const override;
@@ -476,8 +475,62 @@ public:
     void SendStatusRequest();
     int NextSilentEntry(int from) const;
     // ==== end of the reader login and status check block ====
+    // ==== Renaming, deleting and merging site items ====
+    // Each operation checks the operator's rights itself and the final name by SiteItemNameRefusal; each
+    // cascade is one transaction on TalvexConnection: a failure changes nothing, is logged and shown, and
+    // the operation returns false. Cloud, panel, photo, tree, list and log follow the commit only.
+    void Rename1Click();
+    bool RenameLocation(const QString& oldName, const QString& newName);
+    bool RenameConnectionGroup(const QString& oldName, const QString& newName, const QString& location, int kind);
+    bool RenameReaderGroup(const QString& oldName, const QString& newName, const QString& location, int kind);
+    bool RenameAccessGroup(const QString& oldName, const QString& newName, const QString& location);
+    // Sends the name to the panel first; the tables change only after its acknowledgement.
+    bool RenameReader(int port, const QString& oldName, const QString& newName, int node, const QString& location,
+        int image);
+    // The renames of the main window's in-place editing: its duplicate check and then the kind's rename.
+    bool RenameSiteItem(const SiteRenameRequest& request) override;
+    void SetEditInProgress(bool editing) override { EditInProgress = editing; }
+    bool DeleteExplorerItem(const QString& name, int kind, int node, int parentKind, const QString& group,
+        const QString& location, bool markFullSend);
+    bool DeleteLocation(const QString& location);
+    bool DeleteConnectionGroup(const QString& group, const QString& location);
+    bool DeleteReaderGroup(const QString& group, const QString& location);
+    bool DeleteAccessGroup(const QString& group, const QString& location);
+    bool DeleteReader(const QString& reader, const QString& location, int node, bool updatePanelGroups);
+    bool RemoveReaderFromReaderGroup(const QString& reader, const QString& group, const QString& location);
+    bool RemoveReaderFromAccessGroup(const QString& reader, const QString& group, const QString& location);
+    bool MergeLocations(const QString& target, const QString& source) override;
+    // Reader drops come with reader-group membership; the main window's drop handlers call it already.
+    void DropReadersOnNode(const QString&, int, const QString&, int) override { }
+    void SetCurrentReader(const QString& name, int image, int stateImage, int node, const QString& location) override
+    {
+        CurrentReaderName = name;
+        CurrentReaderImage = image;
+        CurrentReaderState = stateImage;
+        CurrentReaderNode = node;
+        CurrentReaderLocation = location;
+    }
+    QString CurrentReaderName;
+    int CurrentReaderImage = 0;
+    int CurrentReaderState = 0;
+    int CurrentReaderNode = 0;
+    QString CurrentReaderLocation;
+    bool RenamePending = false;
+    // Set by the job dialog's Abort while the merge runs.
+    bool BulkJobAbort = false;
+    // Called between the phases of a merge, where the job dialog's Abort is handled (tests abort here).
+    std::function<void()> OnMergePhase;
+    // ==== end of the renaming, deleting and merging block ====
 
 private:
+    // ---- Renaming, deleting and merging ----
+    int RenameRefusal(int kind, const QString& oldName, const QString& newName, const QString& location, bool inPlace);
+    bool MayRename(int kind, const QString& oldName, const QString& newName, const QString& location);
+    bool MayDelete();
+    // Another workstation holds the location: the error box ending with text refusalId.
+    bool LocationHeldElsewhere(const QString& location, int refusalId);
+    bool CascadeFailed(const QString& what, const std::exception& error);
+
     // ---- Adding site items ----
     void ShowError(const QString& text);
     void ReportFailedAdd(const QString& what, const std::exception& error);

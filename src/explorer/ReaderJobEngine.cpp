@@ -25,6 +25,7 @@ constexpr int FindCompletedText = 4159;
 constexpr int SearchCompletedText = 4180;
 // A rename is sent once and resent while the try count, before it is incremented, is at most this.
 constexpr int LastRenameResendTry = 4;
+constexpr qsizetype ReaderNameFieldBytes = 20;
 
 void Status(int textId)
 {
@@ -59,11 +60,11 @@ void TQVExplForm::tmrGeneralTimer()
     if (GeneralTicks++ < GeneralTimeoutTicks)
         return;
     tmrGeneral->SetEnabled(false);
-    if (ReaderRenamePending) {
+    if (RenamePending) {
         if (RenameTryCount++ <= LastRenameResendTry) {
             SetReaderIdInPanel(RenamePort, RenameNode, RenameName);
         } else {
-            ReaderRenamePending = false;
+            RenamePending = false;
             RenameFailed = true;
             shell_.AddWarning(LoadLangString(RenameFailedText), false);
         }
@@ -84,7 +85,9 @@ void TQVExplForm::tmrGeneralTimer()
 void TQVExplForm::SetReaderIdInPanel(int port, int node, const QString& name)
 {
     if (engine_) {
-        const QByteArray text = name.toLatin1();
+        // The message carries the name in a zero-filled field of 20 bytes.
+        QByteArray text = name.toLatin1().left(ReaderNameFieldBytes);
+        text.append(ReaderNameFieldBytes - text.size(), '\0');
         engine_->TxSetRdrId(static_cast<comm::PortHandle>(port), static_cast<std::uint8_t>(node),
             std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
                 static_cast<std::size_t>(text.size())));
@@ -93,7 +96,7 @@ void TQVExplForm::SetReaderIdInPanel(int port, int node, const QString& name)
     RenameNode = node;
     RenameName = name;
     StartStepTimeout(3);
-    ReaderRenamePending = true;
+    RenamePending = true;
     RenameFailed = false;
 }
 
@@ -263,7 +266,7 @@ void TQVExplForm::ResetJobFlags()
     NodeHeardFrom.ClearAll();
     ResetJobDoneFlags();
     state_.TqPropsOpen = false;
-    ReaderRenamePending = false;
+    RenamePending = false;
     LoginAfterBackup = 0;
     PackPending = 0;
     EditInProgress = false;

@@ -336,6 +336,22 @@ public:
     void btnDoorStatusClick();
     bool QVExplorerEditing() const;
 
+    // ---- In-place rename and drag and drop in the site pane ----
+    // The edit may start on the item (the explorer's CanRenameNode); sets EditInProgress when it may.
+    bool QVTreeViewEditing(QTreeWidgetItem* node);
+    bool QVListViewEditing(QTreeWidgetItem* item);
+    void QVTreeViewCancelEdit();
+    // A character typed in the editor: true when it may stay (A-Z, a-z, 0-9, space, Backspace, Delete);
+    // otherwise shows text 274 and the character is dropped.
+    bool QVSitePaneKeyPress(QChar c);
+    // The edit ended with newText; the rename runs once the editor has closed. True when renamed: the
+    // item then shows the new name, otherwise it keeps its old text.
+    bool QVTreeViewEdited(QTreeWidgetItem* node, const QString& newText);
+    bool QVListViewEdited(QTreeWidgetItem* item, const QString& newText);
+    // A drop on target (a tree node, a list row, or null for the list's empty space).
+    void QVTreeViewDragDrop(QTreeWidgetItem* target);
+    void QVListViewDragDrop(QTreeWidgetItem* target);
+
     // ---- New site items (the New submenu of both explorer menus) ----
     void FindRdrs1Click();
     void SearchRdrs1Click();
@@ -354,6 +370,34 @@ public:
     // The list caption of the Holidays page: " Contents of : <location>/Holidays, <count>  items".
     QString HolidaysCaption();
 
+    // ---- Lockdown and anti-passback forgive on the connected location ----
+    // The outcome of one lockdown start or cancel: readers that took it, readers that could not (failed
+    // the capability test or never answered) with their names, and whether the group had any reader.
+    struct LockdownOutcome {
+        int Done = 0;
+        int Unable = 0;
+        QString UnableList;
+        bool EmptyGroup = true;
+    };
+    void btnLockdownClick();
+    // True when at least one reader took the command.
+    bool StartLockdown(int level, quint16 overrideStart, bool silent, const QString& group, int groupNumber,
+        quint16 overrideEnd);
+    bool CancelLockdown(int groupNumber, const QString& group, bool silent);
+    bool StartLockdownFromCloud();
+    // True when the lockdown is off afterwards (also when none was on).
+    bool CancelLockdownFromCloud();
+    // What a forgive sent: whether any reader was addressed, and the readers that never answered.
+    struct ForgiveOutcome {
+        bool Sent = false;
+        QStringList Silent;
+    };
+    void All1Click();
+    void Range1Click();
+    void User1Click();
+    ForgiveOutcome ForgiveApb(quint16 first, quint16 last);
+    ForgiveOutcome ForgiveApbLocation(const QString& location, quint16 first, quint16 last);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -362,6 +406,11 @@ protected:
 private:
     void BindNewItemCommands();
     void BindHolidaysPage();
+    void BindLockdownCommands();
+    LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
+        quint16 overrideStart, quint16 overrideEnd);
+    bool ForgiveSelectionRefused();
+    void ReportForgive(int doneId, const ForgiveOutcome& outcome, quint16 first, quint16 last, const QString& logLine);
     // Full explorer rights and MiscPriv below view-only; else "Operators of the '<group>" + refusalId.
     bool MayAddSiteItem(int refusalId);
     void ReportSiteItemFailure(const QString& what, const std::exception& error);

@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QLineEdit>
+#include <QDropEvent>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -117,7 +119,72 @@ protected:
         }
     }
 
+    // ---- In-place rename: the main window decides whether it starts, filters the keys and runs the
+    // rename once the editor has closed; the item's text stays as it was unless the rename succeeded. ----
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        QTreeWidgetItem* item = View()->itemFromIndex(index);
+        if (index.column() != 0 || !(list_ ? form_.QVListViewEditing(item) : form_.QVTreeViewEditing(item)))
+            return nullptr;
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName("SiteRenameEditor");
+        editor->setMaxLength(ExplorerNodeKind(item) == LocationNodeKind ? 27 : 19);
+        editor->installEventFilter(new SiteRenameKeys(form_, editor));
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(index.data().toString().trimmed());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        const QString text = static_cast<QLineEdit*>(editor)->text();
+        const QPersistentModelIndex edited(index);
+        QTreeWidget* view = View();
+        TQVMainForm& form = form_;
+        const bool list = list_;
+        QMetaObject::invokeMethod(
+            &form_,
+            [&form, view, edited, text, list] {
+                QTreeWidgetItem* item = edited.isValid() ? view->itemFromIndex(edited) : nullptr;
+                list ? form.QVListViewEdited(item, text) : form.QVTreeViewEdited(item, text);
+            },
+            Qt::QueuedConnection);
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        form_.QVTreeViewCancelEdit();
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
 private:
+    QTreeWidget* View() const { return list_ ? form_.QVListView : form_.QVTreeView; }
+    // The typed characters of the rename editor.
+    class SiteRenameKeys : public QObject {
+    public:
+        SiteRenameKeys(TQVMainForm& form, QObject* parent)
+            : QObject(parent)
+            , form_(form)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->text().isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                || key->key() == Qt::Key_Escape || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return false;
+            for (QChar c : key->text())
+                if (!form_.QVSitePaneKeyPress(c))
+                    return true;
+            return false;
+        }
+
+    private:
+        TQVMainForm& form_;
+    };
+
     TQVMainForm& form_;
     bool list_;
 };
@@ -153,6 +220,26 @@ public:
             // The view's own double click would also expand or edit: the handler decides alone.
             tree ? form_.QVTreeViewDblClick() : form_.QVListViewDblClick();
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Accepted whenever a control is the source; what the drop means is decided on the drop.
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->source())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            QTreeWidget* view = tree ? form_.QVTreeView : form_.QVListView;
+            QTreeWidgetItem* target = view->itemAt(drop->position().toPoint());
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+            // The views' own drop would move rows: the handlers decide alone.
+            tree ? form_.QVTreeViewDragDrop(target) : form_.QVListViewDragDrop(target);
+            return true;
+        }
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!tree)
@@ -195,6 +282,12 @@ void TQVMainForm::BuildSitePane()
     QVTreeView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     QVTreeView->setExpandsOnDoubleClick(false);
     QVListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (QTreeWidget* view : { QVTreeView, QVListView }) {
+        view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+        view->setDragEnabled(true);
+        view->viewport()->setAcceptDrops(true);
+        view->setDragDropMode(QAbstractItemView::DragDrop);
+    }
     auto* events = new SitePaneEvents(*this);
     for (QObject* watched :
         { static_cast<QObject*>(QVTreeView), static_cast<QObject*>(QVTreeView->viewport()),
@@ -233,6 +326,7 @@ void TQVMainForm::BuildSitePane()
             connect(item, &QAction::triggered, this, handler);
     ShowListStyle(ListViewStyle == 0 ? 0 : ListViewStyle == 3 ? 3 : 1);
     BindNewItemCommands();
+    BindLockdownCommands();
 }
 
 bool TQVMainForm::QVExplorerEditing() const

@@ -68,4 +68,13 @@ public:
     }
     // Posts the reader of the current row of readers, before that row is posted.
     virtual bool CloudAddReader(ads::TAdsDataSet& /*readers*/) { return false; }
+
+    // ---- Renamed and deleted site items ----
+    virtual void CloudRenameLocation(const QString& /*oldName*/, const QString& /*newName*/) { }
+    virtual void CloudRenameReaderGroup(const QString& /*location*/, const QString& /*oldName*/, const QString& /*newName*/) { }
+    virtual void CloudRenameAccessGroup(const QString& /*location*/, const QString& /*oldName*/, const QString& /*newName*/) { }
+    virtual void CloudRenameReader(const QString& /*location*/, const QString& /*oldName*/, const QString& /*newName*/) { }
+    virtual void CloudDeleteLocation(const QString& /*location*/) { }
+    virtual void CloudDeleteAccessGroup(const QString& /*group*/, const QString& /*location*/) { }
+    virtual void CloudDeleteReader(const QString& /*reader*/, const QString& /*location*/) { }
 };

@@ -16,6 +16,8 @@ public:
     // ---- The lockdown dialog TfrmLockdownControl (one for the program's life) ----
     // Checks the level's button (1-3).
     virtual void SetLockdownLevel(int /*level*/) { }
+    // The override card range the dialog shows next.
+    virtual void SetLockdownOverride(quint16 /*overrideStart*/, quint16 /*overrideEnd*/) { }
     // Shows it modally with the override range and the checked level; on OK gives back the chosen level
     // and range (true), on Cancel leaves them (false).
     virtual bool ShowLockdownControl(int& /*level*/, quint16& /*overrideStart*/, quint16& /*overrideEnd*/)

@@ -25,6 +25,16 @@ struct SiteReader {
     bool Found = true;
 };
 
+// An in-place rename of the site pane: the edited element and the text typed.
+struct SiteRenameRequest {
+    int Kind = 0; // ExplorerNodeKind, or a reader's image
+    QString OldName;
+    QString NewName;
+    QString Location; // the element's location (a location's own name for a location)
+    int Node = 0; // a reader's bus address
+    bool FromTree = true;
+};
+
 class ExplorerServices {
 public:
     virtual ~ExplorerServices() = default;
@@ -151,4 +161,22 @@ public:
     // Checks the level's button of the lockdown dialog and shows the lockdown button for the level (1-3),
     // or its off look (0).
     virtual void ShowLockdownLevel(int /*level*/) { }
+
+    // ---- Renaming, merging and dropping in the site pane ----
+    // Checks the new name (rights, characters, length, names in use) with its messages and runs the
+    // element's rename; false when refused or failed: the element keeps its old text.
+    virtual bool RenameSiteItem(const SiteRenameRequest& /*request*/) { return false; }
+    // TQVExplForm::EditInProgress, set while an in-place rename is open.
+    virtual void SetEditInProgress(bool /*editing*/) { }
+    // Merges the source location into the target; false when refused or aborted.
+    virtual bool MergeLocations(const QString& /*target*/, const QString& /*source*/) { return false; }
+    // The dragged reader, set before each DropReadersOnNode.
+    virtual void SetCurrentReader(const QString& /*name*/, int /*image*/, int /*stateImage*/, int /*node*/,
+        const QString& /*location*/)
+    {
+    }
+    virtual void DropReadersOnNode(const QString& /*targetName*/, int /*targetKind*/,
+        const QString& /*targetLocation*/, int /*targetData*/)
+    {
+    }
 };

@@ -28,8 +28,11 @@ int ExplorerNodeKind(const QTreeWidgetItem* node)
 
 void SetExplorerNodeKind(QTreeWidgetItem* node, int kind)
 {
-    if (node)
-        node->setData(0, KindRole, kind);
+    if (!node)
+        return;
+    node->setData(0, KindRole, kind);
+    // The view may open its in-place editor; whether the edit starts is the main window's to decide.
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
 }
 
 int NodeStateImage(const QTreeWidgetItem* node)

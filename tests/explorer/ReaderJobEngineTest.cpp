@@ -192,7 +192,7 @@ TEST_F(JobEngineTest, APendingRenameIsSentSixTimesThenWarnedOnceEvenWhileAJobRun
     explorer->SetReaderIdInPanel(3, 7, "Gate");
     // Each send waits 31 ticks; the first send and five resends, then the sixth time-out gives up.
     int ticks = 0;
-    while (explorer->ReaderRenamePending && ticks < 400) {
+    while (explorer->RenamePending && ticks < 400) {
         clock.Advance(100);
         ++ticks;
     }

@@ -5,10 +5,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QThread>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -153,14 +159,74 @@ bool PgServer::Start()
     // A free port can be taken by someone else before the server binds it: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = FreePort();
-        if (run("pg_ctl", { "-D", data_, "-w", "-s", "-t", "60", "-l", base_ + "/server.log", "-o",
-                              QString("-p %1").arg(port_), "start" },
-                &output))
+        if (Launch(owner, group))
             return true;
     }
     QFile log(base_ + "/server.log");
     log.open(QIODevice::ReadOnly);
-    reason_ = "the server did not start: " + output + QString::fromLocal8Bit(log.readAll());
+    reason_ = "the server did not start: " + QString::fromLocal8Bit(log.readAll());
+    return false;
+}
+
+// Starts the server as a child of this process that receives SIGQUIT (immediate shutdown) when this
+// process ends in any way, a killed test included; waits until it accepts connections.
+bool PgServer::Launch(uid_t owner, gid_t group)
+{
+    const QByteArray program = QFile::encodeName(bin_ + "/postgres");
+    const QByteArray dataArgument = QFile::encodeName(data_);
+    const QByteArray portArgument = QByteArray::number(port_);
+    const QByteArray logPath = QFile::encodeName(base_ + "/server.log");
+    const bool switchUser = !runAs_.isEmpty();
+    const pid_t parent = ::getpid();
+    const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log < 0)
+        return false;
+    if (::fchown(log, owner, group) != 0) { }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls until exec.
+        ::setpgid(0, 0); // a terminal's interrupt is for the test, the server stops through its parent
+        if (switchUser && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(owner) != 0))
+            ::_exit(126);
+        // After the change of user, which clears it; exec keeps it.
+        ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
+        if (::getppid() != parent)
+            ::_exit(125);
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        if (nothing >= 0)
+            ::dup2(nothing, 0);
+        const char* arguments[] = { program.constData(), "-D", dataArgument.constData(), "-p", portArgument.constData(),
+            nullptr };
+        ::execv(program.constData(), const_cast<char* const*>(arguments));
+        ::_exit(127);
+    }
+    ::close(log);
+    if (child < 0)
+        return false;
+    serverPid_ = child;
+
+    const QString statusFile = data_ + "/postmaster.pid";
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            serverPid_ = 0;
+            return false;
+        }
+        QFile pidFile(statusFile);
+        if (pidFile.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = pidFile.readAll().split('\n');
+            // The eighth line is the server's state.
+            if (lines.size() > 7 && lines[0].trimmed().toInt() == child && lines[7].trimmed() == "ready")
+                return true;
+        }
+        QThread::msleep(10);
+    }
+    ::kill(child, SIGQUIT);
+    ::waitpid(child, nullptr, 0);
+    serverPid_ = 0;
     return false;
 }
 
@@ -169,13 +235,11 @@ void PgServer::Stop()
     if (!running_)
         return;
     running_ = false;
-    QStringList arguments { "-D", data_, "-m", "immediate", "-w", "-s", "stop" };
-    QProcess process;
-    if (runAs_.isEmpty())
-        process.start(bin_ + "/pg_ctl", arguments);
-    else
-        process.start("runuser", QStringList { "-u", runAs_, "--", bin_ + "/pg_ctl" } + arguments);
-    process.waitForFinished(60000);
+    if (serverPid_ > 0) {
+        ::kill(serverPid_, SIGQUIT);
+        ::waitpid(serverPid_, nullptr, 0);
+        serverPid_ = 0;
+    }
     QDir(base_).removeRecursively();
 }
 

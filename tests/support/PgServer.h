@@ -2,11 +2,13 @@
 // A PostgreSQL server of the test's own: a cluster in a temporary folder on a free loopback port,
 // trusting loopback connections only, started on first use and stopped when the test program ends.
 // As root the server runs as the system user scripts/setup creates (the server refuses root).
+// The server is a child of the test program and ends with it, however the program ends.
 //
 //     PgServer& server = PgServer::Instance();
 //     if (!server.Available()) GTEST_SKIP() << server.Reason();
 //     QString conninfo = server.NewDatabase();   // "host=127.0.0.1 port=... dbname=t3 user=talvex"
 #include <QString>
+#include <sys/types.h>
 
 class PgServer {
 public:
@@ -23,11 +25,14 @@ public:
     QString ClosedPort() const;
     QString BinFolder() const { return bin_; }
     int Port() const { return port_; }
+    // The server's process id (0 when it does not run).
+    pid_t ServerPid() const { return serverPid_; }
 
 private:
     PgServer() = default;
     bool Start();
     void Stop();
+    bool Launch(uid_t owner, gid_t group);
 
     bool tried_ = false;
     bool running_ = false;
@@ -37,5 +42,6 @@ private:
     QString data_;
     QString runAs_; // empty: this user
     int port_ = 0;
+    pid_t serverPid_ = 0;
     int databases_ = 0;
 };

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -118,6 +119,27 @@ struct RecordingExplorer : ExplorerServices {
     void Properties1Click() override { calls << "Properties1Click"; }
     void Delete1Click() override { calls << "Delete1Click"; }
     QAction* ExplorerAction(const QString&) const override { return nullptr; }
+    // In-place renames, merges and drops: recorded; renameResult is RenameSiteItem's answer.
+    bool renameResult = true;
+    bool RenameSiteItem(const SiteRenameRequest& r) override
+    {
+        calls << QString("RenameSiteItem %1 %2>%3 in %4 node %5").arg(r.Kind).arg(r.OldName, r.NewName, r.Location).arg(r.Node);
+        return renameResult;
+    }
+    void SetEditInProgress(bool on) override { editing = on; }
+    bool MergeLocations(const QString& target, const QString& source) override
+    {
+        calls << "MergeLocations " + target + " < " + source;
+        return true;
+    }
+    void SetCurrentReader(const QString& name, int image, int, int node, const QString& location) override
+    {
+        calls << QString("SetCurrentReader %1 %2 %3 %4").arg(name).arg(image).arg(node).arg(location);
+    }
+    void DropReadersOnNode(const QString& name, int kind, const QString& location, int data) override
+    {
+        calls << QString("DropReadersOnNode %1 %2 %3 %4").arg(name).arg(kind).arg(location).arg(data);
+    }
 };
 
 inline QTreeWidgetItem* RecordingExplorer::FindLocationChildNode(const QString& name, int kind, const QString& location)
@@ -177,6 +199,26 @@ struct RecordingCardHolders : CardHolderServices {
         calls << QString("CollectRangePhotoFiles %1 %2 %3").arg(location).arg(first).arg(last);
     }
     void DeletePendingPhotoFiles() override { calls << "DeletePendingPhotoFiles"; }
+    // The sends from the explorer and the forgive dialog; forgiveAnswer is what the dialog gives back (none:
+    // Cancel).
+    void PrepareTimeZoneSend(const QString& location) override { calls << "PrepareTimeZoneSend " + location; }
+    void SendTimeZonesToAllReaders() override { calls << "SendTimeZonesToAllReaders"; }
+    void SendZonesToReader(int port, int node, const QString& reader) override
+    {
+        calls << QString("SendZonesToReader %1 %2 %3").arg(port).arg(node).arg(reader);
+    }
+    void SendUsersToAllReaders() override { calls << "SendUsersToAllReaders"; }
+    void SendUsersToReader(int port, int node) override { calls << QString("SendUsersToReader %1 %2").arg(port).arg(node); }
+    std::optional<std::pair<QString, QString>> forgiveAnswer;
+    bool AskForgiveRange(bool singleCard, QString& first, QString& last) override
+    {
+        calls << QString("AskForgiveRange %1").arg(singleCard);
+        if (!forgiveAnswer)
+            return false;
+        first = forgiveAnswer->first;
+        last = forgiveAnswer->second;
+        return true;
+    }
 };
 
 struct RecordingConfig : ConfigServices {
@@ -202,6 +244,10 @@ struct RecordingTransactions : TransactionServices {
         calls << QString("StorePcEvent %1 %2 %3").arg(reader.trimmed()).arg(node).arg(event);
     }
     void FollowNewTransactions() override { calls << "FollowNewTransactions"; }
+    void ClearUserInOutRange(const QString& location, int first, int last) override
+    {
+        calls << QString("ClearUserInOutRange %1 %2 %3").arg(location).arg(first).arg(last);
+    }
     void ShowTransactionUserPhoto() override { calls << "ShowTransactionUserPhoto"; }
 };
 
@@ -476,6 +522,38 @@ struct RecordingCloud : CloudServices {
     {
         calls << "CloudAddReader " + readers.FieldByName("READER_ID").AsString().trimmed();
         return acceptReaders;
+    }
+    // Renamed and deleted site items.
+    void CloudRenameLocation(const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameLocation %1 %2").arg(from, to);
+    }
+    void CloudRenameReaderGroup(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameReaderGroup %1 %2 %3").arg(location, from, to);
+    }
+    void CloudRenameAccessGroup(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameAccessGroup %1 %2 %3").arg(location, from, to);
+    }
+    void CloudRenameReader(const QString& location, const QString& from, const QString& to) override
+    {
+        calls << QString("CloudRenameReader %1 %2 %3").arg(location, from, to);
+    }
+    void CloudDeleteLocation(const QString& location) override { calls << "CloudDeleteLocation " + location; }
+    void CloudDeleteAccessGroup(const QString& group, const QString& location) override
+    {
+        calls << QString("CloudDeleteAccessGroup %1 %2").arg(group, location);
+    }
+    void CloudDeleteReader(const QString& reader, const QString& location) override
+    {
+        calls << QString("CloudDeleteReader %1 %2").arg(reader, location);
+    }
+    void CloudFlagLockdown(const QString& state) override { calls << "CloudFlagLockdown " + state; }
+    void CloudUpdateLockdownStatus() override { calls << "CloudUpdateLockdownStatus"; }
+    void CloudForgiveUserRange(const QString& location, quint16 first, quint16 last) override
+    {
+        calls << QString("CloudForgiveUserRange %1 %2 %3").arg(location).arg(first).arg(last);
     }
 };
 

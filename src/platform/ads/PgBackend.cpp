@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <cstring>
+#include <functional>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <string>
@@ -307,7 +308,9 @@ private:
     void Prepare()
     {
         pg_conn* conn = backend_.conn_;
-        PGresult* prepared = PQprepare(conn, name_.constData(), serverSql_.constData(), 0, nullptr);
+        PGresult* prepared = Guarded()
+            ? InSavepoint([&] { return PQsendPrepare(conn, name_.constData(), serverSql_.constData(), 0, nullptr); })
+            : PQprepare(conn, name_.constData(), serverSql_.constData(), 0, nullptr);
         const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
         const QString message = ok ? QString() : ResultMessage(prepared, conn);
         const int code = ok ? 0 : CodeOf(PQresultErrorField(prepared, PG_DIAG_SQLSTATE));
@@ -335,9 +338,15 @@ private:
             formats[i] = values_[i].binary || PQparamtype(description_, i) == kBytea ? 1 : 0;
         }
         for (int attempt = 0;; ++attempt) {
-            result_ = backend_.progress_
-                ? RunWatched(count, pointers.data(), lengths.data(), formats.data())
-                : PQexecPrepared(conn, name_.constData(), count, pointers.data(), lengths.data(), formats.data(), 0);
+            if (Guarded())
+                result_ = InSavepoint([&] {
+                    return PQsendQueryPrepared(
+                        conn, name_.constData(), count, pointers.data(), lengths.data(), formats.data(), 0);
+                });
+            else if (backend_.progress_)
+                result_ = RunWatched(count, pointers.data(), lengths.data(), formats.data());
+            else
+                result_ = PQexecPrepared(conn, name_.constData(), count, pointers.data(), lengths.data(), formats.data(), 0);
             const ExecStatusType status = PQresultStatus(result_);
             if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
                 break;
@@ -358,6 +367,91 @@ private:
         rows_ = PQntuples(result_);
         row_ = -1;
         changes_ = QByteArray(PQcmdTuples(result_)).toLongLong();
+    }
+
+    // Inside an open transaction a failed statement must leave the transaction usable, as the
+    // embedded engine does (it undoes the statement only); the server would abort the whole
+    // transaction, so such a statement runs within a savepoint of its own. Statements that steer
+    // transactions and savepoints themselves run as they are.
+    bool Guarded()
+    {
+        if (guarded_ < 0) {
+            const QByteArray first = serverSql_.trimmed().split(' ').value(0).toUpper();
+            guarded_ = first != "BEGIN" && first != "COMMIT" && first != "ROLLBACK" && first != "SAVEPOINT"
+                && first != "RELEASE" && first != "END";
+        }
+        return guarded_ == 1 && PQtransactionStatus(backend_.conn_) == PQTRANS_INTRANS;
+    }
+
+    // The savepoint, the statement and the savepoint's release go to the server in one exchange;
+    // when the statement fails, the two others are skipped and the savepoint is rolled back to.
+    PGresult* InSavepoint(const std::function<int()>& send)
+    {
+        pg_conn* conn = backend_.conn_;
+        if (!PQenterPipelineMode(conn))
+            return nullptr;
+        PQsendQueryParams(conn, "SAVEPOINT ads_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        send();
+        PQsendQueryParams(conn, "RELEASE SAVEPOINT ads_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!PQpipelineSync(conn)) {
+            PQexitPipelineMode(conn);
+            return nullptr;
+        }
+        PGresult* statement = nullptr;
+        bool failed = false;
+        // Three commands, each ended by a null result, then the end of the exchange.
+        for (int command = 0; command < 4; ++command) {
+            for (;;) {
+                if (!WaitForResult())
+                    break;
+                PGresult* result = PQgetResult(conn);
+                if (!result)
+                    break;
+                const ExecStatusType status = PQresultStatus(result);
+                if (status == PGRES_PIPELINE_SYNC) {
+                    PQclear(result);
+                    break;
+                }
+                if (status == PGRES_FATAL_ERROR)
+                    failed = true;
+                // The statement's result, or the first failure (the savepoint's own).
+                if (!statement && (command == 1 || status == PGRES_FATAL_ERROR))
+                    statement = result;
+                else
+                    PQclear(result);
+            }
+            if (PQstatus(conn) != CONNECTION_OK)
+                break;
+        }
+        PQexitPipelineMode(conn);
+        if (failed && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_INERROR)
+            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT ads_statement; RELEASE SAVEPOINT ads_statement"));
+        return statement;
+    }
+
+    // Waits until a result can be read without blocking, calling the progress handler meanwhile
+    // (see RunWatched); false when the connection failed.
+    bool WaitForResult()
+    {
+        pg_conn* conn = backend_.conn_;
+        if (!backend_.progress_)
+            return true;
+        bool cancelled = false;
+        while (PQisBusy(conn)) {
+            if (!cancelled && !backend_.progress_()) {
+                cancelled = true;
+                if (PGcancel* cancel = PQgetCancel(conn)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
+            }
+            pollfd wait { PQsocket(conn), POLLIN, 0 };
+            ::poll(&wait, 1, 5);
+            if (!PQconsumeInput(conn))
+                return false;
+        }
+        return true;
     }
 
     // Runs the statement while calling the progress handler every few milliseconds; the server
@@ -401,6 +495,7 @@ private:
     int rows_ = 0;
     int row_ = -1;
     qint64 changes_ = 0;
+    int guarded_ = -1;
 };
 
 PgBackend::PgBackend(const QString& connectionString)

@@ -2,6 +2,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Schema.h"
+#include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
 #include "platform/ads/TableNames.h"
 #include "AdsFixture.h"
@@ -203,6 +204,42 @@ TEST_P(ConnectionTest, TransactionsCommitOrRollBackAsAWhole)
     EXPECT_TRUE(disconnected);
     EXPECT_FALSE(counts.Active()); // closing the connection closes its tables
     EXPECT_FALSE(connection.IsAlive());
+}
+
+TEST_P(ConnectionTest, AFailedStatementUndoesItselfOnlyAndTheTransactionGoesOn)
+{
+    TAdsConnection connection;
+    Attach(connection);
+    connection.Connect();
+    connection.Execute("CREATE TABLE KEYS1(K INTEGER NOT NULL)");
+    const auto count = [&] {
+        Statement statement(connection, "SELECT COUNT(*) FROM KEYS1");
+        statement.Step();
+        return statement.Int(0);
+    };
+    // A statement refused when it runs, one refused before it runs, and one that changes rows first.
+    const QStringList failing { "INSERT INTO KEYS1(K) VALUES (NULL)", "INSERT INTO NOSUCHTABLE(K) VALUES (1)",
+        "INSERT INTO KEYS1(K) SELECT CASE WHEN K = 1 THEN 5 ELSE NULL END FROM KEYS1" };
+    for (const QString& sql : failing) {
+        SCOPED_TRACE(sql.toStdString());
+        connection.Execute("DELETE FROM KEYS1");
+        {
+            TAdsTransaction outer(connection);
+            connection.Execute("INSERT INTO KEYS1(K) VALUES (1)");
+            connection.Execute("INSERT INTO KEYS1(K) VALUES (2)");
+            EXPECT_THROW(connection.Execute(sql), EAdsDatabaseError);
+            connection.Execute("INSERT INTO KEYS1(K) VALUES (3)");
+            {
+                TAdsTransaction inner(connection);
+                connection.Execute("INSERT INTO KEYS1(K) VALUES (4)");
+                EXPECT_THROW(connection.Execute(sql), EAdsDatabaseError);
+            } // rolled back to where it began
+            EXPECT_EQ(count(), 3);
+            outer.Commit();
+        }
+        EXPECT_FALSE(connection.InTransaction());
+        EXPECT_EQ(count(), 3);
+    }
 }
 
 TEST(LocalConnectionTest, AReadOnlyDatabaseIsRefusedBeforeItIsOpenedAndLeavesNothingBehind)

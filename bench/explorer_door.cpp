@@ -1,0 +1,155 @@
+// Door commands on a full bus: 223 simulated readers that answer at once on one loopback TCP link, driven
+// as a connection group through the real explorer, main window and engine, in real time.
+//   Open/223      the explorer's Open on the group: Set Door Mode and Request Reader Status to each reader,
+//                 each reader's acknowledgement awaited before the next
+//   Lockdown/223  the main window's lockdown start on the group: Set Lockdown Mode to each reader, each
+//                 acknowledgement awaited
+// Counters: readers_per_s, and ratio_to_floor: the floor's time over the measured time, the floor being,
+// for every message the PC sent, the least gap the line-idle and back-off rules allow: (2 + b) scheduler
+// ticks of 5 ms, b being the back-off the scheduler drew for it (as bench/comm_exchange counts it).
+#include "comm/CommChannel.h"
+#include "comm/QtEngineHost.h"
+#include "comm/TQVProtocolForm.h"
+#include "data/DataModule.h"
+#include "data/OldLayout.h"
+#include "explorer/ExplForm.h"
+#include "mainwin/MainForm.h"
+#include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
+#include "sim/ReaderDoorState.h"
+#include "sim/TcpPanelSimulator.h"
+
+#include "platform/ads/Connection.h"
+#include "platform/vcl/Timer.h"
+#include "platform/vcl/Wait.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr char Password[] = "bench";
+constexpr int BusReaders = 223;
+
+enum class Command { Open, Lockdown };
+
+void BM_DoorCommand(benchmark::State& state, Command command)
+{
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        comm::QtEngineHost host;
+        comm::TQVProtocolForm engine(host);
+        engine.InitNetworkCom();
+        sim::PanelBus bus;
+        sim::ReaderDoorState doors;
+        bus.SetPassword(Password);
+        bus.SetResponder([&](const sim::ReceivedMessage& m) { return doors.Answer(m).value_or(std::vector<sim::Bytes> {}); });
+        sim::TcpPanelSimulator converter(bus);
+
+        TDM dm;
+        for (ads::TAdsConnection* c : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
+            c->SetConnectPath(folder.path());
+        dm.DeliverDictionary();
+        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
+        dm.TalvexConnection.Connect();
+        DM = &dm;
+        const comm::PortHandle handle
+            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
+        if (!vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 5000)) {
+            state.SkipWithError("no connection to the simulator");
+            return;
+        }
+        AppendRow(dm.TalvexConnection, "LOCATIONS.DBF", { { "LOCATION", "Bus" } });
+        AppendRow(dm.TalvexConnection, "GROUPS.DBF",
+            { { "GROUP_ID", "Line" }, { "LOCATION", "Bus" }, { "GRP_NODE", 0 }, { "CONNECTED", true },
+                { "COM_HANDEL", handle } });
+        for (int node = 1; node <= BusReaders; ++node) {
+            doors.AddReader(static_cast<std::uint8_t>(node), "R" + std::to_string(node));
+            AppendRow(dm.TalvexConnection, "READERS.DBF",
+                { { "READER_ID", QString("R%1").arg(node) }, { "NODE_ID", node }, { "LOCATION", "Bus" },
+                    { "GROUP_ID", "Line" }, { "RDR_IMG", 10 }, { "COMM_OK", true }, { "COM_HANDEL", handle },
+                    { "RDR_TYPE", 4 }, { "SW_REV", 311 }, { "PANEL_SN", QString("P%1").arg(node) } });
+        }
+
+        TNeighbourServices saved = Neighbours;
+        {
+            TQVMainForm form;
+            form.ProtocolEngine = &engine;
+            form.ExpPriv = PrivFull;
+            dm.Session = &form;
+            form.ConnectionSlots[0].PortHandle = handle;
+            form.ConnectionSlots[0].GroupName = "Line";
+            TQVExplForm explorer(form, &engine);
+            Neighbours.Explorer = &explorer;
+            Neighbours.ExplorerReplies = &explorer;
+            explorer.SetExplorerTableIndexes();
+            form.BuildExplorerTree();
+            ConnectedLocationNode = SelectedLocationNode = explorer.FindLocationNode("Bus");
+            explorer.LocationFilter = "Bus";
+            const QList<QTreeWidgetItem*> groups
+                = form.QVTreeView->findItems("Line", Qt::MatchExactly | Qt::MatchRecursive);
+            if (groups.isEmpty()) {
+                state.SkipWithError("no group node");
+                return;
+            }
+            form.QVTreeView->setFocus();
+            form.QVTreeView->setCurrentItem(groups.first());
+            form.Timer1->SetEnabled(true);
+
+            // The floor is counted on every tick of the engine's scheduler while the command runs.
+            std::int64_t floorTicks = 0;
+            bool armed = false;
+            vcl::TTimer watch(nullptr, 1, false);
+            watch.SetOnTimer([&] {
+                const comm::CommChannel* channel = engine.Channel(handle);
+                if (channel && !armed && channel->sendArmed)
+                    floorTicks += 2 + channel->backoffCountdown;
+                armed = channel && channel->sendArmed;
+            });
+            watch.SetEnabled(true);
+            const auto start = std::chrono::steady_clock::now();
+            if (command == Command::Open)
+                explorer.OpenNow1Click();
+            else
+                form.StartLockdown(1, 0, true, "Line", 0, 0);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            watch.SetEnabled(false);
+            int done = 0;
+            for (int node = 1; node <= BusReaders; ++node) {
+                const sim::ReaderDoorState::Door door = doors.Get(static_cast<std::uint8_t>(node));
+                done += command == Command::Open ? door.mode == 3 : door.lockdownLevel == 1;
+            }
+            const double floorSeconds = static_cast<double>(floorTicks) * 0.005;
+            state.counters["readers"] = done;
+            state.counters["messages_sent"] = static_cast<double>(bus.ReceivedCount());
+            state.counters["readers_per_s"] = done / seconds;
+            state.counters["floor_readers_per_s"] = floorSeconds > 0 ? done / floorSeconds : 0;
+            state.counters["ratio_to_floor"] = floorSeconds / seconds;
+            ConnectedLocationNode = SelectedLocationNode = nullptr;
+            form.Timer1->SetEnabled(false);
+            engine.closeTALVEXCom(handle);
+        }
+        Neighbours = saved;
+        DM = nullptr;
+    }
+}
+
+BENCHMARK_CAPTURE(BM_DoorCommand, Open223, Command::Open)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DoorCommand, Lockdown223, Command::Lockdown)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The panel and site configuration part as the main window and the explorer reach it: the global
+// lockdown dialog. Its jobs (password send, connection wizard, firmware send) do not exist yet, so none
+// runs and there is nothing to abort.
+#include "services/ConfigServices.h"
+
+#include <memory>
+
+class TfrmLockdownControl;
+
+class TConfigPart : public ConfigServices {
+public:
+    // The dialog has no parent widget: this part owns it, whatever window closes first.
+    TConfigPart();
+    ~TConfigPart() override;
+
+    TfrmLockdownControl& LockdownControl() { return *lockdownControl_; }
+
+    bool PasswordSendRunning() const override { return false; }
+    void AbortPasswordSend() override { }
+    void AbortConnectionWizard() override { }
+    void AbortFirmwareSend() override { }
+
+    void SetLockdownLevel(int level) override;
+    void SetLockdownOverride(quint16 overrideStart, quint16 overrideEnd) override;
+    bool ShowLockdownControl(int& level, quint16& overrideStart, quint16& overrideEnd) override;
+
+private:
+    std::unique_ptr<TfrmLockdownControl> lockdownControl_;
+};

@@ -1,0 +1,236 @@
+#pragma once
+// Two locations with every kind of row the renames, deletes and merges touch: "North" and "O'Brien"
+// (readers with their configuration rows, reader-group and access-group memberships, cameras, card
+// holders with photo files, zones, holidays, transactions and card-send tables), a dump of every table
+// and of the photo folder, and the integrity query the site must keep after any of them.
+#include "SiteFixture.h"
+
+#include "support/RecordingNeighbours.h"
+
+#include "platform/ads/SqliteBackend.h"
+#include "platform/ads/TableNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <sqlite3.h>
+
+class SiteCascadeFixture : public SiteFixture {
+protected:
+    SiteCascadeFixture()
+    {
+        Neighbours.Cloud = &cloud;
+        form->MobileAccessOn = true;
+        form->DatabaseFolder = folder.path();
+        dm->TalvexConnection.Execute("DELETE FROM GRP_RDR WHERE READER_ID = 'Ghost'");
+        FillSecondLocation();
+        FillRowsOfEveryKind();
+        HoldNorthElsewhere(false);
+        QDir(folder.path()).mkpath("User_photos");
+        for (const char* photo : { "p1.jpg", "p2.jpg", "n1.jpg" })
+            Touch(folder.path() + "/User_photos/" + photo);
+        Touch(folder.path() + "/outside.jpg");
+        boxes.Clear();
+    }
+    ~SiteCascadeFixture() override { Neighbours.Cloud = nullptr; }
+
+    // North as another workstation holds it, or free.
+    void HoldNorthElsewhere(bool held)
+    {
+        dm->TalvexConnection.Execute("UPDATE LOCATIONS SET CONNECTED = ?, CONNECT_BY = ? WHERE LOCATION = 'North'",
+            { held ? 1 : 0, held ? "someone" : "" });
+        dm->TalvexConnection.NoteWrite();
+    }
+
+    static void Touch(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+    }
+
+    void ReaderAt(const QString& location, const QString& group, const QString& name, int node, int image)
+    {
+        Add("READERS.DBF",
+            { { "READER_ID", name }, { "NODE_ID", node }, { "LOCATION", location }, { "GROUP_ID", group },
+                { "RDR_IMG", image }, { "COMM_OK", true }, { "COM_HANDEL", 0 } });
+    }
+    void Config(const QString& location, const QString& reader, int node)
+    {
+        Add("RDRCFG.DBF", { { "READER_ID", reader }, { "NODE_ID", node }, { "LOCATION", location } });
+    }
+    void CardHolder(const QString& location, int card, const QString& group, const QString& photo)
+    {
+        Add("CARDUS2.DBF",
+            { { "USERNUM", card }, { "LOCATION", location }, { "USRGRP_ID", group }, { "LASTNAME", "Holder" },
+                { "FIRSTNAME", QString("N%1").arg(card) }, { "PHOTFNAME", photo }, { "USER_6", "IN" } });
+    }
+
+    void FillSecondLocation()
+    {
+        ReaderAt("North", "Link", "Door A", 1, 10);
+        Add("GROUPS.DBF", { { "GROUP_ID", "IN Readers" }, { "LOCATION", "North" }, { "GRP_NODE", 224 } });
+        Add("GRP_RDR.DBF", { { "READER_ID", "Door A" }, { "NODE_ID", 1 }, { "GROUP_ID", "IN Readers" }, { "LOCATION", "North" } });
+        Add("USRGROUPS.DBF", { { "GROUP_ID", "Staff" }, { "LOCATION", "North" }, { "TIME_ZONE", 2 } });
+        Add("USRGROUPS.DBF", { { "GROUP_ID", "Void Users" }, { "LOCATION", "North" }, { "TIME_ZONE", 0 } });
+        Add("USRGROUPS.DBF", { { "GROUP_ID", "Master Users" }, { "LOCATION", "North" }, { "TIME_ZONE", 1 } });
+        Add("USRGRPRDR.DBF",
+            { { "READER_ID", "Door A" }, { "NODE_ID", 1 }, { "GROUP_ID", "Staff" }, { "LOCATION", "North" }, { "TIME_ZONE", 2 } });
+        Add("VideoCom.DBF", { { "LOCATION", "North" }, { "READER_ID", "Door A" }, { "CAM_NUM", 1 } });
+        CardHolder("North", 1, "Staff", "n1.jpg");
+        CardHolder("North", 7, "Staff", "");
+        CreateDefaultTimeZones(dm->TalvexConnection, "North");
+        Add("HOLIDAYS.DBF", { { "NUMBER", 1 }, { "LOCATION", "North" }, { "DESCR", "New Year" } });
+        Add("QVTRANS.DBF", { { "READER_ID", "Door A" }, { "LOCATION", "North" }, { "USER_ID", 1 } });
+        Config("North", "Door A", 1);
+    }
+
+    void FillRowsOfEveryKind()
+    {
+        Add("USRGROUPS.DBF", { { "GROUP_ID", "Void Users" }, { "LOCATION", Site }, { "TIME_ZONE", 0 } });
+        Add("GRP_RDR.DBF", { { "READER_ID", "Door B" }, { "NODE_ID", 2 }, { "GROUP_ID", "Lobby" }, { "LOCATION", Site } });
+        Add("USRGRPRDR.DBF",
+            { { "READER_ID", "Door B" }, { "NODE_ID", 2 }, { "GROUP_ID", "Staff" }, { "LOCATION", Site }, { "TIME_ZONE", 4 } });
+        for (const auto& [reader, node] : { std::pair { "Door A", 1 }, { "Door B", 2 }, { "Door C", 3 } })
+            Config(Site, reader, node);
+        Add("VideoCom.DBF", { { "LOCATION", Site }, { "READER_ID", "Door A" }, { "CAM_NUM", 1 } });
+        Add("VideoCom.DBF", { { "LOCATION", Site }, { "READER_ID", "Door B" }, { "CAM_NUM", 2 } });
+        CardHolder(Site, 1, "Staff", "p1.jpg");
+        CardHolder(Site, 2, "Master Users", "p2.jpg");
+        CardHolder(Site, 3, "Staff", "../outside.jpg");
+        CardHolder(Site, 4, "Void Users", "");
+        Add("HOLIDAYS.DBF", { { "NUMBER", 1 }, { "LOCATION", Site }, { "DESCR", "Harbour day" } });
+        Add("QVTRANS.DBF", { { "READER_ID", "Door A" }, { "LOCATION", Site }, { "USER_ID", 1 } });
+        dm->TalvexConnection.Execute("UPDATE LOCATIONS SET DEF_LD_GRP = 'Lobby' WHERE LOCATION = ?", { Site });
+        for (const char* location : { "North", Site })
+            for (ads::TAdsUserTable kind : { ads::TAdsUserTable::SendArchive, ads::TAdsUserTable::AnswerTable })
+                dm->TalvexConnection.Execute(
+                    QString("CREATE TABLE \"%1\" (CARD INTEGER)").arg(ads::UserTableName(kind, location)));
+    }
+
+    // ---- Reading the database as it is ----
+
+    QList<QStringList> Query(const QString& sql)
+    {
+        QList<QStringList> rows;
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        EXPECT_EQ(sqlite3_prepare_v2(ads::SqliteHandle(dm->TalvexConnection), text.constData(), -1, &stmt, nullptr), SQLITE_OK)
+            << sql.toStdString() << sqlite3_errmsg(ads::SqliteHandle(dm->TalvexConnection));
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                row << (value ? QString::fromUtf8(value) : QString("NULL"));
+            }
+            rows << row;
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    int Count(const QString& sql) { return Query(sql).value(0).value(0).toInt(); }
+
+    // Every table's rows (without the record number), and the photo folder's files; the activity log,
+    // which every operation writes to, stays out.
+    QMap<QString, QStringList> Dump()
+    {
+        QMap<QString, QStringList> dump;
+        for (const QStringList& table : Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                              "LIKE 'sqlite%' AND name <> 'ACTV_LOG' ORDER BY name")) {
+            QStringList rows;
+            for (QStringList row : Query(QString("SELECT * FROM \"%1\"").arg(table[0]))) {
+                if (row.size() > 1)
+                    row.removeFirst();
+                rows << row.join('|');
+            }
+            rows.sort();
+            dump.insert(table[0], rows);
+        }
+        dump.insert("User_photos", QDir(folder.path() + "/User_photos").entryList(QDir::Files, QDir::Name));
+        dump.insert("outside", QDir(folder.path()).entryList({ "*.jpg" }, QDir::Files));
+        return dump;
+    }
+
+    // The rows that differ between two dumps, each as "table: row".
+    static QStringList Changed(const QMap<QString, QStringList>& before, const QMap<QString, QStringList>& after)
+    {
+        QStringList changed;
+        QSet<QString> tables(before.keyBegin(), before.keyEnd());
+        for (const QString& table : after.keys())
+            tables.insert(table);
+        for (const QString& table : tables) {
+            const QStringList a = before.value(table);
+            const QStringList b = after.value(table);
+            for (const QString& row : a)
+                if (!b.contains(row))
+                    changed << table + ": -" + row;
+            for (const QString& row : b)
+                if (!a.contains(row))
+                    changed << table + ": +" + row;
+            if (!before.contains(table) || !after.contains(table))
+                changed << table + (before.contains(table) ? ": dropped" : ": created");
+        }
+        return changed;
+    }
+
+    // Rows that break the site: a location, connection group, reader group, reader, access group or
+    // lockdown default that does not exist, or READERS and RDRCFG out of one to one.
+    QStringList IntegrityFaults()
+    {
+        QStringList faults;
+        const auto check = [&](const QString& what, const QString& sql) {
+            if (const int n = Count(sql))
+                faults << QString("%1: %2").arg(what).arg(n);
+        };
+        const QString live = "__deleted = 0";
+        const auto same = [](const QString& a, const QString& b) { return QString("UPPER(%1) = UPPER(%2)").arg(a, b); };
+        for (const char* table :
+            { "GROUPS", "READERS", "GRP_RDR", "USRGROUPS", "USRGRPRDR", "RDRCFG", "VIDEOCOM", "TZONE", "HOLIDAYS", "CARDUS2" })
+            check(QString("%1 location").arg(table),
+                QString("SELECT COUNT(*) FROM %1 x WHERE x.%2 AND NOT EXISTS (SELECT 1 FROM LOCATIONS l WHERE l.%2 AND %3)")
+                    .arg(table, live, same("l.LOCATION", "x.LOCATION")));
+        const QString reader = "EXISTS (SELECT 1 FROM READERS r WHERE r.%1 AND %2 AND %3 AND r.NODE_ID = x.NODE_ID)";
+        const QString readerOf = reader.arg(live, same("r.LOCATION", "x.LOCATION"), same("r.READER_ID", "x.READER_ID"));
+        check("READERS group", QString("SELECT COUNT(*) FROM READERS x WHERE x.%1 AND NOT EXISTS (SELECT 1 FROM GROUPS g "
+                                       "WHERE g.%1 AND g.GRP_NODE = 0 AND %2 AND %3)")
+                                   .arg(live, same("g.LOCATION", "x.LOCATION"), same("g.GROUP_ID", "x.GROUP_ID")));
+        check("GRP_RDR group", QString("SELECT COUNT(*) FROM GRP_RDR x WHERE x.%1 AND NOT EXISTS (SELECT 1 FROM GROUPS g "
+                                       "WHERE g.%1 AND g.GRP_NODE <> 0 AND %2 AND %3)")
+                                   .arg(live, same("g.LOCATION", "x.LOCATION"), same("g.GROUP_ID", "x.GROUP_ID")));
+        for (const char* table : { "GRP_RDR", "USRGRPRDR", "RDRCFG" })
+            check(QString("%1 reader").arg(table),
+                QString("SELECT COUNT(*) FROM %1 x WHERE x.%2 AND NOT %3").arg(table, live, readerOf));
+        check("VIDEOCOM reader", QString("SELECT COUNT(*) FROM VIDEOCOM x WHERE x.%1 AND NOT EXISTS (SELECT 1 FROM READERS r "
+                                         "WHERE r.%1 AND %2 AND %3)")
+                                     .arg(live, same("r.LOCATION", "x.LOCATION"), same("r.READER_ID", "x.READER_ID")));
+        check("READERS without one RDRCFG",
+            QString("SELECT COUNT(*) FROM READERS r WHERE r.%1 AND (SELECT COUNT(*) FROM RDRCFG x WHERE x.%1 AND %2 AND "
+                    "%3 AND x.NODE_ID = r.NODE_ID) <> 1")
+                .arg(live, same("r.LOCATION", "x.LOCATION"), same("r.READER_ID", "x.READER_ID")));
+        const QString accessGroup = QString("EXISTS (SELECT 1 FROM USRGROUPS a WHERE a.%1 AND %2 AND %3)").arg(live);
+        check("USRGRPRDR group", QString("SELECT COUNT(*) FROM USRGRPRDR x WHERE x.%1 AND NOT ").arg(live)
+                + accessGroup.arg(same("a.LOCATION", "x.LOCATION"), same("a.GROUP_ID", "x.GROUP_ID")));
+        check("CARDUS2 group", QString("SELECT COUNT(*) FROM CARDUS2 x WHERE x.%1 AND NOT ").arg(live)
+                + accessGroup.arg(same("a.LOCATION", "x.LOCATION"), same("a.GROUP_ID", "x.USRGRP_ID")));
+        check("DEF_LD_GRP", QString("SELECT COUNT(*) FROM LOCATIONS x WHERE x.%1 AND TRIM(COALESCE(x.DEF_LD_GRP, '')) <> '' "
+                                    "AND NOT EXISTS (SELECT 1 FROM GROUPS g WHERE g.%1 AND g.GRP_NODE <> 0 AND %2 AND %3)")
+                                .arg(live, same("g.LOCATION", "x.LOCATION"), same("g.GROUP_ID", "x.DEF_LD_GRP")));
+        return faults;
+    }
+
+    // The site tree's texts, depth first.
+    QStringList TreeTexts()
+    {
+        QStringList texts;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            texts << QString(depth, ' ') + item->text(0);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        walk(Root(), 0);
+        return texts;
+    }
+
+    RecordingCloud cloud;
+};
