@@ -175,6 +175,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     // The hidden card-holder engine: the card-holder service and the triggers' engine.
     program.CardHolders = std::make_unique<TTagUserForm>(&form);
     TagUserForm = program.CardHolders.get();
+    TagUserForm->Engine = program.Engine.get();
     Neighbours.CardHolders = TagUserForm;
     Neighbours.CardHolderReplies = TagUserForm;
     DM->CardChanges = TagUserForm;

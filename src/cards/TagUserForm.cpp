@@ -47,6 +47,8 @@ TTagUserForm::TTagUserForm(CardHolderHostServices* host, QWidget* owner)
     TmrInOutEvent = new vcl::TTimer(this, 250, false);
     tmrSend = new vcl::TTimer(this, 15000, false);
     FormExceptionHandler1 = new TFormExceptionHandler(this);
+    TmrCardMsgEvent->SetOnTimer([this] { TmrCardMsgEventTimer(); });
+    tmrGeneral->SetOnTimer([this] { tmrGeneralTimer(); });
     setWindowTitle(LoadLangString(kUsersCaption));
     FormCreate();
 }

@@ -15,11 +15,15 @@
 #include "data/CardChangeServices.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/CardHolderServices.h"
+#include "platform/ads/Table.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
+#include <array>
+#include <vector>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,6 +31,9 @@
 
 class CardHolderHostServices;
 class TFormExceptionHandler;
+namespace comm {
+class TQVProtocolForm;
+}
 class TThreadBuildDownload;
 class TfrmAddUsrBlk;
 namespace vcl {
@@ -120,7 +127,6 @@ public:
     bool InOutRefreshRunning() const override;
     bool TimeZoneSendRunning() const override;
     bool HolidaySendRunning() const override;
-    void AbortCardSend() override { }
     void AbortInOutRefresh() override { }
     void AbortTimeZoneSend() override;
     void AbortHolidaySend() override;
@@ -132,15 +138,7 @@ public:
     HolidayServices* Holidays() override;
 
     // ---- CardHolderReplyServices: the time-zone form's replies; the card send's are idle here ----
-    bool CardStepDone() const override { return true; }
-    bool PinStepDone() const override { return true; }
-    bool TimeStampStepDone() const override { return true; }
     bool CardSendAborted() const override { return CardSendAbortFlag; }
-    void SetCardRetryCount(int) override { }
-    KeptCardStatus LastCardStatus() const override { return {}; }
-    void SendNextCardBlock(const std::uint8_t*) override { }
-    void SendNextTimeStamp(const std::uint8_t*) override { }
-    void SendNextPinBlock(const std::uint8_t*) override { }
     void SendNextTimeZone(const std::uint8_t* message) override;
     void SendNextApbConfig(const std::uint8_t* message) override;
     void SendNextHolidays(const std::uint8_t* message) override;
@@ -149,7 +147,6 @@ public:
     void HandleApbReport(const std::uint8_t* message) override;
     void HandleHolidayReport(const std::uint8_t* message) override;
     void HandleCardStatusReport(const std::uint8_t*) override { }
-    void HandleTimeStampReport(const std::uint8_t*) override { }
     void HandleInOutReport(const std::uint8_t*) override { }
     void StopAutomationMailbox() override { }
 
@@ -183,6 +180,126 @@ public:
     bool UpdateAnswerBlockOnServer(quint16 firstCard, quint16 lastCard, const QString& accessGroup, const QString& location);
     bool UpdateAnswerBlockLocal(quint16 firstCard, quint16 lastCard, const QString& accessGroup, const QString& location);
 
+    // ---- Card send: the job, time stamps, card blocks and PINs ----
+    comm::TQVProtocolForm* Engine = nullptr; // set at start-up; null: nothing goes out
+    // A step of CardSendJobSteps: routine, done flag, status text; the row without routine ends it.
+    struct CardJobStep {
+        void (TTagUserForm::*Routine)();
+        std::uint8_t TTagUserForm::*Done;
+        int StatusText;
+        const char* Code;
+    };
+    static const CardJobStep CardSendJobSteps[8];
+    int CardSendStep = 0;
+    int CardSendTicks = 0;
+    std::uint8_t CdlDone = 1, CrsDone = 1, ScdDone = 1, StsDone = 1, SpsDone = 1, SpiDone = 1, EndDone = 1;
+    int CardBlockRetries = 0, StampRetries = 0, PinRetries = 0;
+    // Per (port, node) as ReaderConnected.
+    QByteArray ReaderCardsSent = QByteArray(kReaderConnectedSize, 0);
+    QByteArray ReaderStampValid = QByteArray(kReaderConnectedSize, 0);
+    int SinglePort = 0, SingleNode = 0;
+    bool LoggedOutForSend = false;
+    int SendErrors = 0;
+    qint64 LocationStamp = -1;
+    bool StampQuestionsOff = false;
+    std::array<std::uint8_t, 8> StampData {};
+    // Card blocks of the current reader.
+    quint16 CurrentCard = 1;
+    quint16 BlockSequence = 0;
+    bool ReaderFinished = false;
+    bool FinalBlockSent = false;
+    int ExtraPeriods = 0;
+    struct TLastCardMessage {
+        int Port = 0;
+        int Node = 0;
+        quint16 First = 0, Last = 0;
+        std::uint8_t Code = 0;
+        bool Extended = false;
+        bool WasClear = false;
+        std::vector<std::uint8_t> Data;
+    } LastCardMessage;
+    // The reader row the card and stamp steps work on (ApllReaders' current row when read).
+    struct TSendReader {
+        QString Name;
+        int Port = 0;
+        int Node = 0;
+        int Model = 0;
+        QString ConnGroup;
+    };
+    TSendReader CurrentReader;
+    // PINs.
+    struct PinTarget {
+        int Node = 0;
+        int Port = 0;
+        QString ReaderName, SerialNumber, PanelSerial;
+        int Model = 0;
+        bool Active = false;
+    };
+    std::vector<PinTarget> PinTargets;
+    int PinTargetCount = 0;
+    quint16 PinBlockFirst = 0, PinBlockLast = 0;
+    std::array<std::uint8_t, 200> PinBlockData {};
+    int CurrentPinTarget = 0;
+    std::unique_ptr<ads::TAdsTable> PinSource;
+    int PinProgress = 0, PinProgressTotal = 0;
+    // The job's waits for the message loop (the SPS pause and the stamp broadcasts); tests may shorten.
+    std::function<void(int ms)> PauseWithMessages;
+    std::function<void(int ms)> PauseWithoutMessages;
+
+    void btnRefreshRdrClick();
+    void btnSendAllClick();
+    void SendUsersToReader(int port, int node) override;
+    void SendUsersToAllReaders() override { btnSendAllClick(); }
+    void StartCardSend(bool changesOnly) override { changesOnly ? btnRefreshRdrClick() : btnSendAllClick(); }
+    void StartAutoCardSend();
+    void StartMailboxCardSend() { StartAutoCardSend(); }
+    void TmrCardMsgEventTimer();
+    void tmrGeneralTimer();
+    void AbortCardSend() override;
+    void FormExceptionHandler1Exception(const std::exception* error);
+
+    void CardStepCreateList();
+    void CardStepCheckStamps();
+    void CardStepSendCards();
+    void CardStepSendStamp();
+    void CardStepStartPins();
+    void CardStepSendPins();
+    void CardStepComplete();
+
+    void HandleTimeStampReport(const std::uint8_t* message) override;
+    void SendNextTimeStamp(const std::uint8_t* message) override;
+    void ArchiveDownloadList();
+    void SendNextCardBlock(const std::uint8_t* message) override;
+    bool NextAnswerBlock();
+    void BuildAnswerBlock();
+    bool NextDownloadBlock();
+    void BuildDownloadBlock(bool extended);
+    void SendClearRange(int port, int node, quint16 first, quint16 last, std::uint8_t code, bool extended);
+    void SendCardStatusBlock(int port, int node, quint16 sequence, quint16 first, quint16 last,
+        const std::vector<std::uint8_t>& data, bool firstBlock, bool extended);
+    void ResendLastCardMessage();
+    void BuildPinTargetList();
+    int CountPinBlocks();
+    bool BuildNextPinBlock();
+    void SendNextPinBlock(const std::uint8_t* message) override;
+
+    // ---- In/Out refresh: the request the reply time-out repeats ----
+    bool InOutStepDone = true; // false while a reply to Request In/Out is awaited
+    int InOutRetries = 0;
+    bool InOutAborted = false;
+    int InOutPort = 0;
+    int InOutNode = 0;
+    quint16 InOutCard = 0;
+    void InOutReplyTimeout();
+
+    bool CardStepDone() const override { return ScdDone != 0; }
+    bool PinStepDone() const override { return SpiDone != 0; }
+    bool TimeStampStepDone() const override { return StsDone != 0; }
+    void SetCardRetryCount(int count) override { CardBlockRetries = count; }
+    KeptCardStatus LastCardStatus() const override;
+    void RestartBlockSequence() override { BlockSequence = 0; }
+
+
 private:
     enum class GroupRangeKind { Void, Modify };
     void ShowLastCardSend(const QString& location);
@@ -203,6 +320,24 @@ private:
     std::optional<QString> LocationSendState(const QString& location);
     void SetLocationSendState(const QString& location, const QString& state);
     void MarkChangesWaiting(const QString& location);
+    // Card send.
+    void CardStatus(const QString& text);
+    void PausedMessage(int text);
+    void CloseSendTables();
+    void EndCardSend(bool aborted);
+    void WriteMailboxResult(bool aborted);
+    bool ReadCurrentReader();
+    int ReaderSlot(int port, int node) const { return port * 225 + node; }
+    bool SlotValid(int port, int node) const { return port >= 0 && port < 100 && node >= 0 && node < 225; }
+    void FilterToReader(ads::TAdsTable& table);
+    void ReaderEnd(bool skipped);
+    void ReaderStart();
+    void AdvanceCardProgress();
+    void SendStampTo(int port, int node);
+    bool AllReadersOfLocationSent();
+    std::unique_ptr<ads::TAdsTable> archiveLookup_;
+    int cardProgress_ = 0, cardProgressTotal_ = 0;
+    bool skipped_ = false;
     std::unique_ptr<TThreadBuildDownload> buildWorker_;
 };
 
@@ -211,6 +346,8 @@ QString StripAmpersands(const QString& text);
 // A DOS file date-time (date in the high word) as the pane shows it, "m/d/yy hh:mm:ss"; empty when the
 // value is not a valid date and time.
 QString FormatDosDateTime(qint64 value);
+// CardSendTimeStamp: the DOS file date and time of a local time (seconds halved), as readers keep it.
+quint32 CardSendTimeStamp(const QDateTime& local);
 
 // The one card-holder engine.
 extern TTagUserForm* TagUserForm;

@@ -171,6 +171,7 @@ void TQVMainForm::ResendRefusedCardBlock()
         cardBlockRefusals_ = 1;
     }
     if (cardBlockRefusals_ <= MaxCardBlockResends) {
+        cards->RestartBlockSequence();
         if (ProtocolEngine)
             ProtocolEngine->TxSetCardStatus(static_cast<comm::PortHandle>(kept.Port),
                 static_cast<std::uint8_t>(kept.Node), 0, static_cast<std::uint16_t>(kept.FirstCard),

@@ -284,6 +284,9 @@ public:
     std::optional<int> FirstSelectedUserCard() const override;
     void SetUserFieldDisplayLabel(const QString& field, const QString& label) override;
     void SortUsersBy(int mode) override;
+    bool PinSendOn() const override { return PINisOn; }
+    bool SkipTimeStampCheck() const override { return TPreferences::SkipTimeStampCheck; }
+    bool LogoutOnCardSend() const override { return TPreferences::LogoutOnCardSend; }
     // The Users grid's columns hidden by field; a column's field is its header's Qt::UserRole.
     QSet<QString> HiddenUserColumns;
 

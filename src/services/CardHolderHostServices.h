@@ -34,6 +34,14 @@ public:
     virtual void SetJobProgress(int partsDone, int totalParts) = 0;
     virtual void HideJobProgress() = 0;
 
+    // ---- Card send ----
+    // The preferences PINisOn, skipTimeStampCheck and cfgLogoutOnCardSend.
+    virtual bool PinSendOn() const { return false; }
+    virtual bool SkipTimeStampCheck() const { return false; }
+    virtual bool LogoutOnCardSend() const { return false; }
+    // Shows Send Full (true) or Send Changes (false) on the Users page.
+    virtual void ShowSendFull(bool /*full*/) { }
+
     // The status pane RzSPLastSend of the Users page.
     virtual void ShowLastCardSend(const QString& text) = 0;
     // The list caption RzLabelListViewCap.

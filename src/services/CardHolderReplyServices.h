@@ -29,6 +29,8 @@ public:
     virtual bool CardSendAborted() const = 0;
     virtual void SetCardRetryCount(int count) = 0;
     virtual KeptCardStatus LastCardStatus() const = 0;
+    // The kept block went out again as the first block of a new run: the run's count starts at 0.
+    virtual void RestartBlockSequence() { }
 
     // ---- Acknowledgement continuations ----
     virtual void SendNextCardBlock(const std::uint8_t* message) = 0;

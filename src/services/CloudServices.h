@@ -52,6 +52,8 @@ public:
 
     // ---- Lockdown, door state and forgive ----
     // The lockdown state text of every mobile device ("LD 1 ON" .. "LD 3 ON", "OFF", ...).
+    // The card send's state: its step codes "CDL".."END", then "Sent" or "Card send aborted".
+    virtual void CloudReportSendCardsState(const QString& /*state*/) { }
     virtual void CloudFlagLockdown(const QString& /*state*/) { }
     virtual void CloudUpdateLockdownStatus() { }
     // CUR_MODE and PHYS_STATE of the current row of readers.

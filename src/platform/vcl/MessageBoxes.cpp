@@ -14,6 +14,7 @@ int UnattendedAnswer(MsgButtons buttons)
 {
     switch (buttons) {
     case mbYesNo:
+    case mbYesNoAll:
         return mrNo;
     case mbYesNoCancel:
     case mbOKCancel:
@@ -69,6 +70,11 @@ int ShowQtBox(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* pa
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         break;
+    case mbYesNoAll:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        break;
     default:
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -77,6 +83,8 @@ int ShowQtBox(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* pa
         return mrYes;
     case QMessageBox::No:
         return mrNo;
+    case QMessageBox::YesToAll:
+        return mrAll;
     case QMessageBox::Cancel:
         return mrCancel;
     case QMessageBox::Ok:
