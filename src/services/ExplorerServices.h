@@ -179,4 +179,8 @@ public:
         const QString& /*targetLocation*/, int /*targetData*/)
     {
     }
+
+    // ---- Program clock ----
+    // The connected location wants the PC time broadcast once a minute (LOCATIONS.TIME_SYNC).
+    virtual bool AutoTimeSyncOn() const { return false; }
 };
