@@ -116,6 +116,13 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The PC says it is gone, so the reader keeps its new events for the next login upload.
+        const int gone = logins.PcGoneBroadcasts();
+        engine.TxPCServerStatus(handle, 0, false, false, {});
+        if (!vcl::WaitUntil([&] { return logins.PcGoneBroadcasts() > gone; }, 3000)) {
+            state.SkipWithError("the reader did not hear the PC go");
+            return;
+        }
         for (int i = 0; i < RecordsPerReport * 10; ++i)
             events.Generate(Node, Record(++nextId));
         state.ResumeTiming();
