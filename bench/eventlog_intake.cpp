@@ -40,7 +40,8 @@ constexpr int RecordsPerReport = 20;
 sim::Bytes Record(int id)
 {
     return { static_cast<std::uint8_t>(1 + id % 28), static_cast<std::uint8_t>((id % 24) | 2 << 5),
-        static_cast<std::uint8_t>(id % 60), 13, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id) };
+        static_cast<std::uint8_t>(id % 60), 13, static_cast<std::uint8_t>(id >> 8),
+        static_cast<std::uint8_t>(id) };
 }
 
 // A database with one location and its reader, the main window's state and the store on it.
@@ -102,7 +103,8 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
     events.AddReader(Node, "Bench Door");
     events.SetRecordsPerReport(RecordsPerReport);
     logins.SetStoredRecords(&events);
-    bus.SetResponder([&](const sim::ReceivedMessage& m) { return logins.Answer(m).value_or(std::vector<sim::Bytes> {}); });
+    bus.SetResponder(
+        [&](const sim::ReceivedMessage& m) { return logins.Answer(m).value_or(std::vector<sim::Bytes> {}); });
     sim::TcpPanelSimulator tcp(bus);
     const comm::PortHandle handle
         = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(tcp.Port()), 1, 1);
@@ -137,7 +139,8 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
                     ceilingTicks += 2 + channel->backoffCountdown;
                 }
                 std::memset(message, 0, sizeof message);
-                if (engine.GetNetMessage(handle, message, sizeof message) && message[3] == comm::MessageType::TransactionReport) {
+                if (engine.GetNetMessage(handle, message, sizeof message)
+                    && message[3] == comm::MessageType::TransactionReport) {
                     if (db.store->ProcessTransactionReport(handle, message) != IntakeResult::Failed) {
                         engine.TxAck(handle, Node, comm::MessageType::TransactionReport);
                         ++reports;
@@ -156,7 +159,8 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
     const double records = static_cast<double>(nextId);
     const double ceilingSeconds = static_cast<double>(ceilingTicks) * 0.005;
     state.counters["records_per_s"] = records / seconds;
-    state.counters["ceiling_records_per_s"] = static_cast<double>(reports * RecordsPerReport) / ceilingSeconds;
+    state.counters["ceiling_records_per_s"]
+        = static_cast<double>(reports * RecordsPerReport) / ceilingSeconds;
     state.counters["ratio_to_ceiling"] = ceilingSeconds / seconds;
     engine.closeTALVEXCom(handle);
 }

@@ -204,8 +204,9 @@ bool TfrmTimeDate::SendTimeSynch()
     if (!date.isValid() || !time.isValid())
         return false;
     const std::array<std::uint8_t, 7> record { 0, BinToBcd(static_cast<unsigned char>(time.minute())),
-        BinToBcd(static_cast<unsigned char>(time.hour())), 0, BinToBcd(static_cast<unsigned char>(date.day())),
-        BinToBcd(static_cast<unsigned char>(date.month())), BinToBcd(static_cast<unsigned char>(date.year() % 100)) };
+        BinToBcd(static_cast<unsigned char>(time.hour())), 0,
+        BinToBcd(static_cast<unsigned char>(date.day())), BinToBcd(static_cast<unsigned char>(date.month())),
+        BinToBcd(static_cast<unsigned char>(date.year() % 100)) };
     if (engine_)
         engine_->TxTimeSynch(0, 0, record);
     return true;

@@ -68,6 +68,7 @@ void TfrmTransDb::ClearUserInOutRange(const QString& location, int first, int la
         if (DM->AplCrdUsr.Active())
             DM->AplCrdUsr.Refresh();
         if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
-            Neighbours.Cloud->CloudForgiveUserRange(location, static_cast<quint16>(first), static_cast<quint16>(last));
+            Neighbours.Cloud->CloudForgiveUserRange(
+                location, static_cast<quint16>(first), static_cast<quint16>(last));
     }
 }

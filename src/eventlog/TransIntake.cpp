@@ -132,7 +132,8 @@ void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
             feed.Location = rows_.FieldByName("LOCATION").AsString();
             feed.ReaderId = rows_.FieldByName("READER_ID").AsString();
             feed.DateTime = QDateTime(rows_.FieldByName("TRANSDATE").AsDate(),
-                QTime(int(rows_.FieldByName("HOUR").AsInteger()), int(rows_.FieldByName("MINUTE").AsInteger()),
+                QTime(int(rows_.FieldByName("HOUR").AsInteger()),
+                    int(rows_.FieldByName("MINUTE").AsInteger()),
                     int(rows_.FieldByName("SECOND").AsInteger())));
             feed.TransType = int(rows_.FieldByName("TRANS_TYPE").AsInteger());
             feed.StrTrans = rows_.FieldByName("STR_TRANS").AsString();
@@ -146,7 +147,8 @@ void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
             } catch (const std::exception& error) {
                 // A failing feed must not stop the intake: it is taken as down and said so.
                 Feed->MarkDown();
-                shell_.AddNetMessage(QString("Transaction feed stopped: %1").arg(QString::fromLocal8Bit(error.what())));
+                shell_.AddNetMessage(
+                    QString("Transaction feed stopped: %1").arg(QString::fromLocal8Bit(error.what())));
                 break;
             }
         }
@@ -159,7 +161,8 @@ void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
 void TfrmTransDb::LogRefusals(const std::vector<Refusal>& refusals)
 {
     for (const Refusal& refusal : refusals)
-        LogUnknownTransaction(refusal.readerName, refusal.bytes.data(), static_cast<int>(refusal.bytes.size()));
+        LogUnknownTransaction(
+            refusal.readerName, refusal.bytes.data(), static_cast<int>(refusal.bytes.size()));
 }
 
 void TfrmTransDb::ShowStatus(const QString& text)
@@ -206,7 +209,10 @@ void TfrmTransDb::StoreReportRecords(const eventlog::TransactionReportView& repo
                     int(panel.FieldByName("NODE_ID").AsInteger()) };
                 const int number = int(panel.FieldByName("RDR_NUM").AsInteger());
                 if (panelKind == LpxPanel) {
-                    if (!panel.FieldByName("SERIAL_NUM").AsString().trimmed().startsWith(prefix, Qt::CaseInsensitive))
+                    if (!panel.FieldByName("SERIAL_NUM")
+                             .AsString()
+                             .trimmed()
+                             .startsWith(prefix, Qt::CaseInsensitive))
                         continue;
                     if (number == 0 && !haveFirst) {
                         doors[0] = target;
@@ -215,7 +221,11 @@ void TfrmTransDb::StoreReportRecords(const eventlog::TransactionReportView& repo
                         doors[1] = target;
                         haveSecond = true;
                     }
-                } else if (panel.FieldByName("PANEL_SN").AsString().trimmed().compare(panelSerial, Qt::CaseInsensitive) == 0
+                } else if (panel.FieldByName("PANEL_SN")
+                               .AsString()
+                               .trimmed()
+                               .compare(panelSerial, Qt::CaseInsensitive)
+                        == 0
                     && number >= 0 && number < MultiReaderSlots) {
                     panelReaders[static_cast<std::size_t>(number)] = target;
                 }
@@ -323,7 +333,8 @@ IntakeResult TfrmTransDb::ProcessTransactionReport(int port, const std::uint8_t*
     }
     KnownRecordCount += static_cast<int>(rows.size());
     state.DownloadedTransCount += static_cast<int>(rows.size());
-    const QString status = QString("Downloaded %1 %2").arg(state.DownloadedTransCount).arg(LoadLangString(TextTransations));
+    const QString status
+        = QString("Downloaded %1 %2").arg(state.DownloadedTransCount).arg(LoadLangString(TextTransations));
     if (DM->ShowGeneralStatus)
         DM->ShowGeneralStatus(status);
     AfterCommit(rows);
@@ -365,7 +376,8 @@ IntakeResult TfrmTransDb::ProcessRealTimeEvent(int port, const std::uint8_t* mes
             VideoEventLine = "TRANS: ";
             trans.DisableControls();
             const bool found = FindTransReader(port, event->node, location);
-            const int panelKind = found ? int(DM->AdsTrnReaders.FieldByName("RDR_TYPE").AsInteger()) : LpxPanel;
+            const int panelKind
+                = found ? int(DM->AdsTrnReaders.FieldByName("RDR_TYPE").AsInteger()) : LpxPanel;
             verdict = StoreTransaction(event->record, readerName, panelKind, true, event->node);
             if (!Refused(verdict))
                 NoteStored(rows);

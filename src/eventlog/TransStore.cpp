@@ -3,11 +3,11 @@
 #include "eventlog/TransDb.h"
 
 #include "data/DataModule.h"
+#include "services/ExplorerServices.h"
 #include "services/MainFormState.h"
 #include "services/MainShell.h"
 #include "services/NeighbourServices.h"
 #include "services/ProgramClock.h"
-#include "services/ExplorerServices.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/AdsError.h"
@@ -281,7 +281,11 @@ bool TfrmTransDb::FindTransReader(int port, int node, const QString& location)
         return false;
     for (; !readers.Eof(); readers.Next()) {
         if (readers.FieldByName("NODE_ID").AsInteger() != node
-            || readers.FieldByName("LOCATION").AsString().trimmed().compare(location.trimmed(), Qt::CaseInsensitive) != 0)
+            || readers.FieldByName("LOCATION")
+                    .AsString()
+                    .trimmed()
+                    .compare(location.trimmed(), Qt::CaseInsensitive)
+                != 0)
             return false;
         if (readers.FieldByName("COM_HANDEL").AsInteger() == port)
             return true;

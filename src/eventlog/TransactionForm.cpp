@@ -70,7 +70,7 @@ TTransactionForm::TTransactionForm(MainShell& shell, comm::TQVProtocolForm* engi
     top->addStretch();
     layout->addLayout(top);
     auto* headers = new QHBoxLayout;
-    for (int id : { 2203, 2204, 2205})
+    for (int id : { 2203, 2204, 2205 })
         headers->addWidget(new QLabel(LoadLangString(id), this));
     layout->addLayout(headers);
 
@@ -86,8 +86,10 @@ TTransactionForm::TTransactionForm(MainShell& shell, comm::TQVProtocolForm* engi
     TransPopupMenu = new QMenu(this);
     TransPopupMenu->setObjectName("TransPopupMenu");
     TransPopupMenu->addAction("&Print", this, &TTransactionForm::PrintButtonClick)->setObjectName("Print1");
-    TransPopupMenu->addAction("&Select All", this, &TTransactionForm::SelectAll1Click)->setObjectName("SelectAll1");
-    TransPopupMenu->addAction("&Clear Screen", this, &TTransactionForm::ClearScreen1Click)->setObjectName("ClearScreen1");
+    TransPopupMenu->addAction("&Select All", this, &TTransactionForm::SelectAll1Click)
+        ->setObjectName("SelectAll1");
+    TransPopupMenu->addAction("&Clear Screen", this, &TTransactionForm::ClearScreen1Click)
+        ->setObjectName("ClearScreen1");
     connect(TransRichEdit, &QTextEdit::customContextMenuRequested, this,
         [this](const QPoint& at) { TransPopupMenu->popup(TransRichEdit->mapToGlobal(at)); });
 
@@ -175,7 +177,8 @@ void TTransactionForm::AddTransactionReport(const std::uint8_t* message)
     if (!report)
         return;
     shell_.StartJobDialog();
-    RecordBuffer.insert(RecordBuffer.end(), report->records, report->records + report->count * eventlog::RecordSize);
+    RecordBuffer.insert(
+        RecordBuffer.end(), report->records, report->records + report->count * eventlog::RecordSize);
     if (frmTagUpdateWait)
         ShowJobStatus(frmTagUpdateWait,
             LoadLangString(395) + QString::number(RecordBuffer.size() / eventlog::RecordSize) + " "
@@ -229,9 +232,11 @@ int TTransactionForm::FindViewedDoor(int node)
         return NoDoor;
     for (; !readers.Eof(); readers.Next()) {
         if (readers.FieldByName("NODE_ID").AsInteger() != node
-            || readers.FieldByName("LOCATION").AsString().trimmed().compare(location, Qt::CaseInsensitive) != 0)
+            || readers.FieldByName("LOCATION").AsString().trimmed().compare(location, Qt::CaseInsensitive)
+                != 0)
             break;
-        if (readers.FieldByName("RDR_TYPE").AsInteger() >= LpxPanel && readers.FieldByName("COM_HANDEL").AsInteger() == port_)
+        if (readers.FieldByName("RDR_TYPE").AsInteger() >= LpxPanel
+            && readers.FieldByName("COM_HANDEL").AsInteger() == port_)
             return int(readers.FieldByName("RDR_NUM").AsInteger());
     }
     return NoDoor;
@@ -263,7 +268,8 @@ void TTransactionForm::FormatRecordLine(const std::uint8_t* bytes)
     if (r.day == 0 || r.hour > 23 || r.month > 12 || r.minute > 59)
         return;
     const int year = today.year() - (r.month > today.month() ? 1 : 0);
-    QString line = QString::asprintf("%02d/%02d/%02d %2d:%02d ", r.month, r.day, year % 100, r.hour, r.minute);
+    QString line
+        = QString::asprintf("%02d/%02d/%02d %2d:%02d ", r.month, r.day, year % 100, r.hour, r.minute);
     const QString text = LoadLangString(TypeTextBase + r.type);
     const QString eventText = QString(text).remove(QRegularExpression("\\s+$"));
     if (r.type < eventlog::PowerReset)

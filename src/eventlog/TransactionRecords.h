@@ -84,7 +84,8 @@ struct TransactionReportView {
 };
 
 // Reads a report of at most available bytes; none when its records and check word do not fit.
-std::optional<TransactionReportView> ReadTransactionReport(const std::uint8_t* message, std::size_t available);
+std::optional<TransactionReportView> ReadTransactionReport(
+    const std::uint8_t* message, std::size_t available);
 
 // A real-time event: [1] node, [2] sequence byte, [3] 12, [4..23] reader name, [24..29] the record.
 inline constexpr std::size_t RealTimeEventLength = 30;

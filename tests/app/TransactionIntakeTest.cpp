@@ -3,6 +3,7 @@
 // live, and the program ended at each seam of the store's commit and started again.
 #include "app/Startup.h"
 
+#include "data/Conversions.h"
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
 #include "eventlog/TransDb.h"
@@ -15,7 +16,6 @@
 #include "sim/ReaderLogins.h"
 #include "sim/TcpPanelSimulator.h"
 #include "support/TempFolder.h"
-#include "data/Conversions.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppPaths.h"
@@ -50,7 +50,8 @@ sim::Bytes Event(int id)
 {
     const int day = 1 + id % 28, hour = id % 24, minute = id % 60;
     return { static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(hour | 2 << 5),
-        static_cast<std::uint8_t>(minute), 13, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id) };
+        static_cast<std::uint8_t>(minute), 13, static_cast<std::uint8_t>(id >> 8),
+        static_cast<std::uint8_t>(id) };
 }
 
 // One converter with the readers of its line.
@@ -110,7 +111,8 @@ protected:
         vcl::Registry::WriteString("Administration", "Operator", "ADMIN");
         vcl::Registry::WriteString("Com", "lastLocation", Location);
         vcl::Registry::Flush();
-        for (const char* file : { "transViewColumnSettings", "transColumnSettings", "usersColumnSettings", "autoCmds.ini" })
+        for (const char* file :
+            { "transViewColumnSettings", "transColumnSettings", "usersColumnSettings", "autoCmds.ini" })
             QFile::remove(vcl::WritableFileBesideProgram(file));
         lines.push_back(std::make_unique<Line>("North"));
         lines.push_back(std::make_unique<Line>("South"));
@@ -145,7 +147,8 @@ protected:
             { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "AUTO_LOGIN", true } });
         for (const char* fixed : { "IN Readers", "OUT Readers" })
             AppendRow(connection, "GROUPS.DBF",
-                { { "GROUP_ID", fixed }, { "LOCATION", Location }, { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
+                { { "GROUP_ID", fixed }, { "LOCATION", Location },
+                    { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
         struct Reader {
             int line;
             int node;
@@ -162,8 +165,8 @@ protected:
         };
         for (std::size_t i = 0; i < lines.size(); ++i)
             AppendRow(connection, "GROUPS.DBF",
-                { { "GROUP_ID", QString::fromStdString(lines[i]->name) }, { "LOCATION", Location }, { "GRP_NODE", 0 },
-                    { "SEND_OK", true }, { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" },
+                { { "GROUP_ID", QString::fromStdString(lines[i]->name) }, { "LOCATION", Location },
+                    { "GRP_NODE", 0 }, { "SEND_OK", true }, { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" },
                     { "TCP_PORT", QString::number(lines[i]->converter->Port()) } });
         for (const Reader& r : readers) {
             lines[r.line]->AddReader(static_cast<std::uint8_t>(r.node), r.name);
@@ -226,7 +229,8 @@ protected:
         std::vector<std::pair<int, int>> rows;
         for (trans.First(); !trans.Eof(); trans.Next())
             if (trans.FieldByName("TRANS_TYPE").AsInteger() == 13)
-                rows.emplace_back(int(trans.FieldByName("NODE_ID").AsInteger()), int(trans.FieldByName("USER_ID").AsInteger()));
+                rows.emplace_back(int(trans.FieldByName("NODE_ID").AsInteger()),
+                    int(trans.FieldByName("USER_ID").AsInteger()));
         std::sort(rows.begin(), rows.end());
         return rows;
     }

@@ -28,7 +28,8 @@ std::vector<Bytes> TimeSynchs(const std::vector<Bytes>& frames)
     for (const Bytes& frame : frames) {
         const std::size_t m = comm::FramePreambleLength;
         if (frame.size() >= m + 16 && frame[m + 3] == MessageType::TimeSynch && frame[m] == 0)
-            records.emplace_back(frame.begin() + static_cast<long>(m + 6), frame.begin() + static_cast<long>(m + 13));
+            records.emplace_back(
+                frame.begin() + static_cast<long>(m + 6), frame.begin() + static_cast<long>(m + 13));
     }
     return records;
 }
@@ -105,7 +106,8 @@ TEST_F(TimeDateFormTest, TheClockFillsItsFieldsAndBroadcastsOncePerMinuteOnlyWhe
 
     n.explorer.autoTimeSync = true;
     clock.Advance(60000);
-    EXPECT_EQ(TimeSynchs(Queued(north)), std::vector<Bytes>({ { 0x00, 0x09, 0x14, 0x00, 0x05, 0x03, 0x25 } }));
+    EXPECT_EQ(
+        TimeSynchs(Queued(north)), std::vector<Bytes>({ { 0x00, 0x09, 0x14, 0x00, 0x05, 0x03, 0x25 } }));
     EXPECT_EQ(TimeSynchs(Queued(south)).size(), 1u);
     clock.Advance(15000);
     EXPECT_TRUE(TimeSynchs(Queued(north)).empty());
@@ -131,7 +133,8 @@ TEST_F(TimeDateFormTest, TheClockFillsItsFieldsAndBroadcastsOncePerMinuteOnlyWhe
     // Back to reading: the first tick finds a new minute and sends it.
     dialog.btnClose->click();
     clock.Advance(1000);
-    EXPECT_EQ(TimeSynchs(Queued(north)), std::vector<Bytes>({ { 0x00, 0x13, 0x14, 0x00, 0x05, 0x03, 0x25 } }));
+    EXPECT_EQ(
+        TimeSynchs(Queued(north)), std::vector<Bytes>({ { 0x00, 0x13, 0x14, 0x00, 0x05, 0x03, 0x25 } }));
 }
 
 TEST_F(TimeDateFormTest, FieldsAreCheckedWhenLeftAndTheDialogClosesOnlyByClose)

@@ -2,11 +2,13 @@
 // folder: what is stored from reports and live events, what is acknowledged, and what a resend, a
 // refused record, a failed store or a store ended at its commit leaves behind.
 #include "eventlog/TransDb.h"
+#include "eventlog/TransactionFeed.h"
+#include "services/VideoEventLinks.h"
 
 #include "mainwin/PumpFixture.h"
 
-#include "data/DataModule.h"
 #include "comm/NetMessage.h"
+#include "data/DataModule.h"
 #include "services/ProgramClock.h"
 #include "services/SiteTreeNodes.h"
 #include "support/QtPrinters.h"
@@ -31,8 +33,8 @@ Bytes Record(int day, int month, int hour, int minute, int type, int card, int r
     return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
         static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
         static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
-        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7), static_cast<std::uint8_t>(card >> 8),
-        static_cast<std::uint8_t>(card & 0xFF) };
+        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
+        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
 }
 
 // A report's check word is its CRC, filled in when it is sent.
@@ -138,10 +140,13 @@ protected:
         trans.Open();
         for (trans.First(); !trans.Eof(); trans.Next()) {
             auto f = [&](const char* name) { return trans.FieldByName(name).AsString().trimmed(); };
-            rows << QStringList { f("READER_ID"), f("NODE_ID"), trans.FieldByName("TRANSDATE").AsDate().toString(Qt::ISODate),
+            rows << QStringList { f("READER_ID"), f("NODE_ID"),
+                trans.FieldByName("TRANSDATE").AsDate().toString(Qt::ISODate),
                 QString::asprintf("%02d:%02d:%02d", int(trans.FieldByName("HOUR").AsInteger()),
-                    int(trans.FieldByName("MINUTE").AsInteger()), int(trans.FieldByName("SECOND").AsInteger())),
-                f("TRANS_TYPE"), f("USER_ID"), f("LASTNAME") + "," + f("FIRSTNAME"), f("TRANS_CAT"), f("STR_TRANS") }
+                    int(trans.FieldByName("MINUTE").AsInteger()),
+                    int(trans.FieldByName("SECOND").AsInteger())),
+                f("TRANS_TYPE"), f("USER_ID"), f("LASTNAME") + "," + f("FIRSTNAME"), f("TRANS_CAT"),
+                f("STR_TRANS") }
                         .join('|');
         }
         return rows;
@@ -152,7 +157,8 @@ protected:
         ads::TAdsTable users(DM->TalvexConnection, "CARDUS2.DBF");
         users.Open();
         users.Locate("USERNUM", { card });
-        return users.FieldByName("USER_6").AsString().trimmed() + " " + users.FieldByName("USER_5").AsString().trimmed();
+        return users.FieldByName("USER_6").AsString().trimmed() + " "
+            + users.FieldByName("USER_5").AsString().trimmed();
     }
 
     QStringList Activity()
@@ -296,14 +302,16 @@ TEST_F(TransIntakeTest, PanelsWithSeveralDoorsOrReaders)
     Bytes secondDoor = Entry;
     secondDoor[0] |= 0x40;
     Deliver(Report(21, { Entry, secondDoor, Record(9, 3, 9, 0, 75, 0) }));
-    Deliver(Report(30, { Record(9, 3, 8, 15, 0, 100, 3), Record(9, 3, 8, 15, 0, 100, 5),
-                           Record(9, 3, 8, 15, 0, 100, 20), Record(9, 3, 9, 0, 32, 0x00E0, 0) },
+    Deliver(Report(30,
+        { Record(9, 3, 8, 15, 0, 100, 3), Record(9, 3, 8, 15, 0, 100, 5), Record(9, 3, 8, 15, 0, 100, 20),
+            Record(9, 3, 9, 0, 32, 0x00E0, 0) },
         0x4445));
     QStringList readers;
     for (const QString& row : Rows())
         readers << row.section('|', 0, 1);
-    EXPECT_EQ(readers, (QStringList { "Lpx Door 1|20", "Lpx Door 2|21", "Lpx Door 1|20", "Keld 3|31", "|0",
-                           "QV-KELD: K77|30" }));
+    EXPECT_EQ(readers,
+        (QStringList {
+            "Lpx Door 1|20", "Lpx Door 2|21", "Lpx Door 1|20", "Keld 3|31", "|0", "QV-KELD: K77|30" }));
     EXPECT_TRUE(Rows().last().endsWith(LoadLangString(1032) + ", Main"));
 }
 
@@ -322,7 +330,8 @@ TEST_F(TransIntakeTest, AFailedStoreIsNotAcknowledged)
 
     // Once the database takes it, the panel's resend is stored.
     store->CommitHook = nullptr;
-    EXPECT_EQ(Deliver(Report(5, { Entry })), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    EXPECT_EQ(
+        Deliver(Report(5, { Entry })), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
     EXPECT_EQ(Rows().size(), 1);
 }
 
@@ -362,4 +371,100 @@ TEST_F(TransIntakeTest, EndedAtACommitSeamThenRestarted)
         rows += 2;
         EXPECT_EQ(Rows().size(), rows);
     }
+}
+
+namespace {
+
+// The cloud as the store sees it: takes transactions while accepting, records in/out updates.
+struct CloudCopies : RecordingCloud {
+    bool accepting = true;
+    int transactions = 0;
+    bool CloudAddTransaction(ads::TAdsDataSet&) override
+    {
+        ++transactions;
+        return accepting;
+    }
+    void CloudUpdateUserInOut(
+        int card, const QString&, const QString& inOut, const QString&, const QString& time) override
+    {
+        calls << QString("InOut %1 %2 %3").arg(card).arg(inOut, time);
+    }
+};
+
+struct FailingFeed : TransactionFeed {
+    bool connected = true;
+    int appended = 0;
+    bool Connected() const override { return connected; }
+    void Append(const TransactionFeedRow& row) override
+    {
+        ++appended;
+        if (row.UserId == 555)
+            throw std::runtime_error("server gone away");
+    }
+    void MarkDown() override { connected = false; }
+};
+
+struct LinesSent : VideoEventLinks {
+    QStringList lines;
+    bool SendEventLine(const QString& location, const QString& reader, const QByteArray& line) override
+    {
+        lines << location + "|" + reader + "|" + QString::fromLocal8Bit(line);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(TransIntakeTest, EveryRecordOfALongReportIsStored)
+{
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    std::vector<Bytes> records;
+    for (int i = 0; i < 63; ++i)
+        records.push_back(Record(1 + i % 28, 3, 6, i % 60, 13, 1000 + i));
+    EXPECT_EQ(
+        Deliver(Report(5, records)), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    EXPECT_EQ(Rows().size(), 63);
+}
+
+TEST_F(TransIntakeTest, CloudFeedAndVideoLineFollowTheCommit)
+{
+    CloudCopies cloud;
+    FailingFeed feed;
+    LinesSent video;
+    Neighbours.Cloud = &cloud;
+    Neighbours.VideoLinks = &video;
+    form.MobileAccessOn = true;
+    form.TransWriteOn = true;
+    store->Feed = &feed;
+
+    Deliver(LiveEvent(5, 1, Entry));
+    cloud.accepting = false;
+    Deliver(LiveEvent(5, 2, Unknown)); // the feed fails on this one
+    Deliver(LiveEvent(5, 3, Exit));
+
+    // Every row is stored; INCLOUD says which reached the cloud.
+    ads::TAdsTable trans(DM->TalvexConnection, "QVTRANS.DBF");
+    trans.Open();
+    QList<bool> inCloud;
+    for (trans.First(); !trans.Eof(); trans.Next())
+        inCloud << trans.FieldByName("INCLOUD").AsBool();
+    EXPECT_EQ(inCloud, (QList<bool> { true, false, false }));
+    EXPECT_EQ(cloud.transactions, 3);
+    EXPECT_EQ(cloud.calls,
+        (QStringList { "InOut 100 " + LoadLangString(282) + " 08:15:42",
+            "InOut 100 " + LoadLangString(283) + " 17:02:42" }));
+    // The failing feed is taken as down and the intake goes on without it.
+    EXPECT_EQ(feed.appended, 2);
+    EXPECT_FALSE(feed.connected);
+    EXPECT_TRUE(NetMessages().contains("Transaction feed stopped: server gone away"));
+
+    const QString date = QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat);
+    ASSERT_EQ(video.lines.size(), 3);
+    EXPECT_EQ(video.lines[0],
+        "Main|Front Door|TRANS: " + date + " 08:15 - Valid Entry - 100 - Smith, Ann - Front Door/Main\r\n");
+    EXPECT_EQ(
+        video.lines[1], "Main|Front Door|TRANS: " + date + " 08:16 - Invalid ID - 555 - Front Door/Main\r\n");
+    // A violation beeps; a valid use does not.
+    EXPECT_EQ(beeps, 1);
 }

@@ -25,8 +25,8 @@ Bytes Record(int day, int month, int hour, int minute, int type, int card, int r
     return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
         static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
         static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
-        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7), static_cast<std::uint8_t>(card >> 8),
-        static_cast<std::uint8_t>(card & 0xFF) };
+        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
+        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
 }
 
 Bytes LiveEvent(int node, const Bytes& record)
@@ -129,7 +129,8 @@ TEST_F(TransactionFormTest, AMultiDoorPanelWithoutItsDoorShowsOnlyThePanelWideEv
     window.SetSource(1, 1, 5);
     window.FormShow();
     window.AddTransactionReport(
-        Report(5, { Record(2, 1, 7, 0, 0, 1), Record(2, 1, 7, 1, 32, 0), Record(2, 1, 7, 2, 65, 0) }, true).data());
+        Report(5, { Record(2, 1, 7, 0, 0, 1), Record(2, 1, 7, 1, 32, 0), Record(2, 1, 7, 2, 65, 0) }, true)
+            .data());
     window.ClockTimerTimer();
     EXPECT_EQ(window.LineCount(), 2);
 }

@@ -14,8 +14,8 @@ std::vector<std::uint8_t> Record(int day, int month, int hour, int minute, int t
     return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
         static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
         static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
-        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7), static_cast<std::uint8_t>(card >> 8),
-        static_cast<std::uint8_t>(card & 0xFF) };
+        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
+        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
 }
 
 struct StampCase {
@@ -27,17 +27,26 @@ struct StampCase {
 };
 
 const StampCase StampCases[] = {
-    { "CurrentMonthKeepsTheYearEvenForALaterDay", Record(28, 3, 9, 5, 0, 7), 2025, 3, RecordVerdict::Accepted, 2025, 3, 28, 9, 5 },
-    { "DecemberReadInJanuaryIsLastYear", Record(31, 12, 23, 59, 12, 7), 2026, 1, RecordVerdict::Accepted, 2025, 12, 31, 23, 59 },
-    { "MonthAboveTwelveTakesTheClockMonth", Record(4, 14, 8, 0, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026, 5, 4, 8, 0 },
-    { "HourAboveTwentyThreeBecomesZero", Record(4, 5, 27, 10, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026, 5, 4, 0, 10 },
-    { "MinuteAboveFiftyNineBecomesZero", Record(4, 5, 7, 62, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026, 5, 4, 7, 0 },
-    { "AugustJustAfterMidnightIsARealRecord", Record(9, 8, 0, 30, 0, 7), 2026, 8, RecordVerdict::Accepted, 2026, 8, 9, 0, 30 },
+    { "CurrentMonthKeepsTheYearEvenForALaterDay", Record(28, 3, 9, 5, 0, 7), 2025, 3, RecordVerdict::Accepted,
+        2025, 3, 28, 9, 5 },
+    { "DecemberReadInJanuaryIsLastYear", Record(31, 12, 23, 59, 12, 7), 2026, 1, RecordVerdict::Accepted,
+        2025, 12, 31, 23, 59 },
+    { "MonthAboveTwelveTakesTheClockMonth", Record(4, 14, 8, 0, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026,
+        5, 4, 8, 0 },
+    { "HourAboveTwentyThreeBecomesZero", Record(4, 5, 27, 10, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026,
+        5, 4, 0, 10 },
+    { "MinuteAboveFiftyNineBecomesZero", Record(4, 5, 7, 62, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026, 5,
+        4, 7, 0 },
+    { "AugustJustAfterMidnightIsARealRecord", Record(9, 8, 0, 30, 0, 7), 2026, 8, RecordVerdict::Accepted,
+        2026, 8, 9, 0, 30 },
     { "MonthZeroIsNoDate", Record(9, 0, 1, 1, 0, 7), 2026, 8, RecordVerdict::RefusedDate, 0, 0, 0, 0, 0 },
-    { "ThirtiethOfFebruaryIsNoDate", Record(30, 2, 1, 1, 0, 7), 2026, 3, RecordVerdict::RefusedDate, 0, 0, 0, 0, 0 },
+    { "ThirtiethOfFebruaryIsNoDate", Record(30, 2, 1, 1, 0, 7), 2026, 3, RecordVerdict::RefusedDate, 0, 0, 0,
+        0, 0 },
     { "LeapDayOfALeapYear", Record(29, 2, 1, 1, 0, 7), 2024, 3, RecordVerdict::Accepted, 2024, 2, 29, 1, 1 },
-    { "CommunicationsLostIsThePcsOwn", Record(1, 1, 1, 1, 70, 0), 2026, 1, RecordVerdict::RefusedType, 0, 0, 0, 0, 0 },
-    { "CommunicationsRestoredIsThePcsOwn", Record(1, 1, 1, 1, 71, 0), 2026, 1, RecordVerdict::RefusedType, 0, 0, 0, 0, 0 },
+    { "CommunicationsLostIsThePcsOwn", Record(1, 1, 1, 1, 70, 0), 2026, 1, RecordVerdict::RefusedType, 0, 0,
+        0, 0, 0 },
+    { "CommunicationsRestoredIsThePcsOwn", Record(1, 1, 1, 1, 71, 0), 2026, 1, RecordVerdict::RefusedType, 0,
+        0, 0, 0, 0 },
     { "NoSuchType", Record(1, 1, 1, 1, 88, 0), 2026, 1, RecordVerdict::RefusedType, 0, 0, 0, 0, 0 },
     { "LastType", Record(1, 1, 1, 1, 87, 0), 2026, 1, RecordVerdict::Accepted, 2026, 1, 1, 1, 1 },
 };
@@ -77,7 +86,8 @@ TEST(TransactionRecordsTest, CategoriesAndWhatTheTypesCarry)
 {
     const std::vector<std::pair<int, int>> categories { { 0, ValidUse }, { 33, ValidUse }, { 1, Violation },
         { 27, Violation }, { 61, Violation }, { 70, Violation }, { 86, Violation }, { 14, SystemEvent },
-        { 32, SystemEvent }, { 71, SystemEvent }, { 77, SystemEvent }, { 87, SystemEvent }, { 88, NoCategory } };
+        { 32, SystemEvent }, { 71, SystemEvent }, { 77, SystemEvent }, { 87, SystemEvent },
+        { 88, NoCategory } };
     for (auto [type, category] : categories)
         EXPECT_EQ(CategoryOfType(type), category) << type;
     EXPECT_TRUE(TypeCarriesCard(31));

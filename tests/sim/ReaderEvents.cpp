@@ -36,7 +36,8 @@ void ReaderEvents::AttachLink(SimLink* link)
     link_ = link;
 }
 
-Bytes ReaderEvents::LiveEvent(std::uint8_t node, std::uint8_t sequence, const std::string& name, const Bytes& record)
+Bytes ReaderEvents::LiveEvent(
+    std::uint8_t node, std::uint8_t sequence, const std::string& name, const Bytes& record)
 {
     Bytes m(comm::ReplyLength(MessageType::RealTimeTransaction), 0);
     m[0] = comm::PcNode;

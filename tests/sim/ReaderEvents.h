@@ -47,7 +47,8 @@ public:
     int PerReport() const override;
 
     // A live event as a reader sends it: [1] node, [2] sequence, [3] 12, [4..23] name, [24..29] record.
-    static Bytes LiveEvent(std::uint8_t node, std::uint8_t sequence, const std::string& name, const Bytes& record);
+    static Bytes LiveEvent(
+        std::uint8_t node, std::uint8_t sequence, const std::string& name, const Bytes& record);
 
 private:
     struct Reader {
