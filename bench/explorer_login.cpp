@@ -33,8 +33,12 @@ constexpr int BusReaders = 223;
 
 struct CountingStore : TransactionReplyServices {
     std::int64_t records = 0;
-    void ProcessTransactionReport(int, const std::uint8_t* m) override { records += (m[2] >> 2) & 0x3F; }
-    bool ProcessRealTimeEvent(int, const std::uint8_t*) override { return true; }
+    IntakeResult ProcessTransactionReport(int, const std::uint8_t* m) override
+    {
+        records += (m[2] >> 2) & 0x3F;
+        return IntakeResult::Stored;
+    }
+    IntakeResult ProcessRealTimeEvent(int, const std::uint8_t*) override { return IntakeResult::Stored; }
     void AddRealTimeEvent(const std::uint8_t*) override { }
     void AddTransactionReport(const std::uint8_t*) override { }
     void StopTransactionWatch() override { }

@@ -21,11 +21,11 @@ constexpr int FloodEvents = 10'000;
 
 struct CountingStore : TransactionReplyServices {
     int stored = 0;
-    void ProcessTransactionReport(int, const std::uint8_t*) override { }
-    bool ProcessRealTimeEvent(int, const std::uint8_t*) override
+    IntakeResult ProcessTransactionReport(int, const std::uint8_t*) override { return IntakeResult::Stored; }
+    IntakeResult ProcessRealTimeEvent(int, const std::uint8_t*) override
     {
         ++stored;
-        return true;
+        return IntakeResult::Stored;
     }
     void AddRealTimeEvent(const std::uint8_t*) override { }
     void AddTransactionReport(const std::uint8_t*) override { }

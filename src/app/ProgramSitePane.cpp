@@ -2,6 +2,7 @@
 
 #include "mainwin/MainForm.h"
 #include "services/CardHolderServices.h"
+#include "services/ConfigServices.h"
 #include "services/HolidayServices.h"
 #include "services/NeighbourServices.h"
 
@@ -25,4 +26,10 @@ void ProgramSitePane::CloseHolidaysTable()
 void ProgramSitePane::ShowHolidaysPage()
 {
     form_.ShowHolidaysPage();
+}
+
+void ProgramSitePane::ShowTimeDateDialog()
+{
+    if (Neighbours.Config)
+        Neighbours.Config->ShowTimeDate();
 }

@@ -12,6 +12,7 @@ public:
 
     void CloseHolidaysTable() override;
     void ShowHolidaysPage() override;
+    void ShowTimeDateDialog() override;
 
 private:
     TQVMainForm& form_;

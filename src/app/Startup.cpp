@@ -5,6 +5,8 @@
 #include "comm/TalvexComEngine.h"
 #include "data/DataModule.h"
 #include "services/EngineServices.h"
+#include "services/ExplorerServices.h"
+#include "services/ProgramClock.h"
 #include "texts/LangStrings.h"
 #include "widgets/AddRdrDlg.h"
 #include "widgets/JobDialog.h"
@@ -21,6 +23,8 @@
 #include "operators/NewPasswordDlg.h"
 #include "widgets/OKBottomDlg.h"
 #include "widgets/TerminalForm.h"
+#include "eventlog/TransDb.h"
+#include "config/TimeDateForm.h"
 
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/SingleInstance.h"
@@ -74,7 +78,19 @@ TTalvexProgram::~TTalvexProgram()
         DataModule->CardChanges = nullptr;
     if (Neighbours.Config == Config.get())
         Neighbours.Config = nullptr;
+    if (Neighbours.ConfigReplies == Config.get())
+        Neighbours.ConfigReplies = nullptr;
+    if (TimeDate && Neighbours.ProgramClock == &TimeDate->Clock)
+        Neighbours.ProgramClock = nullptr;
+    if (Neighbours.Transactions == TransactionStore.get())
+        Neighbours.Transactions = nullptr;
+    if (Neighbours.TransactionReplies == TransactionStore.get())
+        Neighbours.TransactionReplies = nullptr;
+    if (frmTransDb == TransactionStore.get())
+        frmTransDb = nullptr;
+    TransactionStore.reset();
     Config.reset();
+    TimeDate.reset();
     SitePane.reset();
     Holidays.reset();
     NewPassword.reset();
@@ -168,6 +184,20 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.JobDialog = std::make_unique<TfrmTagUpdateWait>(&form, &form);
     frmTagUpdateWait = program.JobDialog.get();
     // The name dialog of new site items, after the explorer.
+    // The hidden transaction store, after the job dialog: every event the panels report goes through it.
+    program.TransactionStore = std::make_unique<TfrmTransDb>(form);
+    frmTransDb = program.TransactionStore.get();
+    Neighbours.Transactions = frmTransDb;
+    Neighbours.TransactionReplies = frmTransDb;
+    frmTransDb->Beep = [] { QApplication::beep(); };
+    frmTransDb->FlashTaskBar = [&form] {
+        if (!form.DontFlashTaskBar)
+            form.FlashTaskBar();
+    };
+    frmTransDb->RefreshTransView = [&form] {
+        if (form.ShowTransView && Neighbours.Transactions)
+            Neighbours.Transactions->RefreshTransView();
+    };
     program.NameDialog = std::make_unique<TAddRdrDlg>(&form);
     AddRdrDlg = program.NameDialog.get();
     program.Terminal = std::make_unique<TfrmTerminal>(&form);
@@ -186,6 +216,13 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     // The panel and site configuration part with the global lockdown dialog.
     program.Config = std::make_unique<TConfigPart>();
     Neighbours.Config = program.Config.get();
+    Neighbours.ConfigReplies = program.Config.get();
+    // The time-and-date dialog with the program clock, whose fields date the stored events.
+    program.TimeDate = std::make_unique<TfrmTimeDate>(form, program.Engine.get(), &form);
+    frmTimeDate = program.TimeDate.get();
+    program.Config->TimeDate = frmTimeDate;
+    Neighbours.ProgramClock = &frmTimeDate->Clock;
+    frmTimeDate->AutoTimeSyncOn = [] { return Neighbours.Explorer && Neighbours.Explorer->AutoTimeSyncOn(); };
     program.SitePane = std::make_unique<ProgramSitePane>(form);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);

@@ -22,6 +22,8 @@ class TfrmTerminal;
 class TNewPasswordDlg;
 class TOKBottomDlg;
 class TConfigPart;
+class TfrmTransDb;
+class TfrmTimeDate;
 namespace vcl {
 class SingleInstance;
 }
@@ -59,6 +61,10 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmHolidays> Holidays;
     std::unique_ptr<TConfigPart> Config;
     std::unique_ptr<ProgramSitePane> SitePane;
+    // The hidden transaction store: the intake of the readers' events.
+    std::unique_ptr<TfrmTransDb> TransactionStore;
+    // The time-and-date dialog with the program clock.
+    std::unique_ptr<TfrmTimeDate> TimeDate;
 };
 
 enum class TStartResult {

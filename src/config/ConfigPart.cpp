@@ -1,6 +1,9 @@
 #include "config/ConfigPart.h"
 
 #include "config/LockdownControl.h"
+#include "config/TimeDateForm.h"
+
+#include "platform/vcl/Timer.h"
 
 TConfigPart::TConfigPart()
     : lockdownControl_(std::make_unique<TfrmLockdownControl>())
@@ -30,4 +33,26 @@ bool TConfigPart::ShowLockdownControl(int& level, quint16& overrideStart, quint1
     overrideStart = lockdownControl_->OverrideStart;
     overrideEnd = lockdownControl_->OverrideEnd;
     return true;
+}
+
+void TConfigPart::ShowTimeDate()
+{
+    if (!TimeDate)
+        return;
+    if (ExecTimeDate)
+        ExecTimeDate(*TimeDate);
+    else
+        TimeDate->exec();
+}
+
+void TConfigPart::StopTimeDateClock()
+{
+    if (TimeDate)
+        TimeDate->Timer1->SetEnabled(false);
+}
+
+void TConfigPart::StartTimeDateClock()
+{
+    if (TimeDate)
+        TimeDate->Timer1->SetEnabled(true);
 }

@@ -2,13 +2,16 @@
 // The panel and site configuration part as the main window and the explorer reach it: the global
 // lockdown dialog. Its jobs (password send, connection wizard, firmware send) do not exist yet, so none
 // runs and there is nothing to abort.
+#include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
 
+#include <functional>
 #include <memory>
 
 class TfrmLockdownControl;
+class TfrmTimeDate;
 
-class TConfigPart : public ConfigServices {
+class TConfigPart : public ConfigServices, public ConfigReplyServices {
 public:
     // The dialog has no parent widget: this part owns it, whatever window closes first.
     TConfigPart();
@@ -24,6 +27,26 @@ public:
     void SetLockdownLevel(int level) override;
     void SetLockdownOverride(quint16 overrideStart, quint16 overrideEnd) override;
     bool ShowLockdownControl(int& level, quint16& overrideStart, quint16& overrideEnd) override;
+
+    // The time-and-date dialog with the program clock, made by start-up.
+    TfrmTimeDate* TimeDate = nullptr;
+    void ShowTimeDate() override;
+    // Runs the dialog modally (tests answer it).
+    std::function<int(TfrmTimeDate&)> ExecTimeDate;
+
+    // ---- Replies: no panel dialog of this part exists yet, so none waits for a report. ----
+    void ShowPanelReport(PanelDialog, int, const std::uint8_t*) override { }
+    void SetPanelAckReceived() override { }
+    void SetFirmwareAckReceived() override { }
+    bool WaitingForLoadResult() const override { return false; }
+    void ShowFirmwareLoadResult(const std::uint8_t*) override { }
+    void ShowWirelessReport(const std::uint8_t*) override { }
+    void ShowPanelConfigReport(const std::uint8_t*) override { }
+    void ClearWirelessModifyPending() override { }
+    void SetWirelessCommandAcked() override { }
+    void SendNextPassword(const std::uint8_t*) override { }
+    void StopTimeDateClock() override;
+    void StartTimeDateClock() override;
 
 private:
     std::unique_ptr<TfrmLockdownControl> lockdownControl_;

@@ -60,6 +60,17 @@ ads::TAdsTableDef Transactions()
             Index("TRCAT", "TRANS_CAT"), Index("TRTIMEINDX", "HOUR;MINUTE"), Index("INCLOUD", "INCLOUD") } };
 }
 
+// What each reader (location, connection group, node) last delivered and had stored: its last
+// stored report, byte for byte, and its last live event's sequence byte and record. Written in the
+// same database transaction as the rows, so a resend after a lost Ack is known for what it is.
+ads::TAdsTableDef ReaderEventMemory()
+{
+    return { "TRANSSEEN.DBF",
+        { Char("LOCATION", 30), Char("CONN_GROUP", 30), SmallWhole("NODE_ID"), Memo("LAST_RPT"),
+            SmallWhole("LAST_SEQ"), Char("LAST_EVENT", 12) },
+        { Index("SEENKEY", "LOCATION;CONN_GROUP;NODE_ID") } };
+}
+
 ads::TAdsTableDef ArchiveList()
 {
     return { "ARC_LIST.DBF", { Char("ARC_FILE", 40), Date("START_DATE"), Date("LAST_DATE") },
@@ -138,5 +149,6 @@ ads::TAdsTableDef BadgeLayouts()
 QList<ads::TAdsTableDef> CardTableDefinitions()
 {
     return { CardHolders(), TimeZones(), Holidays(), Transactions(), ArchiveList(), Download(),
-        OldAnswerTable(), CardSendStatus(), OperatorGroupPrivileges(), ActivityLog(), BadgeLayouts() };
+        OldAnswerTable(), CardSendStatus(), OperatorGroupPrivileges(), ActivityLog(), BadgeLayouts(),
+        ReaderEventMemory() };
 }

@@ -486,6 +486,7 @@ public:
     // The door-state and lockdown display.
     void ShowLockdownOn(int level);
     void VerifyDoorStateAfterEvent(int eventType) override;
+    bool AutoTimeSyncOn() const override { return LocationTimeSync; }
     // The sends of time zones and card holders from the explorer.
     void TZAllReadersClick();
     void TZSingleReaderClick();

@@ -161,8 +161,9 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
     case MessageType::TransactionReport: {
         bool acknowledged = false;
         // The reply time-out stands still while the report is stored, and runs again even when the
-        // store fails (the report is then not acknowledged, so the reader sends it again).
-        auto storeReport = [&] {
+        // store fails. The report is acknowledged only once the store has kept it (or kept it
+        // before): a report the store could not keep is sent again by the reader.
+        auto storeAndAck = [&] {
             struct RestartReplyTimer {
                 ExplorerReplyServices* explorer;
                 ~RestartReplyTimer()
@@ -173,27 +174,25 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             } restart { explorer };
             if (explorer)
                 explorer->SetGeneralTimerEnabled(false);
-            if (store)
-                store->ProcessTransactionReport(port, m);
+            const IntakeResult result = store ? store->ProcessTransactionReport(port, m) : IntakeResult::Stored;
+            if (result == IntakeResult::Failed)
+                return false;
+            AckMessage(port, node, type);
+            acknowledged = true;
+            return true;
         };
         const bool finalReport = (flags & 1) != 0;
         if (ReaderJobRuns(ReaderJob::Login)) {
             // Only the reader being logged in has its report stored, and only a stored report is
             // acknowledged: another reader keeps its transactions until its own turn.
             if (CurrentReaderIs(node) && CurrentReaderPort() == port) {
-                storeReport();
-                AckMessage(port, node, type);
-                acknowledged = true;
-                if (finalReport)
+                if (storeAndAck() && finalReport)
                     NodeTransReported.Set(port, node, true);
             }
             if (explorer)
                 explorer->HandleLoginStateReply(m);
         } else if (TransReportsExpected) {
-            storeReport();
-            AckMessage(port, node, type);
-            acknowledged = true;
-            if (finalReport) {
+            if (storeAndAck() && finalReport) {
                 if (PendingTransReports > 0) {
                     if (--PendingTransReports == 0)
                         TransReportsExpected = false;
@@ -203,8 +202,9 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             }
         }
         if (PanelTransViewOn) {
+            // A panel forgets what it has been acknowledged, so a report shown is stored too.
             if (!acknowledged)
-                AckMessage(port, node, type);
+                storeAndAck();
             if (store)
                 store->AddTransactionReport(m);
         }
@@ -218,10 +218,13 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             return;
         // Only an event from a logged-in reader is acknowledged, stored and (when stored) relayed: the
         // other links never get traffic the store did not accept.
+        // The Ack follows the store's commit, so an event is never acknowledged and then lost.
         bool stored = false;
         if (LocationLoggedIn && NodeLoggedIn.Get(port, node)) {
-            AckMessage(port, node, type);
-            stored = store && store->ProcessRealTimeEvent(port, m);
+            const IntakeResult result = store ? store->ProcessRealTimeEvent(port, m) : IntakeResult::Stored;
+            if (result != IntakeResult::Failed)
+                AckMessage(port, node, type);
+            stored = store && result == IntakeResult::Stored;
         }
         if (PanelTransViewOn && store)
             store->AddRealTimeEvent(m);

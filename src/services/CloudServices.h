@@ -60,6 +60,16 @@ public:
     virtual void CloudUpdateReaderStatus(ads::TAdsDataSet& /*readers*/) { }
     virtual void CloudForgiveUserRange(const QString& /*location*/, quint16 /*first*/, quint16 /*last*/) { }
 
+    // ---- Transactions and in/out state ----
+    // Posts one stored transaction row (the current row of transactions); true only when the cloud took it.
+    virtual bool CloudAddTransaction(ads::TAdsDataSet& /*transactions*/) { return false; }
+    // A card holder's in/out text ("" when only the time changed), date and time.
+    virtual void CloudUpdateUserInOut(int /*card*/, const QString& /*location*/, const QString& /*inOut*/,
+        const QString& /*date*/, const QString& /*time*/)
+    {
+    }
+    virtual void CloudForgiveAllUsers(const QString& /*location*/) { }
+
     // ---- Site items: true only when the cloud took the row. ----
     virtual bool CloudAddLocation(const QString& /*location*/) { return false; }
     virtual bool CloudAddAccessGroup(const QString& /*group*/, const QString& /*location*/, int /*timeZone*/)

@@ -24,4 +24,8 @@ public:
     {
         return false;
     }
+
+    // ---- The time-and-date dialog TfrmTimeDate (one for the program's life) ----
+    // Shows it modally.
+    virtual void ShowTimeDate() { }
 };

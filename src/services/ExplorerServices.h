@@ -183,4 +183,8 @@ public:
     virtual bool ConnectIncomplete() const { return false; }
     // Marks the reader answering or not everywhere; the data module's READERS stands on its row.
     virtual void SetReaderOnline(const QString& /*reader*/, int /*node*/, bool /*online*/) { }
+
+    // ---- Program clock ----
+    // The connected location wants the PC time broadcast once a minute (LOCATIONS.TIME_SYNC).
+    virtual bool AutoTimeSyncOn() const { return false; }
 };

@@ -16,6 +16,8 @@ class SitePaneTargets;
 class SplashServices;
 class TransactionReplyServices;
 class TransactionServices;
+class VideoEventLinks;
+struct TProgramClockFields;
 
 struct TNeighbourServices {
     ExplorerServices* Explorer = nullptr;
@@ -35,6 +37,9 @@ struct TNeighbourServices {
     SitePaneTargets* SitePane = nullptr;
     // The preferences dialog TTransColorsForm.
     PreferencesDialogServices* PreferencesDialog = nullptr;
+    // The video event links of the readers, and the program clock's fields (the time-and-date dialog's).
+    VideoEventLinks* VideoLinks = nullptr;
+    TProgramClockFields* ProgramClock = nullptr;
 };
 
 extern TNeighbourServices Neighbours;

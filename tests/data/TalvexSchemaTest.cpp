@@ -150,6 +150,8 @@ const ExpectedTable kExpected[] = {
         "BACK_FONT C50, BACK_COLOR I, BACK_STYLE I, BACK_SIZE I, BCODE_TYPE I, BCODE_USE_FIELD I, "
         "STATIC_BACK_TEXT C50, USE_MAGST_BTM L, USE_BACK_TEXT L",
         "" },
+    { "TRANSSEEN.DBF", "LOCATION C30, CONN_GROUP C30, NODE_ID N5, LAST_RPT M, LAST_SEQ N5, LAST_EVENT C12",
+        "SEENKEY(LOCATION;CONN_GROUP;NODE_ID)" },
 };
 
 // "NAME C30, FLAG L" -> "NAME Char 30,0; FLAG Logical 0,0", a form both sides are written in.
@@ -214,7 +216,7 @@ TEST_F(TalvexSchemaTest, EveryTableOpenedInAnEmptyFolderHasItsLayout)
         ASSERT_NO_THROW(table->Open()) << table->TableName().toStdString();
     }
     for (const char* name : { "TZONE.DBF", "HOLIDAYS.DBF", "ARC_LIST.DBF", "cardSendStatus.adt",
-             "OPGRPPRIV.DBF", "VideoCom.DBF" }) {
+             "OPGRPPRIV.DBF", "VideoCom.DBF", "TRANSSEEN.DBF" }) {
         ads::TAdsTable scratch(dm->TalvexConnection, name);
         ASSERT_NO_THROW(scratch.Open()) << name;
     }

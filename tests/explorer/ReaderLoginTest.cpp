@@ -53,13 +53,14 @@ constexpr char Site[] = "Main";
 // The transaction store as the pump sees it: counts the records of each stored report.
 struct CountingStore : TransactionReplyServices {
     QStringList stored; // "port/node/records"
-    void ProcessTransactionReport(int port, const std::uint8_t* m) override
+    IntakeResult ProcessTransactionReport(int port, const std::uint8_t* m) override
     {
         const int records = (m[2] >> 2) & 0x3F;
         stored << QString("%1/%2/%3").arg(port).arg(m[1]).arg(records);
         QVMainForm->DownloadedTransCount += records;
+        return IntakeResult::Stored;
     }
-    bool ProcessRealTimeEvent(int, const std::uint8_t*) override { return true; }
+    IntakeResult ProcessRealTimeEvent(int, const std::uint8_t*) override { return IntakeResult::Stored; }
     void AddRealTimeEvent(const std::uint8_t*) override { }
     void AddTransactionReport(const std::uint8_t*) override { }
     void StopTransactionWatch() override { }

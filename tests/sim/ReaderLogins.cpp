@@ -47,6 +47,22 @@ Bytes ReaderLogins::TransactionReport(std::uint8_t node, int firstRecord, int co
     return report;
 }
 
+Bytes ReaderLogins::TransactionReport(std::uint8_t node, const Bytes& records, bool final)
+{
+    const auto count = static_cast<int>(records.size() / RecordSize);
+    Bytes report = Report(node, MessageType::TransactionReport,
+        comm::ReplyLength(MessageType::TransactionReport) + static_cast<std::size_t>(count) * RecordSize);
+    report[2] = static_cast<std::uint8_t>((count << 2) | (final ? FinalOrLogonBit : 0));
+    std::copy(records.begin(), records.begin() + count * RecordSize, report.begin() + 4);
+    return report;
+}
+
+void ReaderLogins::SetStoredRecords(StoredRecords* records)
+{
+    std::lock_guard lock(mutex_);
+    records_ = records;
+}
+
 Bytes ReaderLogins::DeviceStatusReport(
     const std::string& panelSerial, const std::vector<std::pair<bool, std::uint8_t>>& entries)
 {
@@ -80,6 +96,12 @@ void ReaderLogins::SetSilent(std::uint8_t node, bool silent)
 
 std::vector<Bytes> ReaderLogins::NextReport(std::uint8_t node, Reader& reader)
 {
+    if (records_) {
+        reader.stored = records_->Count(node);
+        const int count = std::min(reader.stored, records_->PerReport());
+        reader.inFlight = count;
+        return { TransactionReport(node, records_->Oldest(node, count), count == reader.stored) };
+    }
     const int count = std::min(reader.stored, RecordsPerReport);
     const bool final = count == reader.stored;
     reader.inFlight = count;
@@ -134,7 +156,12 @@ std::optional<std::vector<Bytes>> ReaderLogins::Answer(const ReceivedMessage& me
     default: { // the Ack of a transactions report: the records are gone, the next report follows
         if (!reader.uploading)
             return std::vector<Bytes> {};
-        reader.stored -= reader.inFlight;
+        if (records_) {
+            records_->Acknowledged(node, reader.inFlight);
+            reader.stored = records_->Count(node);
+        } else {
+            reader.stored -= reader.inFlight;
+        }
         reader.firstStored += reader.inFlight;
         reader.inFlight = 0;
         if (reader.stored > 0)
@@ -151,7 +178,7 @@ std::optional<std::vector<Bytes>> ReaderLogins::Answer(const ReceivedMessage& me
 int ReaderLogins::Stored(std::uint8_t node) const
 {
     std::lock_guard lock(mutex_);
-    return readers_.at(node).stored;
+    return records_ ? records_->Count(node) : readers_.at(node).stored;
 }
 
 int ReaderLogins::LoginRequests(std::uint8_t node) const

@@ -17,6 +17,19 @@
 
 namespace sim {
 
+// Where the readers of a line keep their stored records when a test generates real events for them
+// (ReaderEvents): the login upload reports these instead of numbered ones.
+class StoredRecords {
+public:
+    virtual ~StoredRecords() = default;
+    virtual int Count(std::uint8_t node) const = 0;
+    // The oldest count records, 6 bytes each.
+    virtual Bytes Oldest(std::uint8_t node, int count) const = 0;
+    // The PC acknowledged a report of the oldest count records: they are gone.
+    virtual void Acknowledged(std::uint8_t node, int count) = 0;
+    virtual int PerReport() const = 0;
+};
+
 class ReaderLogins {
 public:
     // Transactions a reader puts into one report at most.
@@ -28,6 +41,8 @@ public:
     // Adds a reader holding stored transactions (6-byte records numbered from 1).
     void AddReader(std::uint8_t node, int storedTransactions, LogonOrder order = LogonOrder::Last);
     void SetSilent(std::uint8_t node, bool silent);
+    // The readers' records come from there (nullptr: numbered records).
+    void SetStoredRecords(StoredRecords* records);
 
     // The answers to a message for a reader of this line; none when the message is not one of the login
     // and status messages or not for a reader here (so other responders may answer it).
@@ -46,6 +61,8 @@ public:
 
     // A transactions report of node with the given records (first record number, count), final or not.
     static Bytes TransactionReport(std::uint8_t node, int firstRecord, int count, bool final);
+    // A transactions report of node carrying these records (6 bytes each).
+    static Bytes TransactionReport(std::uint8_t node, const Bytes& records, bool final);
     // A device-status report of the panel with that serial number: (online, node) per entry.
     static Bytes DeviceStatusReport(const std::string& panelSerial, const std::vector<std::pair<bool, std::uint8_t>>& entries);
 
@@ -66,6 +83,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::uint8_t, Reader> readers_;
     int pcGone_ = 0;
+    StoredRecords* records_ = nullptr;
 };
 
 } // namespace sim

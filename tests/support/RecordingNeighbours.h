@@ -53,6 +53,8 @@ struct RecordingExplorer : ExplorerServices {
     QString locationFilter = "UPPER(LOCATION)=UPPER(Padr('Main',30,' '))";
 
     bool ReaderJobRunning(ReaderJob job) const override { return running.count(job) > 0; }
+    bool autoTimeSync = false;
+    bool AutoTimeSyncOn() const override { return autoTimeSync; }
     void AbortReaderJob(ReaderJob job) override { calls << "AbortReaderJob " + ReaderJobName(job); }
     void AbortConnectJob() override { calls << "AbortConnectJob"; }
     void ResetReaderCheckMinutes() override { calls << "ResetReaderCheckMinutes"; }
@@ -459,16 +461,20 @@ struct RecordingTransactionReplies : TransactionReplyServices {
     // Thrown by ProcessTransactionReport when set, as a store that cannot read a report.
     bool throwOnReport = false;
 
-    void ProcessTransactionReport(int port, const std::uint8_t* m) override
+    // What ProcessTransactionReport answers.
+    IntakeResult reportResult = IntakeResult::Stored;
+
+    IntakeResult ProcessTransactionReport(int port, const std::uint8_t* m) override
     {
         calls << MessageCall("ProcessTransactionReport", m) + QString(" port %1").arg(port);
         if (throwOnReport)
             throw std::runtime_error("bad transaction report");
+        return reportResult;
     }
-    bool ProcessRealTimeEvent(int port, const std::uint8_t* m) override
+    IntakeResult ProcessRealTimeEvent(int port, const std::uint8_t* m) override
     {
         calls << MessageCall("ProcessRealTimeEvent", m) + QString(" port %1").arg(port);
-        return storeAccepts;
+        return storeAccepts ? IntakeResult::Stored : IntakeResult::Repeated;
     }
     void AddRealTimeEvent(const std::uint8_t* m) override { calls << MessageCall("AddRealTimeEvent", m); }
     void AddTransactionReport(const std::uint8_t* m) override

@@ -1,0 +1,222 @@
+// The transaction intake: stored records per second from a reader's login upload on one loopback TCP
+// channel (each 20-record report stored, committed and acknowledged before the reader sends the next),
+// as a ratio to the ceiling that the line-idle and back-off rules allow; and the store's time for one
+// report as a ratio to a bare insert of the same 20 rows in one database transaction.
+//
+// The ceiling of one exchange, as bench/comm_exchange counts it: the report is read as soon as it
+// arrives, the line is idle at once, the next scheduler tick arms the Ack with its back-off of b ticks,
+// and b ticks later it goes out on the following tick: (2 + b) ticks of 5 ms per report.
+#include "eventlog/TransDb.h"
+
+#include "comm/MessageTypes.h"
+#include "comm/QtEngineHost.h"
+#include "comm/TQVProtocolForm.h"
+#include "data/DataModule.h"
+#include "mainwin/MainForm.h"
+#include "services/NeighbourServices.h"
+#include "services/ProgramClock.h"
+#include "services/SiteTreeNodes.h"
+#include "sim/ReaderEvents.h"
+#include "sim/ReaderLogins.h"
+#include "sim/TcpPanelSimulator.h"
+
+#include "platform/ads/Connection.h"
+#include "platform/ads/Table.h"
+#include "platform/vcl/Wait.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr char Password[] = "bench";
+constexpr std::uint8_t Node = 5;
+constexpr int RecordsPerReport = 20;
+
+sim::Bytes Record(int id)
+{
+    return { static_cast<std::uint8_t>(1 + id % 28), static_cast<std::uint8_t>((id % 24) | 2 << 5),
+        static_cast<std::uint8_t>(id % 60), 13, static_cast<std::uint8_t>(id >> 8),
+        static_cast<std::uint8_t>(id) };
+}
+
+// A database with one location and its reader, the main window's state and the store on it.
+struct StoreOnDatabase {
+    StoreOnDatabase()
+    {
+        dm = std::make_unique<TDM>();
+        for (ads::TAdsConnection* connection :
+            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
+            connection->SetConnectPath(folder.path());
+        dm->DeliverDictionary();
+        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
+        dm->TalvexConnection.Connect();
+        DM = dm.get();
+        form = std::make_unique<TQVMainForm>();
+        location.setText(0, "Main");
+        ConnectedLocationNode = &location;
+        clock.ClockYear = 2026, clock.ClockMonth = 3;
+        Neighbours.ProgramClock = &clock;
+        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
+        readers.Open();
+        readers.Append();
+        readers.FieldByName("READER_ID").SetString("Bench Door");
+        readers.FieldByName("NODE_ID").SetInteger(Node);
+        readers.FieldByName("LOCATION").SetString("Main");
+        readers.FieldByName("COM_HANDEL").SetInteger(1);
+        readers.FieldByName("RDR_TYPE").SetInteger(1);
+        readers.Post();
+        store = std::make_unique<TfrmTransDb>(*form);
+    }
+    ~StoreOnDatabase()
+    {
+        store.reset();
+        form.reset();
+        ConnectedLocationNode = nullptr;
+        Neighbours = TNeighbourServices();
+        DM = nullptr;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TQVMainForm> form;
+    QTreeWidgetItem location;
+    TProgramClockFields clock;
+    std::unique_ptr<TfrmTransDb> store;
+};
+
+void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
+{
+    StoreOnDatabase db;
+    comm::QtEngineHost host;
+    comm::TQVProtocolForm engine(host);
+    engine.InitNetworkCom();
+    sim::PanelBus bus;
+    bus.SetPassword(Password);
+    sim::ReaderLogins logins;
+    sim::ReaderEvents events(logins);
+    logins.AddReader(Node, 0);
+    events.AddReader(Node, "Bench Door");
+    events.SetRecordsPerReport(RecordsPerReport);
+    logins.SetStoredRecords(&events);
+    bus.SetResponder(
+        [&](const sim::ReceivedMessage& m) { return logins.Answer(m).value_or(std::vector<sim::Bytes> {}); });
+    sim::TcpPanelSimulator tcp(bus);
+    const comm::PortHandle handle
+        = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(tcp.Port()), 1, 1);
+    if (!vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 3000)) {
+        state.SkipWithError("no connection to the simulator");
+        return;
+    }
+    int nextId = 0;
+    std::uint8_t message[comm::MaxReceivedMessageLength];
+    std::int64_t ceilingTicks = 0, reports = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The PC says it is gone, so the reader keeps its new events for the next login upload.
+        const int gone = logins.PcGoneBroadcasts();
+        engine.TxPCServerStatus(handle, 0, false, false, {});
+        if (!vcl::WaitUntil([&] { return logins.PcGoneBroadcasts() > gone; }, 3000)) {
+            state.SkipWithError("the reader did not hear the PC go");
+            return;
+        }
+        for (int i = 0; i < RecordsPerReport * 10; ++i)
+            events.Generate(Node, Record(++nextId));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        engine.TxPCServerStatus(handle, Node, false, false, {});
+        bool armed = false;
+        const bool done = vcl::WaitUntil(
+            [&] {
+                const comm::CommChannel* channel = engine.Channel(handle);
+                if (!armed && channel->sendArmed) {
+                    armed = true;
+                    ceilingTicks += 2 + channel->backoffCountdown;
+                }
+                std::memset(message, 0, sizeof message);
+                if (engine.GetNetMessage(handle, message, sizeof message)
+                    && message[3] == comm::MessageType::TransactionReport) {
+                    if (db.store->ProcessTransactionReport(handle, message) != IntakeResult::Failed) {
+                        engine.TxAck(handle, Node, comm::MessageType::TransactionReport);
+                        ++reports;
+                        armed = false;
+                    }
+                }
+                return events.Count(Node) == 0;
+            },
+            20000);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!done) {
+            state.SkipWithError("upload did not end");
+            return;
+        }
+    }
+    const double records = static_cast<double>(nextId);
+    const double ceilingSeconds = static_cast<double>(ceilingTicks) * 0.005;
+    state.counters["records_per_s"] = records / seconds;
+    state.counters["ceiling_records_per_s"]
+        = static_cast<double>(reports * RecordsPerReport) / ceilingSeconds;
+    state.counters["ratio_to_ceiling"] = ceilingSeconds / seconds;
+    engine.closeTALVEXCom(handle);
+}
+
+// One 20-record report through the store (decode, reader lookup, card-holder lookup, rows, reader
+// memory, one commit) and the same rows appended bare in one transaction.
+void BM_StoreTimePerReport(benchmark::State& state)
+{
+    StoreOnDatabase db;
+    int nextId = 0;
+    double storeSeconds = 0, bareSeconds = 0;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        sim::Bytes records;
+        for (int i = 0; i < RecordsPerReport; ++i) {
+            const sim::Bytes r = Record(++nextId);
+            records.insert(records.end(), r.begin(), r.end());
+        }
+        sim::Bytes report = sim::ReaderLogins::TransactionReport(Node, records, false);
+        report.resize(comm::MaxReceivedMessageLength);
+        auto start = std::chrono::steady_clock::now();
+        db.store->ProcessTransactionReport(1, report.data());
+        storeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        start = std::chrono::steady_clock::now();
+        ads::TAdsTransaction transaction(db.dm->TalvexConnection);
+        ads::TAdsTable& trans = db.dm->ApllTrans;
+        for (int i = 0; i < RecordsPerReport; ++i) {
+            trans.Append();
+            trans.FieldByName("NODE_ID").SetInteger(Node);
+            trans.FieldByName("READER_ID").SetString("Bench Door");
+            trans.FieldByName("LOCATION").SetString("Main");
+            trans.FieldByName("TRANSDATE").SetDate(QDate(2026, 3, 1 + i));
+            trans.FieldByName("TRANS_TYPE").SetInteger(13);
+            trans.FieldByName("USER_ID").SetInteger(nextId);
+            trans.Post();
+        }
+        transaction.Commit();
+        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    state.counters["store_ms_per_report"] = storeSeconds * 1000 / static_cast<double>(runs);
+    state.counters["bare_ms_per_report"] = bareSeconds * 1000 / static_cast<double>(runs);
+    state.counters["ratio_to_bare"] = storeSeconds / bareSeconds;
+}
+
+BENCHMARK(BM_LoginUploadRecordsPerSecond)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreTimePerReport)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// TfrmTransDb, the transaction store: the only writer of QVTRANS rows. It turns the panels' event
+// records into rows (with the card holder, his in/out state, the event text and category), takes the
+// stored transaction reports and the live events the message pump hands it, and records the events
+// the PC notes itself. A hidden controller, created once at start-up.
+//
+// Exactly once: the rows of one report or event, the in/out changes they make and the reader's event
+// memory (TRANSSEEN) are one database transaction, committed before the pump acknowledges. A reader
+// (location, connection group, node) that sends again what it sent last, because it missed the Ack,
+// is acknowledged without a second row. The cloud copy and the feed follow the commit.
+#include "eventlog/TransactionRecords.h"
+#include "services/TransactionReplyServices.h"
+#include "services/TransactionServices.h"
+
+#include "platform/ads/Table.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+class MainShell;
+struct TMainFormState;
+struct TProgramClockFields;
+class TransactionFeed;
+class TTransactionForm;
+
+class TfrmTransDb : public QObject, public TransactionReplyServices, public TransactionServices {
+public:
+    explicit TfrmTransDb(MainShell& shell, QObject* parent = nullptr);
+    ~TfrmTransDb() override;
+
+    // ---- Intake (the message pump) ----
+    IntakeResult ProcessTransactionReport(int port, const std::uint8_t* message) override;
+    IntakeResult ProcessRealTimeEvent(int port, const std::uint8_t* message) override;
+    void AddRealTimeEvent(const std::uint8_t* message) override;
+    void AddTransactionReport(const std::uint8_t* message) override;
+    void StopTransactionWatch() override { }
+
+    // ---- What the main window, the explorer and the job dialog ask ----
+    void CloseLiveTransactionWindow() override;
+    void ClearLocationInOut(const QString& location) override;
+    void ClearUserInOutRange(const QString& location, int first, int last) override;
+    void OpenTransactionTables() override;
+    // Kept for its callers. A reader's event memory lives in the database and is never reset: a resend
+    // that follows a reconnect or a restart is still recognised.
+    void ResetRealTimeSequences() override { }
+    void StorePcEvent(const QString& readerName, int node, int type) override;
+    void FollowNewTransactions() override { FollowNewest = true; }
+
+    // ---- Storing one record (inside the caller's database transaction) ----
+    // Appends one row; the verdict says whether it was stored (Accepted, Adjusted) or refused (no row).
+    eventlog::RecordVerdict StoreTransaction(
+        const std::uint8_t* record, const QString& readerName, int panelKind, bool live, int node);
+    void FillTransactionUser(int cardNumber, int type);
+    void UpdateUserInOut(int cardNumber, int type);
+    // The warning and the activity-log lines of a record that was not stored as sent.
+    void LogUnknownTransaction(const QString& readerName, const std::uint8_t* bytes, int length);
+    // Positions AdsTrnReaders on the reader of that node in that location on that port.
+    bool FindTransReader(int port, int node, const QString& location);
+    static int CategoryOfType(int type) { return eventlog::CategoryOfType(type); }
+
+    QString VideoEventLine;
+    std::array<quint32, 20> MissingCardRing {};
+    int MissingCardNext = 0;
+    int KnownRecordCount = 0;
+    bool FollowNewest = true;
+
+    // ---- Hooks start-up sets ----
+    std::function<void()> Beep; // the system's message beep
+    std::function<void()> FlashTaskBar; // unless the preferences switch it off
+    std::function<void()> RefreshTransView; // the bottom live view, when it is shown
+    TransactionFeed* Feed = nullptr; // the MySQL copy; none when the program has no feed
+    TTransactionForm* LiveWindow = nullptr; // the open reader-transactions window
+
+    // Where a store may be ended, for the tests that stop the program at its commit.
+    enum class CommitSeam { BeforeCommit, AfterCommit };
+    enum class SeamAction { Continue, EndHere, EndAfterAck };
+    std::function<SeamAction(CommitSeam)> CommitHook;
+    // Ended at a seam: the store takes nothing more, as a program that has stopped.
+    bool Ended() const { return ended_; }
+
+private:
+    struct ReaderKey {
+        QString location;
+        QString group;
+        int node = 0;
+    };
+    struct StoredRow {
+        qint64 recNo = 0;
+        int card = 0;
+    };
+    struct Refusal {
+        QString readerName;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    TMainFormState& State();
+    QString ConnectedLocation() const;
+    QString GroupOfPort(int port);
+    TProgramClockFields& Clock();
+    void OpenStoreTables();
+    bool CommitRun(); // false when a seam ended the store
+    void AfterCommit(const std::vector<StoredRow>& rows);
+    void LogRefusals(const std::vector<Refusal>& refusals);
+    void StoreReportRecords(const eventlog::TransactionReportView& report, int port, const QString& location,
+        std::vector<StoredRow>& rows, std::vector<Refusal>& refusals);
+    void NoteStored(std::vector<StoredRow>& rows);
+    void ShowStatus(const QString& text);
+
+    MainShell& shell_;
+    ads::TAdsTable rows_; // QVTRANS rows marked after their cloud copy
+    ads::TAdsTable memory_; // TRANSSEEN
+    TProgramClockFields* ownClock_ = nullptr;
+    bool ended_ = false;
+    bool endAfterAck_ = false;
+    bool beepPending_ = false;
+    struct InOutChange {
+        int card;
+        QString location, inOut, date, time;
+    };
+    std::vector<InOutChange> inOutChanges_; // sent to the cloud after the commit
+};
+
+extern TfrmTransDb* frmTransDb;

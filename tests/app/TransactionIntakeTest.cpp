@@ -1,0 +1,306 @@
+// The readers' events reach the transaction table exactly once: the program started as it starts,
+// with two converters on loopback whose readers keep an event memory, hundreds of events stored and
+// live, and the program ended at each seam of the store's commit and started again.
+#include "app/Startup.h"
+
+#include "data/Conversions.h"
+#include "data/DataModule.h"
+#include "data/OldLayout.h"
+#include "eventlog/TransDb.h"
+#include "mainwin/MainForm.h"
+#include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
+#include "sim/PanelBus.h"
+#include "sim/PanelGateway.h"
+#include "sim/ReaderEvents.h"
+#include "sim/ReaderLogins.h"
+#include "sim/TcpPanelSimulator.h"
+#include "support/TempFolder.h"
+
+#include "platform/ads/Table.h"
+#include "platform/vcl/AppPaths.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Registry.h"
+#include "platform/vcl/Wait.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char Location[] = "Harbour";
+constexpr char Password[] = "Secret1";
+
+QString Scrambled(const QString& text)
+{
+    QByteArray buffer = text.toLatin1();
+    buffer.append('\0');
+    ScramblePassword(buffer.data(), static_cast<int>(text.size()));
+    return QString::fromLatin1(buffer.constData());
+}
+
+// A record of Valid Access whose card number names the event.
+sim::Bytes Event(int id)
+{
+    const int day = 1 + id % 28, hour = id % 24, minute = id % 60;
+    return { static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(hour | 2 << 5),
+        static_cast<std::uint8_t>(minute), 13, static_cast<std::uint8_t>(id >> 8),
+        static_cast<std::uint8_t>(id) };
+}
+
+// One converter with the readers of its line.
+struct Line {
+    explicit Line(const std::string& group)
+        : events(logins)
+        , name(group)
+    {
+        bus.SetPassword(Password);
+        logins.SetStoredRecords(&events);
+        bus.SetResponder([this](const sim::ReceivedMessage& m) {
+            if (auto answer = logins.Answer(m))
+                return *answer;
+            return events.Answer(m).value_or(std::vector<sim::Bytes> {});
+        });
+        sim::PanelGateway::Script script;
+        script.banner = "GATEWAY IS ON";
+        gateway = std::make_unique<sim::PanelGateway>(script);
+        converter = std::make_unique<sim::TcpPanelSimulator>(bus);
+        converter->SetFrontEnd(gateway.get());
+        events.AttachLink(converter.get());
+    }
+    ~Line() { events.AttachLink(nullptr); }
+    void AddReader(std::uint8_t node, const std::string& reader)
+    {
+        logins.AddReader(node, 0);
+        events.AddReader(node, reader);
+        nodes.push_back(node);
+    }
+    bool AllLoggedIn() const
+    {
+        return std::all_of(nodes.begin(), nodes.end(), [this](std::uint8_t n) { return logins.LoggedIn(n); });
+    }
+    bool AllDelivered() const
+    {
+        return std::all_of(nodes.begin(), nodes.end(),
+            [this](std::uint8_t n) { return events.LivePending(n) == 0 && events.Count(n) == 0; });
+    }
+
+    sim::PanelBus bus;
+    sim::ReaderLogins logins;
+    sim::ReaderEvents events;
+    std::unique_ptr<sim::PanelGateway> gateway;
+    std::unique_ptr<sim::TcpPanelSimulator> converter;
+    std::string name;
+    std::vector<std::uint8_t> nodes;
+    int connections = 0; // the converter's connections seen so far
+};
+
+class TransactionIntakeTest : public ::testing::Test {
+protected:
+    TransactionIntakeTest()
+    {
+        qputenv("TALVEX_DATABASE", database.path().toUtf8());
+        qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+        instanceName = QString("TransactionIntakeTest-%1").arg(QCoreApplication::applicationPid());
+        vcl::Registry::WriteString("Administration", "Operator", "ADMIN");
+        vcl::Registry::WriteString("Com", "lastLocation", Location);
+        vcl::Registry::Flush();
+        for (const char* file :
+            { "transViewColumnSettings", "transColumnSettings", "usersColumnSettings", "autoCmds.ini" })
+            QFile::remove(vcl::WritableFileBesideProgram(file));
+        lines.push_back(std::make_unique<Line>("North"));
+        lines.push_back(std::make_unique<Line>("South"));
+    }
+    ~TransactionIntakeTest() override
+    {
+        vcl::Registry::DeleteValue("Com", "lastLocation");
+        qunsetenv("TALVEX_DATABASE");
+        qunsetenv("TALVEX_ADMIN_PASSWORD");
+    }
+
+    TStartResult Start(TTalvexProgram& program)
+    {
+        input = "scripted\n";
+        stream = std::make_unique<QTextStream>(&input);
+        return StartTalvex(program, { "ADMIN", "-" }, instanceName, [this](TQVMainForm& form) {
+            form.PasswordInput = stream.get();
+            form.StartProgram = [](const QString&) { return true; };
+        });
+    }
+
+    // The location logs its readers in by itself once connected: a QV-LPX and a single reader behind
+    // the first converter, a reader of a QV-KELD and a single reader behind the second.
+    void AddLocation()
+    {
+        ads::TAdsConnection connection;
+        connection.SetConnectPath(database.path());
+        connection.SetUsername("ADMIN");
+        connection.SetPassword("scripted");
+        connection.Connect();
+        AppendRow(connection, "LOCATIONS.DBF",
+            { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "AUTO_LOGIN", true } });
+        for (const char* fixed : { "IN Readers", "OUT Readers" })
+            AppendRow(connection, "GROUPS.DBF",
+                { { "GROUP_ID", fixed }, { "LOCATION", Location },
+                    { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
+        struct Reader {
+            int line;
+            int node;
+            const char* name;
+            int type;
+            const char* serial;
+            const char* panel;
+        };
+        const Reader readers[] = {
+            { 0, 5, "Lpx Gate", 3, "4411-1", "" },
+            { 0, 6, "Side Door", 1, "", "" },
+            { 1, 7, "Keld Hall", 6, "", "K900" },
+            { 1, 8, "Dock Door", 2, "", "" },
+        };
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            AppendRow(connection, "GROUPS.DBF",
+                { { "GROUP_ID", QString::fromStdString(lines[i]->name) }, { "LOCATION", Location },
+                    { "GRP_NODE", 0 }, { "SEND_OK", true }, { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" },
+                    { "TCP_PORT", QString::number(lines[i]->converter->Port()) } });
+        for (const Reader& r : readers) {
+            lines[r.line]->AddReader(static_cast<std::uint8_t>(r.node), r.name);
+            AppendRow(connection, "READERS.DBF",
+                { { "READER_ID", r.name }, { "NODE_ID", r.node }, { "LOCATION", Location },
+                    { "GROUP_ID", QString::fromStdString(lines[r.line]->name) }, { "RDR_TYPE", r.type },
+                    { "SERIAL_NUM", r.serial }, { "PANEL_SN", r.panel }, { "RDR_NUM", 0 } });
+        }
+    }
+
+    // Runs the program's event loop (real time, bounded) until done, letting the readers resend: after
+    // their time-out, and at once when their converter's link is back.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s)
+    {
+        return vcl::WaitUntil(
+            [&] {
+                for (auto& line : lines) {
+                    if (line->converter->Connections() != line->connections && line->AllLoggedIn()) {
+                        line->connections = line->converter->Connections();
+                        line->events.ResendUnacknowledged();
+                    }
+                    line->events.Pump();
+                }
+                return done();
+            },
+            static_cast<int>(std::chrono::milliseconds(limit).count()), true);
+    }
+
+    bool AllLoggedIn() const
+    {
+        return std::all_of(lines.begin(), lines.end(), [](const auto& l) { return l->AllLoggedIn(); });
+    }
+    bool AllDelivered() const
+    {
+        return std::all_of(lines.begin(), lines.end(), [](const auto& l) { return l->AllDelivered(); });
+    }
+
+    // Generates count events spread over the readers; returns their ids.
+    void Generate(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Line& line = *lines[static_cast<std::size_t>(nextId % 2)];
+            const std::uint8_t node = line.nodes[static_cast<std::size_t>((nextId / 2) % line.nodes.size())];
+            generated.push_back({ node, nextId });
+            line.events.Generate(node, Event(nextId));
+            ++nextId;
+        }
+    }
+
+    // (node, card) of every reader's event row (not the PC's own), sorted.
+    std::vector<std::pair<int, int>> StoredEvents()
+    {
+        ads::TAdsConnection connection;
+        connection.SetConnectPath(database.path());
+        connection.SetUsername("ADMIN");
+        connection.SetPassword("scripted");
+        connection.Connect();
+        ads::TAdsTable trans(connection, "QVTRANS.DBF");
+        trans.Open();
+        std::vector<std::pair<int, int>> rows;
+        for (trans.First(); !trans.Eof(); trans.Next())
+            if (trans.FieldByName("TRANS_TYPE").AsInteger() == 13)
+                rows.emplace_back(int(trans.FieldByName("NODE_ID").AsInteger()),
+                    int(trans.FieldByName("USER_ID").AsInteger()));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    TempFolder database;
+    QString instanceName;
+    QString input;
+    std::unique_ptr<QTextStream> stream;
+    vcl::MessageBoxRecorder boxes;
+    std::vector<std::unique_ptr<Line>> lines;
+    std::vector<std::pair<int, int>> generated;
+    int nextId = 1;
+};
+
+} // namespace
+
+TEST_F(TransactionIntakeTest, EveryEventIsStoredOnceThroughRestartsAtEachSeamOfTheCommit)
+{
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first), TStartResult::Running);
+    }
+    AddLocation();
+    // Events of the night before: kept by the readers for the login upload (several reports each).
+    Generate(120);
+
+    using Seam = TfrmTransDb::CommitSeam;
+    using Action = TfrmTransDb::SeamAction;
+    const std::pair<Seam, Action> seams[] = {
+        { Seam::BeforeCommit, Action::EndHere },
+        { Seam::AfterCommit, Action::EndHere },
+        { Seam::AfterCommit, Action::EndAfterAck },
+    };
+    for (const auto& [seam, action] : seams) {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+        ASSERT_TRUE(RunUntil([&] { return AllLoggedIn(); })) << "readers not logged in";
+        for (auto& line : lines)
+            line->events.ResendUnacknowledged();
+        // Live events, then the program ends at the seam of a commit some events later.
+        int commits = 0;
+        program.TransactionStore->CommitHook = [&, seam = seam, action = action](Seam at) {
+            return at == seam && ++commits == 25 ? action : Action::Continue;
+        };
+        for (int burst = 0; burst < 10; ++burst) {
+            Generate(10);
+            RunUntil([&] { return program.TransactionStore->Ended() || AllDelivered(); }, 20s);
+        }
+        EXPECT_TRUE(RunUntil([&] { return program.TransactionStore->Ended(); }, 20s));
+        // Events go on while the program is down.
+        Generate(15);
+    }
+
+    // The last start takes everything the readers still hold.
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program), TStartResult::Running);
+    ASSERT_TRUE(RunUntil([&] { return AllLoggedIn(); }));
+    for (auto& line : lines)
+        line->events.ResendUnacknowledged();
+    Generate(20);
+    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); }));
+    // A converter drops its link and comes back; its readers' events go on meanwhile.
+    const int before = lines[1]->converter->Connections();
+    lines[1]->converter->DropConnection();
+    Generate(20);
+    EXPECT_TRUE(RunUntil([&] { return lines[1]->converter->Connections() > before; }, 60s));
+    Generate(20);
+    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); }, 60s));
+
+    std::vector<std::pair<int, int>> expected = generated;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredEvents(), expected);
+}

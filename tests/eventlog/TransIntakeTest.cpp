@@ -1,0 +1,470 @@
+// The transaction store behind the real message pump and engine, on a real database in a temporary
+// folder: what is stored from reports and live events, what is acknowledged, and what a resend, a
+// refused record, a failed store or a store ended at its commit leaves behind.
+#include "eventlog/TransDb.h"
+#include "eventlog/TransactionFeed.h"
+#include "services/VideoEventLinks.h"
+
+#include "mainwin/PumpFixture.h"
+
+#include "comm/NetMessage.h"
+#include "data/DataModule.h"
+#include "services/ProgramClock.h"
+#include "services/SiteTreeNodes.h"
+#include "support/QtPrinters.h"
+#include "support/TempFolder.h"
+#include "texts/LangStrings.h"
+
+#include "platform/ads/AdsError.h"
+#include "platform/ads/Table.h"
+
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTreeWidgetItem>
+
+using namespace pumptest;
+
+namespace {
+
+constexpr char Location[] = "Main";
+
+Bytes Record(int day, int month, int hour, int minute, int type, int card, int reader = 0)
+{
+    return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
+        static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
+        static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
+        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
+        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
+}
+
+// A report's check word is its CRC, filled in when it is sent.
+Bytes Report(int node, const std::vector<Bytes>& records, bool final = true)
+{
+    Bytes m { comm::PcNode, static_cast<std::uint8_t>(node),
+        static_cast<std::uint8_t>(records.size() << 2 | (final ? 1 : 0)), MessageType::TransactionReport };
+    for (const Bytes& r : records)
+        m.insert(m.end(), r.begin(), r.end());
+    m.resize(m.size() + 2);
+    return m;
+}
+
+std::uint16_t CheckWord(Bytes message)
+{
+    comm::AppendCrc16(message.data(), message.size());
+    return static_cast<std::uint16_t>(message[message.size() - 2] << 8 | message.back());
+}
+
+Bytes LiveEvent(int node, int sequence, const Bytes& record, const char* name = "Front Door")
+{
+    Bytes m(32, 0);
+    m[0] = comm::PcNode, m[1] = static_cast<std::uint8_t>(node), m[2] = static_cast<std::uint8_t>(sequence);
+    m[3] = MessageType::RealTimeTransaction;
+    for (int i = 0; name[i] && i < 20; ++i)
+        m[4 + i] = static_cast<std::uint8_t>(name[i]);
+    std::copy(record.begin(), record.end(), m.begin() + 24);
+    return m;
+}
+
+class TransIntakeTest : public PumpFixture {
+protected:
+    TransIntakeTest()
+    {
+        dm = std::make_unique<TDM>();
+        for (ads::TAdsConnection* connection :
+            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
+            connection->SetConnectPath(folder.path());
+        dm->DeliverDictionary();
+        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
+        dm->TalvexConnection.Connect();
+        DM = dm.get();
+        location.setText(0, Location);
+        ConnectedLocationNode = &location;
+        clock.ClockYear = 2026, clock.ClockMonth = 3, clock.ClockDay = 10, clock.ClockSecond = 42;
+        Neighbours.ProgramClock = &clock;
+        MakeStore();
+        AddReader("Front Door", 5, north, 1);
+        AddCardHolder(100, "Smith", "Ann", "Staff");
+        LogIn(north, 5);
+        form.ShowNetMessages = true;
+    }
+    ~TransIntakeTest() override
+    {
+        store.reset();
+        ConnectedLocationNode = nullptr;
+        DM = nullptr;
+    }
+
+    void MakeStore()
+    {
+        store = std::make_unique<TfrmTransDb>(form);
+        store->Beep = [this] { ++beeps; };
+        Neighbours.TransactionReplies = store.get();
+    }
+
+    void AddReader(const QString& name, int node, int port, int type, const QString& serial = {},
+        const QString& panel = {}, int number = 0)
+    {
+        ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
+        readers.Open();
+        readers.Append();
+        readers.FieldByName("READER_ID").SetString(name);
+        readers.FieldByName("NODE_ID").SetInteger(node);
+        readers.FieldByName("LOCATION").SetString(Location);
+        readers.FieldByName("GROUP_ID").SetString("North");
+        readers.FieldByName("COM_HANDEL").SetInteger(port);
+        readers.FieldByName("RDR_TYPE").SetInteger(type);
+        readers.FieldByName("SERIAL_NUM").SetString(serial);
+        readers.FieldByName("PANEL_SN").SetString(panel);
+        readers.FieldByName("RDR_NUM").SetInteger(number);
+        readers.Post();
+    }
+
+    void AddCardHolder(int card, const QString& last, const QString& first, const QString& group)
+    {
+        ads::TAdsTable users(DM->TalvexConnection, "CARDUS2.DBF");
+        users.Open();
+        users.Append();
+        users.FieldByName("USERNUM").SetInteger(card);
+        users.FieldByName("LASTNAME").SetString(last);
+        users.FieldByName("FIRSTNAME").SetString(first);
+        users.FieldByName("USRGRP_ID").SetString(group);
+        users.FieldByName("LOCATION").SetString(Location);
+        users.Post();
+    }
+
+    // "reader|node|date|hh:mm:ss|type|card|names|category|text" of every row, in order of storing.
+    QStringList Rows()
+    {
+        QStringList rows;
+        ads::TAdsTable trans(DM->TalvexConnection, "QVTRANS.DBF");
+        trans.Open();
+        for (trans.First(); !trans.Eof(); trans.Next()) {
+            auto f = [&](const char* name) { return trans.FieldByName(name).AsString().trimmed(); };
+            rows << QStringList { f("READER_ID"), f("NODE_ID"),
+                trans.FieldByName("TRANSDATE").AsDate().toString(Qt::ISODate),
+                QString::asprintf("%02d:%02d:%02d", int(trans.FieldByName("HOUR").AsInteger()),
+                    int(trans.FieldByName("MINUTE").AsInteger()),
+                    int(trans.FieldByName("SECOND").AsInteger())),
+                f("TRANS_TYPE"), f("USER_ID"), f("LASTNAME") + "," + f("FIRSTNAME"), f("TRANS_CAT"),
+                f("STR_TRANS") }
+                        .join('|');
+        }
+        return rows;
+    }
+
+    QString InOut(int card)
+    {
+        ads::TAdsTable users(DM->TalvexConnection, "CARDUS2.DBF");
+        users.Open();
+        users.Locate("USERNUM", { card });
+        return users.FieldByName("USER_6").AsString().trimmed() + " "
+            + users.FieldByName("USER_5").AsString().trimmed();
+    }
+
+    QStringList Activity()
+    {
+        QStringList lines;
+        ads::TAdsTable log(DM->TalvexConnection, "ACTV_LOG");
+        log.Open();
+        for (log.First(); !log.Eof(); log.Next())
+            lines << log.FieldByName("ACTION").AsString().trimmed();
+        return lines;
+    }
+
+    // The panel sends the message, the pump runs once; what it acknowledged.
+    std::vector<Bytes> Deliver(const Bytes& message, comm::PortHandle line = 0)
+    {
+        line = line ? line : north;
+        Receive(line, message);
+        Tick();
+        return Queued(line);
+    }
+
+    QString NetMessages() const { return form.RawDataMemo->toPlainText(); }
+
+    TempFolder folder;
+    std::unique_ptr<TDM> dm;
+    QTreeWidgetItem location;
+    TProgramClockFields clock;
+    std::unique_ptr<TfrmTransDb> store;
+    int beeps = 0;
+};
+
+const Bytes Entry = Record(9, 3, 8, 15, 0, 100);
+const Bytes Exit = Record(9, 3, 17, 2, 12, 100);
+const Bytes Unknown = Record(9, 3, 8, 16, 7, 555);
+
+} // namespace
+
+TEST_F(TransIntakeTest, AReportIsStoredOnceAndAcknowledgedEachTime)
+{
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 3;
+    const Bytes report = Report(5, { Entry, Unknown, Record(0, 3, 1, 1, 0, 1) }, false);
+    EXPECT_EQ(Deliver(report), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    const QStringList stored {
+        "Front Door|5|2026-03-09|08:15:00|0|100|Smith,Ann|0|Valid Entry",
+        "Front Door|5|2026-03-09|08:16:00|7|555|,|1|Invalid ID",
+    };
+    EXPECT_EQ(Rows(), stored) << NetMessages().toStdString();
+    EXPECT_EQ(InOut(100), LoadLangString(282) + " 08:15:00");
+
+    // The same report again (its Ack was lost): acknowledged, nothing stored twice.
+    EXPECT_EQ(Deliver(report), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    EXPECT_EQ(Rows(), stored);
+
+    // Another report with the same check word is stored.
+    Bytes other;
+    for (int card = 0; card < 0x10000; ++card) {
+        other = Report(5, { Exit, Record(9, 3, 17, 3, 7, card) }, false);
+        if (CheckWord(other) == CheckWord(report))
+            break;
+    }
+    ASSERT_EQ(CheckWord(other), CheckWord(report));
+    EXPECT_EQ(Deliver(other), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    EXPECT_EQ(Rows().size(), 4);
+    EXPECT_EQ(InOut(100), LoadLangString(283) + " 17:02:00");
+    EXPECT_EQ(store->KnownRecordCount, 4);
+    EXPECT_EQ(form.DownloadedTransCount, 4);
+}
+
+TEST_F(TransIntakeTest, TheSameReportFromAnotherReaderIsItsOwn)
+{
+    AddReader("Back Door", 6, north, 1);
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 2;
+    Deliver(Report(5, { Entry }));
+    Deliver(Report(6, { Entry }));
+    EXPECT_EQ(Rows().size(), 2);
+}
+
+TEST_F(TransIntakeTest, LiveEventsAreJudgedBySequenceAndRecordPerReader)
+{
+    LogIn(north, 6);
+    LogIn(south, 5);
+    AddReader("South Door", 5, south, 1);
+    const Bytes ack = AckBytes(5, MessageType::RealTimeTransaction);
+
+    EXPECT_EQ(Deliver(LiveEvent(5, 1, Entry)), std::vector<Bytes> { ack });
+    // Sent again: acknowledged, not stored again.
+    EXPECT_EQ(Deliver(LiveEvent(5, 1, Entry)), std::vector<Bytes> { ack });
+    // Same sequence byte, another record; the same event from another node and another line.
+    Deliver(LiveEvent(5, 1, Exit));
+    Deliver(LiveEvent(6, 1, Exit, "Back Door"));
+    Deliver(LiveEvent(5, 1, Exit, "South Door"), south);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 4);
+    // Live events carry the clock's seconds.
+    EXPECT_EQ(rows[0], "Front Door|5|2026-03-09|08:15:42|0|100|Smith,Ann|0|Valid Entry");
+    EXPECT_EQ(rows[3], "South Door|5|2026-03-09|17:02:42|12|100|Smith,Ann|0|Valid Exit");
+    EXPECT_EQ(store->KnownRecordCount, 4);
+}
+
+TEST_F(TransIntakeTest, RefusedAndAdjustedRecordsAreAcknowledgedAndLoggedRaw)
+{
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    const Bytes pcOwn = Record(9, 3, 8, 0, 70, 0);
+    const Bytes lateHour = Record(9, 3, 25, 7, 13, 100);
+    Deliver(Report(5, { pcOwn, lateHour }));
+    EXPECT_EQ(Rows(), QStringList { "Front Door|5|2026-03-09|00:07:00|13|100|Smith,Ann|0|Valid Access" });
+    const QStringList log = Activity();
+    EXPECT_TRUE(log.contains(LoadLangString(280) + "Front Door"));
+    EXPECT_TRUE(log.contains(LoadLangString(4202) + "09 68 00 46 00 00"));
+    EXPECT_TRUE(log.contains(LoadLangString(4202) + "09 79 07 0d 00 64"));
+
+    // A live event that cannot be stored is acknowledged, so the reader does not send it forever.
+    EXPECT_EQ(Deliver(LiveEvent(5, 9, Record(30, 2, 1, 1, 0, 100))),
+        std::vector<Bytes> { AckBytes(5, MessageType::RealTimeTransaction) });
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+TEST_F(TransIntakeTest, ARecordOfANodeWithoutReaderRowIsKeptUnderItsNode)
+{
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    Deliver(Report(17, { Entry }));
+    EXPECT_EQ(Rows(), QStringList { "|17|2026-03-09|08:15:00|0|100|Smith,Ann|0|Valid Entry" });
+    EXPECT_EQ(form.WarningList[0], LoadLangString(4203));
+}
+
+TEST_F(TransIntakeTest, PanelsWithSeveralDoorsOrReaders)
+{
+    // A QV-LPX: both doors by the serial number's prefix; a record with top bits 01 is the second door's.
+    AddReader("Lpx Door 1", 20, north, 3, "1234-1", {}, 0);
+    AddReader("Lpx Door 2", 21, north, 3, "1234-2", {}, 1);
+    AddReader("Other Lpx", 22, north, 3, "9999-1", {}, 0);
+    // A multi-reader panel: reader numbers 0 and 3.
+    AddReader("Keld 0", 30, north, 6, {}, "K77", 0);
+    AddReader("Keld 3", 31, north, 6, {}, "K77", 3);
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 2;
+    Bytes secondDoor = Entry;
+    secondDoor[0] |= 0x40;
+    Deliver(Report(21, { Entry, secondDoor, Record(9, 3, 9, 0, 75, 0) }));
+    Deliver(Report(30,
+        { Record(9, 3, 8, 15, 0, 100, 3), Record(9, 3, 8, 15, 0, 100, 5), Record(9, 3, 8, 15, 0, 100, 20),
+            Record(9, 3, 9, 0, 32, 0x00E0, 0) },
+        0x4445));
+    QStringList readers;
+    for (const QString& row : Rows())
+        readers << row.section('|', 0, 1);
+    EXPECT_EQ(readers,
+        (QStringList {
+            "Lpx Door 1|20", "Lpx Door 2|21", "Lpx Door 1|20", "Keld 3|31", "|0", "QV-KELD: K77|30" }));
+    EXPECT_TRUE(Rows().last().endsWith(LoadLangString(1032) + ", Main"));
+}
+
+TEST_F(TransIntakeTest, AFailedStoreIsNotAcknowledged)
+{
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    store->CommitHook = [](TfrmTransDb::CommitSeam) -> TfrmTransDb::SeamAction {
+        throw ads::EAdsDatabaseError(ads::AdsErrorKind::Engine, "disk full");
+    };
+    EXPECT_TRUE(Deliver(Report(5, { Entry })).empty());
+    EXPECT_TRUE(Deliver(LiveEvent(5, 2, Entry)).empty());
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_EQ(InOut(100), " ");
+    EXPECT_TRUE(form.TransReportsExpected);
+
+    // Once the database takes it, the panel's resend is stored.
+    store->CommitHook = nullptr;
+    EXPECT_EQ(
+        Deliver(Report(5, { Entry })), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+// The store ended at each seam of its commit, then a new store on the same database: every event is
+// stored once whatever the panel sends again.
+TEST_F(TransIntakeTest, EndedAtACommitSeamThenRestarted)
+{
+    using Seam = TfrmTransDb::CommitSeam;
+    using Action = TfrmTransDb::SeamAction;
+    struct Case {
+        Seam seam;
+        Action action;
+        bool acked;
+        int rowsAfterEnd;
+    };
+    const Case cases[] = {
+        { Seam::BeforeCommit, Action::EndHere, false, 0 },
+        { Seam::AfterCommit, Action::EndHere, false, 1 },
+        { Seam::AfterCommit, Action::EndAfterAck, true, 1 },
+    };
+    int sequence = 10;
+    int rows = 0;
+    for (const Case& c : cases) {
+        ++sequence;
+        const Bytes record = Record(9, 3, 10, sequence, 0, 100);
+        store->CommitHook = [&](Seam seam) { return seam == c.seam ? c.action : Action::Continue; };
+        EXPECT_EQ(!Deliver(LiveEvent(5, sequence, record)).empty(), c.acked);
+        EXPECT_EQ(Rows().size(), rows + c.rowsAfterEnd);
+        // Ended: nothing more is taken or acknowledged.
+        EXPECT_TRUE(Deliver(LiveEvent(5, sequence + 100, record)).empty());
+        EXPECT_TRUE(store->Ended());
+
+        MakeStore();
+        // The reader sends its unacknowledged event again (or, once acknowledged, its next one).
+        Deliver(LiveEvent(5, sequence, record));
+        Deliver(LiveEvent(5, sequence + 100, record));
+        rows += 2;
+        EXPECT_EQ(Rows().size(), rows);
+    }
+}
+
+namespace {
+
+// The cloud as the store sees it: takes transactions while accepting, records in/out updates.
+struct CloudCopies : RecordingCloud {
+    bool accepting = true;
+    int transactions = 0;
+    bool CloudAddTransaction(ads::TAdsDataSet&) override
+    {
+        ++transactions;
+        return accepting;
+    }
+    void CloudUpdateUserInOut(
+        int card, const QString&, const QString& inOut, const QString&, const QString& time) override
+    {
+        calls << QString("InOut %1 %2 %3").arg(card).arg(inOut, time);
+    }
+};
+
+struct FailingFeed : TransactionFeed {
+    bool connected = true;
+    int appended = 0;
+    bool Connected() const override { return connected; }
+    void Append(const TransactionFeedRow& row) override
+    {
+        ++appended;
+        if (row.UserId == 555)
+            throw std::runtime_error("server gone away");
+    }
+    void MarkDown() override { connected = false; }
+};
+
+struct LinesSent : VideoEventLinks {
+    QStringList lines;
+    bool SendEventLine(const QString& location, const QString& reader, const QByteArray& line) override
+    {
+        lines << location + "|" + reader + "|" + QString::fromLocal8Bit(line);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(TransIntakeTest, EveryRecordOfALongReportIsStored)
+{
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    std::vector<Bytes> records;
+    for (int i = 0; i < 63; ++i)
+        records.push_back(Record(1 + i % 28, 3, 6, i % 60, 13, 1000 + i));
+    EXPECT_EQ(
+        Deliver(Report(5, records)), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    EXPECT_EQ(Rows().size(), 63);
+}
+
+TEST_F(TransIntakeTest, CloudFeedAndVideoLineFollowTheCommit)
+{
+    CloudCopies cloud;
+    FailingFeed feed;
+    LinesSent video;
+    Neighbours.Cloud = &cloud;
+    Neighbours.VideoLinks = &video;
+    form.MobileAccessOn = true;
+    form.TransWriteOn = true;
+    store->Feed = &feed;
+
+    Deliver(LiveEvent(5, 1, Entry));
+    cloud.accepting = false;
+    Deliver(LiveEvent(5, 2, Unknown)); // the feed fails on this one
+    Deliver(LiveEvent(5, 3, Exit));
+
+    // Every row is stored; INCLOUD says which reached the cloud.
+    ads::TAdsTable trans(DM->TalvexConnection, "QVTRANS.DBF");
+    trans.Open();
+    QList<bool> inCloud;
+    for (trans.First(); !trans.Eof(); trans.Next())
+        inCloud << trans.FieldByName("INCLOUD").AsBool();
+    EXPECT_EQ(inCloud, (QList<bool> { true, false, false }));
+    EXPECT_EQ(cloud.transactions, 3);
+    EXPECT_EQ(cloud.calls,
+        (QStringList { "InOut 100 " + LoadLangString(282) + " 08:15:42",
+            "InOut 100 " + LoadLangString(283) + " 17:02:42" }));
+    // The failing feed is taken as down and the intake goes on without it.
+    EXPECT_EQ(feed.appended, 2);
+    EXPECT_FALSE(feed.connected);
+    EXPECT_TRUE(NetMessages().contains("Transaction feed stopped: server gone away"));
+
+    const QString date = QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat);
+    ASSERT_EQ(video.lines.size(), 3);
+    EXPECT_EQ(video.lines[0],
+        "Main|Front Door|TRANS: " + date + " 08:15 - Valid Entry - 100 - Smith, Ann - Front Door/Main\r\n");
+    EXPECT_EQ(
+        video.lines[1], "Main|Front Door|TRANS: " + date + " 08:16 - Invalid ID - 555 - Front Door/Main\r\n");
+    // A violation beeps; a valid use does not.
+    EXPECT_EQ(beeps, 1);
+}
