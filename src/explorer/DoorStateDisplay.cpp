@@ -167,8 +167,8 @@ void TQVExplForm::VerifyDoorStateAfterEvent(int eventType)
     const QString expected = ExpectedModeAfterEvent(eventType);
     if (expected.isEmpty())
         return;
-    // The event's reader is the current row of READERS, where the transaction store left it.
-    ads::TAdsTable& current = DM->ApllReaders;
+    // The event's reader is the current row of the transaction store's READERS, where the store left it.
+    ads::TAdsTable& current = DM->AdsTrnReaders;
     if (!current.Active() || current.Eof())
         return;
     const QString mode = Text(current, "CUR_MODE");

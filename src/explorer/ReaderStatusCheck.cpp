@@ -279,8 +279,15 @@ void TQVExplForm::SetReaderOnline(const QString& reader, int node, bool online)
             mark(item);
             if (!online)
                 SetNodeStateImage(item, NotAnsweringStateImage);
-            if (shell_.DetailsView() && listed != AccessGroupNodeKind)
-                item->setText(listed == ReaderGroupNodeKind ? 3 : 2, loggedIn ? LoadLangString(161) : QString(" "));
+            if (shell_.DetailsView()) {
+                // Logged In, Serial Number, Version and Type stand side by side; a connection group's list
+                // has no group column before them.
+                const int loggedInColumn = listed == ConnectionGroupNodeKind ? 2 : 3;
+                item->setText(loggedInColumn, loggedIn ? LoadLangString(161) : QString(" "));
+                item->setText(loggedInColumn + 1, readers.FieldByName("SERIAL_NUM").AsString().trimmed());
+                item->setText(loggedInColumn + 2, readers.FieldByName("RDR_VER").AsString().trimmed());
+                item->setText(loggedInColumn + 3, readers.FieldByName("TYPE_STR").AsString().trimmed());
+            }
         }
     }
     if (Neighbours.Transactions)

@@ -127,42 +127,23 @@ bool TServliftConversions::AskToContinue(const QString& question, const QString&
     return goOn;
 }
 
-void TServliftConversions::MigrateCardUs()
+void TServliftConversions::MigrateRows(int statusId, const QString& table,
+    void (*create)(ads::TAdsConnection&),
+    const std::function<void(ads::TAdsTable&, ads::TAdsTable&)>& copyRow)
 {
-    if (!Begin(4503, "CARDUS2", CreateCardUsTable))
+    if (!Begin(statusId, table, create))
         return;
-    ads::TAdsTable old(work_, "CARDUS2.DBF");
+    ads::TAdsTable old(work_, table + ".DBF");
     old.Open();
-    ads::TAdsTable dest(dest_, "CARDUS2.DBF");
+    ads::TAdsTable dest(dest_, table + ".DBF");
     dest.Open();
     if (OnProgressStart)
         OnProgressStart(old.RecordCount());
     for (old.First(); !old.Eof(); old.Next()) {
         try {
-            const qint64 userNum = old.FieldByName("USERNUM").AsInteger();
-            if (userNum != 0) {
-                dest.Append();
-                dest.FieldByName("USERNUM").SetInteger(userNum);
-                PutIntegers(dest, old, { "TAGNUM", "EMPLOYE_NO" });
-                PutLogicals(dest, old, { "PIN" });
-                PutText(dest, old,
-                    { "LASTNAME", "FIRSTNAME", "MI", "DEPT", "TITLE", "TEL_EXT", "EMPLASCI", "PARKING_ID",
-                        "VEHICLE_1", "VEHICLE_2", "USER_1", "USER_2", "USER_3", "USER_4", "USER_5", "USER_6",
-                        "USER_7", "USRGRP_ID", "LOCATION" });
-                QByteArray photo;
-                try {
-                    photo = old.FieldByName("U_PHOTO").AsBlob();
-                } catch (const std::exception&) {
-                    photo.clear(); // an unreadable memo is no picture
-                }
-                if (!photo.isEmpty() && IsJpegPicture(photo))
-                    dest.FieldByName("U_PHOTO").SetBlob(photo);
-                else
-                    dest.FieldByName("U_PHOTO").SetString(kNoPhoto);
-                dest.Post();
-            }
+            copyRow(old, dest);
         } catch (const std::exception& error) {
-            RowFailed("CARDUS2", old, error);
+            RowFailed(table, old, error);
         }
         Part();
     }
@@ -170,39 +151,52 @@ void TServliftConversions::MigrateCardUs()
         OnProgressEnd();
 }
 
+void TServliftConversions::MigrateCardUs()
+{
+    MigrateRows(4503, "CARDUS2", CreateCardUsTable, [](ads::TAdsTable& old, ads::TAdsTable& dest) {
+        const qint64 userNum = old.FieldByName("USERNUM").AsInteger();
+        if (userNum != 0) {
+            dest.Append();
+            dest.FieldByName("USERNUM").SetInteger(userNum);
+            PutIntegers(dest, old, { "TAGNUM", "EMPLOYE_NO" });
+            PutLogicals(dest, old, { "PIN" });
+            PutText(dest, old,
+                { "LASTNAME", "FIRSTNAME", "MI", "DEPT", "TITLE", "TEL_EXT", "EMPLASCI", "PARKING_ID",
+                    "VEHICLE_1", "VEHICLE_2", "USER_1", "USER_2", "USER_3", "USER_4", "USER_5", "USER_6",
+                    "USER_7", "USRGRP_ID", "LOCATION" });
+            QByteArray photo;
+            try {
+                photo = old.FieldByName("U_PHOTO").AsBlob();
+            } catch (const std::exception&) {
+                photo.clear(); // an unreadable memo is no picture
+            }
+            if (!photo.isEmpty() && IsJpegPicture(photo))
+                dest.FieldByName("U_PHOTO").SetBlob(photo);
+            else
+                dest.FieldByName("U_PHOTO").SetString(kNoPhoto);
+            dest.Post();
+        }
+    });
+}
+
 void TServliftConversions::MigrateTZone()
 {
-    if (!Begin(4504, "TZONE", CreateTZoneTable))
-        return;
     const QHash<int, QString> names
         = { { kZoneDoorSchedule, Text(4118) }, { kZoneMaster, Text(4124) }, { kZoneVoid, Text(4125) } };
-    ads::TAdsTable old(work_, "TZONE.DBF");
-    old.Open();
-    ads::TAdsTable dest(dest_, "TZONE.DBF");
-    dest.Open();
-    if (OnProgressStart)
-        OnProgressStart(old.RecordCount());
-    for (old.First(); !old.Eof(); old.Next()) {
-        try {
-            dest.Append();
-            PutIntegers(dest, old,
-                { "SUN_AM", "SUN_PM", "MON_AM", "MON_PM", "TUES_AM", "TUES_PM", "WED_AM", "WED_PM",
-                    "THURS_AM", "THURS_PM", "FRI_AM", "FRI_PM", "SAT_AM", "SAT_PM", "HOL_AM", "HOL_PM",
-                    "APB_MODE", "ST_OFFSET", "ED_OFFSET", "ZONE_NUM" });
-            PutLogicals(dest, old, { "STRT_UNR", "END_UNR", "DZ_AUTO" });
-            PutDate(dest, "STRTDATE", old.FieldByName("STRTDATE"));
-            PutDate(dest, "ENDDATE", old.FieldByName("ENDDATE"));
-            PutText(dest, old, { "LOCATION" });
-            const int zone = int(old.FieldByName("ZONE_NUM").AsInteger());
-            dest.FieldByName("ZONE_NAME").SetString(names.value(zone, QString::number(zone)));
-            dest.Post();
-        } catch (const std::exception& error) {
-            RowFailed("TZONE", old, error);
-        }
-        Part();
-    }
-    if (OnProgressEnd)
-        OnProgressEnd();
+    MigrateRows(4504, "TZONE", CreateTZoneTable, [&names](ads::TAdsTable& old, ads::TAdsTable& dest) {
+        dest.Append();
+        PutIntegers(dest, old,
+            { "SUN_AM", "SUN_PM", "MON_AM", "MON_PM", "TUES_AM", "TUES_PM", "WED_AM", "WED_PM", "THURS_AM",
+                "THURS_PM", "FRI_AM", "FRI_PM", "SAT_AM", "SAT_PM", "HOL_AM", "HOL_PM", "APB_MODE",
+                "ST_OFFSET", "ED_OFFSET", "ZONE_NUM" });
+        PutLogicals(dest, old, { "STRT_UNR", "END_UNR", "DZ_AUTO" });
+        PutDate(dest, "STRTDATE", old.FieldByName("STRTDATE"));
+        PutDate(dest, "ENDDATE", old.FieldByName("ENDDATE"));
+        PutText(dest, old, { "LOCATION" });
+        const int zone = int(old.FieldByName("ZONE_NUM").AsInteger());
+        dest.FieldByName("ZONE_NAME").SetString(names.value(zone, QString::number(zone)));
+        dest.Post();
+    });
 }
 
 void TServliftConversions::MigrateHolidays()
@@ -245,45 +239,30 @@ void TServliftConversions::MigrateHolidays()
 
 void TServliftConversions::MigrateLocations()
 {
-    if (!Begin(4505, "LOCATIONS", CreateLocationsTable))
-        return;
-    ads::TAdsTable old(work_, "LOCATIONS.DBF");
-    old.Open();
-    ads::TAdsTable dest(dest_, "LOCATIONS.DBF");
-    dest.Open();
-    if (OnProgressStart)
-        OnProgressStart(old.RecordCount());
-    for (old.First(); !old.Eof(); old.Next()) {
-        try {
-            dest.Append();
-            PutText(dest, old,
-                { "LOCATION", "ADDRESS", "CITY", "ZIP_CODE", "COUNTRY", "PHONE", "MODEM_PHON", "TCP_ADDR",
-                    "TCP_PORT" });
-            PutIntegers(dest, old, { "COM_PORT", "BAUDRATE", "CON_TYPE" });
-            PutLogicals(dest, old, { "GATEWAY", "AUTO_LOGIN", "LOCAL" });
-            const QString stored = old.FieldByName("PASSWORD").AsString();
-            QString plain;
-            if (passwordsFromUpgrade_) {
-                plain = dbf::Decrypt(stored, kLocationTableKey, int(stored.size()));
-            } else if (!stored.isEmpty()) {
-                // An old program's encryption cannot be undone: the panels' password must be entered.
-                plain = DefaultLocationPassword();
-                notes_ << QString("Location '%1': its network password could not be read and was set to the "
-                                  "default. Enter the password of its panels in the location's settings.")
-                              .arg(old.FieldByName("LOCATION").AsString());
-            }
-            dest.FieldByName("PASSWORD").SetString(ScrambledLocationPassword(plain));
-            dest.FieldByName("CONNECTED").SetBool(false);
-            dest.FieldByName("CONNECT_BY").SetString(QString());
-            dest.FieldByName("TIME_SYNC").SetBool(true);
-            dest.Post();
-        } catch (const std::exception& error) {
-            RowFailed("LOCATIONS", old, error);
+    MigrateRows(4505, "LOCATIONS", CreateLocationsTable, [this](ads::TAdsTable& old, ads::TAdsTable& dest) {
+        dest.Append();
+        PutText(dest, old,
+            { "LOCATION", "ADDRESS", "CITY", "ZIP_CODE", "COUNTRY", "PHONE", "MODEM_PHON", "TCP_ADDR",
+                "TCP_PORT" });
+        PutIntegers(dest, old, { "COM_PORT", "BAUDRATE", "CON_TYPE" });
+        PutLogicals(dest, old, { "GATEWAY", "AUTO_LOGIN", "LOCAL" });
+        const QString stored = old.FieldByName("PASSWORD").AsString();
+        QString plain;
+        if (passwordsFromUpgrade_) {
+            plain = dbf::Decrypt(stored, kLocationTableKey, int(stored.size()));
+        } else if (!stored.isEmpty()) {
+            // An old program's encryption cannot be undone: the panels' password must be entered.
+            plain = DefaultLocationPassword();
+            notes_ << QString("Location '%1': its network password could not be read and was set to the "
+                              "default. Enter the password of its panels in the location's settings.")
+                          .arg(old.FieldByName("LOCATION").AsString());
         }
-        Part();
-    }
-    if (OnProgressEnd)
-        OnProgressEnd();
+        dest.FieldByName("PASSWORD").SetString(ScrambledLocationPassword(plain));
+        dest.FieldByName("CONNECTED").SetBool(false);
+        dest.FieldByName("CONNECT_BY").SetString(QString());
+        dest.FieldByName("TIME_SYNC").SetBool(true);
+        dest.Post();
+    });
 }
 
 void TServliftConversions::MigrateTrans()

@@ -75,6 +75,9 @@ public:
 private:
     // Common steps 1 to 6 of a conversion; false (counted) when the new table exists already.
     bool Begin(int statusId, const QString& table, void (*create)(ads::TAdsConnection&));
+    // Creates the new table and runs copyRow for each old row; a row that fails ends the conversion.
+    void MigrateRows(int statusId, const QString& table, void (*create)(ads::TAdsConnection&),
+        const std::function<void(ads::TAdsTable& old, ads::TAdsTable& dest)>& copyRow);
     void Status(int textId);
     void Part() const;
     // A row guard's failure: asks, counts, and tells whether to go on.

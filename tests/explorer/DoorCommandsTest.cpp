@@ -177,6 +177,47 @@ TEST_F(DoorCommands, DoorStateReportsBecomeRowTextsButtonColourAndLockdown)
     EXPECT_EQ(form->findChild<QToolButton*>("btnLockdown")->text(), LoadLangString(4755));
 }
 
+TEST_F(DoorCommands, ADoorEventWhoseReaderShowsAnotherModeAsksTheReaderAgain)
+{
+    struct Case {
+        int event;
+        QString mode; // the reader's stored CUR_MODE
+        bool asked;
+    } cases[] = {
+        { 41, "Inactive Unlocked", false },
+        { 41, "Active (Normal)", true },
+        { 54, "Active (Normal) - Holiday", false },
+        { 51, "Inactive Unlocked", true },
+        { 47, "Unknown", false }, // not a checked type
+        { 37, "Unknown", false }, // below the door events
+    };
+    form->DSFunctionOn = true;
+    explorer->DoorStatePassDone = true;
+    ads::TAdsTable& readers = dm->AdsTrnReaders;
+    readers.Open();
+    readers.SetIndexName("RDRLR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        ASSERT_TRUE(readers.FindKey({ Site, "Door 5" }));
+        readers.Edit();
+        readers.FieldByName("CUR_MODE").SetString(c.mode);
+        readers.Post();
+        const int before = doors.Received(5, MessageType::RequestDoorState);
+        form->RawDataMemo->clear();
+        explorer->VerifyDoorStateAfterEvent(c.event);
+        Run(200);
+        EXPECT_EQ(doors.Received(5, MessageType::RequestDoorState) - before, c.asked ? 1 : 0);
+        EXPECT_EQ(form->RawDataMemo->toPlainText().contains(
+                      QString("Verify door state event type:%1 current mode %2").arg(c.event).arg(c.mode)),
+            c.asked);
+    }
+    // Until the door-state poll has been through every reader, no event is checked.
+    explorer->DoorStatePassDone = false;
+    explorer->VerifyDoorStateAfterEvent(41);
+    Run(200);
+    EXPECT_EQ(doors.Received(5, MessageType::RequestDoorState), 2);
+}
+
 TEST_F(DoorCommands, LockdownEventsCountOnlyFromAReaderOfTheLocationOnItsLink)
 {
     SendFromReader(sim::ReaderDoorState::LockdownEvent(9, true)); // no such reader

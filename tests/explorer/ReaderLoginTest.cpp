@@ -481,6 +481,20 @@ TEST_F(ReaderLoginTest, TheStatusCheckAsksSilentReadersOnScheduleAndMarksTheDead
     Connect();
     NodeHeardFrom.Set(1, 3, true);
     form->CheckInterval = 1;
+    // The North list in details view, filled before N2's row changed.
+    form->ListButtonClick();
+    SelectedTreeNode = explorer->FindLocationChildNode("North", ConnectionGroupNodeKind, Site);
+    explorer->FillListView(SelectedTreeNode);
+    {
+        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
+        readers.Open();
+        for (readers.First(); readers.FieldByName("READER_ID").AsString().trimmed() != "N2"; readers.Next()) { }
+        readers.Edit();
+        readers.FieldByName("SERIAL_NUM").SetString("77");
+        readers.FieldByName("SW_REV").SetFloat(310);
+        readers.FieldByName("RDR_TYPE").SetInteger(4);
+        readers.Post();
+    }
     explorer->tmr1Min->SetEnabled(true);
 
     // Five idle 12-s ticks start the check.
@@ -515,6 +529,13 @@ TEST_F(ReaderLoginTest, TheStatusCheckAsksSilentReadersOnScheduleAndMarksTheDead
     EXPECT_EQ(ExplorerNodeKind(ReaderNode("N2", "North")) % 2, 1);
     EXPECT_EQ(NodeStateImage(ReaderNode("N2", "North")), NotAnsweringStateImage);
     EXPECT_FALSE(NodeHeardFrom.Get(1, 3));
+    const QList<QTreeWidgetItem*> listed = form->QVListView->findItems("N2", Qt::MatchExactly);
+    ASSERT_EQ(listed.size(), 1);
+    QStringList columns;
+    for (int c = 1; c < 6; ++c)
+        columns << listed[0]->text(c);
+    EXPECT_EQ(columns, (QStringList { "002", " ", "77", "3.10", "QV-LPXE" }));
+    EXPECT_EQ(NodeStateImage(listed[0]), NotAnsweringStateImage);
 }
 
 TEST_F(ReaderLoginTest, ADeviceStatusReportMarksOnlyReadersOfItsLinkAndStartsTheUnattendedLogin)

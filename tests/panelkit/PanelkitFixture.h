@@ -99,8 +99,8 @@ protected:
     }
 
     // Lets the line settle: the simulator read and answered all the PC wrote, and the PC read every
-    // answer. Bytes cross a pseudo-terminal through the kernel a moment after they were written, so the
-    // line counts as settled only once it stayed quiet for QuietWindow.
+    // answer. The line counts as settled once it stayed quiet for QuietWindow, so that an answer the
+    // PC's event loop is still handing on is seen.
     void Settle()
     {
         using std::chrono::steady_clock;

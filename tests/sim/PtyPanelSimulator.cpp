@@ -46,6 +46,10 @@ void PtyPanelSimulator::Poll()
 
 bool PtyPanelSimulator::Quiet() const
 {
+    // A pseudo-terminal moves written bytes to the other side in a kernel work item, so a byte count taken
+    // right after a write can miss them; a poll of each side first waits for that work to finish.
+    pollfd sides[2] = { { master_, POLLIN, 0 }, { slave_, POLLIN, 0 } };
+    ::poll(sides, 2, 0);
     int fromPc = 0;
     int toPc = 0;
     if (::ioctl(master_, FIONREAD, &fromPc) != 0 || ::ioctl(slave_, FIONREAD, &toPc) != 0)
