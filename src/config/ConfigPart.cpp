@@ -1,5 +1,6 @@
 #include "config/ConfigPart.h"
 
+#include "config/ChangeIcon.h"
 #include "config/LockdownControl.h"
 
 TConfigPart::TConfigPart()
@@ -30,4 +31,15 @@ bool TConfigPart::ShowLockdownControl(int& level, quint16& overrideStart, quint1
     overrideStart = lockdownControl_->OverrideStart;
     overrideEnd = lockdownControl_->OverrideEnd;
     return true;
+}
+
+std::optional<int> TConfigPart::ChooseReaderIcon(const QString& caption)
+{
+    TfrmChangeIcon chooser;
+    chooser.setWindowTitle(caption);
+    const int result = ExecChangeIcon ? ExecChangeIcon(chooser) : chooser.exec();
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    const int picture = chooser.SelectedEntryPicture();
+    return picture >= 0 ? std::optional<int>(picture) : std::nullopt;
 }

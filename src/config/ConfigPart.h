@@ -4,8 +4,10 @@
 // runs and there is nothing to abort.
 #include "services/ConfigServices.h"
 
+#include <functional>
 #include <memory>
 
+class TfrmChangeIcon;
 class TfrmLockdownControl;
 
 class TConfigPart : public ConfigServices {
@@ -24,6 +26,11 @@ public:
     void SetLockdownLevel(int level) override;
     void SetLockdownOverride(quint16 overrideStart, quint16 overrideEnd) override;
     bool ShowLockdownControl(int& level, quint16& overrideStart, quint16& overrideEnd) override;
+
+    // The reader icon chooser, created for each use.
+    std::optional<int> ChooseReaderIcon(const QString& caption) override;
+    // Shows the icon chooser modally and gives its result (tests drive the dialog here).
+    std::function<int(TfrmChangeIcon&)> ExecChangeIcon;
 
 private:
     std::unique_ptr<TfrmLockdownControl> lockdownControl_;
