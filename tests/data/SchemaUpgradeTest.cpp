@@ -288,4 +288,29 @@ TEST_F(SchemaUpgradeTest, EveryStartEmptiesNewReadersAndKeepsHolidaysItCannotOpe
     EXPECT_EQ(Rows("HOLIDAYS.DBF", { "DESCR" }), QStringList { "New Year" });
 }
 
+TEST_F(SchemaUpgradeTest, ZoneDatesOfAnOlderConfigurationTableAreWidenedToEverySigned32BitValue)
+{
+    QString fields = "NODE_ID,Numeric,3,0;READER_ID,Char,20;RDR_TYPE,Integer;OUTPT2_SEL,Numeric,3,0;BATT_MON,Logical";
+    for (int n = 2; n <= 15; ++n)
+        fields += QString(";TZ%1_DATES,Numeric,10,0").arg(n);
+    ads::CreateTable(db(), "RDRCFG.DBF", fields.toLatin1().constData());
+    Append("RDRCFG.DBF", { { "NODE_ID", 3 }, { "READER_ID", "Front" }, { "TZ2_DATES", -999999999 },
+                             { "TZ15_DATES", 2147483647 } });
+
+    Upgrade();
+
+    const ads::TAdsTableStructure s = ads::ReadStructure(db(), "RDRCFG.DBF");
+    for (int n = 2; n <= 15; ++n)
+        EXPECT_EQ(s.Field(QString("TZ%1_DATES").arg(n))->Size(), 11) << n;
+    EXPECT_EQ(Rows("RDRCFG.DBF", { "READER_ID", "TZ2_DATES", "TZ15_DATES" }),
+        QStringList { "Front|-999999999|2147483647" });
+    ads::TAdsTable t(db(), "RDRCFG.DBF");
+    t.Open();
+    t.First();
+    t.Edit();
+    t.FieldByName("TZ3_DATES").SetValue(-2147483648LL);
+    t.Post();
+    EXPECT_EQ(Rows("RDRCFG.DBF", { "TZ3_DATES" }), QStringList { "-2147483648" });
+}
+
 } // namespace

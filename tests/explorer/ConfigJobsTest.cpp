@@ -13,6 +13,7 @@
 #include "services/NeighbourServices.h"
 #include "services/NodeTables.h"
 #include "services/SiteTreeNodes.h"
+#include "sim/PanelGateway.h"
 #include "sim/ReaderConfigMemory.h"
 #include "sim/TcpPanelSimulator.h"
 #include "support/RecordingNeighbours.h"
@@ -28,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <set>
@@ -53,9 +56,11 @@ struct ModelReader {
     std::uint8_t node;
     std::uint8_t model;
     std::uint16_t firmware;
+    bool gateway = false; // on the second link, through a gateway
 };
 
-// One reader of each model family, the QV-LPX on both sides of each firmware threshold.
+// One reader of each model family, the QV-LPX on both sides of each firmware threshold, and a QV-LPXE
+// behind a gateway, the one place where input polarity and battery monitoring can be read and set.
 const ModelReader Readers[] = {
     { "Tq", 3, 1, 100 },
     { "Lm", 4, 2, 230 },
@@ -66,17 +71,27 @@ const ModelReader Readers[] = {
     { "Lpxe", 9, 4, 150 },
     { "Keld5", 10, 5, 300 },
     { "Keld6", 11, 6, 300 },
+    { "LpxeGw", 13, 4, 210, true },
 };
 
 class ConfigJobsTest : public ::testing::Test {
 protected:
     ConfigJobsTest()
         : engine(host)
+        , gateway(sim::PanelGateway::Script {})
         , link(bus)
+        , gatewayLink(gatewayBus)
     {
-        bus.SetPassword(Password);
-        bus.SetResponder(
-            [this](const sim::ReceivedMessage& m) { return memory.Answer(m).value_or(std::vector<Bytes> {}); });
+        for (sim::PanelBus* b : { &bus, &gatewayBus }) {
+            b->SetPassword(Password);
+            b->SetResponder([this](const sim::ReceivedMessage& m) {
+                std::vector<Bytes> answer = memory.Answer(m).value_or(std::vector<Bytes> {});
+                if (alter)
+                    alter(m, answer);
+                return answer;
+            });
+        }
+        gatewayLink.SetFrontEnd(&gateway);
         NodeHeardFrom.ClearAll();
         engine.InitNetworkCom();
         dm = std::make_unique<TDM>();
@@ -118,33 +133,52 @@ protected:
 
     void Add(const QString& table, const QVariantMap& row) { AppendRow(dm->TalvexConnection, table, row); }
 
-    // The site with its readers in READERS and RDRCFG, each with a seeded memory in the simulator.
+    comm::PortHandle Open(sim::TcpPanelSimulator& on)
+    {
+        const comm::PortHandle handle
+            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(on.Port()), 1, 1);
+        EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 10000));
+        EXPECT_TRUE(on.WaitForConnected(10s));
+        return handle;
+    }
+
+    // The site with its readers in READERS and RDRCFG, each with a seeded memory in the simulator. Readers
+    // behind the gateway are on a second connection group, whose link logs on to the gateway first.
     void BuildSite(const std::vector<ModelReader>& readers, bool seeded = true)
     {
         Add("LOCATIONS.DBF", { { "LOCATION", Site }, { "AUTO_LOGIN", false } });
         Add("GROUPS.DBF", { { "GROUP_ID", "Line" }, { "LOCATION", Site }, { "GRP_NODE", 0 } });
-        const comm::PortHandle handle
-            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(link.Port()), 1, 1);
-        EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 10000));
-        EXPECT_TRUE(link.WaitForConnected(10s));
-        port = handle;
-        form->ConnectionSlots[0].PortHandle = handle;
+        port = Open(link);
+        form->ConnectionSlots[0].PortHandle = port;
         form->ConnectionSlots[0].GroupName = "Line";
+        int groups = 1;
+        if (std::ranges::any_of(readers, &ModelReader::gateway)) {
+            Add("GROUPS.DBF", { { "GROUP_ID", "Gate" }, { "LOCATION", Site }, { "GRP_NODE", 0 } });
+            gatewayPort = Open(gatewayLink);
+            engine.setGwConnInProg(gatewayPort, 1);
+            EXPECT_TRUE(engine.connect2Gateway(gatewayPort));
+            engine.setGwConnInProg(gatewayPort, 0);
+            EXPECT_GT(engine.gatwayType(gatewayPort), 0);
+            form->ConnectionSlots[1].PortHandle = gatewayPort;
+            form->ConnectionSlots[1].GroupName = "Gate";
+            groups = 2;
+        }
         for (const ModelReader& r : readers) {
+            const comm::PortHandle handle = r.gateway ? gatewayPort : port;
             Add("READERS.DBF",
-                { { "READER_ID", r.name }, { "NODE_ID", r.node }, { "LOCATION", Site }, { "GROUP_ID", "Line" },
-                    { "RDR_IMG", 10 }, { "COMM_OK", true }, { "COM_HANDEL", int(handle) },
-                    { "SERIAL_NUM", QString::number(100 + r.node) }, { "RDR_TYPE", r.model },
-                    { "SW_REV", r.firmware } });
+                { { "READER_ID", r.name }, { "NODE_ID", r.node }, { "LOCATION", Site },
+                    { "GROUP_ID", r.gateway ? "Gate" : "Line" }, { "RDR_IMG", 10 }, { "COMM_OK", true },
+                    { "COM_HANDEL", int(handle) }, { "SERIAL_NUM", QString::number(100 + r.node) },
+                    { "RDR_TYPE", r.model }, { "SW_REV", r.firmware } });
             Add("RDRCFG.DBF",
                 { { "READER_ID", r.name }, { "NODE_ID", r.node }, { "LOCATION", Site }, { "RDR_TYPE", r.model } });
             std::optional<sim::ReaderConfig> seed;
             if (seeded)
-                seed = sim::ReaderConfigMemory::Seeded(r.model, r.firmware, r.node);
-            memory.AddReader(r.node, r.model, r.firmware, false, seed);
+                seed = sim::ReaderConfigMemory::Seeded(r.model, r.firmware, r.node, r.gateway);
+            memory.AddReader(r.node, r.model, r.firmware, r.gateway, seed);
         }
-        explorer->LastSlotIndex_ = 0;
-        explorer->OpenGroupCount_ = 1;
+        explorer->LastSlotIndex_ = groups - 1;
+        explorer->OpenGroupCount_ = groups;
         explorer->SetExplorerTableIndexes();
         form->BuildExplorerTree();
         ConnectedLocationNode = SelectedLocationNode = explorer->FindLocationNode(Site);
@@ -160,10 +194,14 @@ protected:
     {
         const auto giveUp = std::chrono::steady_clock::now() + 5s;
         auto quietSince = std::chrono::steady_clock::now();
-        auto seen = std::make_tuple(link.SentBytes(), link.SettledBytes(), bus.RawReceived().size());
+        auto state = [this] {
+            return std::make_tuple(link.SentBytes(), link.SettledBytes(), bus.RawReceived().size(),
+                gatewayLink.SentBytes(), gatewayLink.SettledBytes());
+        };
+        auto seen = state();
         while (std::chrono::steady_clock::now() < giveUp) {
             vcl::ProcessMessages();
-            const auto now = std::make_tuple(link.SentBytes(), link.SettledBytes(), bus.RawReceived().size());
+            const auto now = state();
             const bool settled = std::get<1>(now) == std::get<2>(now);
             if (now != seen || !settled) {
                 seen = now;
@@ -211,9 +249,15 @@ protected:
     comm::QtEngineHost host;
     comm::TQVProtocolForm engine;
     sim::PanelBus bus;
+    sim::PanelBus gatewayBus;
     sim::ReaderConfigMemory memory;
+    sim::PanelGateway gateway; // outlives the link that feeds it
     sim::TcpPanelSimulator link;
+    sim::TcpPanelSimulator gatewayLink;
+    // Changes the simulated readers' answer to a message, on the simulator's thread.
+    std::function<void(const sim::ReceivedMessage&, std::vector<Bytes>& answer)> alter;
     comm::PortHandle port = 0;
+    comm::PortHandle gatewayPort = 0;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TQVMainForm> form;
     std::unique_ptr<TfrmTagUpdateWait> dialog;
@@ -243,6 +287,8 @@ TEST_F(ConfigJobsTest, BackupAllAsksEachBlockOfEveryReaderThatHasItAndStoresTheR
         expected.insert(expected.end(), 15, MT::RequestTimeZone);
         if (r.model >= 4 || r.firmware >= 230)
             expected.push_back(MT::RequestTransactionLog);
+        if (r.gateway)
+            expected.insert(expected.end(), { MT::RequestInputPolarity, MT::RequestBatteryStatus });
         if (r.model != 2)
             expected.push_back(MT::RequestFac);
         EXPECT_EQ(RequestTypes(r.node), expected);
@@ -276,6 +322,29 @@ TEST_F(ConfigJobsTest, ABlockNeverAnsweredIsAskedFiveTimesThenGivenUpAndTheJobGo
     EXPECT_EQ(RequestTypes(5).size(), 2u + 2u + 1u + 3u + 15u + 1u);
 }
 
+TEST_F(ConfigJobsTest, ABackupAfterAddingReadersEndsWithTheFailuresAndTheLoginQuestion)
+{
+    BuildSite({ Readers[0] });
+    alter = [](const sim::ReceivedMessage& m, std::vector<Bytes>& answer) {
+        if (m.bytes[3] == MT::RequestFac)
+            answer.clear();
+    };
+    explorer->LoginAfterBackup = 1;
+    boxes.Answer(vcl::mrOk);
+    boxes.Answer(vcl::mrNo);
+    explorer->btnGetConfigAllClick();
+    ASSERT_TRUE(RunUntil([&] { return !BackupRuns(); }, 600000));
+    EXPECT_EQ(boxes.Texts(),
+        (QStringList { "WARNING: There were failures in the backup operation!",
+            "Do you wish to login to all readers at this time?" }));
+    EXPECT_EQ(boxes.Shown()[0].kind, vcl::MsgKind::Error);
+    EXPECT_EQ(explorer->LoginAfterBackup, 0);
+    EXPECT_FALSE(log.contains("Job complete"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(explorer->tmrLoginRdrs->Enabled());
+    EXPECT_TRUE(Field("Tq", "NEED_CFG").toBool()); // its facility codes were never read
+}
+
 namespace {
 
 // Backs up every reader, reopens the tables, swaps each reader for a factory-blank one of its model and
@@ -291,6 +360,15 @@ public:
     bool RestoreRuns() { return explorer->tmrRestore->Enabled(); }
     sim::ReaderConfigMemory& Memory() { return memory; }
     void AddRow(const QString& table, const QVariantMap& row) { Add(table, row); }
+    void Alter(std::function<void(const sim::ReceivedMessage&, std::vector<Bytes>&)> change)
+    {
+        alter = std::move(change);
+    }
+    // How often the node received set messages of that type.
+    long SetsOf(std::uint8_t node, int type)
+    {
+        return std::ranges::count_if(memory.SetMessages(node), [type](const Bytes& m) { return m[3] == type; });
+    }
 
     RoundTrip BackUpAndSwap(const std::vector<ModelReader>& readers)
     {
@@ -303,22 +381,26 @@ public:
             table->Close();
         for (const ModelReader& r : readers) {
             trip.before[r.node] = memory.Memory(r.node);
-            memory.AddReader(r.node, r.model, r.firmware, false);
+            memory.AddReader(r.node, r.model, r.firmware, r.gateway);
         }
         log.clear();
         return trip;
     }
-    // The types of the set messages on the whole line, in the order they were received.
-    std::vector<int> SetsOnTheLine()
+    // The set messages on both links, in the order they arrived.
+    std::vector<Bytes> SetsOnTheLines()
     {
         static const std::set<int> sets { MT::SetReaderId, MT::SetConfiguration, MT::SetInputConfig,
             MT::SetOutputConfig, MT::SetWiegand, MT::SetApb, MT::SetHolidays, MT::SetTimeZone,
             MT::SetTransactionLog, MT::SetInputPolarity, MT::SetBatteryStatus, MT::SetFac };
-        std::vector<int> types;
-        for (const sim::ReceivedMessage& m : bus.Received())
+        std::vector<sim::ReceivedMessage> all = bus.Received();
+        const std::vector<sim::ReceivedMessage> behindGateway = gatewayBus.Received();
+        all.insert(all.end(), behindGateway.begin(), behindGateway.end());
+        std::ranges::stable_sort(all, {}, &sim::ReceivedMessage::arrival);
+        std::vector<Bytes> found;
+        for (const sim::ReceivedMessage& m : all)
             if (m.bytes.size() > 3 && sets.contains(m.bytes[3]))
-                types.push_back(m.bytes[3]);
-        return types;
+                found.push_back(m.bytes);
+        return found;
     }
     void SetStored(const QString& reader, const QString& field, const QVariant& value)
     {
@@ -348,17 +430,36 @@ TEST_F(ConfigRestoreTest, RestoreAllAfterBackupLeavesEveryReaderAsItWasAndAsksFo
         EXPECT_FALSE(log.join("|").contains("Could not")) << log.join("|").toStdString();
     }
     EXPECT_EQ(n.cards.calls, QStringList { "SendUsersToAllReaders" });
-    // Block by block across the readers: all reader IDs first, the facility codes last.
-    const std::vector<int> line = SetsOnTheLine();
-    ASSERT_FALSE(line.empty());
-    std::size_t lastId = 0, firstSettings = line.size();
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == MT::SetReaderId)
-            lastId = i;
-        if (line[i] == MT::SetConfiguration && i < firstSettings)
-            firstSettings = i;
+    // Block by block across the readers, in the readers' order; holiday pages and zones of one reader
+    // before the next reader.
+    const std::vector<int> blockOrder { MT::SetReaderId, MT::SetConfiguration, MT::SetInputConfig,
+        MT::SetOutputConfig, MT::SetWiegand, MT::SetApb, MT::SetHolidays, MT::SetTimeZone, MT::SetTransactionLog,
+        MT::SetInputPolarity, MT::SetBatteryStatus, MT::SetFac };
+    std::vector<std::pair<int, int>> sent; // (block, node)
+    std::vector<int> holidayPages, zones; // node x 100 + page or zone
+    for (const Bytes& m : SetsOnTheLines()) {
+        sent.emplace_back(std::ranges::find(blockOrder, m[3]) - blockOrder.begin(), m[0]);
+        if (m[3] == MT::SetHolidays)
+            holidayPages.push_back(m[0] * 100 + m[2]);
+        if (m[3] == MT::SetTimeZone)
+            zones.push_back(m[0] * 100 + m[7]);
     }
-    EXPECT_LT(lastId, firstSettings);
+    EXPECT_TRUE(std::ranges::is_sorted(sent)) << "blocks out of turn";
+    std::vector<int> expectedPages, expectedZones;
+    for (const ModelReader& r : readers) {
+        for (int page : { 0, 1, 2 })
+            expectedPages.push_back(r.node * 100 + page);
+        expectedZones.push_back(r.node * 100);
+        for (int zone = 2; zone <= 15; ++zone)
+            expectedZones.push_back(r.node * 100 + zone);
+    }
+    EXPECT_EQ(holidayPages, expectedPages);
+    EXPECT_EQ(zones, expectedZones);
+    // Input polarity and battery monitoring went only to the QV-LPXE behind the gateway.
+    for (const auto& [block, node] : sent)
+        if (blockOrder[block] == MT::SetInputPolarity || blockOrder[block] == MT::SetBatteryStatus)
+            EXPECT_EQ(node, 13);
+    EXPECT_TRUE(trip.before.at(13).battery);
     // The LM350 got no facility-code message, the QV-LPX of 2.29 no transaction log.
     for (const Bytes& m : memory.SetMessages(4))
         EXPECT_NE(m[3], MT::SetFac);
@@ -372,6 +473,7 @@ struct FailureCase {
     int answer; // to the card-restore question
     QString line; // a status line the job shows
     QStringList cards;
+    std::uint8_t intact = 3; // the reader restored in full
 };
 
 class ConfigRestoreFailureTest : public ConfigRestoreTest, public ::testing::WithParamInterface<int> {
@@ -391,6 +493,14 @@ public:
                             { "RESTORE", true } });
                 },
                 vcl::mrNo, "No reader or open link for configuration row Ghost", {} },
+            { "settings never acknowledged",
+                [](ConfigRestoreTest& t) {
+                    t.Alter([](const sim::ReceivedMessage& m, std::vector<Bytes>& answer) {
+                        if (m.bytes[0] == 3 && m.bytes[3] == MT::SetConfiguration)
+                            answer.clear();
+                    });
+                },
+                vcl::mrYes, "Could not restore settings to Tq", { "SendUsersToAllReaders" }, 5 },
         };
         return cases;
     }
@@ -409,12 +519,38 @@ TEST_P(ConfigRestoreFailureTest, IsReportedAndAsksBeforeTheCardSend)
     EXPECT_TRUE(log.contains("WARNING: There were errors during the restore operation!"));
     EXPECT_EQ(boxes.Texts(), QStringList { "There were failures in restoring, continue with card restore?" });
     EXPECT_EQ(n.cards.calls, c.cards);
-    EXPECT_TRUE(memory.Memory(3) == trip.before.at(3)); // the other reader is restored in full
+    EXPECT_TRUE(memory.Memory(c.intact) == trip.before.at(c.intact)); // the other reader is restored in full
     const std::vector<sim::ReceivedMessage> received = bus.Received();
     EXPECT_TRUE(std::ranges::none_of(received, [](const sim::ReceivedMessage& m) { return m.bytes[0] == 12; }));
+    // A message is sent at most five times; only the unanswered one needed more than one.
+    EXPECT_EQ(SetsOf(3, MT::SetConfiguration), GetParam() == 3 ? 5 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigRestoreFailureTest, ::testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigRestoreFailureTest, ::testing::Range(0, 4));
+
+TEST_F(ConfigRestoreTest, AcknowledgementsFromAnotherNodeOrForABlockAlreadyDoneAreIgnored)
+{
+    const RoundTrip trip = BackUpAndSwap({ Readers[0], Readers[2] });
+    // Lpx199's first settings message is answered by Tq's node; Tq's first input configuration by a
+    // settings acknowledgement, whose block is over by then. Both are resent and acknowledged properly.
+    std::atomic<int> settingsTo5 = 0, inputsTo3 = 0;
+    Alter([&](const sim::ReceivedMessage& m, std::vector<Bytes>& answer) {
+        if (m.bytes[0] == 5 && m.bytes[3] == MT::SetConfiguration && settingsTo5++ == 0)
+            answer = { { comm::PcNode, 3, MT::SetConfiguration, MT::Ack, 0, 0 } };
+        if (m.bytes[0] == 3 && m.bytes[3] == MT::SetInputConfig && inputsTo3++ == 0)
+            answer = { { comm::PcNode, 3, MT::SetConfiguration, MT::Ack, 0, 0 } };
+    });
+    explorer->btnRestoreRdrsClick();
+    ASSERT_TRUE(RunUntil([&] { return !RestoreRuns(); }, 600000));
+    EXPECT_EQ(SetsOf(5, MT::SetConfiguration), 2);
+    EXPECT_EQ(SetsOf(3, MT::SetConfiguration), 1);
+    EXPECT_EQ(SetsOf(3, MT::SetInputConfig), 2);
+    EXPECT_EQ(log.count("Retry..."), 2);
+    for (std::uint8_t node : { 3, 5 })
+        EXPECT_TRUE(memory.Memory(node) == trip.before.at(node)) << int(node);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+    EXPECT_EQ(n.cards.calls, QStringList { "SendUsersToAllReaders" });
+}
 
 TEST_F(ConfigRestoreTest, AnAbortStopsAtTheNextTickAndKeepsTheMarks)
 {
