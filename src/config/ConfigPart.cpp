@@ -1,5 +1,6 @@
 #include "config/ConfigPart.h"
 
+#include "config/ChangeIcon.h"
 #include "config/LockdownControl.h"
 #include "config/TimeDateForm.h"
 
@@ -35,14 +36,15 @@ bool TConfigPart::ShowLockdownControl(int& level, quint16& overrideStart, quint1
     return true;
 }
 
-void TConfigPart::ShowTimeDate()
+bool TConfigPart::ShowTimeDate()
 {
     if (!TimeDate)
-        return;
+        return false;
     if (ExecTimeDate)
         ExecTimeDate(*TimeDate);
     else
         TimeDate->exec();
+    return true;
 }
 
 void TConfigPart::StopTimeDateClock()
@@ -55,4 +57,15 @@ void TConfigPart::StartTimeDateClock()
 {
     if (TimeDate)
         TimeDate->Timer1->SetEnabled(true);
+}
+
+std::optional<int> TConfigPart::ChooseReaderIcon(const QString& caption)
+{
+    TfrmChangeIcon chooser;
+    chooser.setWindowTitle(caption);
+    const int result = ExecChangeIcon ? ExecChangeIcon(chooser) : chooser.exec();
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    const int picture = chooser.SelectedEntryPicture();
+    return picture >= 0 ? std::optional<int>(picture) : std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class TfrmChangeIcon;
 class TfrmLockdownControl;
 class TfrmTimeDate;
 
@@ -30,7 +31,7 @@ public:
 
     // The time-and-date dialog with the program clock, made by start-up.
     TfrmTimeDate* TimeDate = nullptr;
-    void ShowTimeDate() override;
+    bool ShowTimeDate() override;
     // Runs the dialog modally (tests answer it).
     std::function<int(TfrmTimeDate&)> ExecTimeDate;
 
@@ -47,6 +48,10 @@ public:
     void SendNextPassword(const std::uint8_t*) override { }
     void StopTimeDateClock() override;
     void StartTimeDateClock() override;
+    // The reader icon chooser, created for each use.
+    std::optional<int> ChooseReaderIcon(const QString& caption) override;
+    // Shows the icon chooser modally and gives its result (tests drive the dialog here).
+    std::function<int(TfrmChangeIcon&)> ExecChangeIcon;
 
 private:
     std::unique_ptr<TfrmLockdownControl> lockdownControl_;

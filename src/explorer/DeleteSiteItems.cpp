@@ -85,17 +85,6 @@ bool IsPageKind(int kind)
     }
 }
 
-// The statements that take one reader out of the site tables.
-void DeleteReaderRows(SiteCascade& cascade, const QString& reader, const QString& location, int node)
-{
-    for (const char* table : { "RDRCFG", "GRP_RDR", "USRGRPRDR", "READERS" })
-        cascade.Run(QString("DELETE FROM [%1.DBF] WHERE (UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?)) "
-                            "AND (NODE_ID = ?);")
-                        .arg(table),
-            { location, reader, node });
-    cascade.Run("DELETE FROM [VideoCom.DBF] WHERE (UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?));",
-        { location, reader });
-}
 
 // A location's card holders with a photo: their photo files and their photos in the cloud.
 struct LocationPhotos {
@@ -171,6 +160,17 @@ int LocationCount()
 }
 
 } // namespace
+
+void DeleteReaderRows(SiteCascade& cascade, const QString& reader, const QString& location, int node)
+{
+    for (const char* table : { "RDRCFG", "GRP_RDR", "USRGRPRDR", "READERS" })
+        cascade.Run(QString("DELETE FROM [%1.DBF] WHERE (UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?)) "
+                            "AND (NODE_ID = ?);")
+                        .arg(table),
+            { location, reader, node });
+    cascade.Run("DELETE FROM [VideoCom.DBF] WHERE (UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?));",
+        { location, reader });
+}
 
 bool TQVExplForm::MayDelete()
 {

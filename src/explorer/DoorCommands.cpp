@@ -103,6 +103,11 @@ static bool SendAndWait(TQVExplForm& explorer, TMainFormState& state, int port, 
     return answered();
 }
 
+bool TQVExplForm::SendUntilAnswered(int port, int node, int intervalMs, const std::function<void()>& send)
+{
+    return SendAndWait(*this, state_, port, node, intervalMs, Awaited::Acked, send);
+}
+
 bool TQVExplForm::SendLockdownModeAndWait(
     int port, int node, int level, quint16 overrideStart, quint16 overrideEnd, int groupAddress)
 {

@@ -89,6 +89,8 @@ void TQVExplForm::BindActions()
     connect(actBckSingleReader, &QAction::triggered, this, [this] { btnGetConfigSingleClick(); });
     connect(actRstAllReaders, &QAction::triggered, this, [this] { btnRestoreRdrsClick(); });
     connect(actRstSingleReader, &QAction::triggered, this, [this] { SingleReader3Click(); });
+    // Reader icons.
+    connect(actChangeIcon, &QAction::triggered, this, [this] { ChangeIcon1Click(); });
 }
 
 // ---- Commands bound to actions ----
@@ -116,31 +118,6 @@ bool TQVExplForm::CanRenameNode(const QString& name, int kind) const
         return false;
     default:
         return true;
-    }
-}
-
-void TQVExplForm::Properties1Click()
-{
-    // The item: the list's selected row while the list has the focus, else the tree's selected node.
-    QTreeWidget* list = shell_.ContentsList();
-    QTreeWidget* tree = shell_.SiteTree();
-    QTreeWidgetItem* item = nullptr;
-    if (list && list->hasFocus() && list->currentItem() && list->currentItem()->isSelected())
-        item = list->currentItem();
-    else if (tree)
-        item = tree->currentItem();
-    if (!item)
-        return;
-    // The property dialogs of locations, groups and readers come with the item properties.
-    switch (ExplorerNodeKind(item)) {
-    case DoorScheduleNodeKind:
-        shell_.OpenTimeZoneList();
-        break;
-    case TimeZonesNodeKind:
-        shell_.OpenTimeZoneForm(false, 0);
-        break;
-    default:
-        break;
     }
 }
 

@@ -568,8 +568,8 @@ public:
     bool RemoveReaderFromReaderGroup(const QString& reader, const QString& group, const QString& location);
     bool RemoveReaderFromAccessGroup(const QString& reader, const QString& group, const QString& location);
     bool MergeLocations(const QString& target, const QString& source) override;
-    // Reader drops come with reader-group membership; the main window's drop handlers call it already.
-    void DropReadersOnNode(const QString&, int, const QString&, int) override { }
+    void DropReadersOnNode(
+        const QString& targetName, int targetKind, const QString& targetLocation, int targetNode) override;
     void SetCurrentReader(const QString& name, int image, int stateImage, int node, const QString& location) override
     {
         CurrentReaderName = name;
@@ -589,6 +589,43 @@ public:
     // Called between the phases of a merge, where the job dialog's Abort is handled (tests abort here).
     std::function<void()> OnMergePhase;
     // ==== end of the renaming, deleting and merging block ====
+
+public:
+    // ==== Reader-group membership, node addresses, item properties and reader icons ====
+    // Each checks the operator's rights itself; the panel is told first and the tables change only after
+    // the reader confirmed, in one transaction.
+    // Puts the reader into IN Readers or OUT Readers (string 130 or 131), or into neither (string 238).
+    void SetReaderInOutGroup(int port, const QString& groupName, const QString& readerName, int node, int image);
+    // Gives the reader with that serial number of the connected location the new bus address.
+    bool ChangeReaderNodeId(int port, int newNode, const QString& serialNumber);
+    void ChangeIcon1Click();
+    // newImage: the answering image 2 x b + 20 of picture b; oldImage: the image the reader's nodes show.
+    void SetReaderIcon(int newImage, const QString& readerName, int oldImage, const QString& location, int node);
+    // Sends until the reader answers on its port (an acknowledgement, or a status report while a status
+    // request goes with the message), at most four times; one wait at a time.
+    bool SendUntilAnswered(int port, int node, int intervalMs, const std::function<void()>& send);
+    // The dragged reader's port during a replacement.
+    int DragReaderPort = 0;
+    // The reader whose property dialog is open, and what the dialog sent.
+    int PropertiesNode = 0;
+    bool ReaderSettingsChanged = false;
+    bool SettingsSentToAll = false;
+
+private:
+    bool MayChangeReaders(int highestPriv, const QString& command);
+    void ReplaceReader(const QString& targetName, int targetNode, const QString& location);
+    // Joins the reader to the group and waits for its acknowledgement.
+    bool JoinReaderGroup(int port, int node, int groupNumber);
+    void TellGroupLeave(int port, int node, int groupNumber);
+    // The name of the location's reader group with that number; empty when there is none.
+    QString ReaderGroupNamed(int number, const QString& location);
+    // Takes the reader out of the group: its GRP_RDR row, the panel and its node in the tree.
+    bool LeaveReaderGroup(const QString& reader, const QString& group, int number, const QString& location, int port,
+        int node, int image);
+    void AddGroupReaderNode(const QString& group, int kind, const QString& location, const QString& reader, int image,
+        int stateImage, int node);
+    void ReaderProperties(QTreeWidgetItem* context, const QString& name, int kind, int nodeData, bool fromList);
+    // ==== end of the membership, node address, properties and icon block ====
 
 private:
     // ---- Renaming, deleting and merging ----

@@ -63,3 +63,7 @@ private:
     ads::TAdsConnection& connection_;
     bool done_ = false;
 };
+
+// The statements that take one reader (its configuration, memberships, camera links and row) out of the
+// site tables.
+void DeleteReaderRows(SiteCascade& cascade, const QString& reader, const QString& location, int node);

@@ -75,7 +75,11 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
             config->SetFirmwareAckReceived();
         break;
     case MessageType::GroupControl:
-        AckedNode = node;
+        // A refused join is no membership: the waiting sender tries again.
+        if (!(m[2] & RefusedBit)) {
+            AckedNode = node;
+            AckedPort = port;
+        }
         panelAck();
         break;
     case MessageType::ProgramCards:

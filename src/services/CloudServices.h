@@ -87,4 +87,8 @@ public:
     virtual void CloudDeleteLocation(const QString& /*location*/) { }
     virtual void CloudDeleteAccessGroup(const QString& /*group*/, const QString& /*location*/) { }
     virtual void CloudDeleteReader(const QString& /*reader*/, const QString& /*location*/) { }
+    // A replacement: the old reader's record now describes the new device.
+    virtual void CloudReplaceReader(const QString& /*location*/, const QString& /*oldName*/, const QString& /*newName*/) { }
+    // The current READERS row's reader has a new node address.
+    virtual void CloudUpdateReaderNodeId(ads::TAdsDataSet& /*readers*/) { }
 };

@@ -2,7 +2,30 @@
 // What the main window and the job dialog ask of the panel and site configuration dialogs, which live
 // in a higher folder and implement this interface.
 
+#include <QString>
 #include <QtGlobal>
+#include <optional>
+
+// The panel property dialog the explorer opens for a reader, with what it hands the dialog.
+enum class PanelPropertiesDialog { Dorvelle46Tq, Lpx };
+struct PanelPropertiesRequest {
+    PanelPropertiesDialog Dialog = PanelPropertiesDialog::Lpx;
+    QString Caption;
+    QString ReaderName;
+    int Image = 0; // the reader node's image
+    QString Location;
+    int Port = 0;
+    int Model = 0; // RDR_TYPE
+    int Node = 0;
+};
+// What the panel property dialog did while it was open.
+struct PanelPropertiesOutcome {
+    QString ReaderName; // IDEdit when the dialog closed
+    bool SettingsChanged = false; // a setting was sent to this reader
+    bool SentToAll = false; // a setting was sent to all readers
+    bool FirmwareSentToPanel = false;
+    bool FirmwareSentToWireless = false;
+};
 
 class ConfigServices {
 public:
@@ -25,7 +48,24 @@ public:
         return false;
     }
 
-    // ---- The time-and-date dialog TfrmTimeDate (one for the program's life) ----
-    // Shows it modally.
-    virtual void ShowTimeDate() { }
+    // ---- The property dialogs of the site explorer ----
+    // Each shows its dialog modally and returns true; false when the dialog does not exist, so nothing
+    // opened.
+    virtual bool ShowLocationProperties(const QString& /*location*/) { return false; }
+    // groupNode: a reader group's GRP_NODE (0 for a connection group); settingsSent: the dialog sent its
+    // configuration, door schedule or transaction types to the group's readers.
+    virtual bool ShowGroupProperties(const QString& /*caption*/, const QString& /*group*/, int /*groupNode*/,
+        const QString& /*location*/, bool& /*settingsSent*/)
+    {
+        return false;
+    }
+    virtual bool ShowAccessGroupProperties(const QString& /*group*/, const QString& /*location*/) { return false; }
+    virtual bool ShowTimeDate() { return false; }
+    virtual bool ShowPanelProperties(const PanelPropertiesRequest& /*request*/, PanelPropertiesOutcome& /*outcome*/)
+    {
+        return false;
+    }
+    // The reader icon chooser with that caption: the picture (0-15) of the entry selected when OK was
+    // pressed; none on Cancel or without a selected entry.
+    virtual std::optional<int> ChooseReaderIcon(const QString& /*caption*/) { return std::nullopt; }
 };

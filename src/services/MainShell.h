@@ -34,6 +34,8 @@ public:
     // zones (of one zone when singleZone).
     virtual void OpenTimeZoneList() = 0;
     virtual void OpenTimeZoneForm(bool singleZone, int zoneNumber) = 0;
+    // Users > Properties: the card-holder editor on the current card holder.
+    virtual void Edit3Click() { }
 
     virtual void SetStatusPaneText(StatusPane pane, const QString& text) = 0;
     virtual void RefreshStatusGlyphs() = 0;

@@ -3,6 +3,8 @@
 // explorer's reply time-out on the test clock.
 #include "explorer/ExplForm.h"
 
+#include "QuietLine.h"
+
 #include "comm/MessageTypes.h"
 #include "comm/QtEngineHost.h"
 #include "comm/TQVProtocolForm.h"
@@ -118,34 +120,7 @@ protected:
         }
     }
 
-    // Waits (real time, bounded) while anything is in flight: the engine handing bytes to the socket, the
-    // simulator answering what it read, the engine reading the answers. Returns at once when the line
-    // has been quiet since the last call.
-    void Settle()
-    {
-        const auto state = [this] {
-            return std::tuple { engine.Channel(handle)->tx.Used(), bus.RawReceived().size(), line.SettledBytes(),
-                line.SentBytes(), engine.Channel(handle)->rx.Used() };
-        };
-        vcl::ProcessMessages();
-        if (state() == last_)
-            return;
-        const auto giveUp = std::chrono::steady_clock::now() + 5s;
-        auto quietSince = std::chrono::steady_clock::now();
-        auto seen = state();
-        while (std::chrono::steady_clock::now() < giveUp) {
-            vcl::ProcessMessages();
-            const auto now = state();
-            if (now != seen || std::get<1>(now) != std::get<2>(now)) {
-                seen = now;
-                quietSince = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - quietSince >= 15ms) {
-                break;
-            }
-            std::this_thread::sleep_for(100us);
-        }
-        last_ = state();
-    }
+    void Settle() { quiet.Settle(); }
 
     std::vector<sim::Bytes> Frames(int type)
     {
@@ -190,7 +165,7 @@ protected:
     comm::PortHandle handle = 0;
     vcl::MessageBoxRecorder boxes;
     std::unique_ptr<vcl::TestClock> clock;
-    std::tuple<std::size_t, std::size_t, std::size_t, std::size_t, std::size_t> last_ {};
+    QuietLine quiet { engine, handle, bus, line };
 };
 
 TEST_F(ReaderRenameLineTest, ARenameAcknowledgedOnTheResendIsWrittenAndLoggedOnce)

@@ -81,6 +81,15 @@ SimReader SimReaders::Reader(const std::string& serial) const
     return {};
 }
 
+std::optional<SimReader> SimReaders::ReaderOnNode(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    for (const SimReader& reader : readers_)
+        if (reader.node == node)
+            return reader;
+    return std::nullopt;
+}
+
 std::size_t SimReaders::Count() const
 {
     std::lock_guard lock(mutex_);

@@ -44,6 +44,8 @@ public:
     // The reader of that serial number as it is now (node and password may have changed).
     SimReader Reader(const std::string& serial) const;
     std::size_t Count() const;
+    // The reader that has the node now; none when no reader has it.
+    std::optional<SimReader> ReaderOnNode(std::uint8_t node) const;
 
     // The answers to a message; none when no reader here acts on it.
     std::optional<std::vector<Bytes>> Answer(const ReceivedMessage& message);

@@ -237,6 +237,54 @@ struct RecordingConfig : ConfigServices {
     void AbortPasswordSend() override { calls << "AbortPasswordSend"; }
     void AbortConnectionWizard() override { calls << "AbortConnectionWizard"; }
     void AbortFirmwareSend() override { calls << "AbortFirmwareSend"; }
+
+    // The property dialogs and the icon chooser: each call is recorded; dialogs "exist" while
+    // dialogsExist is set, and give back what the test put here.
+    bool dialogsExist = true;
+    bool groupSettingsSent = false;
+    PanelPropertiesOutcome panelOutcome;
+    std::optional<int> chosenIcon;
+    bool ShowLocationProperties(const QString& location) override
+    {
+        calls << "Location:" + location;
+        return dialogsExist;
+    }
+    bool ShowGroupProperties(
+        const QString& caption, const QString& group, int groupNode, const QString& location, bool& settingsSent) override
+    {
+        calls << QString("Group:%1:%2:%3:%4").arg(caption, group).arg(groupNode).arg(location);
+        settingsSent = groupSettingsSent;
+        return dialogsExist;
+    }
+    bool ShowAccessGroupProperties(const QString& group, const QString& location) override
+    {
+        calls << "AccessGroup:" + group + ":" + location;
+        return dialogsExist;
+    }
+    bool ShowTimeDate() override
+    {
+        calls << "TimeDate";
+        return dialogsExist;
+    }
+    bool ShowPanelProperties(const PanelPropertiesRequest& r, PanelPropertiesOutcome& outcome) override
+    {
+        calls << QString("Panel:%1:%2:%3:%4:%5:%6:%7")
+                     .arg(r.Dialog == PanelPropertiesDialog::Lpx ? "Lpx" : "46TQ", r.Caption, r.ReaderName)
+                     .arg(r.Image)
+                     .arg(r.Location)
+                     .arg(r.Model)
+                     .arg(r.Node);
+        if (dialogsExist)
+            outcome = panelOutcome.ReaderName.isEmpty() ? PanelPropertiesOutcome { r.ReaderName, panelOutcome.SettingsChanged,
+                panelOutcome.SentToAll, panelOutcome.FirmwareSentToPanel, panelOutcome.FirmwareSentToWireless }
+                                                        : panelOutcome;
+        return dialogsExist;
+    }
+    std::optional<int> ChooseReaderIcon(const QString& caption) override
+    {
+        calls << "ChooseIcon:" + caption;
+        return chosenIcon;
+    }
 };
 
 struct RecordingTransactions : TransactionServices {

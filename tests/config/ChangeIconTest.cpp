@@ -1,0 +1,64 @@
+// The reader icon chooser on the offscreen platform, shown through the configuration part as the
+// explorer reaches it.
+#include "config/ChangeIcon.h"
+#include "config/ConfigPart.h"
+
+#include "texts/LangStrings.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ChangeIconTest, EntriesShowTheirPicturesAndCaptions)
+{
+    TfrmChangeIcon chooser;
+    chooser.FormShow();
+    ASSERT_EQ(chooser.ListView1->count(), 16);
+    ASSERT_EQ(chooser.ImageList1.size(), 16);
+    const int pictures[] = { 3, 4, 5, 6, 7, 8, 9, 2, 1, 10, 11, 12, 13, 0, 14, 15 };
+    for (int entry = 0; entry < 16; ++entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(TfrmChangeIcon::PictureOfEntry(entry), pictures[entry]);
+        EXPECT_EQ(chooser.ListView1->item(entry)->text(), entry < 15 ? LoadLangString(3641 + entry) : QString("Keypad"));
+    }
+    EXPECT_EQ(chooser.Label1->text(), LoadLangString(3640));
+    EXPECT_EQ(chooser.OKBtn->text(), LoadLangString(1650));
+}
+
+TEST(ChangeIconTest, ClickingAnEntryChoosesItsPictureAndNothingSelectedKeepsThePreset)
+{
+    TfrmChangeIcon chooser;
+    chooser.SelectedIcon = 7;
+    chooser.ListView1Click();
+    EXPECT_EQ(chooser.SelectedIcon, 7);
+    chooser.ListView1->item(13)->setSelected(true);
+    chooser.ListView1Click();
+    EXPECT_EQ(chooser.SelectedIcon, 0);
+}
+
+TEST(ChangeIconTest, TheConfigurationPartGivesTheChosenPictureOnOkOnly)
+{
+    TConfigPart part;
+    QString caption;
+    part.ExecChangeIcon = [&](TfrmChangeIcon& chooser) {
+        caption = chooser.windowTitle();
+        chooser.ListView1->item(13)->setSelected(true);
+        return int(QDialog::Accepted);
+    };
+    EXPECT_EQ(part.ChooseReaderIcon("Change Icon: "), std::optional<int>(0));
+    EXPECT_EQ(caption, "Change Icon: ");
+
+    part.ExecChangeIcon = [](TfrmChangeIcon& chooser) {
+        chooser.ListView1->item(2)->setSelected(true);
+        return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(part.ChooseReaderIcon("x"), std::nullopt);
+    // OK without a selected entry chooses nothing.
+    part.ExecChangeIcon = [](TfrmChangeIcon&) { return int(QDialog::Accepted); };
+    EXPECT_EQ(part.ChooseReaderIcon("x"), std::nullopt);
+}
+
+} // namespace
