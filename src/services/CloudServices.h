@@ -77,4 +77,11 @@ public:
     virtual void CloudDeleteLocation(const QString& /*location*/) { }
     virtual void CloudDeleteAccessGroup(const QString& /*group*/, const QString& /*location*/) { }
     virtual void CloudDeleteReader(const QString& /*reader*/, const QString& /*location*/) { }
+
+    // ---- The user dialog's card holder (the current row of cardHolder) ----
+    // Puts the card holder to the cloud under the card number the cloud holds (the number before an edit);
+    // true when the cloud took it.
+    virtual bool CloudUpdateUser(ads::TAdsDataSet& /*cardHolder*/, int /*cloudCard*/) { return false; }
+    // Posts the card holder's photo file; true when the cloud took it.
+    virtual bool CloudUploadUserPhoto(ads::TAdsDataSet& /*cardHolder*/) { return false; }
 };
