@@ -66,6 +66,7 @@ void TTagUserForm::FormCreate()
     PendingCloudPhotos.clear();
     ExecRangeDialog = [](TfrmAddUsrBlk& dialog) { return dialog.exec(); };
     ExecUserDetail = [](TfrmUserDetail& dialog) { return dialog.exec(); };
+    ExecSmallDialog = [](QDialog& dialog) { return dialog.exec(); };
 }
 
 bool TTagUserForm::CardSendRunning() const { return TmrCardMsgEvent->Enabled(); }

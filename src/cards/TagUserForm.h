@@ -38,6 +38,7 @@ class TQVProtocolForm;
 class TThreadBuildDownload;
 class TfrmAddUsrBlk;
 class TfrmUserDetail;
+class QDialog;
 namespace vcl {
 class TTimer;
 }
@@ -302,6 +303,13 @@ public:
     qint64 LastUserRecord = 0;
     // The card number the user dialog's OK added (0: none), read before the dialog was freed.
     qint64 LastAddedCardNumber = 0;
+    bool AskForgiveRange(bool singleCard, QString& first, QString& last) override;
+    // Shows a small dialog modally and returns its result; tests fill and answer it instead.
+    std::function<int(QDialog&)> ExecSmallDialog;
+    // The Find User dialog on the user list.
+    void FindUser();
+    // The Who's In dialog: the in/out and department filters of the user list; true after OK.
+    bool ChooseUserFilter();
 
 private:
     enum class GroupRangeKind { Void, Modify };
