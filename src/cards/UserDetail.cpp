@@ -276,6 +276,7 @@ void TfrmUserDetail::BuildControls()
             return;
         DM->AplCrdUsr.FieldByName("USRGRP_ID").SetString(group);
         NumberOrGroupChanged = true;
+        rowEdited_ = true;
     });
     connect(cmbBadgeTemplate, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         if (loading_ || !EditingRow())
@@ -384,6 +385,7 @@ void TfrmUserDetail::StoreField(QLineEdit* edit)
     const char* name = fields.value(edit->objectName());
     if (!name)
         return;
+    rowEdited_ = true;
     ads::TAdsField& field = DM->AplCrdUsr.FieldByName(name);
     if (edit == edtCardNum || edit == edtPin) {
         bool ok = false;
@@ -409,6 +411,7 @@ void TfrmUserDetail::RememberLoaded()
 
 void TfrmUserDetail::ClearFlags()
 {
+    rowEdited_ = false;
     CancelFocused = false;
     NumberTyped = false;
     NumberOrGroupChanged = false;
@@ -687,7 +690,7 @@ void TfrmUserDetail::btnOKClick()
 {
     ads::TAdsTable& users = DM->AplCrdUsr;
     const bool inserting = users.State() == ads::TAdsDataSetState::Insert;
-    if (inserting || users.Modified()) {
+    if (inserting ? rowEdited_ || PhotoLoaded : users.Modified()) {
         // A refusal keeps the dialog open with the operator's edits.
         if (!NameCheck())
             return;

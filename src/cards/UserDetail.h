@@ -130,6 +130,8 @@ private:
     bool loading_ = false;
     bool shown_ = false;
     bool namesModified_ = false;
+    // A control changed the row since it was loaded (a new row's defaults are no change).
+    bool rowEdited_ = false;
     // The record number of the card holder being edited; -1 for a new one not yet stored.
     qint64 ownRecNo_ = -1;
     // The channel of the panel asked for the card's limited-use state.

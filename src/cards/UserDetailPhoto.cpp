@@ -99,6 +99,7 @@ void TfrmUserDetail::btnLoadClick()
 void TfrmUserDetail::btnClearClick()
 {
     if (EditingRow()) {
+        rowEdited_ = true;
         ads::TAdsTable& users = DM->AplCrdUsr;
         users.FieldByName("U_PHOTO").Clear();
         users.FieldByName("PHOTFNAME").SetString({});

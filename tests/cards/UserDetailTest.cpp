@@ -232,6 +232,26 @@ TEST_F(UserDetailTest, NewKeepsAddingCardHoldersUntilOk)
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
+TEST_F(UserDetailTest, AnUntouchedNewRowIsDroppedByOkAndATypedOneSavedByPrevious)
+{
+    Open(0);
+    Click("btnOK");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Stored().size(), 3);
+    EXPECT_EQ(dialog->AddedCardNumber, 0);
+    dialog.reset();
+
+    Open(0);
+    SetText("edtLastName", "Zed");
+    Type("edtCardNum", "60");
+    Click("btnLast");
+    EXPECT_EQ(Current(), "30"); // the card holder before the new one in name order
+    EXPECT_FALSE(engine->AddingUser);
+    EXPECT_EQ(StoredField(60, "LASTNAME"), "Zed");
+    EXPECT_EQ(host.reminders, QStringList { LoadLangString(185) });
+}
+
 TEST_F(UserDetailTest, NextAndPreviousWalkToBothEndsSavingOnTheWay)
 {
     Open(10);
