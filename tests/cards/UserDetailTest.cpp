@@ -10,6 +10,7 @@
 
 #include "platform/ads/Schema.h"
 #include "platform/vcl/FileChooser.h"
+#include "platform/vcl/Wait.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -342,6 +343,37 @@ TEST_F(UserDetailTest, DuplicatesDuringNextAndOk)
         dialog.reset();
         users().Cancel();
     }
+}
+
+TEST_F(UserDetailTest, EnterMovesToTheNextFieldAndLeavingTheCardNumberChecksItUnlessBoundForCancel)
+{
+    Open(20);
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog.get());
+    Control("edtCardNum")->setFocus();
+    vcl::ProcessMessages();
+    ASSERT_EQ(QApplication::focusWidget(), Control("edtCardNum"));
+    Type("edtCardNum", "10");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(Control("edtCardNum"), &enter);
+    vcl::ProcessMessages();
+    // Enter left the edit, whose check refused the number and put the focus back.
+    EXPECT_EQ(QApplication::focusWidget(), Control("edtCardNum"));
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(556) + "10" + LoadLangString(557) });
+    EXPECT_EQ(Control("edtCardNum")->text(), "20");
+
+    boxes.Clear();
+    Control("edtCardNum")->setFocus();
+    QApplication::sendEvent(Control("edtCardNum"), &enter);
+    vcl::ProcessMessages();
+    EXPECT_EQ(QApplication::focusWidget(), Control<QComboBox>("cmbAccessGroup")); // the next field, nothing refused
+    Control("edtCardNum")->setFocus();
+    Type("edtCardNum", "0");
+    Control<QPushButton>("btnCancel")->setFocus();
+    vcl::ProcessMessages();
+    EXPECT_TRUE(boxes.Shown().empty());
+    Click("btnCancel");
+    EXPECT_EQ(StoredField(20, "LASTNAME"), "Brown");
 }
 
 TEST_F(UserDetailTest, TheHoldersOwnNumberAndNameAreNoDuplicates)
