@@ -66,7 +66,10 @@ TCardStatusForm::TCardStatusForm(QWidget* parent)
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
 }
 
-void TCardStatusForm::AddLine(const QString& line) { CardsRichEdit->append(line); }
+void TCardStatusForm::AddLine(const QString& line)
+{
+    CardsRichEdit->append(line);
+}
 
 void TCardStatusForm::btnPrintClick()
 {

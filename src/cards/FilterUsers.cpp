@@ -78,7 +78,10 @@ TfrmFilterUsers::TfrmFilterUsers(QWidget* parent)
     rbAllDeptClick();
 }
 
-int TfrmFilterUsers::InOutIndex() const { return InOutButtons->checkedId(); }
+int TfrmFilterUsers::InOutIndex() const
+{
+    return InOutButtons->checkedId();
+}
 
 void TfrmFilterUsers::SetInOutIndex(int index)
 {

@@ -27,8 +27,8 @@ constexpr int kAccessGroup = 390;
 constexpr int kInOut = 2570;
 
 // The custom fields in the order of the sort modes 5-14.
-constexpr int kSortedFields[] = { kFieldDept, kFieldTitle, kFieldExt, kFieldEmployee, kFieldParking, kFieldVehicle1,
-    kFieldVehicle2, kFieldUser1, kFieldUser2, kFieldUser3 };
+constexpr int kSortedFields[] = { kFieldDept, kFieldTitle, kFieldExt, kFieldEmployee, kFieldParking,
+    kFieldVehicle1, kFieldVehicle2, kFieldUser1, kFieldUser2, kFieldUser3 };
 
 } // namespace
 

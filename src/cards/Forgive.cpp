@@ -85,7 +85,8 @@ bool TfrmForgive::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut && (watched == edtFirst || watched == edtLast)) {
         // Checked once the focus has moved, so that the refusal can put it back.
         QMetaObject::invokeMethod(
-            this, [this, watched] { watched == edtFirst ? edtFirstExit() : edtLastExit(); }, Qt::QueuedConnection);
+            this, [this, watched] { watched == edtFirst ? edtFirstExit() : edtLastExit(); },
+            Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, event);
 }

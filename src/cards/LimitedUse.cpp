@@ -13,7 +13,8 @@ LimitedUseShown ShowLimitedUse(const LimitedUseEntry& entry)
         return { LimitedUseType::None, {} };
     if (entry.Type == int(LimitedUseType::Counter))
         return { LimitedUseType::Counter,
-            entry.Value == 0 ? QString(">%1").arg(kLimitedUseMaxValue) : QString::number(kLimitedUseMaxValue + 1 - entry.Value) };
+            entry.Value == 0 ? QString(">%1").arg(kLimitedUseMaxValue)
+                             : QString::number(kLimitedUseMaxValue + 1 - entry.Value) };
     return { LimitedUseType(entry.Type), QString::number(entry.Value - 1) };
 }
 

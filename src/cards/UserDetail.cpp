@@ -66,8 +66,7 @@ constexpr qint64 kTopCard = 65535;
 
 const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
-template <typename T>
-T* Named(T* widget, const char* name)
+template <typename T> T* Named(T* widget, const char* name)
 {
     widget->setObjectName(name);
     return widget;
@@ -91,7 +90,10 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, cons
     return button;
 }
 
-QString Upper(const QString& text) { return text.trimmed().toUpper(); }
+QString Upper(const QString& text)
+{
+    return text.trimmed().toUpper();
+}
 
 } // namespace
 
@@ -172,9 +174,10 @@ void TfrmUserDetail::BuildControls()
     }
     grpVehicle = Named(new QGroupBox(LoadLangString(kVehicleInfo), this), "grpVehicle");
     auto* vehicles = new QGridLayout(grpVehicle);
-    const FieldRow vehicleRows[] = { { &lblParking, &edtParking, "lblParking", "edtParking", kFieldParking, 10 },
-        { &lblVehicle1, &edtVehicle1, "lblVehicle1", "edtVehicle1", kFieldVehicle1, 10 },
-        { &lblVehicle2, &edtVehicle2, "lblVehicle2", "edtVehicle2", kFieldVehicle2, 10 } };
+    const FieldRow vehicleRows[]
+        = { { &lblParking, &edtParking, "lblParking", "edtParking", kFieldParking, 10 },
+              { &lblVehicle1, &edtVehicle1, "lblVehicle1", "edtVehicle1", kFieldVehicle1, 10 },
+              { &lblVehicle2, &edtVehicle2, "lblVehicle2", "edtVehicle2", kFieldVehicle2, 10 } };
     row = 0;
     for (const FieldRow& r : vehicleRows) {
         *r.label = Named(new QLabel(UserFieldCaption(host_, r.caption) + ":", grpVehicle), r.labelName);
@@ -254,8 +257,8 @@ void TfrmUserDetail::BuildControls()
     layout->addLayout(buttons);
 
     // Every edit writes its field as it changes.
-    for (QLineEdit* edit : { edtFirstName, edtMI, edtLastName, edtCardNum, edtPin, edtTitle, edtEmployee, edtDept,
-             edtExt, edtUser1, edtUser2, edtUser3, edtParking, edtVehicle1, edtVehicle2 })
+    for (QLineEdit* edit : { edtFirstName, edtMI, edtLastName, edtCardNum, edtPin, edtTitle, edtEmployee,
+             edtDept, edtExt, edtUser1, edtUser2, edtUser3, edtParking, edtVehicle1, edtVehicle2 })
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { StoreField(edit); });
     for (QLineEdit* edit : { edtFirstName, edtMI, edtLastName })
         connect(edit, &QLineEdit::textChanged, this, [this] {
@@ -364,7 +367,8 @@ void TfrmUserDetail::LoadRow()
         { edtParking, "PARKING_ID" }, { edtVehicle1, "VEHICLE_1" }, { edtVehicle2, "VEHICLE_2" } };
     for (const auto& [edit, field] : edits)
         edit->setText(users.FieldByName(field).AsString().trimmed());
-    for (const auto& [edit, field] : { std::pair { edtCardNum, "USERNUM" }, std::pair { edtPin, "TAGNUM" } }) {
+    for (const auto& [edit, field] :
+        { std::pair { edtCardNum, "USERNUM" }, std::pair { edtPin, "TAGNUM" } }) {
         const ads::TAdsField& value = users.FieldByName(field);
         edit->setText(value.IsNull() ? QString() : QString::number(value.AsInteger()));
     }
@@ -378,10 +382,10 @@ void TfrmUserDetail::StoreField(QLineEdit* edit)
     if (loading_ || !EditingRow())
         return;
     static const QHash<QString, const char*> fields { { "edtFirstName", "FIRSTNAME" }, { "edtMI", "MI" },
-        { "edtLastName", "LASTNAME" }, { "edtCardNum", "USERNUM" }, { "edtPin", "TAGNUM" }, { "edtTitle", "TITLE" },
-        { "edtEmployee", "EMPLASCI" }, { "edtDept", "DEPT" }, { "edtExt", "TEL_EXT" }, { "edtUser1", "USER_1" },
-        { "edtUser2", "USER_2" }, { "edtUser3", "USER_7" }, { "edtParking", "PARKING_ID" },
-        { "edtVehicle1", "VEHICLE_1" }, { "edtVehicle2", "VEHICLE_2" } };
+        { "edtLastName", "LASTNAME" }, { "edtCardNum", "USERNUM" }, { "edtPin", "TAGNUM" },
+        { "edtTitle", "TITLE" }, { "edtEmployee", "EMPLASCI" }, { "edtDept", "DEPT" },
+        { "edtExt", "TEL_EXT" }, { "edtUser1", "USER_1" }, { "edtUser2", "USER_2" }, { "edtUser3", "USER_7" },
+        { "edtParking", "PARKING_ID" }, { "edtVehicle1", "VEHICLE_1" }, { "edtVehicle2", "VEHICLE_2" } };
     const char* name = fields.value(edit->objectName());
     if (!name)
         return;
@@ -419,9 +423,15 @@ void TfrmUserDetail::ClearFlags()
     PhotoLoaded = false;
 }
 
-void TfrmUserDetail::ClearNameModified() { namesModified_ = false; }
+void TfrmUserDetail::ClearNameModified()
+{
+    namesModified_ = false;
+}
 
-bool TfrmUserDetail::NamesModified() const { return namesModified_; }
+bool TfrmUserDetail::NamesModified() const
+{
+    return namesModified_;
+}
 
 void TfrmUserDetail::SetCaption()
 {
@@ -564,7 +574,8 @@ bool TfrmUserDetail::NameCheck()
             CardCheck.Next();
             continue;
         }
-        if (vcl::MessageDlg(LoadLangString(kDuplicateName), vcl::MsgKind::Warning, vcl::mbYesNo, this) == vcl::mrYes)
+        if (vcl::MessageDlg(LoadLangString(kDuplicateName), vcl::MsgKind::Warning, vcl::mbYesNo, this)
+            == vcl::mrYes)
             break;
         edtFirstName->setFocus();
         KeepRecord = false;
@@ -682,9 +693,15 @@ void TfrmUserDetail::MoveBy(int direction)
     edtFirstName->setFocus();
 }
 
-void TfrmUserDetail::btnNextClick() { MoveBy(1); }
+void TfrmUserDetail::btnNextClick()
+{
+    MoveBy(1);
+}
 
-void TfrmUserDetail::btnLastClick() { MoveBy(-1); }
+void TfrmUserDetail::btnLastClick()
+{
+    MoveBy(-1);
+}
 
 void TfrmUserDetail::btnOKClick()
 {

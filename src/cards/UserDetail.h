@@ -36,10 +36,10 @@ public:
     QLabel *lblFirstName, *lblMI, *lblLastName, *lblCardNum, *lblAccessGroup, *lblPin;
     QLineEdit *edtFirstName, *edtMI, *edtLastName, *edtCardNum, *edtPin;
     QComboBox* cmbAccessGroup;
-    QLabel *lblTitle, *lblEmployee, *lblDept, *lblExt, *lblUser1, *lblUser2, *lblUser3, *lblParking, *lblVehicle1,
-        *lblVehicle2;
-    QLineEdit *edtTitle, *edtEmployee, *edtDept, *edtExt, *edtUser1, *edtUser2, *edtUser3, *edtParking, *edtVehicle1,
-        *edtVehicle2;
+    QLabel *lblTitle, *lblEmployee, *lblDept, *lblExt, *lblUser1, *lblUser2, *lblUser3, *lblParking,
+        *lblVehicle1, *lblVehicle2;
+    QLineEdit *edtTitle, *edtEmployee, *edtDept, *edtExt, *edtUser1, *edtUser2, *edtUser3, *edtParking,
+        *edtVehicle1, *edtVehicle2;
     QLabel* imgPhoto;
     QLabel* lblBadgeTemplate;
     QComboBox* cmbBadgeTemplate;

@@ -48,8 +48,8 @@ void TfrmUserDetail::HandleCardStatusReport(const std::uint8_t* message)
 {
     TMainFormState& state = host_.RunState();
     if (engine_.Engine)
-        engine_.Engine->TxAck(static_cast<comm::PortHandle>(limitedUsePort_), message[1],
-            comm::MessageType::CardStatusReport);
+        engine_.Engine->TxAck(
+            static_cast<comm::PortHandle>(limitedUsePort_), message[1], comm::MessageType::CardStatusReport);
     if (message[7] & 0x01) {
         const LimitedUseShown shown = ShowLimitedUse(DecodeLimitedUseEntry(message[10], message[11]));
         cmbLimUseType->setCurrentIndex(int(shown.Type));
@@ -92,18 +92,20 @@ void TfrmUserDetail::btnSendClick()
     const TTagUserForm::PinTarget& first = targets.front();
     limitedUsePort_ = first.Port;
     state.CardStatusRequested = true;
-    engine_.Engine->TxRequestCardStatus(static_cast<comm::PortHandle>(first.Port), std::uint8_t(first.Node), card, card);
+    engine_.Engine->TxRequestCardStatus(
+        static_cast<comm::PortHandle>(first.Port), std::uint8_t(first.Node), card, card);
 }
 
 void TfrmUserDetail::cmbLimUseTypeChange()
 {
     const auto type = LimitedUseType(cmbLimUseType->currentIndex());
-    dtLimUseDate->setVisible(
-        type == LimitedUseType::Days || type == LimitedUseType::DaysAfterUse || type == LimitedUseType::Weeks);
+    dtLimUseDate->setVisible(type == LimitedUseType::Days || type == LimitedUseType::DaysAfterUse
+        || type == LimitedUseType::Weeks);
 }
 
 void TfrmUserDetail::dtLimUseDateChange()
 {
     const auto type = LimitedUseType(cmbLimUseType->currentIndex());
-    edtLimUseValue->setText(QString::number(LimitedUseValueForDate(vcl::Now().date(), dtLimUseDate->date(), type)));
+    edtLimUseValue->setText(
+        QString::number(LimitedUseValueForDate(vcl::Now().date(), dtLimUseDate->date(), type)));
 }

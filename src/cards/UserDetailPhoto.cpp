@@ -73,8 +73,8 @@ void TfrmUserDetail::btnLoadClick()
         return;
     ads::TAdsTable& users = DM->AplCrdUsr;
     const QString folder = PhotoFolder(host_.RunState().DatabaseFolder);
-    const QString name = PhotoFileName(users.FieldByName("LASTNAME").AsString(), users.FieldByName("FIRSTNAME").AsString(),
-        users.FieldByName("USERNUM").AsInteger(), chosen);
+    const QString name = PhotoFileName(users.FieldByName("LASTNAME").AsString(),
+        users.FieldByName("FIRSTNAME").AsString(), users.FieldByName("USERNUM").AsInteger(), chosen);
     QDir().mkpath(folder);
     const QString target = PhotoPathInside(folder, name);
     bool copied = false;
@@ -138,8 +138,9 @@ void TfrmUserDetail::btnBadgeClick()
 {
     const TMainFormState& state = host_.RunState();
     if (state.UserPriv != PrivFull) {
-        vcl::ShowMessage(
-            LoadLangString(kNoAccess) + state.OperatorGroup + " group do not have access to the 'Badge' function.", this);
+        vcl::ShowMessage(LoadLangString(kNoAccess) + state.OperatorGroup
+                + " group do not have access to the 'Badge' function.",
+            this);
         return;
     }
     // The badge designer opens here once the program has one; the button stays disabled until then.

@@ -6,7 +6,17 @@
 class CardHolderHostServices;
 
 // The fields in the preferences' order.
-enum UserField { kFieldUser1, kFieldUser2, kFieldUser3, kFieldDept, kFieldTitle, kFieldExt, kFieldEmployee,
-    kFieldParking, kFieldVehicle1, kFieldVehicle2 };
+enum UserField {
+    kFieldUser1,
+    kFieldUser2,
+    kFieldUser3,
+    kFieldDept,
+    kFieldTitle,
+    kFieldExt,
+    kFieldEmployee,
+    kFieldParking,
+    kFieldVehicle1,
+    kFieldVehicle2
+};
 
 QString UserFieldCaption(const CardHolderHostServices& host, int field);

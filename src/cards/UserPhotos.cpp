@@ -15,7 +15,10 @@ struct TJpegError {
     std::jmp_buf jump;
 };
 
-void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<TJpegError*>(info->err)->jump, 1); }
+void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<TJpegError*>(info->err)->jump, 1);
+}
 
 void JpegQuiet(j_common_ptr, int) { }
 
@@ -26,7 +29,8 @@ bool DecodeInto(const QByteArray& bytes, jpeg_decompress_struct& info, TJpegErro
     if (setjmp(error.jump))
         return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+        static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return false;
     info.out_color_space = JCS_RGB;
@@ -44,7 +48,10 @@ bool DecodeInto(const QByteArray& bytes, jpeg_decompress_struct& info, TJpegErro
     return true;
 }
 
-bool IsSafeNameChar(QChar c) { return c.isLetterOrNumber() || c == '-' || c == '_'; }
+bool IsSafeNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '-' || c == '_';
+}
 
 QString SafePart(const QString& text)
 {
@@ -89,9 +96,13 @@ QImage LoadPhotoFile(const QString& path)
     return image;
 }
 
-QString PhotoFolder(const QString& databaseFolder) { return QDir(databaseFolder).filePath("User_photos"); }
+QString PhotoFolder(const QString& databaseFolder)
+{
+    return QDir(databaseFolder).filePath("User_photos");
+}
 
-QString PhotoFileName(const QString& lastName, const QString& firstName, qint64 card, const QString& chosenFile)
+QString PhotoFileName(
+    const QString& lastName, const QString& firstName, qint64 card, const QString& chosenFile)
 {
     const QString suffix = SafePart(QFileInfo(chosenFile).suffix());
     QString name = SafePart(lastName) + "-" + SafePart(firstName) + "-" + QString::number(card);

@@ -18,7 +18,8 @@ QString PhotoFolder(const QString& databaseFolder);
 // The file name a loaded photo is copied to: last name, first name and card number joined by "-", with
 // the chosen file's extension. Every character outside letters, digits, '-' and '_' is left out, so
 // the name can name nothing but a file of the folder.
-QString PhotoFileName(const QString& lastName, const QString& firstName, qint64 card, const QString& chosenFile);
+QString PhotoFileName(
+    const QString& lastName, const QString& firstName, qint64 card, const QString& chosenFile);
 
 // The full path of a file name inside the folder, or empty when the name would resolve outside it
 // (separators, "..", a link leading elsewhere). The file need not exist.

@@ -83,7 +83,8 @@ protected:
             return answers;
         });
         engine.InitNetworkCom();
-        handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
+        handle
+            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
         ASSERT_NE(handle, comm::OpenFailed);
         ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
         ASSERT_TRUE(converter.WaitForConnected(10s));
@@ -106,8 +107,9 @@ protected:
         ASSERT_TRUE(dm->AplCrdUsr.Locate("USERNUM", { 300 }));
 
         clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
+        engine.TimingThread().SetTimeSource([] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount()));
+        });
         lastWrite = engine.Channel(handle)->rx.WriteIndex();
         clock->SetSettle([this] { Settle(); });
         main.Timer1->SetEnabled(true);
@@ -162,7 +164,8 @@ protected:
         if (!engine.getTxLightStatus())
             return;
         ++written;
-        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; })) << "frame " << written << " not received";
+        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; }))
+            << "frame " << written << " not received";
         ASSERT_TRUE(RealTimeUntil([&] { return Arrived() >= answerBytes; })) << "answers not arrived";
     }
 
@@ -184,8 +187,7 @@ protected:
         return out;
     }
 
-    template <typename T>
-    T* Control(const char* name)
+    template <typename T> T* Control(const char* name)
     {
         T* control = dialog->findChild<T*>(name);
         EXPECT_TRUE(control) << name;
@@ -301,8 +303,9 @@ TEST_F(LimitedUseLine, WithoutExtendedPanelsTheRequestAndSendSayThereIsNone)
     Control<QPushButton>("btnSend")->click();
     Control<QLineEdit>("edtCardNum")->setText("");
     Control<QPushButton>("btnRefresh")->click();
-    EXPECT_EQ(boxes.Texts(), (QStringList { "No available connected devices to refresh from.",
-                                 "No available connected devices to send to.", "Invalid Card Number" }));
+    EXPECT_EQ(boxes.Texts(),
+        (QStringList { "No available connected devices to refresh from.",
+            "No available connected devices to send to.", "Invalid Card Number" }));
     EXPECT_TRUE(Sent(MessageType::RequestCardStatus).empty());
 }
 
@@ -310,9 +313,11 @@ TEST_F(LimitedUseLine, AnEndDateSetsTheValueForTheChosenType)
 {
     OpenDialog();
     const QDate today = vcl::Now().date();
-    const std::tuple<LimitedUseType, QDate, const char*> cases[] = { { LimitedUseType::Weeks, today.addDays(13), "2" },
-        { LimitedUseType::Days, today.addDays(4000), "500" }, { LimitedUseType::DaysAfterUse, today.addDays(-1), "0" },
-        { LimitedUseType::Days, today.addDays(2), "3" } };
+    const std::tuple<LimitedUseType, QDate, const char*> cases[]
+        = { { LimitedUseType::Weeks, today.addDays(13), "2" },
+              { LimitedUseType::Days, today.addDays(4000), "500" },
+              { LimitedUseType::DaysAfterUse, today.addDays(-1), "0" },
+              { LimitedUseType::Days, today.addDays(2), "3" } };
     for (const auto& [type, date, value] : cases) {
         SCOPED_TRACE(value);
         Control<QComboBox>("cmbLimUseType")->setCurrentIndex(int(type));
@@ -335,14 +340,16 @@ TEST(LimitedUseDates, ValuesCountCalendarDaysFromTodayInTheClocksZone)
     const QTimeZone newYork("America/New_York");
     const QTimeZone kiritimati("Pacific/Kiritimati");
     const Case cases[] = {
-        { "Yesterday", QDateTime(QDate(2026, 6, 10), QTime(12, 0), amsterdam), QDate(2026, 6, 9), LimitedUseType::Days, 0 },
-        { "Today", QDateTime(QDate(2026, 6, 10), QTime(12, 0), amsterdam), QDate(2026, 6, 10), LimitedUseType::Days, 1 },
+        { "Yesterday", QDateTime(QDate(2026, 6, 10), QTime(12, 0), amsterdam), QDate(2026, 6, 9),
+            LimitedUseType::Days, 0 },
+        { "Today", QDateTime(QDate(2026, 6, 10), QTime(12, 0), amsterdam), QDate(2026, 6, 10),
+            LimitedUseType::Days, 1 },
         { "ThirteenDaysWeeks", QDateTime(QDate(2026, 6, 10), QTime(12, 0), amsterdam), QDate(2026, 6, 23),
             LimitedUseType::Weeks, 2 },
         { "FarAheadCapped", QDateTime(QDate(2026, 6, 10), QTime(12, 0), amsterdam), QDate(2037, 6, 10),
             LimitedUseType::Days, 500 },
-        { "OverNewYearLateEvening", QDateTime(QDate(2026, 12, 31), QTime(23, 59), amsterdam), QDate(2027, 1, 1),
-            LimitedUseType::Days, 2 },
+        { "OverNewYearLateEvening", QDateTime(QDate(2026, 12, 31), QTime(23, 59), amsterdam),
+            QDate(2027, 1, 1), LimitedUseType::Days, 2 },
         { "OverNewYearWeeks", QDateTime(QDate(2026, 12, 25), QTime(0, 1), amsterdam), QDate(2027, 1, 8),
             LimitedUseType::DaysAfterUse, 2 },
         { "OverSpringForward", QDateTime(QDate(2026, 3, 28), QTime(23, 30), amsterdam), QDate(2026, 3, 30),

@@ -1,8 +1,8 @@
 // The user properties dialog on a real database, driven by its controls' names: adding, editing, New,
 // Next and Previous to both ends, the card-number and name checks, Cancel, the cloud calls, the
 // answer table the triggers keep, and the photo.
-#include "cards/CardsFixture.h"
 #include "cards/UserDetail.h"
+#include "cards/CardsFixture.h"
 #include "cards/UserFieldCaptions.h"
 #include "cards/UserPhotos.h"
 #include "data/DownloadLists.h"
@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QGroupBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -84,8 +84,7 @@ protected:
         dialog->show();
     }
 
-    template <typename T = QLineEdit>
-    T* Control(const char* name)
+    template <typename T = QLineEdit> T* Control(const char* name)
     {
         T* control = dialog->findChild<T*>(name);
         EXPECT_TRUE(control) << name;
@@ -227,8 +226,9 @@ TEST_F(UserDetailTest, NewKeepsAddingCardHoldersUntilOk)
     Click("btnOK");
 
     EXPECT_EQ(dialog->AddedCardNumber, 51);
-    EXPECT_EQ(Stored(), (QStringList { "10:Adams:Annie:Staff", "20:Brown:Bob:Staff", "30:Clark:Cy:Guests",
-                            "50:Evans::" + LoadLangString(128), "51:Fox::" + LoadLangString(128) }));
+    EXPECT_EQ(Stored(),
+        (QStringList { "10:Adams:Annie:Staff", "20:Brown:Bob:Staff", "30:Clark:Cy:Guests",
+            "50:Evans::" + LoadLangString(128), "51:Fox::" + LoadLangString(128) }));
     EXPECT_EQ(host.reminders.size(), 2);
     EXPECT_TRUE(boxes.Shown().empty());
 }
@@ -308,7 +308,8 @@ TEST_F(UserDetailTest, DuplicatesDuringNextAndOk)
         boxes.Clear();
         host.reminders.clear();
         int rows = 0;
-        ASSERT_TRUE(dm->ExecSql("test", "UPDATE [CARDUS2.DBF] SET LASTNAME = 'Brown', FIRSTNAME = 'Bob' WHERE USERNUM = 20;", {}, rows));
+        ASSERT_TRUE(dm->ExecSql("test",
+            "UPDATE [CARDUS2.DBF] SET LASTNAME = 'Brown', FIRSTNAME = 'Bob' WHERE USERNUM = 20;", {}, rows));
         users().Refresh();
         Open(20);
         if (c.duplicateNumber) {
@@ -366,7 +367,8 @@ TEST_F(UserDetailTest, EnterMovesToTheNextFieldAndLeavingTheCardNumberChecksItUn
     Control("edtCardNum")->setFocus();
     QApplication::sendEvent(Control("edtCardNum"), &enter);
     vcl::ProcessMessages();
-    EXPECT_EQ(QApplication::focusWidget(), Control<QComboBox>("cmbAccessGroup")); // the next field, nothing refused
+    EXPECT_EQ(
+        QApplication::focusWidget(), Control<QComboBox>("cmbAccessGroup")); // the next field, nothing refused
     Control("edtCardNum")->setFocus();
     Type("edtCardNum", "0");
     Control<QPushButton>("btnCancel")->setFocus();
@@ -390,8 +392,8 @@ TEST_F(UserDetailTest, TheHoldersOwnNumberAndNameAreNoDuplicates)
 
 TEST_F(UserDetailTest, RefusedCardNumbers)
 {
-    const std::pair<const char*, QString> cases[] = { { "", LoadLangString(555) }, { "0", LoadLangString(555) },
-        { "65536", "Card number must be < 65535" }, { "65535", {} } };
+    const std::pair<const char*, QString> cases[] = { { "", LoadLangString(555) },
+        { "0", LoadLangString(555) }, { "65536", "Card number must be < 65535" }, { "65535", {} } };
     for (const auto& [typed, refusal] : cases) {
         SCOPED_TRACE(typed);
         boxes.Clear();
@@ -488,11 +490,13 @@ TEST_F(UserDetailTest, ALoadedPhotoIsCopiedIntoThePhotoFolderUnderASafeNameAndUp
         EXPECT_EQ(dialog->ShownPhoto().size(), QSize(160, 120));
         Click("btnOK");
         EXPECT_EQ(StoredField(20, "PHOTFNAME"), expected);
-        EXPECT_EQ(neighbours.cloud.calls, (QStringList { "CloudUpdateUser 20 20", QString("CloudUploadUserPhoto ") + expected }));
+        EXPECT_EQ(neighbours.cloud.calls,
+            (QStringList { "CloudUpdateUser 20 20", QString("CloudUploadUserPhoto ") + expected }));
         dialog.reset();
     }
     EXPECT_EQ(QDir(photos).entryList(QDir::Files).size(), 3);
-    EXPECT_EQ(chooser.Requests().front().filter, "JPEG Image File (*.jpeg;*.jpg)|*.jpeg;*.jpg|JPEG Image File (*.jpg)|*.jpg");
+    EXPECT_EQ(chooser.Requests().front().filter,
+        "JPEG Image File (*.jpeg;*.jpg)|*.jpeg;*.jpg|JPEG Image File (*.jpg)|*.jpg");
 }
 
 TEST_F(UserDetailTest, ThePhotoShowsFromTheRowOrItsFileAndOnlyInsideThePhotoFolder)

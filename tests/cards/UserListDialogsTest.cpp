@@ -23,7 +23,8 @@ protected:
     void AddPerson(int card, const QString& last)
     {
         int rows = 0;
-        ASSERT_TRUE(dm->ExecSql("test", "INSERT INTO [CARDUS2.DBF] (USERNUM, LOCATION, USRGRP_ID, LASTNAME) VALUES (?, ?, ?, ?);",
+        ASSERT_TRUE(dm->ExecSql("test",
+            "INSERT INTO [CARDUS2.DBF] (USERNUM, LOCATION, USRGRP_ID, LASTNAME) VALUES (?, ?, ?, ?);",
             { card, "Main", "Staff", last }, rows));
     }
 
@@ -41,10 +42,10 @@ protected:
 TEST_F(UserListDialogsTest, FindOffersCardNumbersOnlyToOperatorsWhoMaySeeThemAndMapsEntriesToSortOrders)
 {
     host.labels[kFieldDept] = "Team";
-    const QStringList tail { LoadLangString(389), LoadLangString(2701), LoadLangString(390), LoadLangString(2570), "Team",
-        LoadLangString(2706), LoadLangString(2707), LoadLangString(3682), LoadLangString(2572),
-        LoadLangString(2571) + " 1", LoadLangString(2571) + " 2", LoadLangString(918) + " 1",
-        LoadLangString(918) + " 2", LoadLangString(918) + " 3" };
+    const QStringList tail { LoadLangString(389), LoadLangString(2701), LoadLangString(390),
+        LoadLangString(2570), "Team", LoadLangString(2706), LoadLangString(2707), LoadLangString(3682),
+        LoadLangString(2572), LoadLangString(2571) + " 1", LoadLangString(2571) + " 2",
+        LoadLangString(918) + " 1", LoadLangString(918) + " 2", LoadLangString(918) + " 3" };
     struct Case {
         int priv;
         int sortBy;
@@ -61,7 +62,8 @@ TEST_F(UserListDialogsTest, FindOffersCardNumbersOnlyToOperatorsWhoMaySeeThemAnd
         host.sorts.clear();
         TfrmFindUsr dialog(*engine, host);
         EXPECT_EQ(dialog.windowTitle(), "Find User");
-        EXPECT_EQ(Items(dialog.cmbField), c.priv < PrivViewOnly ? QStringList { LoadLangString(388) } + tail : tail);
+        EXPECT_EQ(Items(dialog.cmbField),
+            c.priv < PrivViewOnly ? QStringList { LoadLangString(388) } + tail : tail);
         EXPECT_EQ(dialog.cmbField->currentIndex(), c.selected);
         EXPECT_TRUE(host.sorts.isEmpty()); // opening keeps the list's order
         dialog.cmbField->setCurrentIndex(c.firstNameEntry);
@@ -81,8 +83,8 @@ TEST_F(UserListDialogsTest, FindSeeksWhatIsTypedAndStaysPutWhenNothingMatches)
     users.First();
     TfrmFindUsr dialog(*engine, host);
 
-    const std::pair<const char*, qint64> typing[] = { { "b", 20 }, { "brownI", 30 }, { "brownix", 30 }, { "c", 30 },
-        { "a", 10 } };
+    const std::pair<const char*, qint64> typing[]
+        = { { "b", 20 }, { "brownI", 30 }, { "brownix", 30 }, { "c", 30 }, { "a", 10 } };
     for (const auto& [typed, card] : typing) {
         SCOPED_TRACE(typed);
         dialog.edtValue->setText(typed);
@@ -109,7 +111,8 @@ TEST_F(UserListDialogsTest, TheFilterDialogShowsTheListsFilterAndHandsBackTheCho
         auto& dialog = dynamic_cast<TfrmFilterUsers&>(d);
         shown << dialog.windowTitle() << QString::number(dialog.InOutIndex())
               << dialog.InOutButtons->button(3)->text() << dialog.edtDept->text()
-              << QString::number(dialog.rbSingleDept->isChecked()) << QString::number(dialog.edtDept->isEnabled());
+              << QString::number(dialog.rbSingleDept->isChecked())
+              << QString::number(dialog.edtDept->isEnabled());
         dialog.SetInOutIndex(3);
         dialog.edtDept->setText(" Sales ");
         dialog.OKBtn->click();
@@ -179,8 +182,10 @@ TEST_F(UserListDialogsTest, ForgiveRefusals)
         QString first, last;
         const bool accepted = engine->AskForgiveRange(c.single, first, last);
         EXPECT_EQ(shown,
-            c.single ? (QStringList { "Antipassabck Forgive", LoadLangString(918) + " Forgive", LoadLangString(388) + ": ", "1" })
-                     : (QStringList { "Antipassabck Forgive", LoadLangString(3200), LoadLangString(3201) + ": ", "0" }));
+            c.single ? (QStringList {
+                "Antipassabck Forgive", LoadLangString(918) + " Forgive", LoadLangString(388) + ": ", "1" })
+                     : (QStringList {
+                         "Antipassabck Forgive", LoadLangString(3200), LoadLangString(3201) + ": ", "0" }));
         EXPECT_EQ(accepted, c.refusal.isEmpty());
         EXPECT_EQ(boxes.Texts(), c.refusal.isEmpty() ? QStringList {} : QStringList { c.refusal });
         if (accepted) {
@@ -208,7 +213,8 @@ TEST_F(UserListDialogsTest, CardStatusPrintsTheSelectionOrEveryLineAndClosingEmp
     EXPECT_EQ(form.btnClose->text(), LoadLangString(1896));
 
     form.btnPrint->click();
-    EXPECT_EQ(printed, (QStringList { "Card Status: Front", "00001  2  Days  5  Adams\n00002  3  None     Brown" }));
+    EXPECT_EQ(printed,
+        (QStringList { "Card Status: Front", "00001  2  Days  5  Adams\n00002  3  None     Brown" }));
     EXPECT_FALSE(form.CardsRichEdit->textCursor().hasSelection());
 
     printed.clear();

@@ -9,10 +9,14 @@ namespace MessageType = comm::MessageType;
 
 namespace {
 
-int Word(const Bytes& m, std::size_t at) { return m[at] << 8 | m[at + 1]; }
+int Word(const Bytes& m, std::size_t at)
+{
+    return m[at] << 8 | m[at + 1];
+}
 
 // A Card Status report header: sequence, card count, flags, first card; data and CRC room follow.
-Bytes CardStatusHeader(std::uint8_t node, int sequence, int count, bool limitedUse, bool last, int first, std::size_t data)
+Bytes CardStatusHeader(
+    std::uint8_t node, int sequence, int count, bool limitedUse, bool last, int first, std::size_t data)
 {
     Bytes report(comm::ReplyLength(MessageType::CardStatusReport) + data, 0);
     report[0] = comm::PcNode;
@@ -45,7 +49,8 @@ void ReaderLimitedUse::SetSilent(std::uint8_t node, bool silent)
 void ReaderLimitedUse::SetEntry(std::uint8_t node, int card, int type, int value)
 {
     std::lock_guard lock(mutex_);
-    readers_.at(node).entries[card] = { std::uint8_t((type & 0x07) << 1 | ((value >> 8) & 1)), std::uint8_t(value) };
+    readers_.at(node).entries[card]
+        = { std::uint8_t((type & 0x07) << 1 | ((value >> 8) & 1)), std::uint8_t(value) };
 }
 
 std::optional<std::pair<int, int>> ReaderLimitedUse::Entry(std::uint8_t node, int card) const
@@ -66,7 +71,9 @@ Bytes ReaderLimitedUse::LimitedUseBlock(std::uint8_t node, const Reader& reader,
     for (int card = first; card <= last; ++card) {
         const auto found = reader.entries.find(card);
         // A card without an entry reads as type None.
-        const auto [high, low] = found != reader.entries.end() ? found->second : std::pair<std::uint8_t, std::uint8_t> { 5 << 1, 0 };
+        const auto [high, low] = found != reader.entries.end()
+            ? found->second
+            : std::pair<std::uint8_t, std::uint8_t> { 5 << 1, 0 };
         report[std::size_t(10 + 2 * (card - first))] = high;
         report[std::size_t(11 + 2 * (card - first))] = low;
     }
@@ -94,8 +101,10 @@ std::optional<std::vector<Bytes>> ReaderLimitedUse::Answer(const ReceivedMessage
         const int kind = m[7];
         const int value = Word(m, 8);
         for (int card = Word(m, 10); card <= Word(m, 12) && card > 0; ++card)
-            reader.entries[card] = { std::uint8_t((kind & 0x07) << 1 | ((value >> 8) & 1)), std::uint8_t(value) };
-        return std::vector<Bytes> { Bytes { comm::PcNode, node, MessageType::ProgramLimitedUse, MessageType::Ack, 0, 0 } };
+            reader.entries[card]
+                = { std::uint8_t((kind & 0x07) << 1 | ((value >> 8) & 1)), std::uint8_t(value) };
+        return std::vector<Bytes> { Bytes {
+            comm::PcNode, node, MessageType::ProgramLimitedUse, MessageType::Ack, 0, 0 } };
     }
     if (type == MessageType::RequestCardStatus) {
         const int first = Word(m, 6);
@@ -104,7 +113,8 @@ std::optional<std::vector<Bytes>> ReaderLimitedUse::Answer(const ReceivedMessage
             return std::vector<Bytes> {};
         reader.pending = std::pair { first, last };
         const int count = last - first + 1;
-        return std::vector<Bytes> { CardStatusHeader(node, 1, count, false, false, first, std::size_t(count / 2)) };
+        return std::vector<Bytes> { CardStatusHeader(
+            node, 1, count, false, false, first, std::size_t(count / 2)) };
     }
     if (!reader.pending)
         return std::vector<Bytes> {};

@@ -9,7 +9,10 @@ namespace {
 FileChooserRecorder* recorder = nullptr;
 } // namespace
 
-FileChooserRecorder::FileChooserRecorder() { recorder = this; }
+FileChooserRecorder::FileChooserRecorder()
+{
+    recorder = this;
+}
 
 FileChooserRecorder::~FileChooserRecorder()
 {
