@@ -287,6 +287,15 @@ public:
     bool BuildNextPinBlock();
     void SendNextPinBlock(const std::uint8_t* message) override;
 
+    // ---- In/Out refresh: the request the reply time-out repeats ----
+    bool InOutStepDone = true; // false while a reply to Request In/Out is awaited
+    int InOutRetries = 0;
+    bool InOutAborted = false;
+    int InOutPort = 0;
+    int InOutNode = 0;
+    quint16 InOutCard = 0;
+    void InOutReplyTimeout();
+
     bool CardStepDone() const override { return ScdDone != 0; }
     bool PinStepDone() const override { return SpiDone != 0; }
     bool TimeStampStepDone() const override { return StsDone != 0; }

@@ -298,6 +298,7 @@ public:
     int LastSlotIndex() const override { return LastSlotIndex_; }
     bool DisconnectInProgress() const override { return DisconnectInProgress_; }
     int OpenGroupCount() const override { return OpenGroupCount_; }
+    bool ConnectIncomplete() const override { return PartialConnection; }
     bool StatusPollRunning() const override;
     void SetGeneralTimerEnabled(bool enabled) override;
     void SetDoorStatePassDone(bool done) override { DoorStatePassDone = done; }
@@ -468,7 +469,7 @@ public:
     void btnCheckRdrsClick();
     void TmrCheckActiveEventTimer();
     // Marks the reader answering or not everywhere; READERS must be on the reader's row.
-    void SetReaderOnline(const QString& reader, int node, bool online);
+    void SetReaderOnline(const QString& reader, int node, bool online) override;
     void SendLockdownDefaults();
     // Request Reader Status to the entry at ReaderPollIndex; the first entry from from on that has a link and
     // was not heard from (ReaderPollCount when none).
