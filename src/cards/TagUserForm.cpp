@@ -3,6 +3,7 @@
 #include "cards/AddUsrBlk.h"
 #include "cards/BusyCursor.h"
 #include "cards/BuildDownloadThread.h"
+#include "cards/UserDetail.h"
 #include "data/DataModule.h"
 #include "services/CardHolderHostServices.h"
 #include "services/UserSortModes.h"
@@ -64,6 +65,8 @@ void TTagUserForm::FormCreate()
     PendingPhotoFiles.clear();
     PendingCloudPhotos.clear();
     ExecRangeDialog = [](TfrmAddUsrBlk& dialog) { return dialog.exec(); };
+    ExecUserDetail = [](TfrmUserDetail& dialog) { return dialog.exec(); };
+    ExecSmallDialog = [](QDialog& dialog) { return dialog.exec(); };
 }
 
 bool TTagUserForm::CardSendRunning() const { return TmrCardMsgEvent->Enabled(); }
@@ -112,7 +115,19 @@ void TTagUserForm::OpenUserDetail()
 {
     CountSuspended = true;
     UserDialogShowing = true;
-    const bool changed = ShowUserDetailDialog ? ShowUserDetailDialog(ListLocation) : false;
+    bool changed = false;
+    LastAddedCardNumber = 0;
+    if (ShowUserDetailDialog) {
+        changed = ShowUserDetailDialog(ListLocation);
+    } else {
+        auto dialog = std::make_unique<TfrmUserDetail>(*this, *host_);
+        dialog->Location = ListLocation;
+        UserDetail = dialog.get();
+        ExecUserDetail(*dialog);
+        changed = dialog->ChangesMade;
+        LastAddedCardNumber = dialog->AddedCardNumber;
+        dialog.reset();
+    }
     UserDialogShowing = false;
     vcl::ProcessMessages();
     AddingUser = false;
@@ -123,6 +138,12 @@ void TTagUserForm::OpenUserDetail()
     if (DM->AplCrdUsr.Active())
         DM->AplCrdUsr.Refresh();
     CountSuspended = false;
+}
+
+void TTagUserForm::HandleCardStatusReport(const std::uint8_t* message)
+{
+    if (UserDetail)
+        UserDetail->HandleCardStatusReport(message);
 }
 
 bool TTagUserForm::PackUserDatabase()

@@ -18,6 +18,7 @@
 #include "platform/ads/Table.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -36,6 +37,8 @@ class TQVProtocolForm;
 }
 class TThreadBuildDownload;
 class TfrmAddUsrBlk;
+class TfrmUserDetail;
+class QDialog;
 namespace vcl {
 class TTimer;
 }
@@ -92,7 +95,8 @@ public:
     // Shows the range dialog modally and returns its result; tests fill and answer it instead.
     std::function<int(TfrmAddUsrBlk&)> ExecRangeDialog;
     // Shows the user properties dialog for the location modally and returns whether it changed
-    // anything; the dialog's own form sets it. Without one, OpenUserDetail shows nothing.
+    // anything, in place of the user dialog (tests of the list set it). Without one, OpenUserDetail
+    // shows TfrmUserDetail.
     std::function<bool(const QString& location)> ShowUserDetailDialog;
 
     void FormCreate();
@@ -146,7 +150,7 @@ public:
     void HandleTimeZoneReport(const std::uint8_t* message) override;
     void HandleApbReport(const std::uint8_t* message) override;
     void HandleHolidayReport(const std::uint8_t* message) override;
-    void HandleCardStatusReport(const std::uint8_t*) override { }
+    void HandleCardStatusReport(const std::uint8_t* message) override;
     void HandleInOutReport(const std::uint8_t*) override { }
     void StopAutomationMailbox() override { }
 
@@ -299,6 +303,22 @@ public:
     KeptCardStatus LastCardStatus() const override;
     void RestartBlockSequence() override { BlockSequence = 0; }
 
+    // ---- The user properties dialog and the small card-holder dialogs ----
+    // The user dialog while it exists; the pump's card status reports reach it through this.
+    QPointer<TfrmUserDetail> UserDetail;
+    // Shows the user dialog modally and returns its result; tests drive it instead.
+    std::function<int(TfrmUserDetail&)> ExecUserDetail;
+    // The record number of the card holder the user dialog saved last.
+    qint64 LastUserRecord = 0;
+    // The card number the user dialog's OK added (0: none), read before the dialog was freed.
+    qint64 LastAddedCardNumber = 0;
+    bool AskForgiveRange(bool singleCard, QString& first, QString& last) override;
+    // Shows a small dialog modally and returns its result; tests fill and answer it instead.
+    std::function<int(QDialog&)> ExecSmallDialog;
+    // The Find User dialog on the user list.
+    void FindUser();
+    // The Who's In dialog: the in/out and department filters of the user list; true after OK.
+    bool ChooseUserFilter();
 
 private:
     enum class GroupRangeKind { Void, Modify };

@@ -2,6 +2,7 @@
 // its row count, its sort order and the captions of the custom card-holder fields.
 #include "cards/BusyCursor.h"
 #include "cards/TagUserForm.h"
+#include "cards/UserFieldCaptions.h"
 #include "data/DataModule.h"
 #include "services/CardHolderHostServices.h"
 #include "services/ExplorerServices.h"
@@ -33,7 +34,7 @@ const char* const kOutCondition = "(USER_6=Padr('OUT',12,' '))";
 
 // A custom card-holder field: its column, default caption, sort items and column items, in the order of
 // the preferences' labels.
-struct UserFieldCaption {
+struct UserFieldEntry {
     const char* Field;
     int TextId;
     const char* Suffix; // after the text, for "User 1" and "Vehicle 1"
@@ -41,7 +42,7 @@ struct UserFieldCaption {
     const char* ColumnItems[2];
 };
 
-const UserFieldCaption kUserFields[] = {
+const UserFieldEntry kUserFields[] = {
     { "USER_1", kUser, " 1", { "ByUser11", "ByUser12" }, { "ViewColUser1", "ViewColUser11" } },
     { "USER_2", kUser, " 2", { "ByUser21", "ByUser22" }, { "ViewColUser2", "ViewColUser21" } },
     { "USER_7", kUser, " 3", { "ByUser31", "ByUser32" }, { "ViewColUser3", "ViewColUser31" } },
@@ -80,6 +81,14 @@ bool ItemChecked(CardHolderHostServices& host, const char* name)
 }
 
 } // namespace
+
+QString UserFieldCaption(const CardHolderHostServices& host, int field)
+{
+    if (field < 0 || field >= int(std::size(kUserFields)))
+        return {};
+    const QString label = host.UserFieldLabel(field);
+    return label.isEmpty() ? LoadLangString(kUserFields[field].TextId) + kUserFields[field].Suffix : label;
+}
 
 QString FormatDosDateTime(qint64 value)
 {
@@ -225,9 +234,8 @@ void TTagUserForm::ApplyUserSortMode(int mode)
 void TTagUserForm::ApplyUserFieldCaptions()
 {
     for (int field = 0; field < int(std::size(kUserFields)); ++field) {
-        const UserFieldCaption& f = kUserFields[field];
-        const QString label = host_->UserFieldLabel(field);
-        const QString caption = label.isEmpty() ? LoadLangString(f.TextId) + f.Suffix : label;
+        const UserFieldEntry& f = kUserFields[field];
+        const QString caption = UserFieldCaption(*host_, field);
         host_->SetUserFieldDisplayLabel(f.Field, caption);
         for (const char* item : f.SortItems)
             if (QAction* action = host_->Item(item))

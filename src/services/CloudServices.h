@@ -91,4 +91,11 @@ public:
     virtual void CloudReplaceReader(const QString& /*location*/, const QString& /*oldName*/, const QString& /*newName*/) { }
     // The current READERS row's reader has a new node address.
     virtual void CloudUpdateReaderNodeId(ads::TAdsDataSet& /*readers*/) { }
+
+    // ---- The user dialog's card holder (the current row of cardHolder) ----
+    // Puts the card holder to the cloud under the card number the cloud holds (the number before an edit);
+    // true when the cloud took it.
+    virtual bool CloudUpdateUser(ads::TAdsDataSet& /*cardHolder*/, int /*cloudCard*/) { return false; }
+    // Posts the card holder's photo file; true when the cloud took it.
+    virtual bool CloudUploadUserPhoto(ads::TAdsDataSet& /*cardHolder*/) { return false; }
 };

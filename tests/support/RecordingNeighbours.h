@@ -615,6 +615,17 @@ struct RecordingCloud : CloudServices {
     {
         calls << QString("CloudForgiveUserRange %1 %2 %3").arg(location).arg(first).arg(last);
     }
+    // The user dialog's card holder: "CloudUpdateUser <cloud card> <card>", "CloudUploadUserPhoto <file>".
+    bool CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard) override
+    {
+        calls << QString("CloudUpdateUser %1 %2").arg(cloudCard).arg(cardHolder.FieldByName("USERNUM").AsInteger());
+        return acceptUsers;
+    }
+    bool CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder) override
+    {
+        calls << "CloudUploadUserPhoto " + cardHolder.FieldByName("PHOTFNAME").AsString().trimmed();
+        return true;
+    }
 };
 
 // Installs the recorders in Neighbours and removes them again.

@@ -1,0 +1,38 @@
+#pragma once
+// TCardStatusForm: "Card Status". Shows the card status listing that a panel dialog read from a
+// reader, under a heading row of five column captions the caller sets; prints it or closes.
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+class TCardStatusForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCardStatusForm(QWidget* parent = nullptr);
+
+    QLabel* pnlCardNum;
+    QLabel* pnlZone;
+    QLabel* pnlLimUse;
+    QLabel* pnlValue;
+    QLabel* PnlUserName;
+    QTextEdit* CardsRichEdit;
+    QPushButton* btnClose;
+    QPushButton* btnPrint;
+
+    // Prints a text under a title; the printer by default, tests replace it.
+    std::function<void(const QString& title, const QString& text)> PrintText;
+
+    void AddLine(const QString& line);
+    // Prints the selection, or every line when nothing is selected (and leaves nothing selected).
+    void btnPrintClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+};
+
+// Prints text on the default printer with title as the document name.
+void PrintPlainText(const QString& title, const QString& text);

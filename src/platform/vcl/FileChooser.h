@@ -1,0 +1,44 @@
+#pragma once
+// The one way the program asks the operator for a file to open. Tests install a FileChooserRecorder:
+// the chooser is then never shown; each request is recorded (caption and filter) and answered from the
+// recorder's queue of paths, or, when the queue is empty, as a cancelled choice.
+#include <QString>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+namespace vcl {
+
+// Shows an open-file chooser and returns the chosen path; empty when nothing was chosen. The filter
+// is written as pairs "description|patterns|description|patterns" (patterns separated by ';').
+QString OpenFileName(const QString& filter, QWidget* parent = nullptr, const QString& caption = QString());
+
+// The pairs filter as the file chooser writes it: "description (patterns);;...".
+QString ChooserFilter(const QString& pairs);
+
+struct ChooserRequest {
+    QString caption;
+    QString filter;
+};
+
+class FileChooserRecorder {
+public:
+    FileChooserRecorder();
+    ~FileChooserRecorder();
+    FileChooserRecorder(const FileChooserRecorder&) = delete;
+    FileChooserRecorder& operator=(const FileChooserRecorder&) = delete;
+
+    // The next choosers answer these paths, in order (an empty path: cancelled).
+    void Answer(const QString& path) { answers_.push_back(path); }
+    const std::vector<ChooserRequest>& Requests() const { return requests_; }
+
+private:
+    friend QString OpenFileName(const QString&, QWidget*, const QString&);
+    QString Take(const ChooserRequest& request);
+
+    std::deque<QString> answers_;
+    std::vector<ChooserRequest> requests_;
+};
+
+} // namespace vcl
