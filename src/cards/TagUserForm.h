@@ -17,6 +17,7 @@
 #include "services/CardHolderServices.h"
 #include "platform/ads/Table.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,7 @@ class TQVProtocolForm;
 }
 class TThreadBuildDownload;
 class TfrmAddUsrBlk;
+class QTreeWidgetItem;
 namespace vcl {
 class TTimer;
 }
@@ -127,7 +129,7 @@ public:
     bool InOutRefreshRunning() const override;
     bool TimeZoneSendRunning() const override;
     bool HolidaySendRunning() const override;
-    void AbortInOutRefresh() override { }
+    void AbortInOutRefresh() override { InOutAborted = true; }
     void AbortTimeZoneSend() override;
     void AbortHolidaySend() override;
     void AbortAddUserBlock() override { RangeAddAborted = true; }
@@ -147,7 +149,7 @@ public:
     void HandleApbReport(const std::uint8_t* message) override;
     void HandleHolidayReport(const std::uint8_t* message) override;
     void HandleCardStatusReport(const std::uint8_t*) override { }
-    void HandleInOutReport(const std::uint8_t*) override { }
+    void HandleInOutReport(const std::uint8_t* message) override;
     void StopAutomationMailbox() override { }
 
     // ---- Download list of a full send ----
@@ -252,7 +254,6 @@ public:
     void SendUsersToAllReaders() override { btnSendAllClick(); }
     void StartCardSend(bool changesOnly) override { changesOnly ? btnRefreshRdrClick() : btnSendAllClick(); }
     void StartAutoCardSend();
-    void StartMailboxCardSend() { StartAutoCardSend(); }
     void TmrCardMsgEventTimer();
     void tmrGeneralTimer();
     void AbortCardSend() override;
@@ -289,6 +290,38 @@ public:
     void SetCardRetryCount(int count) override { CardBlockRetries = count; }
     KeptCardStatus LastCardStatus() const override;
     void RestartBlockSequence() override { BlockSequence = 0; }
+
+    // ---- In/Out refresh: the readers' IN/OUT state of every card holder of the connected location ----
+    struct InOutJobStep {
+        void (TTagUserForm::*Routine)();
+        bool TTagUserForm::*Done;
+        int RetryLimit;
+        int TimeoutTicks; // ticks of TmrInOutEvent
+        int StatusText;
+    };
+    static const InOutJobStep InOutJobSteps[2];
+    int InOutStep = 0;
+    int InOutTicks = 0; // 0: the step starts at the next tick
+    int InOutStepRetries = 0;
+    int InOutRetries = 0; // reply time-outs of the current request
+    bool InOutAborted = false;
+    bool InOutStepDone = false;
+    bool InOutExtendedPanel = false;
+    int InOutPort = 0;
+    std::uint8_t InOutNode = 0;
+    quint16 InOutCard = 0; // the card of the request awaited
+    void RefreshInOut();
+    void TmrInOutEventTimer();
+    void InOutStepStart();
+    // A reply time-out of the current request (tmrGeneral while no card send runs).
+    void InOutReplyTimeout();
+
+    // ---- Automation mailbox: card sends asked for in "autoCmds.ini", and the daily send ----
+    void tmrSendTimer();
+    // The unattended full send of the connected location, recorded in the mailbox.
+    void StartMailboxCardSend();
+    // The mailbox file of this installation.
+    QString MailboxPath() const;
 
 
 private:
@@ -330,6 +363,33 @@ private:
     int cardProgress_ = 0, cardProgressTotal_ = 0;
     bool skipped_ = false;
     std::unique_ptr<TThreadBuildDownload> buildWorker_;
+    // In/Out refresh.
+    struct InOutTableState {
+        bool Saved = false;
+        QString IndexName;
+        QString FilterText;
+        QVariantList FilterParams;
+        bool Filtered = false;
+        qint64 RecNo = 0;
+    } inOutSavedTable_;
+    int inOutProgress_ = 0, inOutProgressTotal_ = 0;
+    void InOutStatus(const QString& text);
+    void RestoreInOutTable();
+    void EndInOutJob(int statusText);
+    void RequestInOut();
+    void ApplyInOutState(int card, int state);
+    void ApplyInOutBlock(const std::uint8_t* message, int blockStart);
+    // Automation mailbox.
+    void MailboxSingleLocation(const QString& location);
+    void MailboxAllLocations();
+    // Connects the location of the node unattended and waits for its login job; false when it did not
+    // connect or the program shuts down meanwhile.
+    bool ConnectForMailbox(QTreeWidgetItem* node);
+    bool ShuttingDown() const;
+    std::optional<QDate> DailySendDue();
+    void LogMailboxRefusal(const QString& reason);
+    QString mailboxRefusal_; // the refusal logged last; empty while the file is usable
+    std::optional<QDate> dailyPending_; // the day whose daily send waits for an idle moment
 };
 
 // '&' characters removed (they mark accelerators in captions).

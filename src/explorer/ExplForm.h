@@ -468,7 +468,7 @@ public:
     void btnCheckRdrsClick();
     void TmrCheckActiveEventTimer();
     // Marks the reader answering or not everywhere; READERS must be on the reader's row.
-    void SetReaderOnline(const QString& reader, int node, bool online);
+    void SetReaderOnline(const QString& reader, int node, bool online) override;
     void SendLockdownDefaults();
     // Request Reader Status to the entry at ReaderPollIndex; the first entry from from on that has a link and
     // was not heard from (ReaderPollCount when none).

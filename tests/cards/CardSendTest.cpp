@@ -11,6 +11,7 @@
 #include "data/DownloadLists.h"
 #include "data/DownloadSites.h"
 #include "mainwin/MainForm.h"
+#include "services/AutomationMailbox.h"
 #include "services/NodeTables.h"
 #include "services/SiteTreeNodes.h"
 #include "sim/ReaderCards.h"
@@ -446,7 +447,7 @@ TEST_F(CardSendLine, AnUnattendedSendWithoutReadersAbortsWithoutABoxAndWritesThe
     cards->StartAutoCardSend();
     RunJob();
     EXPECT_TRUE(boxes.Shown().empty());
-    vcl::TIniFile ini(folder.path() + "/autoCmds.ini");
+    vcl::TIniFile ini(TAutomationMailbox::PathFor(folder.path() + '/'));
     EXPECT_EQ(ini.ReadString("card send", "result", {}), "Aborted card send");
     EXPECT_TRUE(ini.ReadBool("card send", "error", false));
 }

@@ -379,6 +379,10 @@ struct RecordingExplorerReplies : ExplorerReplyServices {
         calls << QString("SetReaderNodeState %1 %2 %3").arg(state).arg(reader.trimmed()).arg(node);
     }
     bool FindReaderBySerial(const QString& serial) override { return serials.contains(serial); }
+    void SetReaderOnline(const QString& reader, int node, bool online) override
+    {
+        calls << QString("SetReaderOnline %1 %2 %3").arg(reader).arg(node).arg(online);
+    }
 };
 
 struct RecordingCardHolderReplies : CardHolderReplyServices {
@@ -474,6 +478,11 @@ struct RecordingTransactionReplies : TransactionReplyServices {
 
 struct RecordingCloud : CloudServices {
     QStringList calls;
+    void CloudUpdateUserInOut(int card, const QString& location, const QString& inOut, const QString& date,
+        const QString& time) override
+    {
+        calls << QString("CloudUpdateUserInOut %1 %2 '%3' '%4' '%5'").arg(card).arg(location, inOut, date, time);
+    }
     void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString&) override
     {
         calls << QString("CloudSetReaderLogin %1 %2").arg(reader.trimmed()).arg(loggedIn);
