@@ -432,7 +432,8 @@ void TTagUserForm::tmrGeneralTimer()
 {
     tmrGeneral->SetEnabled(false);
     if (!TmrCardMsgEvent->Enabled()) {
-        InOutReplyTimeout();
+        if (TmrInOutEvent->Enabled() && !InOutStepDone)
+            InOutReplyTimeout();
         return;
     }
     try {
@@ -528,4 +529,22 @@ void TTagUserForm::tmrGeneralTimer()
         FormExceptionHandler1Exception(&error);
         CardSendAbortFlag = true;
     }
+}
+
+// The In/Out refresh's request went unanswered: asked again three times, then the reader is marked off
+// line and the refresh stops.
+void TTagUserForm::InOutReplyTimeout()
+{
+    if (InOutRetries++ < 3) {
+        CardStatus(LoadLangString(kRetry));
+        if (Engine)
+            Engine->TxRequestInOut(static_cast<comm::PortHandle>(InOutPort), std::uint8_t(InOutNode), InOutCard);
+        tmrGeneral->SetEnabled(true);
+        return;
+    }
+    ads::TAdsTable& readers = DM->ApllReaders;
+    if (Neighbours.Explorer && readers.Active() && !readers.Eof())
+        Neighbours.Explorer->SetReaderOnline(readers.FieldByName("READER_ID").AsString().trimmed(), InOutNode, false);
+    CardStatus(LoadLangString(kErrorLimit));
+    InOutAborted = true;
 }

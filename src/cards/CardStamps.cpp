@@ -8,6 +8,8 @@
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
 #include "services/CardHolderHostServices.h"
+#include "services/ExplorerServices.h"
+#include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
@@ -241,7 +243,9 @@ void TTagUserForm::CardStepSendStamp()
         if (!locations.Eof()) {
             locations.Edit();
             locations.FieldByName("TIMESTAMP1").SetInteger(stamp);
-            locations.FieldByName("SENDCOK").SetString(QString());
+            // A connect that left a connection group unopened marked a full send: that mark stays.
+            if (!Neighbours.Explorer || !Neighbours.Explorer->ConnectIncomplete())
+                locations.FieldByName("SENDCOK").SetString(QString());
             locations.Post();
             if (host_) {
                 if (QAction* changes = host_->Item("btnSendChanges"))

@@ -220,6 +220,7 @@ void TTagUserForm::InOutStepStart()
     members.Open();
     const QString inGroup = LoadLangString(kInReaders), outGroup = LoadLangString(kOutReaders);
     bool someQualified = false;
+    QString chosen;
     for (readers.First(); !readers.Eof(); readers.Next()) {
         const qint64 model = readers.FieldByName("RDR_TYPE").AsInteger();
         const bool capable = readers.FieldByName("SW_REV").AsInteger() >= kFirstInOutRevision
@@ -235,9 +236,10 @@ void TTagUserForm::InOutStepStart()
             if (members.FieldByName("NODE_ID").AsInteger() == node
                 && members.FieldByName("READER_ID").AsString().trimmed() == name
                 && (group == inGroup || group == outGroup)) {
-                InOutNode = std::uint8_t(node);
+                InOutNode = int(node);
                 InOutPort = int(port);
                 InOutExtendedPanel = model >= kFirstExtendedModel;
+                chosen = name;
                 break;
             }
         }
@@ -248,6 +250,9 @@ void TTagUserForm::InOutStepStart()
         InOutAborted = true;
         return;
     }
+    // The data module's reader row is the one a silent reader's time-out marks off line.
+    if (Neighbours.Explorer)
+        Neighbours.Explorer->FindReaderRecord(chosen, location);
 
     ads::TAdsTable& users = DM->AplCrdUsr;
     if (!users.Active())
@@ -279,7 +284,7 @@ void TTagUserForm::RequestInOut()
 {
     InOutTicks = 1;
     if (Engine)
-        Engine->TxRequestInOut(static_cast<comm::PortHandle>(InOutPort), InOutNode, InOutCard);
+        Engine->TxRequestInOut(static_cast<comm::PortHandle>(InOutPort), std::uint8_t(InOutNode), InOutCard);
     tmrGeneral->SetInterval(kReplyTimeout);
     tmrGeneral->SetEnabled(true);
 }
@@ -390,31 +395,4 @@ void TTagUserForm::ApplyInOutBlock(const std::uint8_t* message, int blockStart)
         users.Next();
     }
     InOutStepDone = true;
-}
-
-void TTagUserForm::InOutReplyTimeout()
-{
-    if (!TmrInOutEvent->Enabled() || InOutStepDone)
-        return;
-    if (InOutRetries++ < 3) {
-        InOutStatus(LoadLangString(kRetry));
-        RequestInOut();
-        return;
-    }
-    if (Neighbours.ExplorerReplies) {
-        QString reader;
-        ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
-        readers.SetFilter(kLocationFilter, { ConnectedLocationName() });
-        readers.SetFiltered(true);
-        readers.Open();
-        for (readers.First(); !readers.Eof(); readers.Next())
-            if (readers.FieldByName("NODE_ID").AsInteger() == InOutNode
-                && readers.FieldByName("COM_HANDEL").AsInteger() == InOutPort) {
-                reader = readers.FieldByName("READER_ID").AsString().trimmed();
-                break;
-            }
-        Neighbours.ExplorerReplies->SetReaderOnline(reader, InOutNode, false);
-    }
-    InOutStatus(LoadLangString(kErrorLimit));
-    InOutAborted = true;
 }

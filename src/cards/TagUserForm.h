@@ -284,6 +284,15 @@ public:
     bool BuildNextPinBlock();
     void SendNextPinBlock(const std::uint8_t* message) override;
 
+    // ---- In/Out refresh: the request the reply time-out repeats ----
+    bool InOutStepDone = true; // false while a reply to Request In/Out is awaited
+    int InOutRetries = 0;
+    bool InOutAborted = false;
+    int InOutPort = 0;
+    int InOutNode = 0;
+    quint16 InOutCard = 0;
+    void InOutReplyTimeout();
+
     bool CardStepDone() const override { return ScdDone != 0; }
     bool PinStepDone() const override { return SpiDone != 0; }
     bool TimeStampStepDone() const override { return StsDone != 0; }
@@ -303,18 +312,11 @@ public:
     int InOutStep = 0;
     int InOutTicks = 0; // 0: the step starts at the next tick
     int InOutStepRetries = 0;
-    int InOutRetries = 0; // reply time-outs of the current request
-    bool InOutAborted = false;
-    bool InOutStepDone = false;
     bool InOutExtendedPanel = false;
-    int InOutPort = 0;
-    std::uint8_t InOutNode = 0;
-    quint16 InOutCard = 0; // the card of the request awaited
+    // InOutStepDone, InOutRetries, InOutAborted, InOutPort, InOutNode, InOutCard: with the reply time-out.
     void RefreshInOut();
     void TmrInOutEventTimer();
     void InOutStepStart();
-    // A reply time-out of the current request (tmrGeneral while no card send runs).
-    void InOutReplyTimeout();
 
     // ---- Automation mailbox: card sends asked for in "autoCmds.ini", and the daily send ----
     void tmrSendTimer();

@@ -72,11 +72,10 @@ void TDM::AplCrdUsrAfterPost(ads::TAdsDataSet& table)
         const bool groupChanged = group != engine.EditOldGroup;
         const bool locationChanged = location.compare(engine.EditOldLocation, Qt::CaseInsensitive) != 0;
         if (cardChanged || groupChanged || locationChanged) {
-            // The old card leaves the old location's readers; the card as it is now joins the
-            // readers of its location. An in/out change in the same post changes nothing of this.
-            if (cardChanged || locationChanged)
-                Report(
-                    engine, engine.EditOldCardNumber, engine.EditOldLocation, LoadLangString(kVoidUsersText));
+            // The old card leaves every reader of the old location, those of the old access group
+            // among them; the card as it is now joins the readers of its group. An in/out change in
+            // the same post changes nothing of this.
+            Report(engine, engine.EditOldCardNumber, engine.EditOldLocation, LoadLangString(kVoidUsersText));
             Report(engine, card, location, group);
         } else if (inOut != engine.EditOldInOut) {
             // Only the in/out state changed (the in/out bookkeeping): the readers hold nothing of it.

@@ -298,6 +298,7 @@ public:
     int LastSlotIndex() const override { return LastSlotIndex_; }
     bool DisconnectInProgress() const override { return DisconnectInProgress_; }
     int OpenGroupCount() const override { return OpenGroupCount_; }
+    bool ConnectIncomplete() const override { return PartialConnection; }
     bool StatusPollRunning() const override;
     void SetGeneralTimerEnabled(bool enabled) override;
     void SetDoorStatePassDone(bool done) override { DoorStatePassDone = done; }

@@ -75,6 +75,4 @@ public:
         = 0;
     // Positions the data module's READERS table on the reader with that serial number.
     virtual bool FindReaderBySerial(const QString& serial) = 0;
-    // Marks the reader of the connected location on line or off line (its row, tree node and cloud).
-    virtual void SetReaderOnline(const QString& /*reader*/, int /*node*/, bool /*online*/) { }
 };

@@ -179,4 +179,8 @@ public:
         const QString& /*targetLocation*/, int /*targetData*/)
     {
     }
+    // The last connect left a connection group of the location unopened (it then marked a full send).
+    virtual bool ConnectIncomplete() const { return false; }
+    // Marks the reader answering or not everywhere; the data module's READERS stands on its row.
+    virtual void SetReaderOnline(const QString& /*reader*/, int /*node*/, bool /*online*/) { }
 };

@@ -19,6 +19,7 @@
 #include "sim/TcpPanelSimulator.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"
+#include "widgets/JobDialog.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppPaths.h"
@@ -303,12 +304,17 @@ TEST_F(FirstShowTest, CloseSequences)
         bool closed;
         QStringList backups;
         QStringList started;
+        bool sendStarted = false;
     };
     const QString unwritable = LoadLangString(4882);
+    // No changes wait in an answer table, so the close offers the full send, which asks once more.
+    const QString sendAll = LoadLangString(373) + ": " + Location + " - " + LoadLangString(368);
     const Case cases[] = {
         { "plain close", false, false, PrivFull, 3, {}, true, {}, {}, true, {}, {} },
-        { "unsent changes, Yes", true, false, PrivFull, 3, {}, true, { vcl::mrYes }, { LoadLangString(330) },
-            false, {}, {} },
+        { "unsent changes, Yes", true, false, PrivFull, 3, {}, true, { vcl::mrYes, vcl::mrYes },
+            { LoadLangString(330), sendAll }, false, {}, {}, true },
+        { "unsent changes, Yes, the full send declined", true, false, PrivFull, 3, {}, true,
+            { vcl::mrYes, vcl::mrNo }, { LoadLangString(330), sendAll }, false, {}, {}, false },
         { "unsent changes, No", true, false, PrivFull, 3, {}, true, { vcl::mrNo }, { LoadLangString(330) }, true,
             {}, {} },
         { "no backup handler, no question", false, false, PrivFull, 3, {}, true, {}, {}, true, {}, {} },
@@ -366,6 +372,13 @@ TEST_F(FirstShowTest, CloseSequences)
         EXPECT_EQ(!form.isVisible(), c.closed);
         EXPECT_EQ(backups, c.backups);
         EXPECT_EQ(started, c.started);
+        EXPECT_EQ(program.CardHolders->CardSendRunning(), c.sendStarted);
+        if (program.CardHolders->CardSendRunning()) {
+            // The send the close started is not the subject here: it ends before the window does.
+            program.CardHolders->TmrCardMsgEvent->SetEnabled(false);
+            if (frmTagUpdateWait)
+                FinishJobDialog(frmTagUpdateWait);
+        }
         // A close that went on stored the location and disconnected it; one that stopped changed nothing.
         EXPECT_EQ(ConnectedLocationNode == nullptr, c.closed);
         EXPECT_EQ(vcl::Registry::ReadString("Com", "lastLocation"), c.closed ? Location : "before the close");

@@ -1,6 +1,8 @@
-// The card send on the real engine, the main window's message pump and simulated readers behind a
-// converter on loopback TCP, every timer on the test clock: a model-1 reader (node 5), an extended
-// PIN panel (node 6) and a model-3 reader (node 7) of "Main". After each send the readers' card
+// The card send on the real engine, the main window's message pump and simulated readers behind two
+// converters on loopback TCP, every timer on the test clock. "North" is a plain converter with a
+// model-1 reader (Front, node 5), a model-3 reader (Back, node 7) and an extended reader (Gate, node 8)
+// that gets no PINs without a panel gateway; "South" is a panel gateway with an extended PIN panel
+// (Panel, node 6) and a model-3 reader (Side) on node 5 again. After each send the readers' card
 // tables must equal, card for card, what the database gives them.
 #include "cards/RecordingHost.h"
 #include "cards/TagUserForm.h"
@@ -31,6 +33,7 @@
 #include <QTreeWidgetItem>
 #include <atomic>
 #include <chrono>
+#include <set>
 
 using namespace std::chrono_literals;
 using namespace downloadsites;
@@ -56,6 +59,60 @@ struct SendHost : RecordingHost {
     bool PinSendOn() const override { return pins; }
 };
 
+// One converter with its readers, and the bytes that went each way: what the engine took from its
+// transmit ring must have reached the simulator, and the simulator's answers the engine's receive ring,
+// before virtual time goes on.
+struct Line {
+    explicit Line(const char* name)
+        : name(name)
+    {
+        bus.SetPassword(Password);
+        bus.SetResponder([this](const sim::ReceivedMessage& message) {
+            std::vector<sim::Bytes> answers = readers.Answer(message).value_or(std::vector<sim::Bytes> {});
+            for (const sim::Bytes& answer : answers)
+                answerBytes += sim::PanelBus::Frame(answer).size();
+            handledBytes += 1 + message.bytes.size(); // as the transmit ring keeps it: length byte first
+            return answers;
+        });
+    }
+
+    // Messages of a type the PC sent to a node, in order.
+    std::vector<sim::Bytes> SentTo(int node, std::uint8_t type) const
+    {
+        std::vector<sim::Bytes> out;
+        for (const sim::ReceivedMessage& m : bus.Received())
+            if (m.bytes.size() > 3 && m.bytes[0] == node && m.bytes[3] == type)
+                out.push_back(m.bytes);
+        return out;
+    }
+
+    QString name;
+    sim::PanelBus bus;
+    sim::TcpPanelSimulator converter { bus };
+    sim::ReaderCards readers;
+    std::atomic<std::size_t> handledBytes { 0 };
+    std::atomic<std::size_t> answerBytes { 0 };
+    comm::PortHandle handle = 0;
+    std::size_t sentBytes = 0, lastRead = 0;
+    std::size_t arrived = 0, lastWrite = 0;
+};
+
+// A reader of the site: its line, node, model and name.
+struct SiteReader {
+    const char* name;
+    int line;
+    int node;
+    int model;
+    const char* panel;
+};
+const SiteReader Readers[] = {
+    { "Front", 0, 5, 1, "" },
+    { "Back", 0, 7, 3, "" },
+    { "Gate", 0, 8, 4, "P2" },
+    { "Panel", 1, 6, 4, "P1" },
+    { "Side", 1, 5, 3, "" },
+};
+
 class CardSendLine : public DataModuleFixture {
 protected:
     void SetUp() override
@@ -74,24 +131,22 @@ protected:
         Neighbours.CardHolders = cards.get();
         Neighbours.CardHolderReplies = cards.get();
 
-        bus.SetPassword(Password);
-        bus.SetResponder([this](const sim::ReceivedMessage& message) {
-            std::vector<sim::Bytes> answers = readers.Answer(message).value_or(std::vector<sim::Bytes> {});
-            for (const sim::Bytes& answer : answers)
-                answerBytes += sim::PanelBus::Frame(answer).size();
-            ++handled;
-            return answers;
-        });
         engine.InitNetworkCom();
-        handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-        ASSERT_NE(handle, comm::OpenFailed);
-        ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
-        ASSERT_TRUE(converter.WaitForConnected(10s));
+        for (int i = 0; i < 2; ++i) {
+            Line& line = *lines[std::size_t(i)];
+            line.handle
+                = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(line.converter.Port()), 1, 1);
+            ASSERT_NE(line.handle, comm::OpenFailed);
+            ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(line.handle); }));
+            ASSERT_TRUE(line.converter.WaitForConnected(10s));
+            main.ConnectionSlots[std::size_t(i)].PortHandle = line.handle;
+            main.ConnectionSlots[std::size_t(i)].GroupName = line.name;
+        }
+        neighbours.explorerReplies.lastSlot = 1; // the pump reads both links
         ASSERT_TRUE(RealTimeUntil([&] { return !engineHost.RandWaitTimerEnabled(); }));
-        engine.Channel(handle)->gatewayType = 1; // the converter is a panel gateway
+        engine.Channel(north.handle)->gatewayType = 0; // a plain converter
+        engine.Channel(south.handle)->gatewayType = 1; // a panel gateway
         main.ProtocolEngine = &engine;
-        main.ConnectionSlots[0].PortHandle = handle;
-        main.ConnectionSlots[0].GroupName = "North";
         cards->Engine = &engine;
         location.setText(0, "Main");
         ConnectedLocationNode = &location;
@@ -108,17 +163,20 @@ protected:
         clock = std::make_unique<vcl::TestClock>();
         engine.TimingThread().SetTimeSource(
             [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
-        lastWrite = engine.Channel(handle)->rx.WriteIndex();
+        for (Line* line : lines) {
+            line->lastWrite = engine.Channel(line->handle)->rx.WriteIndex();
+            line->lastRead = engine.Channel(line->handle)->tx.ReadIndex();
+        }
         clock->SetSettle([this] { Settle(); });
         main.Timer1->SetEnabled(true);
-        (void)engine.getTxLightStatus();
     }
 
     void TearDown() override
     {
         main.Timer1->SetEnabled(false);
         clock.reset();
-        engine.closeTALVEXCom(handle);
+        for (Line* line : lines)
+            engine.closeTALVEXCom(line->handle);
         ConnectedLocationNode = nullptr;
         cards.reset();
         frmTagUpdateWait = nullptr;
@@ -128,13 +186,26 @@ protected:
 
     ads::TAdsConnection& db() { return dm->TalvexConnection; }
 
-    void AddSiteReader(const QString& name, int node, int model, const QString& panel = {})
+    static const SiteReader& Reader(const QString& name)
     {
-        AddRow(db(), "READERS.DBF",
-            { { "LOCATION", "Main" }, { "READER_ID", name }, { "NODE_ID", node }, { "GROUP_ID", "North" },
-                { "COM_HANDEL", handle }, { "COMM_OK", true }, { "RDR_TYPE", model }, { "SW_REV", 314 },
-                { "PANEL_SN", panel } });
-        readers.AddReader(std::uint8_t(node), 0x12345678);
+        for (const SiteReader& r : Readers)
+            if (name == r.name)
+                return r;
+        throw std::out_of_range(name.toStdString());
+    }
+    Line& LineOf(const QString& reader) { return *lines[std::size_t(Reader(reader).line)]; }
+    sim::ReaderCards& SimOf(const QString& reader) { return LineOf(reader).readers; }
+    std::uint8_t NodeOf(const QString& reader) { return std::uint8_t(Reader(reader).node); }
+    std::vector<sim::Bytes> SentTo(const QString& reader, std::uint8_t type)
+    {
+        return LineOf(reader).SentTo(NodeOf(reader), type);
+    }
+    std::map<int, int> Held(const QString& reader) { return SimOf(reader).CardsWithAccess(NodeOf(reader)); }
+    std::uint32_t StampOf(const QString& reader) { return SimOf(reader).Stamp(NodeOf(reader)); }
+    void ClearTraffic()
+    {
+        for (Line* line : lines)
+            line->bus.Clear();
     }
 
     void AddHolderPin(int card, const QString& group, const QVariant& pin = {})
@@ -142,29 +213,34 @@ protected:
         AddRow(db(), "CARDUS2.DBF", { { "LOCATION", "Main" }, { "USERNUM", card }, { "USRGRP_ID", group }, { "TAGNUM", pin } });
     }
 
-    // Staff opens every reader, Guests the PIN panel only; cards across the whole range, the model-1
-    // reader's top card and the last card among them.
+    // Staff opens every reader, Guests the PIN panel and Side only; every reader has its "Void Users"
+    // row with zone 0, as the explorer adds it. Cards across the whole range, the model-1 reader's top
+    // card and the last card among them.
     void FillSite()
     {
         AddLocation(db(), "Main");
         AddLocation(db(), "Annex");
-        AddSiteReader("Front", 5, 1);
-        AddSiteReader("Panel", 6, 4, "P1");
-        AddSiteReader("Back", 7, 3);
+        for (const SiteReader& r : Readers) {
+            const Line& line = *lines[std::size_t(r.line)];
+            AddRow(db(), "READERS.DBF",
+                { { "LOCATION", "Main" }, { "READER_ID", r.name }, { "NODE_ID", r.node }, { "GROUP_ID", line.name },
+                    { "COM_HANDEL", line.handle }, { "COMM_OK", true }, { "RDR_TYPE", r.model }, { "SW_REV", 314 },
+                    { "PANEL_SN", r.panel } });
+            lines[std::size_t(r.line)]->readers.AddReader(std::uint8_t(r.node), 0x12345678);
+            AddAccess(db(), "Main", LoadLangString(128), r.name, r.node, 0);
+        }
         AddAccess(db(), "Main", "Staff", "Front", 5, 2);
         AddAccess(db(), "Main", "Staff", "Panel", 6, 3);
         AddAccess(db(), "Main", "Staff", "Back", 7, 4);
+        AddAccess(db(), "Main", "Staff", "Gate", 8, 6);
+        AddAccess(db(), "Main", "Staff", "Side", 5, 7);
         AddAccess(db(), "Main", "Guests", "Panel", 6, 5);
-        AddAccess(db(), "Main", "Guests", "Back", 7, 0);
-        AddAccess(db(), "Main", "Guests", "Front", 5, 0);
-        // Every access group names every reader, with zone 0 where it gives no access.
-        for (const auto& [name, node] : { std::pair { "Front", 5 }, { "Panel", 6 }, { "Back", 7 } })
-            AddAccess(db(), "Main", LoadLangString(128), name, node, 0);
+        AddAccess(db(), "Main", "Guests", "Side", 5, 2);
         AddHolderPin(1, "Staff", 1234);
         AddHolderPin(2, "Guests", 4000000000u);
         for (int card = 10; card < 260; card += 3)
             AddHolderPin(card, card % 2 ? "Staff" : "Guests");
-        AddHolderPin(40, "Staff", 77);
+        AddHolderPin(41, "Staff", 77);
         AddHolderPin(1000, "Staff");
         AddHolderPin(65503, "Staff", 5);
         AddHolderPin(65504, "Staff");
@@ -172,15 +248,15 @@ protected:
         AddRow(db(), "CARDUS2.DBF", { { "LOCATION", "Annex" }, { "USERNUM", 3 }, { "USRGRP_ID", "Staff" } });
     }
 
-    // card -> zone each reader must hold, from the card holders and the access-group rows.
-    std::map<int, int> Expected(int node)
+    // card -> zone a reader must hold, from the card holders and the access-group rows.
+    std::map<int, int> Expected(const QString& reader)
     {
-        const int top = node == 5 ? 65503 : 65535;
+        const int top = Reader(reader).model == 1 ? 65503 : 65535;
         std::map<QString, int> zoneOf;
         ads::TAdsTable access(db(), "USRGRPRDR.DBF");
         access.Open();
         for (access.First(); !access.Eof(); access.Next())
-            if (access.FieldByName("NODE_ID").AsInteger() == node)
+            if (access.FieldByName("READER_ID").AsString().trimmed() == reader)
                 zoneOf[access.FieldByName("GROUP_ID").AsString().trimmed()] = int(access.FieldByName("TIME_ZONE").AsInteger());
         std::map<int, int> out;
         ads::TAdsTable users(db(), "CARDUS2.DBF");
@@ -225,19 +301,23 @@ protected:
 
     void Settle()
     {
-        if (!engine.getTxLightStatus())
-            return;
-        ++written;
-        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; })) << "frame " << written << " not received";
-        ASSERT_TRUE(RealTimeUntil([&] { return Arrived() >= answerBytes; })) << "answers not arrived";
+        for (Line* line : lines) {
+            const std::size_t read = engine.Channel(line->handle)->tx.ReadIndex();
+            line->sentBytes += (read + comm::TxRing::Size - line->lastRead) % comm::TxRing::Size;
+            line->lastRead = read;
+            ASSERT_TRUE(RealTimeUntil([&] { return line->handledBytes >= line->sentBytes; }))
+                << line->name.toStdString() << ": frames not received";
+            ASSERT_TRUE(RealTimeUntil([&] { return Arrived(*line) >= line->answerBytes; }))
+                << line->name.toStdString() << ": answers not arrived";
+        }
     }
 
-    std::size_t Arrived()
+    std::size_t Arrived(Line& line)
     {
-        const std::size_t write = engine.Channel(handle)->rx.WriteIndex();
-        arrived += (write + comm::RxRing::Size - lastWrite) % comm::RxRing::Size;
-        lastWrite = write;
-        return arrived;
+        const std::size_t write = engine.Channel(line.handle)->rx.WriteIndex();
+        line.arrived += (write + comm::RxRing::Size - line.lastWrite) % comm::RxRing::Size;
+        line.lastWrite = write;
+        return line.arrived;
     }
 
     void RunJob(std::int64_t limitMs = 600000)
@@ -257,18 +337,8 @@ protected:
 
     void ExpectReadersCurrent()
     {
-        for (int node : { 5, 6, 7 })
-            EXPECT_EQ(readers.CardsWithAccess(std::uint8_t(node)), Expected(node)) << "node " << node;
-    }
-
-    // Messages of a type the PC sent to a node, in order.
-    std::vector<sim::Bytes> SentTo(int node, std::uint8_t type)
-    {
-        std::vector<sim::Bytes> out;
-        for (const sim::ReceivedMessage& m : bus.Received())
-            if (m.bytes.size() > 3 && m.bytes[0] == node && m.bytes[3] == type)
-                out.push_back(m.bytes);
-        return out;
+        for (const SiteReader& r : Readers)
+            EXPECT_EQ(Held(r.name), Expected(r.name)) << r.name;
     }
 
     NeighbourScope neighbours;
@@ -276,15 +346,9 @@ protected:
     SendHost host;
     comm::QtEngineHost engineHost;
     comm::TQVProtocolForm engine { engineHost };
-    sim::PanelBus bus;
-    sim::TcpPanelSimulator converter { bus };
-    sim::ReaderCards readers;
-    std::atomic<std::size_t> handled { 0 };
-    std::atomic<std::size_t> answerBytes { 0 };
-    std::size_t written = 0;
-    std::size_t arrived = 0;
-    std::size_t lastWrite = 0;
-    comm::PortHandle handle = 0;
+    Line north { "North" };
+    Line south { "South" };
+    std::array<Line*, 2> lines { &north, &south };
     TQVMainForm main;
     QTreeWidgetItem location;
     std::unique_ptr<TfrmTagUpdateWait> job;
@@ -299,72 +363,114 @@ TEST_F(CardSendLine, AFullSendLeavesEveryReaderEqualToTheDatabaseWithTheNewStamp
     ExpectReadersCurrent();
     const quint32 stamp = quint32(LocationField("TIMESTAMP1").toLongLong());
     EXPECT_EQ(stamp >> 16, CardSendTimeStamp(QDateTime(QDate(2026, 1, 5), QTime(9, 0))) >> 16); // the day of the send
-    for (int node : { 5, 6, 7 })
-        EXPECT_EQ(readers.Stamp(std::uint8_t(node)), stamp) << node;
-    EXPECT_EQ(readers.PinsSet(6), ExpectedPins());
-    EXPECT_EQ(readers.PinClears(6), 1);
+    for (const SiteReader& r : Readers)
+        EXPECT_EQ(StampOf(r.name), stamp) << r.name;
+    // PINs reach the extended panel behind the gateway only.
+    EXPECT_EQ(south.readers.PinsSet(6), ExpectedPins());
+    EXPECT_EQ(south.readers.PinClears(6), 1);
+    for (const char* reader : { "Gate", "Front", "Side" })
+        EXPECT_TRUE(SentTo(reader, MessageType::SetPinRange).empty()) << reader;
     EXPECT_TRUE(LocationField("SENDCOK").toString().trimmed().isEmpty());
     const QString answer = download::AnswerTableName("Main");
     EXPECT_TRUE(!ads::TableExists(db(), answer) || TableRows(db(), answer).isEmpty());
+    EXPECT_TRUE(host.Item("btnSendFull")->isVisible());
+    EXPECT_FALSE(host.Item("btnSendChanges")->isVisible());
     EXPECT_TRUE(job->DetailLines().contains(LoadLangString(205)));
-    // Extended readers get bit 7 on every card message; the model-1 reader never a card above 65503.
-    for (const sim::Bytes& m : SentTo(6, MessageType::SetCardStatus))
-        EXPECT_TRUE(m[2] & 0x80);
-    for (const sim::Bytes& m : SentTo(5, MessageType::ProgramCards))
+    // Extended readers get bit 7 on every card message, the others never; the model-1 reader never a
+    // card above 65503.
+    for (const char* reader : { "Panel", "Gate", "Side", "Back" })
+        for (const sim::Bytes& m : SentTo(reader, MessageType::SetCardStatus))
+            EXPECT_EQ(bool(m[2] & 0x80), Reader(reader).model >= 4) << reader;
+    for (const sim::Bytes& m : SentTo("Front", MessageType::ProgramCards))
         EXPECT_LE(m[8] << 8 | m[9], 65503);
     EXPECT_EQ(host.warnings, QStringList {});
 }
 
-TEST_F(CardSendLine, AChangesSendCarriesOnlyChangedCardsAndAResetReaderGetsTheFullImageAfterTheQuestion)
+TEST_F(CardSendLine, AChangesSendCarriesOnlyChangedCardsAndAResetReaderGetsTheFullImage)
 {
     SendFull();
     ASSERT_TRUE(LocationField("SENDCOK").toString().trimmed().isEmpty());
-    const int clearsBefore = int(SentTo(5, MessageType::ProgramCards).size());
+    struct Case {
+        const char* name;
+        bool unattended;
+        int added, regrouped, deleted, joined; // 13 and 19 are Staff, 16 and 22 Guests
+    };
+    const Case cases[] = {
+        { "attended: the question, answered All", false, 500, 13, 1000, 16 },
+        { "unattended: no question", true, 501, 19, 41, 22 },
+    };
+    int rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The edits are made while the location is disconnected: no reader has a port.
+        ASSERT_TRUE(dm->ExecSql("test", "UPDATE [READERS.DBF] SET COM_HANDEL = 0", {}, rows));
+        ads::TAdsTable& users = dm->AplCrdUsr;
+        users.Append();
+        users.FieldByName("USERNUM").SetInteger(c.added);
+        users.FieldByName("USRGRP_ID").SetString("Staff");
+        users.Post();
+        for (const auto& [card, group] : { std::pair { c.regrouped, "Guests" }, { c.joined, "Staff" } }) {
+            ASSERT_TRUE(users.Locate("USERNUM", { card }));
+            users.Edit();
+            users.FieldByName("USRGRP_ID").SetString(group);
+            users.Post();
+        }
+        ASSERT_TRUE(users.Locate("USERNUM", { c.deleted }));
+        users.Delete();
+        ASSERT_EQ(LocationField("SENDCOK").toString().trimmed(), "T");
+        for (Line* line : lines)
+            ASSERT_TRUE(dm->ExecSql("test", "UPDATE [READERS.DBF] SET COM_HANDEL = ? WHERE GROUP_ID = ?",
+                { line->handle, line->name }, rows));
 
-    ads::TAdsTable& users = dm->AplCrdUsr;
-    users.Append();
-    users.FieldByName("USERNUM").SetInteger(500);
-    users.FieldByName("USRGRP_ID").SetString("Staff");
-    users.Post();
-    ASSERT_TRUE(users.Locate("USERNUM", { 13 }));
-    users.Edit();
-    users.FieldByName("USRGRP_ID").SetString("Guests");
-    users.Post();
-    ASSERT_TRUE(users.Locate("USERNUM", { 1000 }));
-    users.Delete();
-    ASSERT_EQ(LocationField("SENDCOK").toString().trimmed(), "T");
+        SimOf("Back").ResetMemory(7);
+        ClearTraffic();
+        boxes.Clear();
+        boxes.Answer(vcl::mrAll);
+        cards->btnRefreshRdrClick();
+        host.state.Unattended = c.unattended;
+        RunJob();
 
-    readers.ResetMemory(7);
-    bus.Clear();
-    boxes.Clear();
-    boxes.Answer(vcl::mrAll);
-    cards->btnRefreshRdrClick();
-    RunJob();
-
-    ExpectReadersCurrent();
-    EXPECT_EQ(int(SentTo(5, MessageType::ProgramCards).size()), 0) << clearsBefore;
-    EXPECT_EQ(SentTo(5, MessageType::RequestTimeStamp).size(), 1u);
-    EXPECT_FALSE(SentTo(5, MessageType::SetCardStatus).empty());
-    EXPECT_FALSE(SentTo(7, MessageType::ProgramCards).empty()); // the full image
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_TRUE(boxes.Shown()[0].text.startsWith(LoadLangString(353) + "Back"));
-    const quint32 stamp = quint32(LocationField("TIMESTAMP1").toLongLong());
-    for (int node : { 5, 6, 7 })
-        EXPECT_EQ(readers.Stamp(std::uint8_t(node)), stamp) << node;
+        ExpectReadersCurrent();
+        const std::set<int> changed { c.added, c.regrouped, c.deleted, c.joined };
+        for (const char* reader : { "Front", "Gate", "Panel", "Side" }) {
+            SCOPED_TRACE(reader);
+            EXPECT_TRUE(SentTo(reader, MessageType::ProgramCards).empty());
+            EXPECT_EQ(SentTo(reader, MessageType::RequestTimeStamp).size(), 1u);
+            EXPECT_EQ(SentTo(reader, MessageType::SetTimeStamp).size(), 1u);
+            const std::vector<sim::Bytes> blocks = SentTo(reader, MessageType::SetCardStatus);
+            EXPECT_FALSE(blocks.empty());
+            for (const sim::Bytes& m : blocks) {
+                const int first = m[10] << 8 | m[11];
+                const auto inside = changed.lower_bound(first);
+                EXPECT_TRUE(inside != changed.end() && *inside <= first + m[8] - 1) << "block from " << first;
+            }
+        }
+        EXPECT_FALSE(SentTo("Back", MessageType::ProgramCards).empty()); // the full image
+        if (c.unattended) {
+            EXPECT_TRUE(boxes.Shown().empty());
+        } else {
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_TRUE(boxes.Shown()[0].text.startsWith(LoadLangString(353) + "Back"));
+        }
+        const quint32 stamp = quint32(LocationField("TIMESTAMP1").toLongLong());
+        for (const SiteReader& r : Readers)
+            EXPECT_EQ(StampOf(r.name), stamp) << r.name;
+        host.state.Unattended = false;
+    }
 }
 
 TEST_F(CardSendLine, ASilentReaderIsRetriedThreeTimesKeepsItsStampAndGetsTheFullImageNextTime)
 {
-    readers.SetSilent(7, true);
+    SimOf("Back").SetSilent(7, true);
     SendFull();
 
     const QStringList lines = job->DetailLines();
     EXPECT_EQ(lines.count(LoadLangString(217)), 3);
     EXPECT_EQ(lines.count(LoadLangString(367)), 1);
-    EXPECT_EQ(readers.Stamp(7), 0x12345678u);
+    EXPECT_EQ(StampOf("Back"), 0x12345678u);
     EXPECT_EQ(host.warnings, QStringList { LoadLangString(340) });
 
-    readers.SetSilent(7, false);
+    SimOf("Back").SetSilent(7, false);
     ads::TAdsTable& users = dm->AplCrdUsr;
     users.Append();
     users.FieldByName("USERNUM").SetInteger(600);
@@ -374,15 +480,15 @@ TEST_F(CardSendLine, ASilentReaderIsRetriedThreeTimesKeepsItsStampAndGetsTheFull
     cards->btnRefreshRdrClick();
     RunJob();
     ExpectReadersCurrent();
-    EXPECT_EQ(readers.Stamp(7), quint32(LocationField("TIMESTAMP1").toLongLong()));
+    EXPECT_EQ(StampOf("Back"), quint32(LocationField("TIMESTAMP1").toLongLong()));
 }
 
 TEST_F(CardSendLine, ARefusedBlockGoesAgainAndTheNextFollowsBothAsFirstBlocks)
 {
-    readers.RefuseNextBlock(5);
+    SimOf("Front").RefuseNextBlock(5);
     SendFull();
     ExpectReadersCurrent();
-    const std::vector<sim::Bytes> blocks = SentTo(5, MessageType::SetCardStatus);
+    const std::vector<sim::Bytes> blocks = SentTo("Front", MessageType::SetCardStatus);
     ASSERT_GE(blocks.size(), 3u);
     // The first block was refused: it goes again, and the block after it, both with sequence 0.
     EXPECT_EQ(blocks[1][10] << 8 | blocks[1][11], blocks[0][10] << 8 | blocks[0][11]);
@@ -394,12 +500,12 @@ TEST_F(CardSendLine, ARefusedBlockGoesAgainAndTheNextFollowsBothAsFirstBlocks)
 
 TEST_F(CardSendLine, AnAcknowledgementFromAnotherNodeChangesNothing)
 {
-    readers.SetAnswerNode(7, 9);
+    SimOf("Back").SetAnswerNode(7, 9);
     SendFull();
     EXPECT_EQ(job->DetailLines().count(LoadLangString(367)), 1);
-    EXPECT_EQ(SentTo(7, MessageType::SetCardStatus).size(), 4u); // the first block and its three resends
-    EXPECT_EQ(readers.Stamp(7), 0x12345678u);
-    EXPECT_EQ(readers.CardsWithAccess(5), Expected(5));
+    EXPECT_EQ(SentTo("Back", MessageType::SetCardStatus).size(), 4u); // the first block and its three resends
+    EXPECT_EQ(StampOf("Back"), 0x12345678u);
+    EXPECT_EQ(Held("Front"), Expected("Front"));
 }
 
 TEST_F(CardSendLine, AbortAndYesEndsWithinATickAndMarksAFullSend)
@@ -418,10 +524,10 @@ TEST_F(CardSendLine, AbortAndYesEndsWithinATickAndMarksAFullSend)
     EXPECT_EQ(LocationField("SENDCOK").toString().trimmed(), "F");
 
     // A one-reader send is refused while a full send is owed.
-    bus.Clear();
-    cards->SendUsersToReader(handle, 5);
+    ClearTraffic();
+    cards->SendUsersToReader(north.handle, 5);
     EXPECT_FALSE(cards->CardSendRunning());
-    EXPECT_EQ(bus.ReceivedCount(), 0u);
+    EXPECT_EQ(north.bus.ReceivedCount() + south.bus.ReceivedCount(), 0u);
     EXPECT_EQ(host.reminders, QStringList { LoadLangString(185) });
 }
 
@@ -429,15 +535,55 @@ TEST_F(CardSendLine, AOneReaderSendGivesAResetReaderTheArchiveAndTheLocationsSta
 {
     SendFull();
     const quint32 stamp = quint32(LocationField("TIMESTAMP1").toLongLong());
-    readers.ResetMemory(6);
-    bus.Clear();
-    cards->SendUsersToReader(handle, 6);
+    // Side shares its node with Front on the other converter: only Side is addressed.
+    SimOf("Side").ResetMemory(5);
+    ClearTraffic();
+    cards->SendUsersToReader(south.handle, 5);
     RunJob();
-    EXPECT_EQ(readers.CardsWithAccess(6), Expected(6));
-    EXPECT_EQ(readers.Stamp(6), stamp);
+    EXPECT_EQ(Held("Side"), Expected("Side"));
+    EXPECT_EQ(StampOf("Side"), stamp);
     EXPECT_EQ(quint32(LocationField("TIMESTAMP1").toLongLong()), stamp);
-    for (int node : { 5, 7 })
-        EXPECT_TRUE(SentTo(node, MessageType::SetCardStatus).empty()) << node;
+    for (const char* reader : { "Front", "Back", "Gate", "Panel" })
+        EXPECT_TRUE(SentTo(reader, MessageType::SetCardStatus).empty()) << reader;
+}
+
+TEST_F(CardSendLine, AFullSendAfterAConnectThatLeftAGroupClosedKeepsTheFullSendMark)
+{
+    int rows = 0;
+    ASSERT_TRUE(dm->ExecSql("test", "UPDATE [LOCATIONS.DBF] SET SENDCOK = 'F'", {}, rows));
+    neighbours.explorer.connectIncomplete = true;
+    SendFull();
+    ExpectReadersCurrent();
+    EXPECT_EQ(LocationField("SENDCOK").toString().trimmed(), "F");
+    EXPECT_EQ(StampOf("Front"), quint32(LocationField("TIMESTAMP1").toLongLong()));
+}
+
+TEST_F(CardSendLine, AnUnansweredInOutRequestIsAskedThreeTimesMoreThenTheReaderGoesOffLine)
+{
+    DM->ApllReaders.Open();
+    ASSERT_TRUE(DM->ApllReaders.Locate("READER_ID", { "Back" }));
+    cards->InOutPort = north.handle;
+    cards->InOutNode = 7;
+    cards->InOutCard = 401;
+    cards->InOutStepDone = false;
+    cards->InOutTicks = 1; // the refresh's step is under way
+    cards->TmrInOutEvent->SetEnabled(true);
+    cards->tmrGeneral->SetInterval(5000);
+    cards->tmrGeneral->SetEnabled(true);
+    while (!cards->InOutAborted && clock->Elapsed() < 30000)
+        Step();
+    cards->TmrInOutEvent->SetEnabled(false);
+
+    EXPECT_TRUE(cards->InOutAborted);
+    EXPECT_GE(clock->Elapsed(), 20000); // four time-outs of 5 s
+    const std::vector<sim::Bytes> asked = SentTo("Back", MessageType::RequestInOutStatus);
+    ASSERT_EQ(asked.size(), 3u);
+    for (const sim::Bytes& m : asked)
+        EXPECT_EQ(m[6] << 8 | m[7], 401);
+    const QStringList lines = job->DetailLines();
+    EXPECT_EQ(lines.count(LoadLangString(217)), 3);
+    EXPECT_EQ(lines.count(LoadLangString(367)), 1);
+    EXPECT_TRUE(neighbours.explorer.calls.contains("SetReaderOnline Back 7 0"));
 }
 
 TEST_F(CardSendLine, AnUnattendedSendWithoutReadersAbortsWithoutABoxAndWritesTheMailbox)

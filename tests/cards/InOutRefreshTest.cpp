@@ -115,6 +115,14 @@ protected:
         location.setText(0, "Main");
         ConnectedLocationNode = &location;
         cards->UserListLocation = "Main";
+        neighbours.explorer.findReader = [this](const QString& name, const QString& site) {
+            ads::TAdsTable& readers = dm->ApllReaders;
+            readers.SetFilter(kLocationFilter, { site });
+            readers.SetFiltered(true);
+            if (!readers.Active())
+                readers.Open();
+            return readers.Locate("READER_ID", { name });
+        };
 
         AddLocation(db(), "Main");
         AddLocation(db(), "Annex");
@@ -333,7 +341,7 @@ TEST_F(InOutLine, AReaderThatStaysSilentOrAnswersAsAnotherNodeIsRetriedThreeTime
         else
             inOut.SetAnswerNode(7, 8);
         const std::size_t asked = inOut.Requests(7).size();
-        neighbours.explorerReplies.calls.clear();
+        neighbours.explorer.calls.clear();
         Refresh();
 
         EXPECT_EQ(inOut.Requests(7).size() - asked, 4u);
@@ -341,7 +349,7 @@ TEST_F(InOutLine, AReaderThatStaysSilentOrAnswersAsAnotherNodeIsRetriedThreeTime
         EXPECT_EQ(lines.count(LoadLangString(217)), 3);
         EXPECT_EQ(lines.count(LoadLangString(367)), 1);
         EXPECT_EQ(lines.first(), LoadLangString(253));
-        EXPECT_TRUE(neighbours.explorerReplies.calls.contains("SetReaderOnline Back 7 0"));
+        EXPECT_TRUE(neighbours.explorer.calls.contains("SetReaderOnline Back 7 0"));
         EXPECT_EQ(States(), before);
         ExpectListGivenBack();
         int rows = 0;

@@ -82,7 +82,10 @@ TEST_F(CardHolderTriggersTest, EachEditReportsWhatTheReadersMustForgetAndLearn)
 {
     const EditCase cases[] = {
         { "name only", { { "LASTNAME", "Leigh" }, { "FIRSTNAME", "Ann" } }, {} },
-        { "access group", { { "USRGRP_ID", "Guards" } }, { "100-100 Main Site/Guards" } },
+        // A new group is a revoke at every reader (the old group's among them) and an add at the new
+        // group's readers.
+        { "access group", { { "USRGRP_ID", "Guards" } },
+            { "100-100 Main Site/Void Users", "100-100 Main Site/Guards" } },
         { "card number", { { "USERNUM", 200 } },
             { "100-100 Main Site/Void Users", "200-200 Main Site/Staff" } },
         { "in/out state only", { { "USER_6", "OUT" } }, {} },
@@ -90,7 +93,7 @@ TEST_F(CardHolderTriggersTest, EachEditReportsWhatTheReadersMustForgetAndLearn)
         { "card number and in/out state", { { "USERNUM", 200 }, { "USER_6", "OUT" } },
             { "100-100 Main Site/Void Users", "200-200 Main Site/Staff" } },
         { "access group and in/out state", { { "USRGRP_ID", "Guards" }, { "USER_6", "OUT" } },
-            { "100-100 Main Site/Guards" } },
+            { "100-100 Main Site/Void Users", "100-100 Main Site/Guards" } },
         // A move is a revoke in the old location and an add in the new one.
         { "location", { { "LOCATION", "North Gate" } },
             { "100-100 Main Site/Void Users", "100-100 North Gate/Staff" } },

@@ -140,6 +140,12 @@ struct RecordingExplorer : ExplorerServices {
     {
         calls << QString("DropReadersOnNode %1 %2 %3 %4").arg(name).arg(kind).arg(location).arg(data);
     }
+    bool connectIncomplete = false;
+    bool ConnectIncomplete() const override { return connectIncomplete; }
+    void SetReaderOnline(const QString& reader, int node, bool online) override
+    {
+        calls << QString("SetReaderOnline %1 %2 %3").arg(reader).arg(node).arg(online ? 1 : 0);
+    }
 };
 
 inline QTreeWidgetItem* RecordingExplorer::FindLocationChildNode(const QString& name, int kind, const QString& location)
@@ -379,10 +385,6 @@ struct RecordingExplorerReplies : ExplorerReplyServices {
         calls << QString("SetReaderNodeState %1 %2 %3").arg(state).arg(reader.trimmed()).arg(node);
     }
     bool FindReaderBySerial(const QString& serial) override { return serials.contains(serial); }
-    void SetReaderOnline(const QString& reader, int node, bool online) override
-    {
-        calls << QString("SetReaderOnline %1 %2 %3").arg(reader).arg(node).arg(online);
-    }
 };
 
 struct RecordingCardHolderReplies : CardHolderReplyServices {
