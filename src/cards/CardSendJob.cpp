@@ -6,6 +6,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
+#include "services/AutomationMailbox.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
 #include "services/ExplorerReplyServices.h"
@@ -192,6 +193,7 @@ void TTagUserForm::SendUsersToReader(int port, int node)
 
 void TTagUserForm::StartAutoCardSend()
 {
+    TAutomationMailbox(MailboxPath()).SetLeaveConnected();
     if (host_) {
         host_->RunState().Unattended = true;
         LoggedOutForSend = false;
@@ -270,16 +272,12 @@ void TTagUserForm::WriteMailboxResult(bool aborted)
         return;
     host_->HideJobProgress();
     tmrSend->SetEnabled(true);
-    vcl::TIniFile ini(host_->RunState().ProgramFolder.isEmpty() ? vcl::WritableFileBesideProgram("autoCmds.ini")
-                                                                : host_->RunState().ProgramFolder + "autoCmds.ini");
-    if (!ini.ReadBool("card send", "leave connected", false) && Neighbours.Explorer) {
+    const TAutomationMailbox mailbox(MailboxPath());
+    if (!mailbox.LeaveConnected() && Neighbours.Explorer) {
         LoggedOutForSend = false;
         Neighbours.Explorer->DisconnectLocation(true);
     }
-    ini.WriteString("card send", "completed time", vcl::Now().toString("M/d/yyyy h:mm:ss AP"));
-    if (aborted)
-        ini.WriteBool("card send", "error", true);
-    ini.WriteString("card send", "result", aborted ? "Aborted card send" : "Card send complete");
+    mailbox.WriteSendEnd(aborted, vcl::Now());
 }
 
 void TTagUserForm::EndCardSend(bool aborted)

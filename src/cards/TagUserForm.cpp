@@ -50,6 +50,8 @@ TTagUserForm::TTagUserForm(CardHolderHostServices* host, QWidget* owner)
     FormExceptionHandler1 = new TFormExceptionHandler(this);
     TmrCardMsgEvent->SetOnTimer([this] { TmrCardMsgEventTimer(); });
     tmrGeneral->SetOnTimer([this] { tmrGeneralTimer(); });
+    TmrInOutEvent->SetOnTimer([this] { TmrInOutEventTimer(); });
+    tmrSend->SetOnTimer([this] { tmrSendTimer(); });
     setWindowTitle(LoadLangString(kUsersCaption));
     FormCreate();
 }

@@ -17,6 +17,7 @@
 #include "services/CardHolderServices.h"
 #include "platform/ads/Table.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,7 @@ class TThreadBuildDownload;
 class TfrmAddUsrBlk;
 class TfrmUserDetail;
 class QDialog;
+class QTreeWidgetItem;
 namespace vcl {
 class TTimer;
 }
@@ -131,7 +133,7 @@ public:
     bool InOutRefreshRunning() const override;
     bool TimeZoneSendRunning() const override;
     bool HolidaySendRunning() const override;
-    void AbortInOutRefresh() override { }
+    void AbortInOutRefresh() override { InOutAborted = true; }
     void AbortTimeZoneSend() override;
     void AbortHolidaySend() override;
     void AbortAddUserBlock() override { RangeAddAborted = true; }
@@ -151,7 +153,7 @@ public:
     void HandleApbReport(const std::uint8_t* message) override;
     void HandleHolidayReport(const std::uint8_t* message) override;
     void HandleCardStatusReport(const std::uint8_t* message) override;
-    void HandleInOutReport(const std::uint8_t*) override { }
+    void HandleInOutReport(const std::uint8_t* message) override;
     void StopAutomationMailbox() override { }
 
     // ---- Download list of a full send ----
@@ -256,7 +258,6 @@ public:
     void SendUsersToAllReaders() override { btnSendAllClick(); }
     void StartCardSend(bool changesOnly) override { changesOnly ? btnRefreshRdrClick() : btnSendAllClick(); }
     void StartAutoCardSend();
-    void StartMailboxCardSend() { StartAutoCardSend(); }
     void TmrCardMsgEventTimer();
     void tmrGeneralTimer();
     void AbortCardSend() override;
@@ -319,6 +320,31 @@ public:
     void FindUser();
     // The Who's In dialog: the in/out and department filters of the user list; true after OK.
     bool ChooseUserFilter();
+    // ---- In/Out refresh: the readers' IN/OUT state of every card holder of the connected location ----
+    struct InOutJobStep {
+        void (TTagUserForm::*Routine)();
+        bool TTagUserForm::*Done;
+        int RetryLimit;
+        int TimeoutTicks; // ticks of TmrInOutEvent
+        int StatusText;
+    };
+    static const InOutJobStep InOutJobSteps[2];
+    int InOutStep = 0;
+    int InOutTicks = 0; // 0: the step starts at the next tick
+    int InOutStepRetries = 0;
+    bool InOutExtendedPanel = false;
+    // InOutStepDone, InOutRetries, InOutAborted, InOutPort, InOutNode, InOutCard: with the reply time-out.
+    void RefreshInOut();
+    void TmrInOutEventTimer();
+    void InOutStepStart();
+
+    // ---- Automation mailbox: card sends asked for in "autoCmds.ini", and the daily send ----
+    void tmrSendTimer();
+    // The unattended full send of the connected location, recorded in the mailbox.
+    void StartMailboxCardSend();
+    // The mailbox file of this installation.
+    QString MailboxPath() const;
+
 
 private:
     enum class GroupRangeKind { Void, Modify };
@@ -359,6 +385,33 @@ private:
     int cardProgress_ = 0, cardProgressTotal_ = 0;
     bool skipped_ = false;
     std::unique_ptr<TThreadBuildDownload> buildWorker_;
+    // In/Out refresh.
+    struct InOutTableState {
+        bool Saved = false;
+        QString IndexName;
+        QString FilterText;
+        QVariantList FilterParams;
+        bool Filtered = false;
+        qint64 RecNo = 0;
+    } inOutSavedTable_;
+    int inOutProgress_ = 0, inOutProgressTotal_ = 0;
+    void InOutStatus(const QString& text);
+    void RestoreInOutTable();
+    void EndInOutJob(int statusText);
+    void RequestInOut();
+    void ApplyInOutState(int card, int state);
+    void ApplyInOutBlock(const std::uint8_t* message, int blockStart);
+    // Automation mailbox.
+    void MailboxSingleLocation(const QString& location);
+    void MailboxAllLocations();
+    // Connects the location of the node unattended and waits for its login job; false when it did not
+    // connect or the program shuts down meanwhile.
+    bool ConnectForMailbox(QTreeWidgetItem* node);
+    bool ShuttingDown() const;
+    std::optional<QDate> DailySendDue();
+    void LogMailboxRefusal(const QString& reason);
+    QString mailboxRefusal_; // the refusal logged last; empty while the file is usable
+    std::optional<QDate> dailyPending_; // the day whose daily send waits for an idle moment
 };
 
 // '&' characters removed (they mark accelerators in captions).

@@ -287,6 +287,13 @@ public:
     bool PinSendOn() const override { return PINisOn; }
     bool SkipTimeStampCheck() const override { return TPreferences::SkipTimeStampCheck; }
     bool LogoutOnCardSend() const override { return TPreferences::LogoutOnCardSend; }
+    int LastDailySendDay() const override { return AutoSendDay; }
+    QDate LastDailySendDate() const override { return QDate::fromString(AutoSendDate, Qt::ISODate); }
+    void RecordDailySend(const QDate& date) override
+    {
+        AutoSendDay = date.dayOfWeek() % 7 + 1;
+        AutoSendDate = date.toString(Qt::ISODate);
+    }
     // The Users grid's columns hidden by field; a column's field is its header's Qt::UserRole.
     QSet<QString> HiddenUserColumns;
 

@@ -6,6 +6,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/ActivityLogService.h"
 #include "data/DataModule.h"
+#include "services/AutomationMailbox.h"
 #include "services/CardHolderServices.h"
 #include "services/CloudServices.h"
 #include "services/ConfigReplyServices.h"
@@ -264,20 +265,18 @@ void TQVMainForm::RunFirstShowSteps()
 
 void TQVMainForm::ReadAutomationFile()
 {
-    const QString path = vcl::FileBesideProgram("autoCmds.ini");
-    if (!QFileInfo::exists(path)) {
-        QFile file(vcl::WritableFileBesideProgram("autoCmds.ini"));
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(QString("autoCmds.ini: %1").arg(file.errorString()).toStdString());
+    const TAutomationMailbox mailbox(TAutomationMailbox::PathFor(ProgramFolder));
+    if (mailbox.Check() == TAutomationMailbox::FileState::Missing) {
+        QString error;
+        if (!mailbox.CreateIfMissing(&error))
+            throw std::runtime_error(QString("autoCmds.ini: %1").arg(error).toStdString());
         return; // an empty file holds no automation settings
     }
     PreferencesDialogServices* dialog = Neighbours.PreferencesDialog;
-    if (!dialog)
+    const std::optional<TAutomationMailbox::DailySend> daily = mailbox.ReadDailySend();
+    if (!dialog || !daily)
         return;
-    const vcl::TIniFile ini(path);
-    const bool enabled = ini.ReadBool("automation", "EnableAutoAllSend", dialog->AutoSendEnabled());
-    const QTime stored = QTime::fromString(ini.ReadString("automation", "Send Time", QString()));
-    dialog->SetAutoSend(enabled, stored.isValid() ? stored : dialog->AutoSendTime());
+    dialog->SetAutoSend(daily->Enabled, daily->SendTime.value_or(dialog->AutoSendTime()));
 }
 
 void TQVMainForm::ShowVideoControls()

@@ -60,6 +60,7 @@ void VisitValues(TPreferences& p, const ValueVisitor& v)
     v.integer(Com, "Check Interval", p.CheckInterval);
     v.integer(Com, "Day Number", p.AutoSendDay);
     v.boolean(Com, "VideoAutoCon", p.VideoAutoCon);
+    v.text(Com, "Day Date", p.AutoSendDate);
 
     v.integer(Prefs, "VideoSecPreClip", p.VideoSecPreClip);
     v.integer(Prefs, "VideoSecPostClip", p.VideoSecPostClip);

@@ -54,6 +54,7 @@ struct TPreferences {
     int AutoSendDay = 1;           // 1 Sunday .. 7 Saturday; 8 = the send time changed
     QString LastLocation;          // written on its own (WriteLastLocation), not by WritePreferences
     bool VideoAutoCon = false;
+    QString AutoSendDate;          // yyyy-MM-dd of the last daily send, beside its weekday
 
     // "Preferences"
     int VideoSecPreClip = 10;

@@ -4,6 +4,7 @@
 // messages pane, warnings and the job progress bar.
 #include "services/MainFormState.h"
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -41,6 +42,15 @@ public:
     virtual bool LogoutOnCardSend() const { return false; }
     // Shows Send Full (true) or Send Changes (false) on the Users page.
     virtual void ShowSendFull(bool /*full*/) { }
+
+    // ---- Automation mailbox ----
+    // No job, send or panel dialog is active.
+    virtual bool IsCommIdle() const { return true; }
+    // The last daily send to all locations: its weekday (1 Sunday .. 7 Saturday; 8 once the send time
+    // was edited, which allows one more send that day) and its date.
+    virtual int LastDailySendDay() const { return 0; }
+    virtual QDate LastDailySendDate() const { return {}; }
+    virtual void RecordDailySend(const QDate& /*date*/) { }
 
     // The status pane RzSPLastSend of the Users page.
     virtual void ShowLastCardSend(const QString& text) = 0;

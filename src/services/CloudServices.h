@@ -49,6 +49,11 @@ public:
         = 0;
     // Deletes every photo resource of the list ("userPhotos/<location>/<card>") and empties it.
     virtual void CloudDeletePendingUserPhotos(QStringList& resources) = 0;
+    // The card holder's in/out state USER_6 and its date USER_4 and time USER_5.
+    virtual void CloudUpdateUserInOut(int /*card*/, const QString& /*location*/, const QString& /*inOut*/,
+        const QString& /*date*/, const QString& /*time*/)
+    {
+    }
 
     // ---- Lockdown, door state and forgive ----
     // The lockdown state text of every mobile device ("LD 1 ON" .. "LD 3 ON", "OFF", ...).

@@ -13,6 +13,7 @@
 #include "data/DownloadLists.h"
 #include "data/DownloadSites.h"
 #include "mainwin/MainForm.h"
+#include "services/AutomationMailbox.h"
 #include "services/NodeTables.h"
 #include "services/SiteTreeNodes.h"
 #include "sim/ReaderCards.h"
@@ -565,6 +566,7 @@ TEST_F(CardSendLine, AnUnansweredInOutRequestIsAskedThreeTimesMoreThenTheReaderG
     cards->InOutNode = 7;
     cards->InOutCard = 401;
     cards->InOutStepDone = false;
+    cards->InOutTicks = 1; // the refresh's step is under way
     cards->TmrInOutEvent->SetEnabled(true);
     cards->tmrGeneral->SetInterval(5000);
     cards->tmrGeneral->SetEnabled(true);
@@ -591,7 +593,7 @@ TEST_F(CardSendLine, AnUnattendedSendWithoutReadersAbortsWithoutABoxAndWritesThe
     cards->StartAutoCardSend();
     RunJob();
     EXPECT_TRUE(boxes.Shown().empty());
-    vcl::TIniFile ini(folder.path() + "/autoCmds.ini");
+    vcl::TIniFile ini(TAutomationMailbox::PathFor(folder.path() + '/'));
     EXPECT_EQ(ini.ReadString("card send", "result", {}), "Aborted card send");
     EXPECT_TRUE(ini.ReadBool("card send", "error", false));
 }

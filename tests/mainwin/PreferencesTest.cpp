@@ -26,6 +26,7 @@ std::map<QString, QString> ExpectedDefaults()
         { "Com/Check Interval", "30" },
         { "Com/Day Number", "2" },
         { "Com/VideoAutoCon", "0" },
+        { "Com/Day Date", "" },
         { "Preferences/VideoSecPreClip", "10" },
         { "Preferences/VideoSecPostClip", "10" },
         { "Preferences/dbUtilCount", "0" },

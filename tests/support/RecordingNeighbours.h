@@ -534,6 +534,11 @@ struct RecordingTransactionReplies : TransactionReplyServices {
 
 struct RecordingCloud : CloudServices {
     QStringList calls;
+    void CloudUpdateUserInOut(int card, const QString& location, const QString& inOut, const QString& date,
+        const QString& time) override
+    {
+        calls << QString("CloudUpdateUserInOut %1 %2 '%3' '%4' '%5'").arg(card).arg(location, inOut, date, time);
+    }
     void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString&) override
     {
         calls << QString("CloudSetReaderLogin %1 %2").arg(reader.trimmed()).arg(loggedIn);

@@ -149,11 +149,25 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool default
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     Load();   // another program may have changed the file since it was read
+    SetInLines(section, key, value);
+    return Save();
+}
+
+bool TIniFile::WriteStrings(const QString& section, const std::vector<std::pair<QString, QString>>& values)
+{
+    Load();
+    for (const auto& [key, value] : values)
+        SetInLines(section, key, value);
+    return Save();
+}
+
+void TIniFile::SetInLines(const QString& section, const QString& key, const QString& value)
+{
     const QByteArray entry = key.toUtf8() + '=' + value.toUtf8();
     const int existing = FindKey(section, key);
     if (existing >= 0) {
         lines_[existing].text = entry;
-        return Save();
+        return;
     }
     const QByteArray eol = NewLineEnding();
     auto [first, last] = SectionBody(section);
@@ -162,7 +176,7 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
             lines_.back().ending = eol;
         lines_.push_back({'[' + section.toUtf8() + ']', eol});
         lines_.push_back({entry, eol});
-        return Save();
+        return;
     }
     // After the section's last non-blank line, so a blank line before the next section stays there.
     int at = last;
@@ -171,7 +185,6 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
     if (at > 0 && lines_[at - 1].ending.isEmpty())
         lines_[at - 1].ending = eol;
     lines_.insert(lines_.begin() + at, Line{entry, eol});
-    return Save();
 }
 
 bool TIniFile::WriteInteger(const QString& section, const QString& key, int value)

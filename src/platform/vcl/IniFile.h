@@ -25,6 +25,9 @@ public:
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);
+    // Several keys of one section in one write: the file is read again, the keys set in order, and
+    // the file replaced once, so a reader never sees some of them changed and others not.
+    bool WriteStrings(const QString& section, const std::vector<std::pair<QString, QString>>& values);
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
@@ -44,6 +47,7 @@ private:
     std::pair<int, int> SectionBody(const QString& section) const;
     int FindKey(const QString& section, const QString& key) const;
     QByteArray NewLineEnding() const;
+    void SetInLines(const QString& section, const QString& key, const QString& value);
 
     QString fileName_;
     std::vector<Line> lines_;

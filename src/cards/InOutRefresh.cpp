@@ -1,0 +1,398 @@
+// Refresh IN/OUT: one reader of the connected location reports the IN/OUT state of 400 cards per
+// request, and every card holder of the location whose USER_6 differs gets the reader's state. A
+// one-step job on TmrInOutEvent (250 ms); tmrGeneral (5 s) times each request.
+#include "cards/TagUserForm.h"
+
+#include "comm/TQVProtocolForm.h"
+#include "data/DataModule.h"
+#include "services/CardHolderHostServices.h"
+#include "services/CloudServices.h"
+#include "services/ExplorerReplyServices.h"
+#include "services/ExplorerServices.h"
+#include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
+#include "texts/LangStrings.h"
+#include "widgets/JobDialog.h"
+
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Timer.h"
+
+#include <QPlainTextEdit>
+#include <QTreeWidgetItem>
+
+namespace {
+
+constexpr int kStartingRefresh = 314, kEndRow = 307, kStartingJob = 198, kJobAborted = 253,
+              kJobComplete = 205;
+constexpr int kRefreshQuestion1 = 391, kRefreshQuestion2 = 392, kRefreshCaption = 393;
+constexpr int kNotConnectedTo = 123, kConnectNow = 333, kLocationNotFound = 334;
+constexpr int kNeedsInOutReader = 319, kNoUsers = 318, kInReaders = 130, kOutReaders = 131;
+constexpr int kRetry = 217, kErrorLimit = 367, kTimeoutRetry = 201;
+
+constexpr int kReplyTimeout = 5000;
+constexpr int kBlockCards = 400;
+constexpr int kTopCardOfModel1 = 65503;
+// Firmware 2.08 of a model-1 reader is the first to report IN/OUT; every model from 3 on does.
+constexpr int kFirstInOutRevision = 208;
+constexpr int kFirstExtendedModel = 3;
+
+const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
+
+QString ConnectedLocationName()
+{
+    return ConnectedLocationNode ? ConnectedLocationNode->text(0).trimmed() : QString();
+}
+
+bool CardInRange(qint64 card)
+{
+    return card >= 1 && card <= 65535;
+}
+
+} // namespace
+
+const TTagUserForm::InOutJobStep TTagUserForm::InOutJobSteps[2] = {
+    { &TTagUserForm::InOutStepStart, &TTagUserForm::InOutStepDone, 0, 200, kStartingRefresh },
+    { nullptr, nullptr, 0, 0, kEndRow },
+};
+
+void TTagUserForm::InOutStatus(const QString& text)
+{
+    ShowJobStatus(frmTagUpdateWait, text);
+}
+
+void TTagUserForm::RefreshInOut()
+{
+    const QString location = ConnectedLocationName();
+    if (ConnectedLocationNode && location == ListLocation.trimmed()) {
+        if (vcl::MessageDlg(
+                LoadLangString(kRefreshQuestion1) + location + LoadLangString(kRefreshQuestion2) + "?",
+                vcl::MsgKind::Confirmation, vcl::mbYesNo)
+            != vcl::mrYes)
+            return;
+        InOutStepRetries = 0;
+        InOutAborted = false;
+        InOutStepDone = false;
+        InOutStep = 0;
+        InOutTicks = 0;
+        inOutSavedTable_.Saved = false;
+        inOutProgress_ = inOutProgressTotal_ = 0;
+        if (host_) {
+            host_->SetJobProgress(0, 0);
+            host_->ShowJobProgress();
+        }
+        if (TfrmTagUpdateWait* job = frmTagUpdateWait) {
+            job->setWindowTitle(LoadLangString(kRefreshCaption));
+            job->MemoStatus->clear();
+            ShowJobStatus(job, LoadLangString(kStartingJob));
+            job->ShowModal();
+        }
+        TmrInOutEvent->SetEnabled(true);
+        return;
+    }
+    if (vcl::MessageDlg(
+            LoadLangString(kNotConnectedTo) + ListLocation + ", " + LoadLangString(kConnectNow) + "?",
+            vcl::MsgKind::Confirmation, vcl::mbYesNo)
+        != vcl::mrYes) {
+        if (DM->AplCrdUsr.Active())
+            DM->AplCrdUsr.Refresh();
+        return;
+    }
+    QTreeWidgetItem* node
+        = Neighbours.Explorer ? Neighbours.Explorer->FindLocationNode(ListLocation) : nullptr;
+    if (!node) {
+        vcl::ShowMessage(LoadLangString(kLocationNotFound));
+        return;
+    }
+    if (host_)
+        host_->RunState().Unattended = false;
+    SelectedLocationNode = node;
+    if (Neighbours.ExplorerReplies)
+        Neighbours.ExplorerReplies->ConnectLocation({}, true);
+}
+
+// ---- The driver ----
+
+void TTagUserForm::TmrInOutEventTimer()
+{
+    if (InOutTicks != 0) {
+        const InOutJobStep& row = InOutJobSteps[InOutStep];
+        if (InOutAborted) {
+            EndInOutJob(kJobAborted);
+            return;
+        }
+        if (row.Done && this->*row.Done) {
+            ++InOutStep;
+            InOutTicks = 0;
+        } else if (InOutTicks++ <= row.TimeoutTicks) {
+            return;
+        } else if (InOutStepRetries++ < row.RetryLimit) {
+            this->*row.Done = false;
+            InOutTicks = 1;
+            (this->*row.Routine)();
+            return;
+        } else {
+            InOutStep = 0;
+            InOutStepRetries = 0;
+            TmrInOutEvent->SetEnabled(false);
+            tmrGeneral->SetEnabled(false);
+            RestoreInOutTable();
+            if (host_)
+                host_->HideJobProgress();
+            FinishJobDialog(frmTagUpdateWait);
+            if (vcl::MessageDlg(LoadLangString(kTimeoutRetry), vcl::MsgKind::Warning, vcl::mbYesNo)
+                == vcl::mrYes)
+                RefreshInOut();
+            return;
+        }
+    }
+    const InOutJobStep& row = InOutJobSteps[InOutStep];
+    InOutStatus(LoadLangString(row.StatusText));
+    InOutStepRetries = 0;
+    if (!row.Routine) {
+        EndInOutJob(kJobComplete);
+        return;
+    }
+    this->*row.Done = false;
+    InOutTicks = 1;
+    try {
+        (this->*row.Routine)();
+    } catch (const std::exception& error) {
+        FormExceptionHandler1Exception(&error);
+        InOutAborted = true;
+    }
+}
+
+// Every ending: the card-holder table as it was before the job, the timers off, the dialog finished.
+void TTagUserForm::EndInOutJob(int statusText)
+{
+    InOutStep = 0;
+    InOutStepRetries = 0;
+    TmrInOutEvent->SetEnabled(false);
+    tmrGeneral->SetEnabled(false);
+    RestoreInOutTable();
+    if (host_) {
+        host_->RunState().BulkOperationBusy = false;
+        host_->HideJobProgress();
+    }
+    if (statusText == kJobComplete && DM->AplCrdUsr.Active())
+        DM->AplCrdUsr.Refresh();
+    InOutStatus(LoadLangString(statusText));
+    FinishJobDialog(frmTagUpdateWait);
+}
+
+void TTagUserForm::RestoreInOutTable()
+{
+    if (!inOutSavedTable_.Saved)
+        return;
+    inOutSavedTable_.Saved = false;
+    ads::TAdsTable& users = DM->AplCrdUsr;
+    try {
+        users.SetFilter(inOutSavedTable_.FilterText, inOutSavedTable_.FilterParams);
+        users.SetFiltered(inOutSavedTable_.Filtered);
+        users.SetIndexName(inOutSavedTable_.IndexName);
+        if (!users.GotoRecord(inOutSavedTable_.RecNo))
+            users.First();
+    } catch (const std::exception&) {
+        // The table stays where it is; the controls must come back all the same.
+    }
+    while (users.ControlsDisabled())
+        users.EnableControls();
+}
+
+// ---- Row 0 ----
+
+void TTagUserForm::InOutStepStart()
+{
+    const QString location = ConnectedLocationName();
+    InOutNode = 0;
+    InOutPort = 0;
+    InOutExtendedPanel = false;
+
+    // The last reader of the location, in table order, that can report and is a member of the IN or
+    // OUT readers.
+    ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
+    readers.SetFilter(kLocationFilter, { location });
+    readers.SetFiltered(true);
+    readers.Open();
+    ads::TAdsTable members(DM->TalvexConnection, "GRP_RDR.DBF");
+    members.SetFilter(kLocationFilter, { location });
+    members.SetFiltered(true);
+    members.Open();
+    const QString inGroup = LoadLangString(kInReaders), outGroup = LoadLangString(kOutReaders);
+    bool someQualified = false;
+    QString chosen;
+    for (readers.First(); !readers.Eof(); readers.Next()) {
+        const qint64 model = readers.FieldByName("RDR_TYPE").AsInteger();
+        const bool capable = readers.FieldByName("SW_REV").AsInteger() >= kFirstInOutRevision
+            || model >= kFirstExtendedModel;
+        const qint64 port = readers.FieldByName("COM_HANDEL").AsInteger();
+        if (!capable || !readers.FieldByName("COMM_OK").AsBool() || port == 0)
+            continue;
+        someQualified = true;
+        const qint64 node = readers.FieldByName("NODE_ID").AsInteger();
+        const QString name = readers.FieldByName("READER_ID").AsString().trimmed();
+        for (members.First(); !members.Eof(); members.Next()) {
+            const QString group = members.FieldByName("GROUP_ID").AsString().trimmed();
+            if (members.FieldByName("NODE_ID").AsInteger() == node
+                && members.FieldByName("READER_ID").AsString().trimmed() == name
+                && (group == inGroup || group == outGroup)) {
+                InOutNode = int(node);
+                InOutPort = int(port);
+                InOutExtendedPanel = model >= kFirstExtendedModel;
+                chosen = name;
+                break;
+            }
+        }
+    }
+    if (InOutNode == 0) {
+        vcl::ShowMessage(
+            someQualified ? QString("ERROR: No IN/OUT readers defined.") : LoadLangString(kNeedsInOutReader));
+        InOutAborted = true;
+        return;
+    }
+    // The data module's reader row is the one a silent reader's time-out marks off line.
+    if (Neighbours.Explorer)
+        Neighbours.Explorer->FindReaderRecord(chosen, location);
+
+    ads::TAdsTable& users = DM->AplCrdUsr;
+    if (!users.Active())
+        users.Open();
+    users.DisableControls();
+    inOutSavedTable_
+        = { true, users.IndexName(), users.Filter(), users.FilterParams(), users.Filtered(), users.RecNo() };
+    users.SetFilter(kLocationFilter, { location });
+    users.SetFiltered(true);
+    users.SetIndexName("User");
+    users.First();
+    // The bar counts the location's card holders, whatever the list showed.
+    inOutProgress_ = 0;
+    inOutProgressTotal_ = int(users.RecordCount());
+    if (host_)
+        host_->SetJobProgress(0, inOutProgressTotal_);
+    if (users.IsEmpty()) {
+        vcl::ShowMessage(LoadLangString(kNoUsers));
+        InOutAborted = true;
+    }
+    users.First();
+    InOutRetries = 0;
+    HandleInOutReport(nullptr);
+}
+
+// ---- Requests and reports ----
+
+void TTagUserForm::RequestInOut()
+{
+    InOutTicks = 1;
+    if (Engine)
+        Engine->TxRequestInOut(static_cast<comm::PortHandle>(InOutPort), std::uint8_t(InOutNode), InOutCard);
+    tmrGeneral->SetInterval(kReplyTimeout);
+    tmrGeneral->SetEnabled(true);
+}
+
+void TTagUserForm::ApplyInOutState(int card, int state)
+{
+    ads::TAdsTable& users = DM->AplCrdUsr;
+    const QString now = users.FieldByName("USER_6").AsString().trimmed();
+    QString value;
+    if (state == 1)
+        value = "IN";
+    else if (state == 2)
+        value = "OUT";
+    if (now == value)
+        return;
+    if (!value.isEmpty() && host_)
+        host_->AddNetMessage("Card number " + QString::number(card) + " is " + value);
+    users.Edit();
+    users.FieldByName("USER_6").SetString(value);
+    users.FieldByName("USER_4").SetString(QString());
+    users.FieldByName("USER_5").SetString(QString());
+    users.Post();
+    if (host_ && host_->CloudAccessOn() && Neighbours.Cloud)
+        Neighbours.Cloud->CloudUpdateUserInOut(
+            card, users.FieldByName("LOCATION").AsString().trimmed(), value, {}, {});
+}
+
+void TTagUserForm::HandleInOutReport(const std::uint8_t* message)
+{
+    ads::TAdsTable& users = DM->AplCrdUsr;
+    if (!message) {
+        tmrGeneral->SetEnabled(false);
+        while (!users.Eof() && !CardInRange(users.FieldByName("USERNUM").AsInteger()))
+            users.Next();
+        if (users.Eof()) {
+            InOutAborted = true;
+            return;
+        }
+        if (!InOutExtendedPanel && users.FieldByName("USERNUM").AsInteger() > kTopCardOfModel1) {
+            InOutStepDone = true;
+            return;
+        }
+        InOutCard = quint16(users.FieldByName("USERNUM").AsInteger());
+        RequestInOut();
+        return;
+    }
+    // Another reader's report, or one arriving after the end, leaves the awaited request's time-out alone.
+    if (message[1] != InOutNode || InOutAborted || InOutStepDone || !inOutSavedTable_.Saved)
+        return;
+    tmrGeneral->SetEnabled(false);
+    InOutStepRetries = 0;
+    InOutRetries = 0;
+    const int first = message[4] << 8 | message[5];
+    if (first != InOutCard) {
+        // The answer to an earlier request, resent meanwhile: the awaited one is still to come.
+        tmrGeneral->SetEnabled(true);
+        InOutTicks = 1;
+        return;
+    }
+    if (users.Eof() || users.FieldByName("USERNUM").AsInteger() != first) {
+        if (!users.FindKey({ first })) {
+            InOutAborted = true;
+            return;
+        }
+    }
+    const int blockStart = first - (first - 1) % 4;
+    if (host_)
+        host_->RunState().BulkOperationBusy = true;
+    users.DisableControls();
+    try {
+        // One transaction a report: its changes reach the table together, and quickly.
+        ads::TAdsTransaction transaction(DM->TalvexConnection);
+        ApplyInOutBlock(message, blockStart);
+        transaction.Commit();
+    } catch (const std::exception& error) {
+        FormExceptionHandler1Exception(&error);
+        InOutAborted = true;
+    }
+    users.EnableControls();
+    if (host_)
+        host_->RunState().BulkOperationBusy = false;
+}
+
+// Applies the report from the current row on; sends the request for the first row past the block.
+void TTagUserForm::ApplyInOutBlock(const std::uint8_t* message, int blockStart)
+{
+    ads::TAdsTable& users = DM->AplCrdUsr;
+    while (!users.Eof() && !InOutAborted) {
+        InOutTicks = 1;
+        const qint64 card = users.FieldByName("USERNUM").AsInteger();
+        if (!CardInRange(card)) {
+            users.Next();
+            continue;
+        }
+        // A 46TQ+ keeps no card above its top one: it is not even asked for them.
+        if (!InOutExtendedPanel && card > kTopCardOfModel1)
+            break;
+        InOutCard = quint16(card);
+        if (card >= blockStart + kBlockCards) {
+            RequestInOut();
+            return;
+        }
+        if (inOutProgress_ < inOutProgressTotal_ && host_)
+            host_->SetJobProgress(++inOutProgress_, inOutProgressTotal_);
+        const int offset = int(card) - blockStart;
+        const int state = (message[6 + offset / 4] >> (6 - 2 * (offset % 4))) & 3;
+        ApplyInOutState(int(card), state);
+        users.Next();
+    }
+    InOutStepDone = true;
+}
