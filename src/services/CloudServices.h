@@ -49,7 +49,7 @@ public:
         = 0;
     // Deletes every photo resource of the list ("userPhotos/<location>/<card>") and empties it.
     virtual void CloudDeletePendingUserPhotos(QStringList& resources) = 0;
-    // The card holder's in/out state USER_6 and its date USER_4 and time USER_5.
+    // The card holder's in/out state USER_6 ("" when only the time changed) and its date USER_4 and time USER_5.
     virtual void CloudUpdateUserInOut(int /*card*/, const QString& /*location*/, const QString& /*inOut*/,
         const QString& /*date*/, const QString& /*time*/)
     {
@@ -68,11 +68,6 @@ public:
     // ---- Transactions and in/out state ----
     // Posts one stored transaction row (the current row of transactions); true only when the cloud took it.
     virtual bool CloudAddTransaction(ads::TAdsDataSet& /*transactions*/) { return false; }
-    // A card holder's in/out text ("" when only the time changed), date and time.
-    virtual void CloudUpdateUserInOut(int /*card*/, const QString& /*location*/, const QString& /*inOut*/,
-        const QString& /*date*/, const QString& /*time*/)
-    {
-    }
     virtual void CloudForgiveAllUsers(const QString& /*location*/) { }
 
     // ---- Site items: true only when the cloud took the row. ----
