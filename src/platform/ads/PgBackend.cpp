@@ -77,6 +77,11 @@ namespace {
     // The advisory lock that the layer's own objects and every table creation are made under.
     constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7143200101)";
 
+    // The channel on which every connection hears of the tables another one changed. A change
+    // announces itself within its transaction, so it is heard once it is committed, never when
+    // it is undone.
+    constexpr const char* kTableChanges = "ads_table_changes";
+
     // What the layer keeps in every database of the server: created once, by the first connection,
     // under the schema lock.
     const char* const kDatabaseObjects = R"sql(
@@ -380,6 +385,7 @@ private:
 
     void Run()
     {
+        backend_.HearTableChanges();
         if (Outdated())
             Renew();
         pg_conn* conn = backend_.conn_;
@@ -425,7 +431,7 @@ private:
         row_ = -1;
         changes_ = QByteArray(PQcmdTuples(result_)).toLongLong();
         if (ChangesTables())
-            ++backend_.schemaGeneration_;
+            backend_.AnnounceTableChange();
     }
 
     // Inside an open transaction a failed statement must leave the transaction usable, as the
@@ -572,7 +578,7 @@ PgBackend::PgBackend(const QString& connectionString)
         throw EAdsDatabaseError(AdsErrorKind::Engine, "Cannot connect to the database server: " + message);
     }
     try {
-        Exec("SET client_min_messages = warning");
+        Exec(QString("SET client_min_messages = warning; LISTEN %1").arg(kTableChanges));
         Exec(QString("BEGIN; %1; %2 COMMIT").arg(kSchemaLock, QString::fromUtf8(kDatabaseObjects)));
     } catch (...) {
         PQfinish(conn_);
@@ -800,6 +806,27 @@ QString PgBackend::RecNoColumnDefinition() const { return "__recno bigint GENERA
 
 void PgBackend::LockSchema() { QueryText(kSchemaLock, {}); }
 
+void PgBackend::AnnounceTableChange()
+{
+    ++schemaGeneration_;
+    Exec(QString("NOTIFY %1").arg(kTableChanges));
+}
+
+void PgBackend::HearTableChanges()
+{
+    // Reads what the server has already sent, without waiting and without a request of its own;
+    // a broken connection is reported by the statement that follows.
+    if (!PQconsumeInput(conn_))
+        return;
+    const int self = PQbackendPID(conn_);
+    while (PGnotify* notice = PQnotifies(conn_)) {
+        // This connection's own changes have counted already.
+        if (notice->be_pid != self)
+            ++schemaGeneration_;
+        PQfreemem(notice);
+    }
+}
+
 bool PgBackend::ChangeLock(const QString& key, int from, int to)
 {
     const QString number = QString::number(LockKey(key));
@@ -889,7 +916,7 @@ void PgBackend::Restore(const QString& file)
 END $do$)sql";
     RunTool("psql",
         { "--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction", "--dbname=" + connectionString_,
-            "--command=" + dropTables, "--file=" + script },
+            "--command=" + dropTables, "--file=" + script, QString("--command=NOTIFY %1").arg(kTableChanges) },
         what);
     declared_.clear();
     ++schemaGeneration_;

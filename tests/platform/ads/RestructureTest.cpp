@@ -1,8 +1,10 @@
 #include "AdsFixture.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Query.h"
 #include "platform/ads/Restructure.h"
 #include "platform/ads/Schema.h"
+#include "support/QtPrinters.h"
 
 using namespace ads;
 
@@ -134,6 +136,54 @@ TEST_P(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
     EXPECT_THROW(RestructureTable(connection, "OLDREADERS", {}, "NOSUCH,Integer"), EAdsDatabaseError);
     EXPECT_THROW(RestructureTable(connection, "OLDREADERS", "X,Char"), EAdsDatabaseError); // Char needs a width
     EXPECT_THROW(RestructureTable(connection, "NOSUCH", "X,Logical"), EAdsDatabaseError);
+}
+
+// Another workstation changes a field's type while this one holds statements prepared for the old
+// one: they are prepared again, so a memo's text written into a field that became Char stays text,
+// and statements on other tables go on working.
+TEST_P(RestructureTest, AnotherConnectionsTypeChangeIsFollowedByThisOnesStatements)
+{
+    CreateTable(connection, "NOTES.DBF", "NOTE_ID,Integer;BODY,Memo");
+    const auto addNote = [this](int id, const QString& body) {
+        TAdsTable notes(connection, "NOTES");
+        notes.Open();
+        notes.Append();
+        notes.FieldByName("NOTE_ID").SetInteger(id);
+        notes.FieldByName("BODY").SetString(body);
+        notes.Post();
+    };
+    const auto addReader = [this](int node) {
+        TAdsTable readers(connection, "OLDREADERS");
+        readers.Open();
+        readers.Append();
+        readers.FieldByName("NODE_ID").SetInteger(node);
+        readers.FieldByName("READER_ID").SetString(QString("R%1").arg(node));
+        readers.Post();
+    };
+    addNote(1, "Side door");
+    addReader(4);
+
+    TAdsConnection other;
+    Attach(other);
+    other.Connect();
+    RestructureTable(other, "NOTES", {}, "BODY,Char,20");
+
+    addNote(2, "Lift hall");
+    addReader(5);
+    TAdsQuery select(connection, "SELECT READER_ID FROM OLDREADERS WHERE NODE_ID = ?");
+    select.SetParams({ 5 });
+    select.Open();
+    EXPECT_EQ(select.FieldByName("READER_ID").AsString(), "R5");
+
+    TAdsTable notes(other, "NOTES");
+    notes.Open();
+    QStringList bodies;
+    for (notes.First(); !notes.Eof(); notes.Next())
+        bodies << notes.FieldByName("BODY").AsString();
+    EXPECT_EQ(bodies, QStringList({ "Side door", "Lift hall" }));
+    TAdsTable readers(other, "OLDREADERS");
+    readers.Open();
+    EXPECT_EQ(readers.RecordCount(), 5);
 }
 
 ADS_ON_BOTH_BACKENDS(RestructureTest);
