@@ -373,14 +373,23 @@ private:
             values_ = std::move(bound);
     }
 
-    // Statements that change tables, after which every prepared statement is prepared again.
-    bool ChangesTables()
+    // What a statement changes, after which every prepared statement is prepared again; other
+    // connections hear of it unless it is one of this connection's temporary tables.
+    enum class TableChange { Nothing, OwnTables, Tables };
+    TableChange WhatChanges()
     {
-        if (changesTables_ < 0) {
-            const QByteArray first = serverSql_.trimmed().split(' ').value(0).toUpper();
-            changesTables_ = first == "CREATE" || first == "ALTER" || first == "DROP";
+        if (!changesKnown_) {
+            const QList<QByteArray> words = serverSql_.simplified().toUpper().split(' ');
+            const QByteArray first = words.value(0);
+            if (first == "CREATE" || first == "ALTER" || first == "DROP") {
+                const QByteArray second = words.value(1);
+                const bool temporary = (first == "CREATE" && (second == "TEMP" || second == "TEMPORARY"))
+                    || (first == "DROP" && serverSql_.toUpper().contains("PG_TEMP."));
+                whatChanges_ = temporary ? TableChange::OwnTables : TableChange::Tables;
+            }
+            changesKnown_ = true;
         }
-        return changesTables_ == 1;
+        return whatChanges_;
     }
 
     void Run()
@@ -430,8 +439,10 @@ private:
         rows_ = PQntuples(result_);
         row_ = -1;
         changes_ = QByteArray(PQcmdTuples(result_)).toLongLong();
-        if (ChangesTables())
+        if (const TableChange changed = WhatChanges(); changed == TableChange::Tables)
             backend_.AnnounceTableChange();
+        else if (changed == TableChange::OwnTables)
+            ++backend_.schemaGeneration_;
     }
 
     // Inside an open transaction a failed statement must leave the transaction usable, as the
@@ -561,7 +572,8 @@ private:
     int row_ = -1;
     qint64 changes_ = 0;
     int guarded_ = -1;
-    int changesTables_ = -1;
+    bool changesKnown_ = false;
+    TableChange whatChanges_ = TableChange::Nothing;
     quint64 generation_ = 0;
     std::vector<const char*> pointers_;
     std::vector<int> lengths_, formats_;
@@ -916,7 +928,8 @@ void PgBackend::Restore(const QString& file)
 END $do$)sql";
     RunTool("psql",
         { "--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction", "--dbname=" + connectionString_,
-            "--command=" + dropTables, "--file=" + script, QString("--command=NOTIFY %1").arg(kTableChanges) },
+            "--command=" + dropTables, "--file=" + script,
+            QString("--command=NOTIFY %1").arg(kTableChanges) },
         what);
     declared_.clear();
     ++schemaGeneration_;

@@ -7,8 +7,8 @@
 // domains for the field types the server has no name for, and the xBase functions. Table open
 // locks are advisory locks of the session, so they end with the session, also when the
 // workstation dies. A connection that changes a table tells the others, which then prepare their
-// statements again (see PgBackend::HearTableChanges). Backups are pg_dump archives (custom format); a restore gives back exactly the
-// archive's tables, in one transaction.
+// statements again (see PgBackend::HearTableChanges). Backups are pg_dump archives (custom
+// format); a restore gives back exactly the archive's tables, in one transaction.
 #include "platform/ads/Backend.h"
 
 #include <QHash>
