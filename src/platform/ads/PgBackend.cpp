@@ -77,6 +77,11 @@ namespace {
     // The advisory lock that the layer's own objects and every table creation are made under.
     constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7143200101)";
 
+    // The channel on which every connection hears of the tables another one changed. A change
+    // announces itself within its transaction, so it is heard once it is committed, never when
+    // it is undone.
+    constexpr const char* kTableChanges = "ads_table_changes";
+
     // What the layer keeps in every database of the server: created once, by the first connection,
     // under the schema lock.
     const char* const kDatabaseObjects = R"sql(
@@ -368,18 +373,28 @@ private:
             values_ = std::move(bound);
     }
 
-    // Statements that change tables, after which every prepared statement is prepared again.
-    bool ChangesTables()
+    // What a statement changes, after which every prepared statement is prepared again; other
+    // connections hear of it unless it is one of this connection's temporary tables.
+    enum class TableChange { Nothing, OwnTables, Tables };
+    TableChange WhatChanges()
     {
-        if (changesTables_ < 0) {
-            const QByteArray first = serverSql_.trimmed().split(' ').value(0).toUpper();
-            changesTables_ = first == "CREATE" || first == "ALTER" || first == "DROP";
+        if (!changesKnown_) {
+            const QList<QByteArray> words = serverSql_.simplified().toUpper().split(' ');
+            const QByteArray first = words.value(0);
+            if (first == "CREATE" || first == "ALTER" || first == "DROP") {
+                const QByteArray second = words.value(1);
+                const bool temporary = (first == "CREATE" && (second == "TEMP" || second == "TEMPORARY"))
+                    || (first == "DROP" && serverSql_.toUpper().contains("PG_TEMP."));
+                whatChanges_ = temporary ? TableChange::OwnTables : TableChange::Tables;
+            }
+            changesKnown_ = true;
         }
-        return changesTables_ == 1;
+        return whatChanges_;
     }
 
     void Run()
     {
+        backend_.HearTableChanges();
         if (Outdated())
             Renew();
         pg_conn* conn = backend_.conn_;
@@ -424,7 +439,9 @@ private:
         rows_ = PQntuples(result_);
         row_ = -1;
         changes_ = QByteArray(PQcmdTuples(result_)).toLongLong();
-        if (ChangesTables())
+        if (const TableChange changed = WhatChanges(); changed == TableChange::Tables)
+            backend_.AnnounceTableChange();
+        else if (changed == TableChange::OwnTables)
             ++backend_.schemaGeneration_;
     }
 
@@ -555,7 +572,8 @@ private:
     int row_ = -1;
     qint64 changes_ = 0;
     int guarded_ = -1;
-    int changesTables_ = -1;
+    bool changesKnown_ = false;
+    TableChange whatChanges_ = TableChange::Nothing;
     quint64 generation_ = 0;
     std::vector<const char*> pointers_;
     std::vector<int> lengths_, formats_;
@@ -572,7 +590,7 @@ PgBackend::PgBackend(const QString& connectionString)
         throw EAdsDatabaseError(AdsErrorKind::Engine, "Cannot connect to the database server: " + message);
     }
     try {
-        Exec("SET client_min_messages = warning");
+        Exec(QString("SET client_min_messages = warning; LISTEN %1").arg(kTableChanges));
         Exec(QString("BEGIN; %1; %2 COMMIT").arg(kSchemaLock, QString::fromUtf8(kDatabaseObjects)));
     } catch (...) {
         PQfinish(conn_);
@@ -800,6 +818,27 @@ QString PgBackend::RecNoColumnDefinition() const { return "__recno bigint GENERA
 
 void PgBackend::LockSchema() { QueryText(kSchemaLock, {}); }
 
+void PgBackend::AnnounceTableChange()
+{
+    ++schemaGeneration_;
+    Exec(QString("NOTIFY %1").arg(kTableChanges));
+}
+
+void PgBackend::HearTableChanges()
+{
+    // Reads what the server has already sent, without waiting and without a request of its own;
+    // a broken connection is reported by the statement that follows.
+    if (!PQconsumeInput(conn_))
+        return;
+    const int self = PQbackendPID(conn_);
+    while (PGnotify* notice = PQnotifies(conn_)) {
+        // This connection's own changes have counted already.
+        if (notice->be_pid != self)
+            ++schemaGeneration_;
+        PQfreemem(notice);
+    }
+}
+
 bool PgBackend::ChangeLock(const QString& key, int from, int to)
 {
     const QString number = QString::number(LockKey(key));
@@ -889,7 +928,8 @@ void PgBackend::Restore(const QString& file)
 END $do$)sql";
     RunTool("psql",
         { "--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction", "--dbname=" + connectionString_,
-            "--command=" + dropTables, "--file=" + script },
+            "--command=" + dropTables, "--file=" + script,
+            QString("--command=NOTIFY %1").arg(kTableChanges) },
         what);
     declared_.clear();
     ++schemaGeneration_;

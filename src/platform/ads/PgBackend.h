@@ -6,8 +6,9 @@
 // The server keeps what the layer needs of its own in the database: a case-blind collation, three
 // domains for the field types the server has no name for, and the xBase functions. Table open
 // locks are advisory locks of the session, so they end with the session, also when the
-// workstation dies. Backups are pg_dump archives (custom format); a restore gives back exactly the
-// archive's tables, in one transaction.
+// workstation dies. A connection that changes a table tells the others, which then prepare their
+// statements again (see PgBackend::HearTableChanges). Backups are pg_dump archives (custom
+// format); a restore gives back exactly the archive's tables, in one transaction.
 #include "platform/ads/Backend.h"
 
 #include <QHash>
@@ -55,13 +56,17 @@ private:
     void Exec(const QString& sql);
     QString QueryText(const QString& sql, const QStringList& params);
     void PrepareDatabase();
+    // Counts a table change made through this connection and tells the other connections of it.
+    void AnnounceTableChange();
+    // Counts the table changes other connections announced since the last look.
+    void HearTableChanges();
 
     pg_conn* conn_ = nullptr;
     QString connectionString_;
     QHash<QString, Stmt*> idle_;
     QHash<quint64, QPair<QString, QString>> declared_; // (table id, column) -> (name, type)
     int nextName_ = 0;
-    // Counts the table changes made through this connection (see Stmt::Outdated).
+    // Counts the table changes made through this connection or heard of (see Stmt::Outdated).
     quint64 schemaGeneration_ = 0;
     std::function<bool()> progress_;
 };

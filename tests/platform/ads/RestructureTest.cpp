@@ -1,8 +1,12 @@
 #include "AdsFixture.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Query.h"
 #include "platform/ads/Restructure.h"
 #include "platform/ads/Schema.h"
+#include "support/QtPrinters.h"
+
+#include <functional>
 
 using namespace ads;
 
@@ -134,6 +138,78 @@ TEST_P(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
     EXPECT_THROW(RestructureTable(connection, "OLDREADERS", {}, "NOSUCH,Integer"), EAdsDatabaseError);
     EXPECT_THROW(RestructureTable(connection, "OLDREADERS", "X,Char"), EAdsDatabaseError); // Char needs a width
     EXPECT_THROW(RestructureTable(connection, "NOSUCH", "X,Logical"), EAdsDatabaseError);
+}
+
+// Another workstation changes a field's type, by a restructure or by making the table again, while
+// this one holds statements prepared for the old type: they are prepared again, so a memo's text
+// written into a field that became Char stays text, and statements on other tables go on working.
+TEST_P(RestructureTest, AnotherConnectionsTypeChangeIsFollowedByThisOnesStatements)
+{
+    const auto addNote = [this](int id, const QString& body) {
+        TAdsTable notes(connection, "NOTES");
+        notes.Open();
+        notes.Append();
+        notes.FieldByName("NOTE_ID").SetInteger(id);
+        notes.FieldByName("BODY").SetString(body);
+        notes.Post();
+    };
+    const auto addReader = [this](int node) {
+        TAdsTable readers(connection, "OLDREADERS");
+        readers.Open();
+        readers.Append();
+        readers.FieldByName("NODE_ID").SetInteger(node);
+        readers.FieldByName("READER_ID").SetString(QString("R%1").arg(node));
+        readers.Post();
+    };
+    const auto readerOfNode = [this](int node) {
+        TAdsQuery select(connection, "SELECT READER_ID FROM OLDREADERS WHERE NODE_ID = ?");
+        select.SetParams({ node });
+        select.Open();
+        return select.FieldByName("READER_ID").AsString();
+    };
+    struct Case {
+        const char* how;
+        std::function<void(TAdsConnection&)> change;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "restructure", [](TAdsConnection& other) { RestructureTable(other, "NOTES", {}, "BODY,Char,20"); },
+            { "Side door", "Lift hall" } },
+        { "made again",
+            [](TAdsConnection& other) {
+                DropTable(other, "NOTES");
+                CreateTable(other, "NOTES.DBF", "NOTE_ID,Integer;BODY,Char,20");
+            },
+            { "Lift hall" } },
+    };
+    TAdsConnection other;
+    Attach(other);
+    other.Connect();
+    int node = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        CreateTable(connection, "NOTES.DBF", "NOTE_ID,Integer;BODY,Memo");
+        addNote(1, "Side door");
+        addReader(++node);
+        EXPECT_EQ(readerOfNode(node), QString("R%1").arg(node));
+
+        c.change(other);
+
+        addNote(2, "Lift hall");
+        addReader(++node);
+        EXPECT_EQ(readerOfNode(node), QString("R%1").arg(node));
+        TAdsTable notes(other, "NOTES");
+        notes.Open();
+        QStringList bodies;
+        for (notes.First(); !notes.Eof(); notes.Next())
+            bodies << notes.FieldByName("BODY").AsString();
+        EXPECT_EQ(bodies, c.expected);
+        notes.Close();
+        DropTable(other, "NOTES");
+    }
+    TAdsTable readers(other, "OLDREADERS");
+    readers.Open();
+    EXPECT_EQ(readers.RecordCount(), 7);
 }
 
 ADS_ON_BOTH_BACKENDS(RestructureTest);
