@@ -146,7 +146,7 @@ int TQVExplForm::PortGatewayType(int port) const
 
 // ---- Marking the readers ----
 
-void TQVExplForm::btnGetConfigAllClick()
+int TQVExplForm::MarkAnsweringReaderConfigurations(const char* mark)
 {
     const QString location = ConnectedLocationName();
     ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
@@ -158,11 +158,16 @@ void TQVExplForm::btnGetConfigAllClick()
             || !Bool(DM->ApllReaders, "COMM_OK"))
             continue;
         configurations.Edit();
-        configurations.FieldByName("NEED_CFG").SetBool(true);
+        configurations.FieldByName(mark).SetBool(true);
         configurations.Post();
         ++count;
     }
-    SetJobParts(cb::ReportPartsPerReader * count);
+    return count;
+}
+
+void TQVExplForm::btnGetConfigAllClick()
+{
+    SetJobParts(cb::ReportPartsPerReader * MarkAnsweringReaderConfigurations("NEED_CFG"));
     if (frmTagUpdateWait)
         frmTagUpdateWait->setWindowTitle(LoadLangString(BackupAllCaption));
     StartBackupJob();

@@ -118,21 +118,7 @@ QString ReaderName()
 
 void TQVExplForm::btnRestoreRdrsClick()
 {
-    const QString location = ConnectedLocationName();
-    ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
-    int count = 0;
-    for (configurations.First(); !configurations.Eof(); configurations.Next()) {
-        if (Text(configurations, "LOCATION").trimmed() != location.trimmed())
-            continue;
-        if (!FindReaderByNode(Text(configurations, "READER_ID"), location, Int(configurations, "NODE_ID"))
-            || !Bool(DM->ApllReaders, "COMM_OK"))
-            continue;
-        configurations.Edit();
-        configurations.FieldByName("RESTORE").SetBool(true);
-        configurations.Post();
-        ++count;
-    }
-    SetJobParts(cb::ReportPartsPerReader * count);
+    SetJobParts(cb::ReportPartsPerReader * MarkAnsweringReaderConfigurations("RESTORE"));
     RestoreSingleMode = false;
     if (frmTagUpdateWait)
         frmTagUpdateWait->setWindowTitle(LoadLangString(RestoreAllCaption));

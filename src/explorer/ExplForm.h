@@ -297,6 +297,9 @@ public:
     // ---- End of the new readers ----
 
     // ==== Reader configuration backup and restore ====
+    // Sets the mark field of every configuration row of the connected location whose reader answers;
+    // returns how many were marked.
+    int MarkAnsweringReaderConfigurations(const char* mark);
     void btnGetConfigAllClick();
     void btnGetConfigSingleClick();
     void BackupSingleReader(const QString& readerName, int node);
