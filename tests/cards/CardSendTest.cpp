@@ -4,6 +4,7 @@
 // that gets no PINs without a panel gateway; "South" is a panel gateway with an extended PIN panel
 // (Panel, node 6) and a model-3 reader (Side) on node 5 again. After each send the readers' card
 // tables must equal, card for card, what the database gives them.
+#include "RealTimeUntil.h"
 #include "cards/RecordingHost.h"
 #include "cards/TagUserForm.h"
 #include "comm/MessageTypes.h"
@@ -42,17 +43,6 @@ namespace MessageType = comm::MessageType;
 namespace {
 
 constexpr char Password[] = "Secret1";
-
-bool RealTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
 
 struct SendHost : RecordingHost {
     bool pins = true;

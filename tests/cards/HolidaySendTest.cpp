@@ -2,6 +2,7 @@
 // one converter on loopback TCP, every timer on the test clock. Time moves in 10 ms steps; a frame the
 // engine wrote in a step reaches the readers, and their answer reaches the engine, before time moves
 // on, so the reply time-outs see only the readers' own silence.
+#include "RealTimeUntil.h"
 #include "cards/HolEntryDlg.h"
 #include "cards/HolidaysForm.h"
 #include "cards/PropHolidays.h"
@@ -43,17 +44,6 @@ namespace MessageType = comm::MessageType;
 namespace {
 
 constexpr char Password[] = "Secret1";
-
-bool RealTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
 
 struct Sent {
     std::int64_t at;

@@ -2,6 +2,7 @@
 // converter on loopback TCP, every timer on the test clock. "Main" has a 46TQ+ (node 5, firmware 2.08),
 // a QV-LPX (node 7) and an older 46TQ+ (node 9, firmware 2.07) that cannot report; the card holders
 // span four blocks of 400 cards, the top of the 46TQ+ range and numbers no reader keeps.
+#include "RealTimeUntil.h"
 #include "cards/RecordingHost.h"
 #include "cards/TagUserForm.h"
 #include "comm/MessageTypes.h"
@@ -34,17 +35,6 @@ namespace {
 
 constexpr char Password[] = "Secret1";
 const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
-
-bool RealTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
 
 // A card holder: card, USER_6 before, the reader's state, USER_6 after a QV-LPX's refresh.
 struct Holder {

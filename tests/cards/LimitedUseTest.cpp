@@ -2,6 +2,7 @@
 // TCP, with the main window's message pump and every timer on the test clock: the request of one card's
 // state and its report, the send to each panel awaiting its acknowledgement, and the value an end date
 // gives, counted in calendar days in the clock's zone.
+#include "RealTimeUntil.h"
 #include "cards/LimitedUse.h"
 #include "cards/RecordingHost.h"
 #include "cards/TagUserForm.h"
@@ -40,17 +41,6 @@ namespace MessageType = comm::MessageType;
 namespace {
 
 constexpr char Password[] = "Secret1";
-
-bool RealTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
 
 // The main window's own run-time state, so that the pump and the dialog share their flags.
 struct LineHost : RecordingHost {

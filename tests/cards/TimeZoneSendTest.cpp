@@ -2,6 +2,7 @@
 // simulated readers behind one converter on loopback TCP, every timer on the test clock. Time moves in
 // 10 ms steps; a frame the engine wrote in a step reaches the readers, and their answer reaches the
 // engine, before time moves on, so the reply time-outs see only the readers' own silence.
+#include "RealTimeUntil.h"
 #include "cards/TagUserForm.h"
 #include "cards/TimeZoneForm.h"
 #include "cards/RecordingHost.h"
@@ -40,18 +41,6 @@ namespace {
 
 constexpr char Password[] = "Secret1";
 constexpr std::uint8_t Nodes[] = { 5, 6, 7 };
-
-// Handles events in real time until done() holds (bounded).
-bool RealTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
 
 // A frame the PC wrote, with the virtual time at which it left.
 struct Sent {
