@@ -45,4 +45,11 @@ public:
     // The transaction table goes to its last row and both transaction views follow new rows again.
     virtual void FollowNewTransactions() { }
     virtual void ShowTransactionUserPhoto() { }
+
+    // ---- Filter dialog and visitor edits ----
+    // Opens the transaction filter dialog (the main window's Filter command).
+    virtual void ShowTransactionFilter() { }
+    // Edits the visitor named on a row of the live table or an archive table (rowId is the row's record
+    // number). False when the row is no visitor row, and the caller acts as on a double click.
+    virtual bool EditVisitor(const QString& tableName, qint64 rowId) { (void)tableName, (void)rowId; return false; }
 };
