@@ -1,5 +1,20 @@
 // The step tables of the five reader jobs, their run states and done flags.
+#include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"
+
+namespace {
+
+// A block's step of the backup and restore jobs; the block is the step's index in BackupDone and RestoreDone.
+template <int Block> void BackupBlock(TQVExplForm& explorer)
+{
+    explorer.BackupBlockStep(Block);
+}
+template <int Block> void RestoreBlock(TQVExplForm& explorer)
+{
+    explorer.RestoreBlockStep(Block);
+}
+
+} // namespace
 
 DiscoveryDoneFlags DiscoveryDone {};
 JobDoneFlag LoginDone[2] {};
@@ -45,35 +60,35 @@ const JobStep LoginReadersJob[] = {
 // Run by tmrGetConfig (150 ms); its timer reads no time-out.
 const JobStep BackupReaderSettingsJob[] = {
     { BackupStepInit, 0, 15, &BackupDone[0], 24 },
-    { BackupStepSettings, 0, 0, &BackupDone[1], 34 },
-    { BackupStepInputConfig, 0, 0, &BackupDone[2], 35 },
-    { BackupStepOutputConfig, 0, 0, &BackupDone[3], 36 },
-    { BackupStepWiegand, 0, 0, &BackupDone[4], 37 },
-    { BackupStepApb, 0, 0, &BackupDone[5], 38 },
-    { BackupStepHolidays, 0, 0, &BackupDone[6], 39 },
-    { BackupStepTimeZones, 0, 0, &BackupDone[7], 40 },
-    { BackupStepTransLog, 0, 0, &BackupDone[8], 4062 },
-    { BackupStepInputPolarity, 0, 0, &BackupDone[9], 4627 },
-    { BackupStepBattery, 0, 0, &BackupDone[10], 4628 },
-    { BackupStepFacCodes, 0, 0, &BackupDone[11], 41 },
+    { BackupBlock<1>, 0, 0, &BackupDone[1], 34 }, // settings
+    { BackupBlock<2>, 0, 0, &BackupDone[2], 35 }, // input configuration
+    { BackupBlock<3>, 0, 0, &BackupDone[3], 36 }, // output configuration
+    { BackupBlock<4>, 0, 0, &BackupDone[4], 37 }, // Wiegand
+    { BackupBlock<5>, 0, 0, &BackupDone[5], 38 }, // anti-passback
+    { BackupBlock<6>, 0, 0, &BackupDone[6], 39 }, // holidays
+    { BackupBlock<7>, 0, 0, &BackupDone[7], 40 }, // time zones
+    { BackupBlock<8>, 0, 0, &BackupDone[8], 4062 }, // transaction log
+    { BackupBlock<9>, 0, 0, &BackupDone[9], 4627 }, // input polarity
+    { BackupBlock<10>, 0, 0, &BackupDone[10], 4628 }, // battery
+    { BackupBlock<11>, 0, 0, &BackupDone[11], 41 }, // facility codes
     { nullptr, 0, 0, nullptr, EndRowTextId },
 };
 
 // Run by tmrRestore (250 ms); its timer reads no time-out.
 const JobStep RestoreReaderSettingsJob[] = {
     { RestoreStepInit, 0, 15, &RestoreDone[0], 24 },
-    { RestoreStepReaderId, 0, 0, &RestoreDone[1], 25 },
-    { RestoreStepSettings, 0, 0, &RestoreDone[2], 26 },
-    { RestoreStepInputConfig, 0, 0, &RestoreDone[3], 27 },
-    { RestoreStepOutputConfig, 0, 0, &RestoreDone[4], 28 },
-    { RestoreStepWiegand, 0, 0, &RestoreDone[5], 29 },
-    { RestoreStepApb, 0, 0, &RestoreDone[6], 30 },
-    { RestoreStepHolidays, 0, 0, &RestoreDone[7], 31 },
-    { RestoreStepTimeZones, 0, 0, &RestoreDone[8], 32 },
-    { RestoreStepTransLog, 0, 0, &RestoreDone[9], 4061 },
-    { RestoreStepInputPolarity, 0, 0, &RestoreDone[10], 4625 },
-    { RestoreStepBattery, 0, 0, &RestoreDone[11], 4626 },
-    { RestoreStepFacCodes, 0, 0, &RestoreDone[12], 33 },
+    { RestoreBlock<1>, 0, 0, &RestoreDone[1], 25 }, // reader id
+    { RestoreBlock<2>, 0, 0, &RestoreDone[2], 26 }, // settings
+    { RestoreBlock<3>, 0, 0, &RestoreDone[3], 27 }, // input configuration
+    { RestoreBlock<4>, 0, 0, &RestoreDone[4], 28 }, // output configuration
+    { RestoreBlock<5>, 0, 0, &RestoreDone[5], 29 }, // Wiegand
+    { RestoreBlock<6>, 0, 0, &RestoreDone[6], 30 }, // anti-passback
+    { RestoreBlock<7>, 0, 0, &RestoreDone[7], 31 }, // holidays
+    { RestoreBlock<8>, 0, 0, &RestoreDone[8], 32 }, // time zones
+    { RestoreBlock<9>, 0, 0, &RestoreDone[9], 4061 }, // transaction log
+    { RestoreBlock<10>, 0, 0, &RestoreDone[10], 4625 }, // input polarity
+    { RestoreBlock<11>, 0, 0, &RestoreDone[11], 4626 }, // battery
+    { RestoreBlock<12>, 0, 0, &RestoreDone[12], 33 }, // facility codes
     { nullptr, 0, 0, nullptr, EndRowTextId },
 };
 

@@ -97,28 +97,5 @@ void LoginStepInit(TQVExplForm& explorer);
 void LoginStepComplete(TQVExplForm& explorer);
 
 void BackupStepInit(TQVExplForm& explorer);
-void BackupStepSettings(TQVExplForm& explorer);
-void BackupStepInputConfig(TQVExplForm& explorer);
-void BackupStepOutputConfig(TQVExplForm& explorer);
-void BackupStepWiegand(TQVExplForm& explorer);
-void BackupStepApb(TQVExplForm& explorer);
-void BackupStepHolidays(TQVExplForm& explorer);
-void BackupStepTimeZones(TQVExplForm& explorer);
-void BackupStepTransLog(TQVExplForm& explorer);
-void BackupStepInputPolarity(TQVExplForm& explorer);
-void BackupStepBattery(TQVExplForm& explorer);
-void BackupStepFacCodes(TQVExplForm& explorer);
 
 void RestoreStepInit(TQVExplForm& explorer);
-void RestoreStepReaderId(TQVExplForm& explorer);
-void RestoreStepSettings(TQVExplForm& explorer);
-void RestoreStepInputConfig(TQVExplForm& explorer);
-void RestoreStepOutputConfig(TQVExplForm& explorer);
-void RestoreStepWiegand(TQVExplForm& explorer);
-void RestoreStepApb(TQVExplForm& explorer);
-void RestoreStepHolidays(TQVExplForm& explorer);
-void RestoreStepTimeZones(TQVExplForm& explorer);
-void RestoreStepTransLog(TQVExplForm& explorer);
-void RestoreStepInputPolarity(TQVExplForm& explorer);
-void RestoreStepBattery(TQVExplForm& explorer);
-void RestoreStepFacCodes(TQVExplForm& explorer);
