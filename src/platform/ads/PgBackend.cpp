@@ -419,6 +419,7 @@ private:
         if (Outdated())
             Renew();
         Classify();
+        Guarded(); // classifies the statement once
         pg_conn* conn = backend_.conn_;
         // Only parameters keep the types of the layout the statement was prepared for; the server
         // reads the rest of it afresh.
@@ -466,8 +467,11 @@ private:
             PQclear(result_);
             result_ = nullptr;
             // A statement undone because the layout moved, or one that failed on the parameters of
-            // an old layout, runs once more, prepared for the new layout.
-            if (attempt == 0 && (backend_.LearnLayoutVersion() || outcome.layoutMoved || stale)) {
+            // an old layout, runs once more, prepared for the new layout. Statements that steer
+            // transactions and statements stopped on request are never run again.
+            const bool cancelled = state && QByteArray(state) == "57014";
+            const bool again = attempt == 0 && guarded_ == 1 && !cancelled;
+            if (again && (backend_.LearnLayoutVersion() || outcome.layoutMoved || stale)) {
                 Renew();
                 continue;
             }
