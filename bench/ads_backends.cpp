@@ -5,6 +5,8 @@
 //                      libpq single-row-mode fetch loop), then the same walk through TAdsTable
 //                      (First/Next/FieldByName); "table_vs_bare" is the speed ratio (goal: >= 0.5)
 //   FindKey/<backend>/<rows>  seeks on a named index of a table of 10^4, 10^5 and 10^6 rows
+//   Post/<backend>/<batch>    rows appended through TAdsTable (Append/FieldByName/Post), each on its
+//                      own (batch 1) or 100 to a transaction (batch 100)
 #include "platform/ads/Connection.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/SqliteBackend.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace ads;
@@ -216,12 +219,48 @@ void FindKey(benchmark::State& state, bool remote)
     state.counters["seeks_per_s"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsRate);
 }
 
+void Post(benchmark::State& state, bool remote)
+{
+    const int batch = static_cast<int>(state.range(0));
+    TAdsConnection& connection = Shared(remote).connection;
+    const QString table = QString("POSTED%1").arg(batch);
+    if (!TableExists(connection, table))
+        CreateTable(connection, table, ParseFieldList(kTransactionFields));
+    TAdsTable posted(connection, table);
+    posted.Open();
+    std::optional<TAdsTransaction> transaction;
+    int i = 0;
+    for (auto _ : state) {
+        if (batch > 1 && i % batch == 0) {
+            if (transaction)
+                transaction->Commit();
+            transaction.emplace(connection);
+        }
+        posted.Append();
+        posted.FieldByName("NODE_ID").SetInteger(i % 200 + 1);
+        posted.FieldByName("READER_ID").SetString(QString("Reader %1").arg(i % 200));
+        posted.FieldByName("LOCATION").SetString(QString("Location %1").arg(i % 7));
+        posted.FieldByName("HOUR").SetInteger((i / 60) % 24);
+        posted.FieldByName("MINUTE").SetInteger(i % 60);
+        posted.FieldByName("USER_ID").SetInteger(i);
+        posted.FieldByName("LASTNAME").SetString("Lastname");
+        posted.FieldByName("STR_TRANS").SetString("Access granted");
+        posted.Post();
+        ++i;
+    }
+    if (transaction)
+        transaction->Commit();
+    state.counters["posts_per_s"] = benchmark::Counter(static_cast<double>(i), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(Walk, Local, false)->Name("Walk/Local")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(Walk, Remote, true)->Name("Walk/Remote")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(FindKey, Local, false)->Name("FindKey/Local")->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK_CAPTURE(FindKey, Remote, true)->Name("FindKey/Remote")->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK_CAPTURE(Post, Local, false)->Name("Post/Local")->Arg(1)->Arg(100);
+BENCHMARK_CAPTURE(Post, Remote, true)->Name("Post/Remote")->Arg(1)->Arg(100);
 
 int main(int argc, char** argv)
 {

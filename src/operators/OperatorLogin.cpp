@@ -7,6 +7,7 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/ads/Schema.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,12 +30,14 @@ void PrepareDictionary(TDM& dm)
     if (!administrator.IsConnected())
         administrator.Connect();
     ads::TAdsDictionary& dictionary = administrator.Dictionary();
-    const int major = dictionary.VersionMajor();
-    const int minor = dictionary.VersionMinor();
-    const bool isNew = major == 0 && minor == 0;
-    if (!isNew && major * 10 + minor <= 61)
+    const auto version = [&dictionary] { return dictionary.VersionMajor() * 10 + dictionary.VersionMinor(); };
+    if (const int found = version(); found != 0 && found <= 61)
         return;
     ads::TAdsTransaction transaction(administrator);
+    // Another workstation starting at the same moment on a new database prepares the same
+    // dictionary: under the schema lock one does, and the other finds it prepared.
+    ads::LockSchemaChanges(administrator);
+    const bool isNew = version() == 0;
     dm.DeliverDictionary();
     if (isNew) {
         const QStringList existing = dictionary.Groups();

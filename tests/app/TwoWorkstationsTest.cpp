@@ -1,10 +1,11 @@
 // Two workstations on one server database, each a process of its own with the program's data
 // module: the location lease and the card holders one posts and the other sees, and two first starts
-// at once on a new database.
+// at once on a new database, each making the first operator and the default rows when missing.
 #include "data/DataModule.h"
 #include "data/SchemaUpgrade.h"
 #include "data/WorkstationSession.h"
 #include "explorer/LocationLease.h"
+#include "operators/OperatorLogin.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Table.h"
 #include "support/PgServer.h"
@@ -33,10 +34,11 @@ std::unique_ptr<TDM> UnconnectedDataModuleOn(const QString& database)
     return dm;
 }
 
-// The database work of a start: the dictionary, then the tables and first rows of the layout.
+// The database work of a start: the dictionary with its groups and first operator, then the tables
+// and first rows of the layout.
 void BuildDatabase(TDM& dm)
 {
-    dm.DeliverDictionary();
+    PrepareDictionary(dm);
     TWorkstationSession session;
     TSchemaUpgrade upgrade(dm, session, [](const QString&) { }, [](const QString&) { });
     upgrade.SetOperatorGroups({ "Administrators" });
@@ -53,6 +55,17 @@ QStringList RowCounts(TDM& dm)
         counts << QString("%1=%2").arg(table).arg(t.RecordCount());
     }
     return counts;
+}
+
+// The dictionary's users with their groups, then its groups.
+QStringList Accounts(TDM& dm)
+{
+    ads::TAdsDictionary& dictionary = dm.AdsDictionary1.Dictionary();
+    QStringList accounts;
+    for (const QString& user : dictionary.Users())
+        accounts << user + ": " + dictionary.UserGroups(user).join(", ");
+    accounts << "groups: " + dictionary.Groups().join(", ");
+    return accounts;
 }
 
 // A data module whose connections all reach the server database, connected as the administrator.
@@ -208,4 +221,6 @@ TEST(TwoWorkstationsTest, TwoFirstStartsAtOnceBuildEveryTableAndFirstRowOnce)
     std::unique_ptr<TDM> both = UnconnectedDataModuleOn(database);
     both->AdsDictionary1.Connect();
     EXPECT_EQ(RowCounts(*both), RowCounts(*alone));
+    EXPECT_EQ(Accounts(*both), Accounts(*alone));
+    EXPECT_TRUE(Accounts(*both).contains(QString("%1: %2").arg(kFirstOperator, kFirstOperatorGroup)));
 }

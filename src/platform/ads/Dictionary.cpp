@@ -151,11 +151,16 @@ void TAdsDictionary::CreateUser(const QString& user, const QString& password, co
 {
     RequireAdministrator("create users");
     CheckAccountName(user, "user");
+    // Under the schema lock the user is made once when two workstations make it at once; the other
+    // finds it there.
+    TAdsTransaction transaction(connection_);
+    LockSchemaChanges(connection_);
     if (IsReservedUserName(user) || UserExists(user))
         throw EAdsDatabaseError(AdsErrorKind::BadName, QString("The user \"%1\" already exists").arg(user));
     connection_.Execute("INSERT INTO __ads_users(name, description) VALUES (?, ?)", { user, description });
     if (!password.isEmpty())
         StorePassword(user, password);
+    transaction.Commit();
 }
 
 void TAdsDictionary::DropUser(const QString& user)
@@ -240,9 +245,8 @@ void TAdsDictionary::CreateGroup(const QString& group, const QString& descriptio
 {
     RequireAdministrator("create groups");
     CheckAccountName(group, "group");
-    connection_.Execute("INSERT INTO __ads_groups(name, description) SELECT ?, ? WHERE NOT EXISTS"
-                        " (SELECT 1 FROM __ads_groups WHERE name = ?)",
-        { group, description, group });
+    connection_.Execute("INSERT INTO __ads_groups(name, description) VALUES (?, ?) ON CONFLICT DO NOTHING",
+        { group, description });
 }
 
 void TAdsDictionary::DropGroup(const QString& group)
@@ -267,9 +271,9 @@ void TAdsDictionary::AddUserToGroup(const QString& user, const QString& group)
     query.BindText(1, group);
     if (!query.Step())
         throw EAdsDatabaseError(AdsErrorKind::BadName, QString("There is no group \"%1\"").arg(group));
-    connection_.Execute("INSERT INTO __ads_members(user_name, group_name) SELECT ?, ? WHERE NOT EXISTS"
-                        " (SELECT 1 FROM __ads_members WHERE user_name = ? AND group_name = ?)",
-        { user, group, user, group });
+    connection_.Execute(
+        "INSERT INTO __ads_members(user_name, group_name) VALUES (?, ?) ON CONFLICT DO NOTHING",
+        { user, group });
 }
 
 void TAdsDictionary::RemoveUserFromGroup(const QString& user, const QString& group)

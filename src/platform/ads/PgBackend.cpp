@@ -77,10 +77,16 @@ namespace {
     // The advisory lock that the layer's own objects and every table creation are made under.
     constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7143200101)";
 
-    // The channel on which every connection hears of the tables another one changed. A change
-    // announces itself within its transaction, so it is heard once it is committed, never when
-    // it is undone.
-    constexpr const char* kTableChanges = "ads_table_changes";
+    // The layout version: a one-row table whose counter every statement that creates, changes or
+    // drops a table raises within its own transaction, so that the new value is seen exactly when
+    // the change is. Backups leave it out and restores raise it: it belongs to the live database.
+    constexpr const char* kLayoutTable = "__ads_layout";
+    constexpr const char* kRaiseLayout = "UPDATE __ads_layout SET version = version + 1 RETURNING version";
+    // Run after a statement that writes, in the same exchange and transaction: fails (division by
+    // zero) when the layout moved from the version the statement was prepared at. The statement's
+    // table locks are held by then, so a change of its tables committed before it ran is seen.
+    constexpr const char* kLayoutCheckName = "ads_layout_check";
+    constexpr const char* kLayoutCheck = "SELECT 1 / (version = $1::bigint)::int FROM __ads_layout";
 
     // What the layer keeps in every database of the server: created once, by the first connection,
     // under the schema lock.
@@ -130,6 +136,10 @@ IF to_regprocedure('number_of(text)') IS NULL THEN
     SELECT convert_to(v, 'UTF8') $f$;
   CREATE OR REPLACE FUNCTION number_of(v text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
     SELECT coalesce(CAST(substring(v COLLATE "C" from '^\s*[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?') AS double precision), 0) $f$;
+END IF;
+IF to_regclass('__ads_layout') IS NULL THEN
+  CREATE TABLE __ads_layout(version bigint NOT NULL);
+  INSERT INTO __ads_layout VALUES (0);
 END IF;
 END $do$;
 )sql";
@@ -339,7 +349,10 @@ private:
     {
         pg_conn* conn = backend_.conn_;
         PGresult* prepared = Guarded()
-            ? InSavepoint([&] { return PQsendPrepare(conn, name_.constData(), serverSql_.constData(), 0, nullptr); })
+            ? Exchange(After::Nothing,
+                [&] {
+                    return PQsendPrepare(conn, name_.constData(), serverSql_.constData(), 0, nullptr);
+                }).statement
             : PQprepare(conn, name_.constData(), serverSql_.constData(), 0, nullptr);
         const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
         const QString message = ok ? QString() : ResultMessage(prepared, conn);
@@ -353,14 +366,18 @@ private:
             backend_.Fail(ResultMessage(description_, conn));
         values_.assign(PQnparams(description_), Value {});
         memo_.clear();
-        generation_ = backend_.schemaGeneration_;
+        layoutVersion_ = backend_.layoutVersion_;
+        ownChanges_ = backend_.ownChanges_;
     }
 
 public:
-    // Whether the tables were changed since the statement was prepared: its parameters' types,
-    // inferred from the columns they meet, may no longer be theirs (a bytes parameter would write
-    // its text form into a column that became Char).
-    bool Outdated() const { return generation_ != backend_.schemaGeneration_; }
+    // Whether tables were changed since the statement was prepared, as far as this connection
+    // knows: its parameters' types, inferred from the columns they meet, may no longer be theirs
+    // (a bytes parameter would write its text form into a column that became Char).
+    bool Outdated() const
+    {
+        return layoutVersion_ != backend_.layoutVersion_ || ownChanges_ != backend_.ownChanges_;
+    }
 
 private:
     // Prepares the statement again, keeping its bound values.
@@ -374,30 +391,41 @@ private:
     }
 
     // What a statement changes, after which every prepared statement is prepared again; other
-    // connections hear of it unless it is one of this connection's temporary tables.
+    // connections see it in the layout version unless it is one of this connection's temporary
+    // tables. A statement that writes rows is checked against the layout version.
     enum class TableChange { Nothing, OwnTables, Tables };
-    TableChange WhatChanges()
+    void Classify()
     {
-        if (!changesKnown_) {
-            const QList<QByteArray> words = serverSql_.simplified().toUpper().split(' ');
-            const QByteArray first = words.value(0);
-            if (first == "CREATE" || first == "ALTER" || first == "DROP") {
-                const QByteArray second = words.value(1);
-                const bool temporary = (first == "CREATE" && (second == "TEMP" || second == "TEMPORARY"))
-                    || (first == "DROP" && serverSql_.toUpper().contains("PG_TEMP."));
-                whatChanges_ = temporary ? TableChange::OwnTables : TableChange::Tables;
-            }
-            changesKnown_ = true;
+        if (classified_)
+            return;
+        const QList<QByteArray> words = serverSql_.simplified().toUpper().split(' ');
+        const QByteArray first = words.value(0);
+        if (first == "CREATE" || first == "ALTER" || first == "DROP") {
+            const QByteArray second = words.value(1);
+            const bool temporary = (first == "CREATE" && (second == "TEMP" || second == "TEMPORARY"))
+                || (first == "DROP" && serverSql_.toUpper().contains("PG_TEMP."));
+            whatChanges_ = temporary ? TableChange::OwnTables : TableChange::Tables;
         }
-        return whatChanges_;
+        // A read with parameters of an old layout fails rather than reading wrong rows (the server
+        // has no operator for them), so only writes pay for the check.
+        writes_ = whatChanges_ == TableChange::Nothing && first != "SELECT" && first != "VALUES"
+            && first != "SHOW" && first != "EXPLAIN" && first != "BEGIN" && first != "COMMIT"
+            && first != "ROLLBACK" && first != "SAVEPOINT" && first != "RELEASE" && first != "END";
+        classified_ = true;
     }
 
     void Run()
     {
-        backend_.HearTableChanges();
         if (Outdated())
             Renew();
+        Classify();
+        Guarded(); // classifies the statement once
         pg_conn* conn = backend_.conn_;
+        // Only parameters keep the types of the layout the statement was prepared for; the server
+        // reads the rest of it afresh.
+        const After after = whatChanges_ == TableChange::Tables ? After::RaiseLayout
+            : writes_ && !values_.empty()                       ? After::CheckLayout
+                                                                : After::Nothing;
         for (int attempt = 0;; ++attempt) {
             const int count = static_cast<int>(values_.size());
             pointers_.resize(count);
@@ -412,37 +440,50 @@ private:
             const char* const* pointers = pointers_.data();
             const int* lengths = lengths_.data();
             const int* formats = formats_.data();
-            if (Guarded())
-                result_ = InSavepoint([&] {
-                    return PQsendQueryPrepared(conn, name_.constData(), count, pointers, lengths, formats, 0);
-                });
+            const auto send = [&] {
+                return PQsendQueryPrepared(conn, name_.constData(), count, pointers, lengths, formats, 0);
+            };
+            Outcome outcome;
+            if (Guarded() || after != After::Nothing)
+                outcome = Exchange(after, send);
             else if (backend_.progress_)
-                result_ = RunWatched(count, pointers, lengths, formats);
+                outcome.statement = RunWatched(count, pointers, lengths, formats);
             else
-                result_ = PQexecPrepared(conn, name_.constData(), count, pointers, lengths, formats, 0);
+                outcome.statement
+                    = PQexecPrepared(conn, name_.constData(), count, pointers, lengths, formats, 0);
+            result_ = outcome.statement;
             const ExecStatusType status = PQresultStatus(result_);
-            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+            const bool ran = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+            if (ran && !outcome.layoutMoved) {
+                if (outcome.raisedLayout)
+                    backend_.LayoutRaised(outcome.layoutVersion);
                 break;
-            const QString message = ResultMessage(result_, conn);
-            const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
+            }
+            const QString message = ran ? QString() : ResultMessage(result_, conn);
+            const char* state = ran ? nullptr : PQresultErrorField(result_, PG_DIAG_SQLSTATE);
             // A table the statement reads was made again with other columns: prepare it afresh.
             const bool stale = state && QByteArray(state) == "0A000" && message.contains("cached plan");
             const int code = CodeOf(state);
             PQclear(result_);
             result_ = nullptr;
-            if (stale && attempt == 0) {
+            // A statement undone because the layout moved, or one that failed on the parameters of
+            // an old layout, runs once more, prepared for the new layout. Statements that steer
+            // transactions and statements stopped on request are never run again.
+            const bool cancelled = state && QByteArray(state) == "57014";
+            const bool again = attempt == 0 && guarded_ == 1 && !cancelled;
+            if (again && (backend_.LearnLayoutVersion() || outcome.layoutMoved || stale)) {
                 Renew();
                 continue;
             }
+            if (ran)
+                backend_.Fail("The tables' layout kept changing while the statement ran");
             backend_.FailWith(message, code);
         }
         rows_ = PQntuples(result_);
         row_ = -1;
         changes_ = QByteArray(PQcmdTuples(result_)).toLongLong();
-        if (const TableChange changed = WhatChanges(); changed == TableChange::Tables)
-            backend_.AnnounceTableChange();
-        else if (changed == TableChange::OwnTables)
-            ++backend_.schemaGeneration_;
+        if (whatChanges_ == TableChange::OwnTables)
+            ++backend_.ownChanges_;
     }
 
     // Inside an open transaction a failed statement must leave the transaction usable, as the
@@ -459,24 +500,49 @@ private:
         return guarded_ == 1 && PQtransactionStatus(backend_.conn_) == PQTRANS_INTRANS;
     }
 
-    // The savepoint, the statement and the savepoint's release go to the server in one exchange;
-    // when the statement fails, the two others are skipped and the savepoint is rolled back to.
-    PGresult* InSavepoint(const std::function<int()>& send)
+    // What runs after the statement in its exchange: nothing, the layout check (a write), or the
+    // raise of the layout version (a table change).
+    enum class After { Nothing, CheckLayout, RaiseLayout };
+    struct Outcome {
+        PGresult* statement = nullptr; // the statement's result, or the first failure
+        bool layoutMoved = false; // the check failed: the statement is undone
+        bool raisedLayout = false;
+        quint64 layoutVersion = 0; // the version the raise gave
+    };
+
+    // The statement and what belongs with it go to the server in one exchange: inside a
+    // transaction a savepoint before and its release after, then the command After names. When
+    // one of them fails, the rest is skipped: the savepoint is rolled back to, or outside a
+    // transaction, the exchange's own transaction is undone.
+    Outcome Exchange(After after, const std::function<int()>& send)
     {
         pg_conn* conn = backend_.conn_;
+        Outcome outcome;
+        const bool savepoint = PQtransactionStatus(conn) == PQTRANS_INTRANS;
         if (!PQenterPipelineMode(conn))
-            return nullptr;
-        PQsendQueryParams(conn, "SAVEPOINT ads_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+            return outcome;
+        if (savepoint)
+            PQsendQueryParams(conn, "SAVEPOINT ads_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        const int statementCommand = savepoint ? 1 : 0;
         send();
-        PQsendQueryParams(conn, "RELEASE SAVEPOINT ads_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        const QByteArray expected = QByteArray::number(layoutVersion_);
+        const char* check[] = { expected.constData() };
+        if (after == After::CheckLayout)
+            PQsendQueryPrepared(conn, kLayoutCheckName, 1, check, nullptr, nullptr, 0);
+        else if (after == After::RaiseLayout)
+            PQsendQueryParams(conn, kRaiseLayout, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        const int afterCommand = after == After::Nothing ? -1 : statementCommand + 1;
+        if (savepoint)
+            PQsendQueryParams(
+                conn, "RELEASE SAVEPOINT ads_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
         if (!PQpipelineSync(conn)) {
             PQexitPipelineMode(conn);
-            return nullptr;
+            return outcome;
         }
-        PGresult* statement = nullptr;
+        const int commands = statementCommand + 1 + (afterCommand >= 0 ? 1 : 0) + (savepoint ? 1 : 0);
         bool failed = false;
-        // Three commands, each ended by a null result, then the end of the exchange.
-        for (int command = 0; command < 4; ++command) {
+        // Each command ended by a null result, then the end of the exchange.
+        for (int command = 0; command <= commands; ++command) {
             for (;;) {
                 if (!WaitForResult())
                     break;
@@ -490,19 +556,37 @@ private:
                 }
                 if (status == PGRES_FATAL_ERROR)
                     failed = true;
-                // The statement's result, or the first failure (the savepoint's own).
-                if (!statement && (command == 1 || status == PGRES_FATAL_ERROR))
-                    statement = result;
-                else
+                if (command == afterCommand && outcome.statement
+                    && PQresultStatus(outcome.statement) != PGRES_FATAL_ERROR) {
+                    if (after == After::CheckLayout)
+                        outcome.layoutMoved = status == PGRES_FATAL_ERROR;
+                    else if (status == PGRES_TUPLES_OK && PQntuples(result) == 1) {
+                        outcome.raisedLayout = true;
+                        outcome.layoutVersion = QByteArray(PQgetvalue(result, 0, 0)).toULongLong();
+                    }
+                }
+                // The statement's result, or the first failure (the savepoint's own). A failed
+                // raise of the layout version fails the statement with it.
+                const bool raiseFailed
+                    = command == afterCommand && after == After::RaiseLayout && status == PGRES_FATAL_ERROR;
+                if (raiseFailed && outcome.statement) {
+                    PQclear(outcome.statement);
+                    outcome.statement = result;
+                } else if (!outcome.statement
+                    && (command == statementCommand || status == PGRES_FATAL_ERROR)) {
+                    outcome.statement = result;
+                } else {
                     PQclear(result);
+                }
             }
             if (PQstatus(conn) != CONNECTION_OK)
                 break;
         }
         PQexitPipelineMode(conn);
-        if (failed && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_INERROR)
+        if (failed && savepoint && PQstatus(conn) == CONNECTION_OK
+            && PQtransactionStatus(conn) == PQTRANS_INERROR)
             PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT ads_statement; RELEASE SAVEPOINT ads_statement"));
-        return statement;
+        return outcome;
     }
 
     // Waits until a result can be read without blocking, calling the progress handler meanwhile
@@ -572,9 +656,11 @@ private:
     int row_ = -1;
     qint64 changes_ = 0;
     int guarded_ = -1;
-    bool changesKnown_ = false;
+    bool classified_ = false;
+    bool writes_ = false;
     TableChange whatChanges_ = TableChange::Nothing;
-    quint64 generation_ = 0;
+    quint64 layoutVersion_ = 0;
+    quint64 ownChanges_ = 0;
     std::vector<const char*> pointers_;
     std::vector<int> lengths_, formats_;
 };
@@ -590,8 +676,15 @@ PgBackend::PgBackend(const QString& connectionString)
         throw EAdsDatabaseError(AdsErrorKind::Engine, "Cannot connect to the database server: " + message);
     }
     try {
-        Exec(QString("SET client_min_messages = warning; LISTEN %1").arg(kTableChanges));
+        Exec("SET client_min_messages = warning");
         Exec(QString("BEGIN; %1; %2 COMMIT").arg(kSchemaLock, QString::fromUtf8(kDatabaseObjects)));
+        PGresult* check = PQprepare(conn_, kLayoutCheckName, kLayoutCheck, 0, nullptr);
+        const bool prepared = PQresultStatus(check) == PGRES_COMMAND_OK;
+        const QString message = prepared ? QString() : ResultMessage(check, conn_);
+        PQclear(check);
+        if (!prepared)
+            Fail(message);
+        LearnLayoutVersion();
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -818,25 +911,24 @@ QString PgBackend::RecNoColumnDefinition() const { return "__recno bigint GENERA
 
 void PgBackend::LockSchema() { QueryText(kSchemaLock, {}); }
 
-void PgBackend::AnnounceTableChange()
+bool PgBackend::LearnLayoutVersion()
 {
-    ++schemaGeneration_;
-    Exec(QString("NOTIFY %1").arg(kTableChanges));
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) == PQTRANS_INERROR)
+        return false;
+    PGresult* result = PQexec(conn_, "SELECT version FROM __ads_layout");
+    const bool read = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
+    const quint64 version = read ? QByteArray(PQgetvalue(result, 0, 0)).toULongLong() : layoutVersion_;
+    PQclear(result);
+    if (version == layoutVersion_)
+        return false;
+    LayoutRaised(version);
+    return true;
 }
 
-void PgBackend::HearTableChanges()
+void PgBackend::LayoutRaised(quint64 version)
 {
-    // Reads what the server has already sent, without waiting and without a request of its own;
-    // a broken connection is reported by the statement that follows.
-    if (!PQconsumeInput(conn_))
-        return;
-    const int self = PQbackendPID(conn_);
-    while (PGnotify* notice = PQnotifies(conn_)) {
-        // This connection's own changes have counted already.
-        if (notice->be_pid != self)
-            ++schemaGeneration_;
-        PQfreemem(notice);
-    }
+    layoutVersion_ = version;
+    declared_.clear();
 }
 
 bool PgBackend::ChangeLock(const QString& key, int from, int to)
@@ -893,7 +985,9 @@ void PgBackend::Backup(const QString& target)
     const QString partial = target + ".part";
     QFile::remove(partial);
     try {
-        RunTool("pg_dump", { "--format=custom", "--file=" + partial, "--dbname=" + connectionString_ },
+        RunTool("pg_dump",
+            { "--format=custom", QString("--exclude-table=%1").arg(kLayoutTable), "--file=" + partial,
+                "--dbname=" + connectionString_ },
             QString("Backup to %1 failed").arg(target));
     } catch (...) {
         QFile::remove(partial);
@@ -919,20 +1013,23 @@ void PgBackend::Restore(const QString& file)
     const QString script = scratch.filePath("restore.sql");
     RunTool("pg_restore", { "--clean", "--if-exists", "--no-owner", "--no-privileges", "--file=" + script, file }, what);
     // One transaction drops every table of the live database, so that tables made after the backup
-    // do not outlive the restore, then runs the archive's statements; a failure undoes all of it.
+    // do not outlive the restore, raises the layout version and runs the archive's statements; a
+    // failure undoes all of it.
     const QString dropTables = R"sql(DO $do$ DECLARE t record; BEGIN
   FOR t IN SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
-           WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() LOOP
+           WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() AND c.relname <> '__ads_layout' LOOP
     EXECUTE format('DROP TABLE %I', t.relname);
   END LOOP;
 END $do$)sql";
     RunTool("psql",
-        { "--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction", "--dbname=" + connectionString_,
-            "--command=" + dropTables, "--file=" + script,
-            QString("--command=NOTIFY %1").arg(kTableChanges) },
+        { "--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction",
+            "--dbname=" + connectionString_,
+            // The raise comes before the archive's statements, which empty the search path.
+            "--command=" + dropTables, QString("--command=%1").arg(kRaiseLayout), "--file=" + script },
         what);
+    LearnLayoutVersion();
     declared_.clear();
-    ++schemaGeneration_;
+    ++ownChanges_;
 }
 
 } // namespace ads

@@ -6,9 +6,10 @@
 // The server keeps what the layer needs of its own in the database: a case-blind collation, three
 // domains for the field types the server has no name for, and the xBase functions. Table open
 // locks are advisory locks of the session, so they end with the session, also when the
-// workstation dies. A connection that changes a table tells the others, which then prepare their
-// statements again (see PgBackend::HearTableChanges). Backups are pg_dump archives (custom
-// format); a restore gives back exactly the archive's tables, in one transaction.
+// workstation dies. A statement that changes a table raises the database's layout version with
+// it; a statement that writes rows checks the version in the same exchange and is undone and run
+// again, prepared afresh, when it moved (see PgBackend::LearnLayoutVersion). Backups are pg_dump
+// archives (custom format); a restore gives back exactly the archive's tables, in one transaction.
 #include "platform/ads/Backend.h"
 
 #include <QHash>
@@ -56,18 +57,20 @@ private:
     void Exec(const QString& sql);
     QString QueryText(const QString& sql, const QStringList& params);
     void PrepareDatabase();
-    // Counts a table change made through this connection and tells the other connections of it.
-    void AnnounceTableChange();
-    // Counts the table changes other connections announced since the last look.
-    void HearTableChanges();
+    // Reads the database's layout version; true when it moved from the one known, after which every
+    // prepared statement is prepared again before it runs.
+    bool LearnLayoutVersion();
+    void LayoutRaised(quint64 version);
 
     pg_conn* conn_ = nullptr;
     QString connectionString_;
     QHash<QString, Stmt*> idle_;
     QHash<quint64, QPair<QString, QString>> declared_; // (table id, column) -> (name, type)
     int nextName_ = 0;
-    // Counts the table changes made through this connection or heard of (see Stmt::Outdated).
-    quint64 schemaGeneration_ = 0;
+    // The layout version known to this connection, and the changes of its own temporary tables
+    // (see Stmt::Outdated).
+    quint64 layoutVersion_ = 0;
+    quint64 ownChanges_ = 0;
     std::function<bool()> progress_;
 };
 

@@ -1,10 +1,13 @@
 // Two workstations starting at once on a new database: each connects, defines the program's tables
-// in the dictionary and opens them, which creates what is missing. Everything is built once and
-// neither start fails on the other's work.
+// in the dictionary and opens them, which creates what is missing, then makes the first user and its
+// group. Everything is built once and neither start fails on the other's work: the user made by one
+// is one the other is told already exists.
 #include "AdsFixture.h"
 
+#include "platform/ads/AdsError.h"
 #include "platform/ads/Schema.h"
 
+#include <atomic>
 #include <future>
 #include <latch>
 
@@ -16,7 +19,8 @@ TEST_P(ConcurrentStartTest, TwoWorkstationsStartingAtOnceOnANewDatabaseBuildItOn
 {
     constexpr int kTables = 24;
     const auto tableName = [](int i) { return QString("SITE%1.DBF").arg(i); };
-    std::latch connected(2), defined(2);
+    std::latch connected(2), defined(2), opened(2);
+    std::atomic<int> usersMade = 0;
 
     // One workstation's start; the steps meet the other's at each latch, whatever happened before.
     const auto start = [&]() -> std::string {
@@ -52,6 +56,19 @@ TEST_P(ConcurrentStartTest, TwoWorkstationsStartingAtOnceOnANewDatabaseBuildItOn
                 table.Open();
             }
         });
+        opened.arrive_and_wait();
+        step([&] {
+            TAdsDictionary& dictionary = connection.Dictionary();
+            try {
+                dictionary.CreateUser("ADMIN", {});
+                ++usersMade;
+            } catch (const EAdsDatabaseError& e) {
+                if (e.Kind() != AdsErrorKind::BadName)
+                    throw;
+            }
+            dictionary.CreateGroup("Administrators");
+            dictionary.AddUserToGroup("ADMIN", "Administrators");
+        });
         return failure;
     };
     std::future<std::string> first = std::async(std::launch::async, start);
@@ -63,6 +80,10 @@ TEST_P(ConcurrentStartTest, TwoWorkstationsStartingAtOnceOnANewDatabaseBuildItOn
     Attach(connection);
     connection.Connect();
     EXPECT_EQ(connection.Dictionary().DefinedTables().size(), kTables);
+    EXPECT_EQ(usersMade, 1);
+    EXPECT_EQ(connection.Dictionary().Users(), QStringList { "ADMIN" });
+    EXPECT_EQ(connection.Dictionary().Groups(), QStringList { "Administrators" });
+    EXPECT_EQ(connection.Dictionary().UserGroups("ADMIN"), QStringList { "Administrators" });
     for (int i = 0; i < kTables; ++i) {
         SCOPED_TRACE(tableName(i).toStdString());
         ASSERT_TRUE(TableExists(connection, tableName(i)));

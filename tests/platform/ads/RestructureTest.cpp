@@ -213,3 +213,78 @@ TEST_P(RestructureTest, AnotherConnectionsTypeChangeIsFollowedByThisOnesStatemen
 }
 
 ADS_ON_BOTH_BACKENDS(RestructureTest);
+
+// On the server, statements also follow a change another workstation committed while this one held
+// a transaction open (the server tells a session of changes only between its transactions) or just
+// before this one's next statement: a value goes in and comes back as the column's new type, with
+// no error. The embedded database's transaction excludes such a change, so this runs on Remote only.
+class ServerLayoutChangeTest : public RestructureTest { };
+
+TEST_P(ServerLayoutChangeTest, StatementsFollowAChangeCommittedDuringOrJustBeforeThem)
+{
+    const auto addNote = [this](int id, const QString& body) {
+        TAdsTable notes(connection, "NOTES");
+        notes.Open();
+        notes.Append();
+        notes.FieldByName("NOTE_ID").SetInteger(id);
+        notes.FieldByName("BODY").SetString(body);
+        notes.Post();
+    };
+    const auto bodyOf = [this](int id) {
+        TAdsQuery select(connection, "SELECT BODY FROM NOTES WHERE NOTE_ID = ?");
+        select.SetParams({ id });
+        select.Open();
+        return select.FieldByName("BODY").AsString();
+    };
+    struct Case {
+        const char* how;
+        const char* from;
+        const char* to;
+        bool afterCommit; // the next statements run after this one's transaction ended
+    };
+    const Case cases[] = {
+        { "Memo to Char during a transaction", "Memo", "Char,20", false },
+        { "Char to Memo during a transaction", "Char,20", "Memo", false },
+        { "Memo to Char just before the commit", "Memo", "Char,20", true },
+        { "Char to Memo just before the commit", "Char,20", "Memo", true },
+    };
+    TAdsConnection other;
+    Attach(other);
+    other.Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        CreateTable(connection, "NOTES.DBF", QString("NOTE_ID,Integer;BODY,%1").arg(c.from));
+        addNote(1, "Side door");
+        EXPECT_EQ(bodyOf(1), "Side door");
+        addNote(2, "Front desk"); // the insert as prepared last, for the old type
+        try {
+            TAdsTransaction transaction(connection);
+            TAdsTable readers(connection, "OLDREADERS");
+            readers.Open();
+            EXPECT_EQ(readers.RecordCount(), 3);
+            RestructureTable(other, "NOTES", {}, QString("BODY,%1").arg(c.to));
+            if (!c.afterCommit) {
+                addNote(3, "Lift hall");
+                EXPECT_EQ(bodyOf(3), "Lift hall");
+            }
+            transaction.Commit();
+            if (c.afterCommit) {
+                addNote(3, "Lift hall");
+                EXPECT_EQ(bodyOf(3), "Lift hall");
+            }
+        } catch (const EAdsDatabaseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        TAdsTable notes(other, "NOTES");
+        notes.Open();
+        QStringList bodies;
+        for (notes.First(); !notes.Eof(); notes.Next())
+            bodies << notes.FieldByName("BODY").AsString();
+        EXPECT_EQ(bodies, (QStringList { "Side door", "Front desk", "Lift hall" }));
+        notes.Close();
+        DropTable(other, "NOTES");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, ServerLayoutChangeTest, ::testing::Values(ads::TAdsServerType::Remote), AdsBackendName);
