@@ -25,6 +25,7 @@
 #include "widgets/TerminalForm.h"
 #include "eventlog/TransDb.h"
 #include "config/TimeDateForm.h"
+#include "eventlog/MariaDbTransactionFeed.h"
 
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/SingleInstance.h"
@@ -89,6 +90,7 @@ TTalvexProgram::~TTalvexProgram()
     if (frmTransDb == TransactionStore.get())
         frmTransDb = nullptr;
     TransactionStore.reset();
+    Feed.reset();
     Config.reset();
     TimeDate.reset();
     SitePane.reset();
@@ -198,6 +200,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
         if (form.ShowTransView && Neighbours.Transactions)
             Neighbours.Transactions->RefreshTransView();
     };
+    program.Feed = std::make_unique<MariaDbTransactionFeed>(
+        DM->MyQuillowTransTbl, TransactionFeedEndpoint::FromSettings(DM->MyTransQuillowCon));
+    frmTransDb->Feed = program.Feed.get();
     program.NameDialog = std::make_unique<TAddRdrDlg>(&form);
     AddRdrDlg = program.NameDialog.get();
     program.Terminal = std::make_unique<TfrmTerminal>(&form);
@@ -223,6 +228,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.Config->TimeDate = frmTimeDate;
     Neighbours.ProgramClock = &frmTimeDate->Clock;
     frmTimeDate->AutoTimeSyncOn = [] { return Neighbours.Explorer && Neighbours.Explorer->AutoTimeSyncOn(); };
+    MainShell& shell = form;
+    frmTimeDate->ShowPageClock = [&shell](const QDateTime& now) { shell.ShowPageClock(now); };
+    frmTimeDate->BlinkWarningButton = [&shell] { shell.BlinkWarningButton(); };
     program.SitePane = std::make_unique<ProgramSitePane>(form);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);

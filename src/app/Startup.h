@@ -24,6 +24,7 @@ class TOKBottomDlg;
 class TConfigPart;
 class TfrmTransDb;
 class TfrmTimeDate;
+class TransactionFeed;
 namespace vcl {
 class SingleInstance;
 }
@@ -65,6 +66,8 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmTransDb> TransactionStore;
     // The time-and-date dialog with the program clock.
     std::unique_ptr<TfrmTimeDate> TimeDate;
+    // The MySQL copy of the transactions, connected when the store opens its tables with the feed on.
+    std::unique_ptr<TransactionFeed> Feed;
 };
 
 enum class TStartResult {

@@ -1,7 +1,8 @@
 #pragma once
 // The MySQL transaction feed's connection and table, as the data module holds them. The transaction
 // store opens them and appends one row per new transaction while the feed is switched on. The
-// server's address and the user's password come from the feed's settings; none is built in.
+// server's address comes from the settings (Config/TransactionFeedServer); the password from the
+// client library's option file, never from the program or its settings.
 #include <QString>
 #include <functional>
 
@@ -9,7 +10,6 @@ struct TQuillowConnection {
     QString DatabaseName = "reader_control";
     QString Username = "halvorine";
     QString Server; // from the feed's settings
-    QString Password; // from the feed's settings
     bool Connected = false;
     std::function<void()> AfterConnect;
     std::function<void()> AfterDisconnect;

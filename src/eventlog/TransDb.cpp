@@ -1,5 +1,7 @@
 #include "eventlog/TransDb.h"
 
+#include "eventlog/TransactionFeed.h"
+
 #include "data/DataModule.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
@@ -42,6 +44,9 @@ QString TfrmTransDb::ConnectedLocation() const
 void TfrmTransDb::OpenTransactionTables()
 {
     OpenStoreTables();
+    // A feed that cannot connect is left down; the copy waits for the next opening.
+    if (State().TransWriteOn && Feed && !Feed->Connected() && !Feed->Connect())
+        shell_.AddNetMessage("Transaction feed not connected: " + Feed->LastError());
 }
 
 void TfrmTransDb::ClearLocationInOut(const QString& location)

@@ -56,6 +56,25 @@ void SeekMemory(ads::TAdsTable& memory, const QString& location, const QString& 
     memory.Post();
 }
 
+// The live table while a report is stored: its bound views and its automatic calculated fields are
+// off, and both come back on every way out.
+struct BulkStore {
+    ads::TAdsTable& table;
+    explicit BulkStore(ads::TAdsTable& t)
+        : table(t)
+    {
+        table.DisableControls();
+        table.SetAutoCalcFields(false);
+    }
+    ~BulkStore()
+    {
+        table.EnableControls();
+        table.SetAutoCalcFields(true);
+    }
+    BulkStore(const BulkStore&) = delete;
+    BulkStore& operator=(const BulkStore&) = delete;
+};
+
 } // namespace
 
 TProgramClockFields& TfrmTransDb::Clock()
@@ -300,25 +319,21 @@ IntakeResult TfrmTransDb::ProcessTransactionReport(int port, const std::uint8_t*
                 ShowStatus("Error: Bad transaction report crc");
                 return IntakeResult::Repeated;
             }
-            DM->ApllTrans.DisableControls();
+            const BulkStore bulk(DM->ApllTrans);
             StoreReportRecords(*report, port, location, rows, refusals);
             SeekMemory(memory_, location, group, report->node, true);
             memory_.Edit();
             memory_.FieldByName("LAST_RPT").SetString(body);
             memory_.Post();
-            if (!CommitRun()) {
-                DM->ApllTrans.EnableControls();
+            if (!CommitRun())
                 return IntakeResult::Failed;
-            }
         } catch (...) {
             if (connection.InTransaction())
                 connection.Rollback();
             inOutChanges_.clear();
             beepPending_ = false;
-            DM->ApllTrans.EnableControls();
             throw;
         }
-        DM->ApllTrans.EnableControls();
     } catch (const ads::EAdsDatabaseError& error) {
         shell_.AddNetMessage(QString("Transaction report of node %1 not stored: %2")
                                  .arg(report->node)

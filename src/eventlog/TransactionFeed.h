@@ -20,6 +20,10 @@ class TransactionFeed {
 public:
     virtual ~TransactionFeed() = default;
     virtual bool Connected() const = 0;
+    // Connects when it is not connected; false when the server cannot be reached (the feed stays down).
+    virtual bool Connect() { return Connected(); }
+    // Why the last connect failed.
+    virtual QString LastError() const { return {}; }
     // Appends the row; raises when the server refuses it.
     virtual void Append(const TransactionFeedRow& row) = 0;
     // The feed is taken as down (its connection is dropped).

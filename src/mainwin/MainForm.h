@@ -405,6 +405,13 @@ public:
     ForgiveOutcome ForgiveApb(quint16 first, quint16 last);
     ForgiveOutcome ForgiveApbLocation(const QString& location, quint16 first, quint16 last);
 
+    // The time-and-date page's panel and the warning button's blink, driven by the program clock.
+    QLabel* pnlTimeDate = nullptr;
+    void ShowPageClock(const QDateTime& now) override;
+    void BlinkWarningButton() override;
+    // The warning button shows its second picture.
+    bool WarningBlinkDim = false;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -191,7 +191,11 @@ void TQVMainForm::BuildPanes()
     holidaysColumn->addWidget(DBGridHol);
     BindHolidaysPage();
 
-    NewPage(RzPageControl1, "TabSheetTimeDate", "Time Date");
+    QWidget* timeDatePage = NewPage(RzPageControl1, "TabSheetTimeDate", "Time Date");
+    pnlTimeDate = new QLabel(timeDatePage);
+    pnlTimeDate->setObjectName("pnlTimeDate");
+    pnlTimeDate->setAlignment(Qt::AlignCenter);
+    Column(timeDatePage)->addWidget(pnlTimeDate);
     QWidget* videoPage = NewPage(RzPageControl1, "TabSheetVideo", "Video");
     auto* videoPanel = new QWidget(videoPage);
     videoPanel->setObjectName("RzPnlVideo");

@@ -3,6 +3,7 @@
 // this: the connection panes and glyphs of the status bar, the operator's warnings, menu items and tool-bar
 // items by name, the job progress bar, the message pump's timer, the site tree, the preferences the
 // explorer reads and the run-time state. Start-up hands the main window to the explorer as its shell.
+#include <QDateTime>
 #include <QString>
 
 class QTreeWidget;
@@ -100,4 +101,10 @@ public:
     virtual void StopCommAndClose() { }
     // Connects the database again and checks its dictionary version; false when that failed.
     virtual bool CheckDatabaseVersion() { return false; }
+
+    // ---- What the program clock keeps alive, once a second ----
+    // The time-and-date page shows now while it is the page shown.
+    virtual void ShowPageClock(const QDateTime& /*now*/) { }
+    // The warning button, while visible, changes between its two pictures.
+    virtual void BlinkWarningButton() { }
 };

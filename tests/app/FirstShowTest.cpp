@@ -5,6 +5,7 @@
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
 #include "comm/TQVProtocolForm.h"
+#include "config/TimeDateForm.h"
 #include "data/Conversions.h"
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
@@ -23,6 +24,7 @@
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppPaths.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Timer.h"
@@ -31,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -287,6 +290,44 @@ TEST_F(FirstShowTest, FirstShowFollowsTheRightsAndAFailingPartLeavesTheEngineRun
         EXPECT_TRUE(QFile::exists(vcl::FileBesideProgram("autoCmds.ini")));
         EXPECT_TRUE(boxes.Shown().empty()) << boxes.Texts().join('\n').toStdString();
     }
+}
+
+// The program clock's tick, as start-up wires it, keeps the time-and-date page and the warning button
+// alive.
+TEST_F(FirstShowTest, TheClockTickShowsThePageClockAndBlinksAWaitingWarning)
+{
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program), TStartResult::Running);
+    TQVMainForm& form = *program.MainForm;
+    vcl::TestClock clock(QDateTime(QDate(2025, 3, 5), QTime(14, 7, 42)));
+    const QString shown = QLocale().toString(QDate(2025, 3, 5), QLocale::ShortFormat) + "  14:07:42";
+
+    form.ShowSitePage("List View", true);
+    frmTimeDate->Timer1Timer();
+    EXPECT_EQ(form.pnlTimeDate->text(), "");
+    form.ShowSitePage("Time Date", true);
+    frmTimeDate->Timer1Timer();
+    EXPECT_EQ(form.pnlTimeDate->text(), shown);
+
+    // Hidden, the warning button does not blink; once a warning waits, each tick changes its picture.
+    ASSERT_FALSE(ToolButtonVisible(form.btnWarning));
+    const qint64 first = form.btnWarning->icon().cacheKey();
+    frmTimeDate->Timer1Timer();
+    EXPECT_EQ(form.btnWarning->icon().cacheKey(), first);
+    form.AddWarning("Reader record find failure!", false);
+    QList<bool> dim;
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.Advance(1000);
+        frmTimeDate->Timer1Timer();
+        dim << form.WarningBlinkDim;
+    }
+    EXPECT_EQ(dim, (QList<bool> { true, false, true }));
+    EXPECT_NE(form.btnWarning->icon().cacheKey(), first);
+    EXPECT_EQ(form.pnlTimeDate->text(), QLocale().toString(QDate(2025, 3, 5), QLocale::ShortFormat) + "  14:07:45");
+    // Read, the warning goes and the button is back in its first picture.
+    form.btnWarningClick();
+    frmTimeDate->Timer1Timer();
+    EXPECT_FALSE(form.WarningBlinkDim);
 }
 
 TEST_F(FirstShowTest, CloseSequences)

@@ -1,6 +1,7 @@
 // The transaction store behind the real message pump and engine, on a real database in a temporary
 // folder: what is stored from reports and live events, what is acknowledged, and what a resend, a
 // refused record, a failed store or a store ended at its commit leaves behind.
+#include "eventlog/MariaDbTransactionFeed.h"
 #include "eventlog/TransDb.h"
 #include "eventlog/TransactionFeed.h"
 #include "services/VideoEventLinks.h"
@@ -11,6 +12,7 @@
 #include "data/DataModule.h"
 #include "services/ProgramClock.h"
 #include "services/SiteTreeNodes.h"
+#include "support/MariaDbServer.h"
 #include "support/QtPrinters.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"
@@ -18,7 +20,9 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Table.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItem>
 
@@ -335,6 +339,42 @@ TEST_F(TransIntakeTest, AFailedStoreIsNotAcknowledged)
     EXPECT_EQ(Rows().size(), 1);
 }
 
+// While a report is stored the live table's views and automatic calculated fields are off; whatever
+// way the store ends, both are back on.
+TEST_F(TransIntakeTest, AReportSwitchesTheLiveTableOffOnlyWhileItIsStored)
+{
+    using Seam = TfrmTransDb::CommitSeam;
+    using Action = TfrmTransDb::SeamAction;
+    ads::TAdsTable& trans = DM->ApllTrans;
+    struct Case {
+        const char* name;
+        std::function<Action(Seam)> hook;
+        Bytes report;
+    };
+    const Case cases[] = {
+        { "stored", [](Seam) { return Action::Continue; }, Report(5, { Entry, Exit }) },
+        { "refused only", [](Seam) { return Action::Continue; }, Report(5, { Record(9, 3, 8, 1, 70, 0) }) },
+        { "failed", [](Seam) -> Action { throw ads::EAdsDatabaseError(ads::AdsErrorKind::Engine, "disk full"); },
+            Report(5, { Record(9, 3, 9, 1, 0, 100) }) },
+        { "ended", [](Seam seam) { return seam == Seam::BeforeCommit ? Action::EndHere : Action::Continue; },
+            Report(5, { Record(9, 3, 9, 2, 0, 100) }) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.TransReportsExpected = true;
+        form.PendingTransReports = 1;
+        bool offWhileStored = false;
+        store->CommitHook = [&](Seam seam) {
+            offWhileStored = !trans.AutoCalcFields() && trans.ControlsDisabled();
+            return c.hook(seam);
+        };
+        Deliver(c.report);
+        EXPECT_TRUE(offWhileStored);
+        EXPECT_TRUE(trans.AutoCalcFields());
+        EXPECT_FALSE(trans.ControlsDisabled());
+    }
+}
+
 // The store ended at each seam of its commit, then a new store on the same database: every event is
 // stored once whatever the panel sends again.
 TEST_F(TransIntakeTest, EndedAtACommitSeamThenRestarted)
@@ -467,4 +507,126 @@ TEST_F(TransIntakeTest, CloudFeedAndVideoLineFollowTheCommit)
         video.lines[1], "Main|Front Door|TRANS: " + date + " 08:16 - Invalid ID - 555 - Front Door/Main\r\n");
     // A violation beeps; a valid use does not.
     EXPECT_EQ(beeps, 1);
+}
+
+namespace {
+
+// The feed's database on the test's own MariaDB server, its user with a password of its own that
+// only the option file in the test's folder holds.
+class MariaDbFeedTest : public TransIntakeTest {
+protected:
+    void SetUp() override
+    {
+        if (!server.Available())
+            GTEST_SKIP() << server.Reason().toStdString();
+        const QString password = QString::number(QRandomGenerator::global()->generate64(), 36);
+        server.Run("DROP DATABASE IF EXISTS reader_control; CREATE DATABASE reader_control; "
+                   "CREATE TABLE reader_control.reader_halvorine (LOCATION VARCHAR(30), READER_ID VARCHAR(20), "
+                   "DATE_TIME DATETIME, TRANS_CAT INT, USER_ID INT, LASTNAME VARCHAR(20), "
+                   "FIRSTNAME VARCHAR(20), USRGRP_ID VARCHAR(20), STR_TRANS VARCHAR(40), TRANS_TYPE INT); "
+                   "CREATE OR REPLACE USER 'halvorine'@'127.0.0.1' IDENTIFIED BY '"
+            + password + "'; GRANT INSERT ON reader_control.reader_halvorine TO 'halvorine'@'127.0.0.1';");
+        QFile options(folder.path() + "/feed.cnf");
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write(("[talvex-feed]\npassword=" + password + "\n").toUtf8());
+        options.close();
+        options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        endpoint.Host = "127.0.0.1";
+        endpoint.Port = static_cast<unsigned>(server.Port());
+        endpoint.Database = DM->MyTransQuillowCon.DatabaseName;
+        endpoint.User = DM->MyTransQuillowCon.Username;
+        endpoint.OptionFile = options.fileName();
+        dm->Session = &form;
+        form.TransWriteOn = true;
+    }
+
+    QStringList FeedRows()
+    {
+        return server
+            .Query("SELECT LOCATION, READER_ID, DATE_TIME, TRANS_TYPE, STR_TRANS, TRANS_CAT, USER_ID, LASTNAME, "
+                   "FIRSTNAME, USRGRP_ID FROM reader_control.reader_halvorine ORDER BY DATE_TIME")
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+    MariaDbServer& server = MariaDbServer::Instance();
+    TransactionFeedEndpoint endpoint;
+};
+
+} // namespace
+
+TEST_F(MariaDbFeedTest, RowsReachTheServerAndTheIntakeOutlivesIt)
+{
+    MariaDbTransactionFeed feed(DM->MyQuillowTransTbl, endpoint);
+    store->Feed = &feed;
+    store->OpenTransactionTables();
+    ASSERT_TRUE(feed.Connected()) << feed.LastError().toStdString();
+    EXPECT_TRUE(form.QuillowFeedConnected);
+
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    Deliver(Report(5, { Entry, Unknown }));
+    Deliver(LiveEvent(5, 1, Exit));
+    EXPECT_EQ(FeedRows(),
+        (QStringList { "Main\tFront Door\t2026-03-09 08:15:00\t0\tValid Entry\t0\t100\tSmith\tAnn\tStaff",
+            "Main\tFront Door\t2026-03-09 08:16:00\t7\tInvalid ID\t1\t555\t\t\t",
+            "Main\tFront Door\t2026-03-09 17:02:42\t12\tValid Exit\t0\t100\tSmith\tAnn\tStaff" }));
+
+    // The server goes away mid-run: the intake stores and acknowledges on, the feed is down.
+    server.Stop();
+    const Bytes ack = AckBytes(5, MessageType::RealTimeTransaction);
+    for (int sequence = 2; sequence <= 6; ++sequence)
+        EXPECT_EQ(Deliver(LiveEvent(5, sequence, Record(9, 3, 18, sequence, 0, 100))), std::vector<Bytes> { ack });
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    EXPECT_EQ(Deliver(Report(5, { Record(9, 3, 19, 0, 12, 100) })),
+        std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+    EXPECT_EQ(Rows().size(), 3 + 5 + 1);
+    EXPECT_FALSE(feed.Connected());
+    EXPECT_FALSE(form.QuillowFeedConnected);
+    EXPECT_TRUE(NetMessages().contains("Transaction feed stopped:"));
+
+    // Back with the next opening of the transactions (a location connect).
+    ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
+    store->OpenTransactionTables();
+    ASSERT_TRUE(feed.Connected()) << feed.LastError().toStdString();
+    Deliver(LiveEvent(5, 7, Record(9, 3, 20, 0, 0, 100)));
+    const QStringList rows = FeedRows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.last(), "Main\tFront Door\t2026-03-09 20:00:42\t0\tValid Entry\t0\t100\tSmith\tAnn\tStaff");
+}
+
+TEST_F(MariaDbFeedTest, AFeedThatCannotConnectStaysDownAndNothingIsLost)
+{
+    struct Case {
+        const char* name;
+        QString optionFile;
+        QString host;
+        const char* reason;
+    };
+    const QString noPassword = folder.path() + "/none.cnf";
+    QFile(noPassword).open(QIODevice::WriteOnly);
+    const Case cases[] = {
+        { "no password", noPassword, "127.0.0.1", "Access denied" },
+        { "no server", endpoint.OptionFile, "", "Config/TransactionFeedServer" },
+    };
+    int sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransactionFeedEndpoint wrong = endpoint;
+        wrong.OptionFile = c.optionFile;
+        wrong.Host = c.host;
+        MariaDbTransactionFeed feed(DM->MyQuillowTransTbl, wrong);
+        store->Feed = &feed;
+        store->OpenTransactionTables();
+        EXPECT_FALSE(feed.Connected());
+        EXPECT_FALSE(form.QuillowFeedConnected);
+        EXPECT_TRUE(NetMessages().contains("Transaction feed not connected: ")) << NetMessages().toStdString();
+        EXPECT_TRUE(feed.LastError().contains(c.reason)) << feed.LastError().toStdString();
+        ++sequence;
+        EXPECT_EQ(Deliver(LiveEvent(5, sequence, Entry)),
+            std::vector<Bytes> { AckBytes(5, MessageType::RealTimeTransaction) });
+        store->Feed = nullptr;
+    }
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_TRUE(FeedRows().isEmpty());
 }

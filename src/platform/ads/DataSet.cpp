@@ -696,8 +696,9 @@ void TAdsDataSet::EnsureCalculated()
         return;
     calculating_ = true;
     std::fill(calcValues_.begin(), calcValues_.end(), QVariant());
+    const bool editing = state_ == TAdsDataSetState::Insert || state_ == TAdsDataSetState::Edit;
     try {
-        if (pos_ >= 0 || state_ == TAdsDataSetState::Insert)
+        if ((pos_ >= 0 || state_ == TAdsDataSetState::Insert) && (autoCalcFields_ || !editing))
             Fire(OnCalcFields);
     } catch (...) {
         calculating_ = false;

@@ -78,6 +78,10 @@ public:
     TAdsField* FindField(const QString& name);
     // Adds a calculated field (before Open); OnCalcFields fills it for each row that is read.
     void AddCalculatedField(const QString& name, TAdsFieldType type = TAdsFieldType::Char, int size = 0);
+    // With automatic calculation off, OnCalcFields runs only for rows that are read, never for a row
+    // being appended or edited (bulk stores switch it off for their duration).
+    void SetAutoCalcFields(bool on) { autoCalcFields_ = on; }
+    bool AutoCalcFields() const { return autoCalcFields_; }
 
     // Filter in the xBase expression syntax: "UPPER(LOCATION)=UPPER(Padr(?,30,' '))" with values as
     // parameters ("?" in order, or ":name" with QVariantMap-free positional values in order).
@@ -185,6 +189,7 @@ private:
     QHash<QString, int> fieldIndex_; // upper-case names
     int dataFieldCount_ = 0;
     QList<TAdsFieldDef> calculatedDefs_;
+    bool autoCalcFields_ = true;
     std::vector<int> keyColumns_;
     // Columns the windows read: the record number, the deleted mark, the key fields and every field
     // read so far. A field read for the first time is fetched for the current row and from then on.

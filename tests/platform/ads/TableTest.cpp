@@ -265,6 +265,26 @@ TEST_P(TableTest, CalculatedFieldsAreFilledForEachRowRead)
     EXPECT_EQ(Walk(readers, "RDR_VER").join(','), "3.12,1.50");
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(readers.FieldByName("RDR_VER").Calculated());
+
+    // Switched off, a row being appended or edited is not calculated; rows read still are.
+    readers.SetAutoCalcFields(false);
+    calls = 0;
+    readers.Append();
+    readers.FieldByName("SW_REV").SetFloat(2.25);
+    EXPECT_EQ(readers.FieldByName("RDR_VER").AsString(), "");
+    readers.Post();
+    readers.First();
+    readers.Edit();
+    readers.FieldByName("SW_REV").SetFloat(4);
+    EXPECT_EQ(readers.FieldByName("RDR_VER").AsString(), "");
+    readers.Post();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(Walk(readers, "RDR_VER").join(','), "4.00,1.50,2.25");
+    readers.SetAutoCalcFields(true);
+    readers.Append();
+    readers.FieldByName("SW_REV").SetFloat(5);
+    EXPECT_EQ(readers.FieldByName("RDR_VER").AsString(), "5.00");
+    readers.Cancel();
 }
 
 TEST_P(TableTest, DeletedRowsStayHiddenUntilShownAndPackRemovesThem)
