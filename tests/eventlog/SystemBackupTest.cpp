@@ -331,6 +331,35 @@ TEST_F(SystemBackupTest, TheDialogRestoresAfterTheTransactionQuestion)
     EXPECT_EQ(dialog.StatusLines.last(), LoadLangString(547));
     EXPECT_EQ(vcl::Registry::ReadString("Config", "Backup path"), backupFolder.path());
     ExpectRestored(true, false);
+
+    // An import leaves the remembered backup folder as it was.
+    vcl::Registry::WriteString("Config", "Backup path", liveFolder.path());
+    boxes.Answer(vcl::mrYes);
+    TfrmBackup import(live->connection(), liveFolder.path());
+    import.BackupMode = false;
+    import.ImportMode = true;
+    import.DirectoryListBox1->setText(backupFolder.path());
+    EXPECT_TRUE(import.BitBtn1Click());
+    EXPECT_EQ(import.StatusLines.last(), LoadLangString(4614));
+    EXPECT_EQ(vcl::Registry::ReadString("Config", "Backup path"), liveFolder.path());
+}
+
+TEST_F(SystemBackupTest, TheDialogBacksUpWithOrWithoutTheTransactions)
+{
+    for (const int answer : { vcl::mrYes, vcl::mrNo }) {
+        TempFolder target;
+        vcl::MessageBoxRecorder boxes;
+        boxes.Answer(answer);
+        TfrmBackup dialog(live->connection(), liveFolder.path());
+        dialog.DirectoryListBox1->setText(target.path() + "/");
+        EXPECT_TRUE(dialog.BitBtn1Click());
+        EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4110) });
+        EXPECT_EQ(dialog.StatusLines.last(), LoadLangString(529));
+        EXPECT_EQ(vcl::Registry::ReadString("Config", "Backup path"), target.path());
+        const auto check = systembackup::CheckBackup(target.path());
+        EXPECT_EQ(check.refusal, systembackup::Refusal::None);
+        EXPECT_EQ(check.hasTransactions, answer == vcl::mrYes);
+    }
 }
 
 TEST(ChosenFolderTest, TrailingSeparatorsGoTheRootStaysAndLinksToTheDatabaseFolderAreFound)
