@@ -26,6 +26,8 @@ struct TProgramClockFields;
 class TransactionFeed;
 class TTransactionForm;
 
+class TfrmBackup;
+
 class TfrmTransDb : public QObject, public TransactionReplyServices, public TransactionServices {
 public:
     explicit TfrmTransDb(MainShell& shell, QObject* parent = nullptr);
@@ -80,6 +82,11 @@ public:
     std::function<SeamAction(CommitSeam)> CommitHook;
     // Ended at a seam: the store takes nothing more, as a program that has stopped.
     bool Ended() const { return ended_; }
+
+    // ---- System backup, restore and import ----
+    bool ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn) override;
+    // Acts in the backup dialog's place when set (tests).
+    std::function<int(TfrmBackup&)> ExecBackupDialog;
 
 private:
     struct ReaderKey {

@@ -48,7 +48,8 @@ void TQVExplForm::SetActionTexts()
         { actBackupAll, 920 }, { actBckSingleReader, 921 }, { actRstAllReaders, 923 }, { actRstSingleReader, 924 },
         { actSendUsersAllReaders, 923 }, { actSendUsersSingleReader, 924 }, { actSendTZAllReaders, 926 },
         { actSendTZSingleReader, 927 }, { actDelete, 933 }, { actRename, 934 }, { actChangeIcon, 935 },
-        { actProperties, 936 } };
+        { actProperties, 936 }, { actConnect, 911 }, { actOpenDoor, 4936 }, { actUnlockDoor, 4937 },
+        { actLockDoor, 4938 }, { actDoorNormal, 4939 }, { actPackExDatabase, 4943 } };
     for (const auto& [action, id] : captions)
         action->setText(LoadLangString(id));
     // The hint of Delete is its caption's text.

@@ -7,6 +7,7 @@
 #include "services/CardHolderReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
+#include "services/TransactionServices.h"
 #include "services/SitePaneTargets.h"
 #include "widgets/JobDialog.h"
 #include "services/MainFormState.h"
@@ -26,6 +27,7 @@
 #include <optional>
 
 class QAction;
+class QDialog;
 class QComboBox;
 class QGroupBox;
 class QCloseEvent;
@@ -411,6 +413,36 @@ public:
     void BlinkWarningButton() override;
     // The warning button shows its second picture.
     bool WarningBlinkDim = false;
+    // ---- File and Help menus ----
+    void BindFileMenuCommands();
+    // The System Backup command (SystemBackup1Click runs it).
+    void SystemBackupCommand();
+    void SystemRestore1Click();
+    void ImportData1Click();
+    void Toolbars1Click();
+    void StatusBars1Click();
+    void TransactionsViewMenuClick();
+    void NetworkMessagesMenuClick();
+    // The report the Print command prints now: by the focused tree node or list row, else by the page
+    // shown; none on the Time Date page.
+    std::optional<PrintedReport> PrintTarget() const;
+    void Print1Click();
+    void Print2Click();
+    void NewOperator1Click();
+    void RemoveOperator1Click();
+    void ChangePassword1Click();
+    void ViewActivityLog1Click();
+    void Preferences1Click();
+    void ManageConnections1Click();
+    void Exit1Click();
+    void Contents1Click();
+    QString DealerText() const;
+    void Dealer1Click();
+    void About1Click();
+    // Acts in place of the modal run of the menus' dialogs when set (tests).
+    std::function<int(QDialog&)> ExecMenuDialog;
+    // Ends the program after a restore or import; tests replace it.
+    std::function<void()> TerminateApplication;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -464,6 +496,11 @@ private:
     void DoorStatePassStep();
     void EndDoorStatePass();
     void RestoreUnattendedAfterLogin();
+    int RunMenuDialog(QDialog& dialog);
+    // True when allowed; otherwise "Operators of the '<group>" + refusalId is shown.
+    bool MayRun(bool allowed, int refusalId);
+    void ReplaceDatabase(bool import);
+    void StopForDatabaseReplace();
 
     // The card block refused last and how often in a row.
     std::optional<KeptCardStatus> refusedCardBlock_;

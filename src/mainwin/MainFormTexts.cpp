@@ -36,6 +36,24 @@ void TQVMainForm::ApplyLanguageTexts()
     RzPageControl2->setTabText(RzPageControl2->indexOf(TSDebug), T(4561));
     findChild<QToolButton*>("btnClearDebug")->setText(T(1884));
 
+    // The contents pages and the bottom panes' pictures, lights and hints.
+    const std::pair<const char*, int> pages[] = { { "TabSheetListView", 4957 }, { "TabSheetTransactions", 950 },
+        { "TabSheetUsers", 822 }, { "TabSheetHolidays", 440 }, { "TabSheetTimeDate", 4958 }, { "TabSheetVideo", 4413 } };
+    for (const auto& [name, id] : pages)
+        if (QWidget* page = RzPageControl1->findChild<QWidget*>(name))
+            RzPageControl1->setTabText(RzPageControl1->indexOf(page), T(id));
+    const std::pair<const char*, int> transPages[] = { { "tsTransMain", 950 }, { "tsTransDetail", 4952 } };
+    for (const auto& [name, id] : transPages)
+        if (QWidget* page = RzPageControlTrans->findChild<QWidget*>(name))
+            RzPageControlTrans->setTabText(RzPageControlTrans->indexOf(page), T(id));
+    if (auto* picture = findChild<QGroupBox*>("pnlUserPicture"))
+        picture->setTitle(T(4951));
+    for (const auto& [name, id] : { std::pair { "pnlRx", 4949 }, std::pair { "pnlTx", 4950 } })
+        if (auto* light = findChild<QLabel*>(name))
+            light->setText(T(id));
+    if (auto* liveGrid = findChild<QWidget*>("RzTransViewDBGrid2"))
+        liveGrid->setToolTip(T(4995));
+
     // Navigator hints.
     using N = TNavigator;
     RzUsersDBNavigator1->SetHints(

@@ -14,7 +14,7 @@ constexpr MenuRow FileRows[] = {
     { 0, Item, "SystemRestore1", "System Res&tore...", LangDots(803) },
     { 0, Item, "ImportData1", "Import Data...", Lang(4607), 0, Lang(4608) },
     { 0, Separator },
-    { 0, Sub, "View2", "&View" },
+    { 0, Sub, "View2", "&View", Lang(4935) },
     { 1, Radio, "LargeIcons2", "&Large Icons", Lang(902) },
     { 1, Radio, "SmallIcons2", "S&mall Icons", Lang(903) },
     { 1, Radio, "Details1", "&Details", Lang(904), Checked },
@@ -29,11 +29,11 @@ constexpr MenuRow FileRows[] = {
     { 0, Sub, "Operator1", "Operator", Lang(4133) },
     { 1, Item, "NewOperator1", "Add...", LangDots(4134) },
     { 1, Item, "RemoveOperator1", "Remove...", LangDots(4135) },
-    { 1, Item, "ChangePassword1", "Change Password..." },
+    { 1, Item, "ChangePassword1", "Change Password...", LangDots(4933) },
     { 1, Item, "ViewActivityLog1", "View Activity Log...", LangDots(4136) },
     { 0, Item, "Preferences1", "Preferences...", LangDots(4014) },
-    { 0, Item, "ManageConnections1", "Manage Remote Connections..." },
-    { 0, Item, "testRestAPI", "Test REST API", {}, Hidden, {}, &TQVMainForm::testRestAPIClick },
+    { 0, Item, "ManageConnections1", "Manage Remote Connections...", LangDots(4932) },
+    { 0, Item, "testRestAPI", "Test REST API", Lang(4994), Hidden, {}, &TQVMainForm::testRestAPIClick },
     { 0, Separator },
     { 0, Item, "Exit1", "E&xit", Lang(804) },
 };
@@ -42,8 +42,8 @@ constexpr MenuRow FileRows[] = {
 // the captions, hints, enabling and commands of the items bound to them.
 #define EXPLORER_ENTRIES(n, s)                                                                                       \
     { 0, Sub, "New" n, "&New", Lang(962) }, { 1, Sub, "Reader" n, "&Reader(s)", Lang(907) },                         \
-        { 2, Item, "FindRdrs" n, "Find" }, { 2, Item, "SearchRdrs" n, "Search" }, { 2, Separator },                  \
-        { 2, Item, "Wireless" n, "Setup Wireless" }, { 1, Item, "NewConnection" n, "&Connection Group", Lang(4492) }, \
+        { 2, Item, "FindRdrs" n, "Find", Lang(972) }, { 2, Item, "SearchRdrs" n, "Search", Lang(4944) }, { 2, Separator },                  \
+        { 2, Item, "Wireless" n, "Setup Wireless", Lang(4946) }, { 1, Item, "NewConnection" n, "&Connection Group", Lang(4492) }, \
         { 1, Item, "Group" n, "Reader &Group", Lang(908) }, { 1, Item, "UserGroup" n, "&Access Group", Lang(909) },   \
         { 1, Item, "Location" n, "&Location", Lang(910) }, { 0, Separator },                                         \
         ActionRow(0, "Connect" n, "Connect", "actConnect"), ActionRow(0, "Disconnect" n, "Disconnect", "actDisconnect"), \
@@ -62,7 +62,7 @@ constexpr MenuRow FileRows[] = {
         { 1, Sub, "SendTimeZones" n, "Send Time Zones", Lang(925) },                                                \
         ActionRow(2, "TZAllReaders" n, "All Readers", "actSendTZAllReaders"),                                         \
         ActionRow(2, "TZSingleReader" n, "Single Reader", "actSendTZSingleReader"),                                   \
-        { 1, Sub, "SendUsers" n, "Send Users" }, ActionRow(2, "SendUsersAllReaders" n, "All Readers", "actSendUsersAllReaders"), \
+        { 1, Sub, "SendUsers" n, "Send Users", Lang(4945) }, ActionRow(2, "SendUsersAllReaders" n, "All Readers", "actSendUsersAllReaders"), \
         ActionRow(2, "SendUsersSingleReader" n, "Single Reader", "actSendUsersSingleReader"), { 0, Separator },       \
         ActionRow(0, "Delete" n, "Delete", "actDelete"), ActionRow(0, "Rename" n, "Rename", "actRename"),             \
         ActionRow(0, "ChangeIcon" n, "Change Icon", "actChangeIcon"), ActionRow(0, "Properties" n, "Properties", "actProperties"), \
@@ -92,7 +92,7 @@ constexpr MenuRow UsersRows[] = {
     { 0, Item, "Find1", "Find", Lang(972) },
     { 0, Sub, "Sort1", "&Sort", Lang(973) },
     { 1, Radio, "ByName1", NoCaption, Lang(974) },
-    { 1, Radio, "ByFirstName1", NoCaption, LangFixed("By First Name") },
+    { 1, Radio, "ByFirstName1", NoCaption, Lang(4948) },
     { 1, Radio, "ByCard1", NoCaption, Lang(975) },
     { 1, Radio, "ByAccessGroup1", NoCaption, Lang(976) },
     { 1, Radio, "ByInOut1", NoCaption, LangPair("%1%2", 4081, 2570) },
@@ -140,7 +140,7 @@ constexpr MenuRow TransactionsRows[] = {
     { 1, Item, "ArcDelete1", "Delete...", LangDots(933) },
     { 0, Item, "ZoomIn1", "Zoom In", Lang(956) },
     { 0, Item, "EditTrans", "Edit...", LangDots(1800) },
-    { 0, Sub, "MenuVideo1", "Video", {}, Hidden },
+    { 0, Sub, "MenuVideo1", "Video", Lang(4413), Hidden },
     { 1, Item, "ShowAllClipsfromSelectedTransaction1", "Show All Clips from Selected Transaction",
         Lang(4738) },
     { 1, Item, "DownloadVideoClip1", "Download Clip", Lang(4739) },
@@ -190,7 +190,7 @@ constexpr MenuRow UsersPopupRows[] = {
     { 0, Item, "Find2", "Find", Lang(972) },
     { 0, Sub, "Sort2", "&Sort", Lang(973) },
     { 1, Radio, "ByName2", NoCaption, Lang(974) },
-    { 1, Radio, "ByFirstName2", NoCaption, LangFixed("By First Name") },
+    { 1, Radio, "ByFirstName2", NoCaption, Lang(4948) },
     { 1, Radio, "ByCard2", NoCaption, Lang(975) },
     { 1, Radio, "ByAccessGroup2", NoCaption, Lang(976) },
     { 1, Radio, "ByInOut2", NoCaption, LangPair("%1%2", 4081, 2570) },
@@ -243,7 +243,7 @@ constexpr MenuRow TransactionsPopupRows[] = {
     { 0, Item, "ZoomIn2", "Zoom In", Lang(956) },
     { 0, Item, "EditTrans2", "Edit...", LangDots(1800) },
     { 0, Item, "TransPackDatabase2", "Pac&k Database", Lang(967) },
-    { 0, Sub, "popupVideo2", "Video", {}, Hidden },
+    { 0, Sub, "popupVideo2", "Video", Lang(4413), Hidden },
     { 1, Item, "ShowAllClipsfromSelectedTransaction2", "Show All Clips from Selected Transaction",
         Lang(4738) },
     { 1, Item, "DownloadVideoClip2", "Download Clip", Lang(4739) },
@@ -251,12 +251,12 @@ constexpr MenuRow TransactionsPopupRows[] = {
 };
 
 constexpr MenuRow LiveTransactionsRows[] = {
-    { 0, Sub, "PopUpVideo", "Video", {}, Hidden },
+    { 0, Sub, "PopUpVideo", "Video", Lang(4413), Hidden },
     { 1, Item, "ShowAllVideoClipsStartingfromSelectedTransaction1",
         "Show All Clips from Selected Transaction", Lang(4738) },
     { 1, Item, "DownloadVideoClip3", "Download Clip", Lang(4739) },
     { 1, Item, "ShowVideoClip1", "Show Clip", Lang(4740) },
-    { 0, Check, "ShowUserPicture1", "Show User Picture", {}, Checked },
+    { 0, Check, "ShowUserPicture1", "Show User Picture", Lang(4947), Checked },
     { 0, Item, "CloseTransactionView1", "Close View", Lang(4617) },
 };
 
@@ -311,22 +311,22 @@ constexpr ToolButtonRow MainToolBarRows[] = {
 
 constexpr ToolButtonRow TransToolBarRows[] = {
     { Button, "btnEraseTrans", NoCaption, QStyle::SP_TrashIcon, {}, Lang(2451) },
-    { Button, "btnFilter", "Filter", {}, {}, Lang(2452) },
-    { Button, "btnColors", "Colors", {}, {}, Lang(2453) },
-    { Button, "BitBtnZoomIn", "Zoom In", {}, {}, Lang(1900) },
-    { Button, "btnReviewClip", "Clip", {}, {}, Lang(4740), Hidden },
-    { Button, "RzBtnDownloadVidClip", "Download", {}, {}, Lang(4739), Hidden },
-    { Button, "btnPlayManyClips", "Clips", {}, {}, Lang(4738), Hidden },
-    { Button, "ToolButton5", "User" },
+    { Button, "btnFilter", "Filter", {}, Lang(4959), Lang(2452) },
+    { Button, "btnColors", "Colors", {}, Lang(953), Lang(2453) },
+    { Button, "BitBtnZoomIn", "Zoom In", {}, Lang(294), Lang(1900) },
+    { Button, "btnReviewClip", "Clip", {}, Lang(4955), Lang(4740), Hidden },
+    { Button, "RzBtnDownloadVidClip", "Download", {}, Lang(4953), Lang(4739), Hidden },
+    { Button, "btnPlayManyClips", "Clips", {}, Lang(4954), Lang(4738), Hidden },
+    { Button, "ToolButton5", "User", {}, Lang(918) },
 };
 
 constexpr ToolButtonRow UsersToolBarRows[] = {
-    { Button, "ToolButton6", "Print Users", {}, {}, Lang(905) },
-    { Button, "btnWhosIn", "Filter", {}, {}, Lang(2551) },
-    { Button, "btnUpldApb", "Refresh IN/OUT", {}, {}, Lang(2552) },
-    { Button, "btnVoid", "Void", {}, {}, Lang(2553) },
-    { Button, "BitBtnFind", "Find", {}, {}, Lang(2554) },
-    { Button, "btnUsersDelete", "Delete", {}, {}, LangPair("%1 %2", 933, 4478) },
+    { Button, "ToolButton6", "Print Users", {}, Lang(4956), Lang(905) },
+    { Button, "btnWhosIn", "Filter", {}, Lang(4959), Lang(2551) },
+    { Button, "btnUpldApb", "Refresh IN/OUT", {}, Lang(979), Lang(2552) },
+    { Button, "btnVoid", "Void", {}, Lang(4477), Lang(2553) },
+    { Button, "BitBtnFind", "Find", {}, Lang(972), Lang(2554) },
+    { Button, "btnUsersDelete", "Delete", {}, Lang(933), LangPair("%1 %2", 933, 4478) },
 };
 
 constexpr ToolButtonRow HolidaysToolBarRows[] = {

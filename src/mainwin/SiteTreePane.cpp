@@ -327,6 +327,7 @@ void TQVMainForm::BuildSitePane()
     ShowListStyle(ListViewStyle == 0 ? 0 : ListViewStyle == 3 ? 3 : 1);
     BindNewItemCommands();
     BindLockdownCommands();
+    BindFileMenuCommands();
 }
 
 bool TQVMainForm::QVExplorerEditing() const

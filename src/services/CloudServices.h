@@ -98,4 +98,7 @@ public:
     virtual bool CloudUpdateUser(ads::TAdsDataSet& /*cardHolder*/, int /*cloudCard*/) { return false; }
     // Posts the card holder's photo file; true when the cloud took it.
     virtual bool CloudUploadUserPhoto(ads::TAdsDataSet& /*cardHolder*/) { return false; }
+
+    // Shows the cloud account form TfrmCloudDB, not modally.
+    virtual void ShowCloudForm() { }
 };

@@ -187,4 +187,7 @@ public:
     // ---- Program clock ----
     // The connected location wants the PC time broadcast once a minute (LOCATIONS.TIME_SYNC).
     virtual bool AutoTimeSyncOn() const { return false; }
+
+    // Clears this workstation's CONNECTED marks of the locations and connection groups.
+    virtual void ClearLocationConnectFlags() { }
 };

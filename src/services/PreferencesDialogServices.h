@@ -16,4 +16,7 @@ public:
     virtual void SetVideoClipSettings(bool autoConnect, int secondsBefore, int secondsAfter) = 0;
     // The colour editors AlertMemo, ValidMemo and InfoMemo.
     virtual void SetTransactionColours(int alert, int valid, int info) = 0;
+
+    // Shows the preferences dialog modally; true on OK.
+    virtual bool ShowPreferencesDialog() { return false; }
 };

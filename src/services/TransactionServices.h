@@ -13,6 +13,11 @@ struct StoredTransactionFilter {
     QString ArchiveFolder;   // "TransArcDir"
 };
 
+// The three runs of the system backup dialog.
+enum class SystemBackupMode { Backup, Restore, Import };
+// The printed reports the main window's Print command chooses between.
+enum class PrintedReport { Network, Transactions, Users };
+
 class TransactionServices {
 public:
     virtual ~TransactionServices() = default;
@@ -52,4 +57,17 @@ public:
     // Edits the visitor named on a row of the live table or an archive table (rowId is the row's record
     // number). False when the row is no visitor row, and the caller acts as on a double click.
     virtual bool EditVisitor(const QString& tableName, qint64 rowId) { (void)tableName, (void)rowId; return false; }
+
+    // ---- System backup, restore and import ----
+    // Shows the backup dialog on the database in that mode; true when the operator chose OK and the
+    // run worked. After a restore or import the cloud hears that the readers are logged out.
+    virtual bool ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn)
+    {
+        (void)mode, (void)databaseFolder, (void)cloudOn;
+        return false;
+    }
+    // Stops the watch for rows of other workstations (tmrCheckLast).
+    virtual void StopTransactionWatch() { }
+    // Prints (previews) one of the printed reports.
+    virtual void PrintReport(PrintedReport report) { (void)report; }
 };

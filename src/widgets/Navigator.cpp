@@ -1,5 +1,7 @@
 #include "widgets/Navigator.h"
 
+#include "texts/LangStrings.h"
+
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -7,6 +9,8 @@ namespace {
 const char* const ButtonGlyphs[TNavigator::ButtonCount] = { "|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x", "\u21bb" };
 const char* const ButtonNames[TNavigator::ButtonCount] = { "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit",
     "Post", "Cancel", "Refresh" };
+// The hint each button has until its form gives it another.
+const int ButtonHintTexts[TNavigator::ButtonCount] = { 3201, 4993, 4525, 3202, 4991, 933, 1800, 4992, 1651, 1804 };
 } // namespace
 
 TNavigator::TNavigator(const QString& name, QWidget* parent)
@@ -20,7 +24,7 @@ TNavigator::TNavigator(const QString& name, QWidget* parent)
         auto* button = new QToolButton(this);
         button->setObjectName(name + ButtonNames[i]);
         button->setText(QString::fromUtf8(ButtonGlyphs[i]));
-        button->setToolTip(ButtonNames[i]);
+        button->setToolTip(LoadLangString(ButtonHintTexts[i]));
         layout->addWidget(button);
         buttons_[i] = button;
         connect(button, &QToolButton::clicked, this, [this, i] { emit Clicked(static_cast<Button>(i)); });

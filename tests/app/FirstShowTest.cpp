@@ -224,8 +224,11 @@ TEST_F(FirstShowTest, ConnectFromTheToolBarDisconnectAndTheNextStartConnectsTheL
     boxes.Answer(vcl::mrOk);
     connect->click();
     ASSERT_EQ(ConnectedLocationNode, node);
+    // The close asks for a backup first; No goes on closing.
+    boxes.Answer(vcl::mrNo);
     form.close();
     EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(boxes.Texts().contains(LoadLangString(4012)));
     EXPECT_EQ(vcl::Registry::ReadString("Com", "lastLocation"), Location);
     EXPECT_EQ(vcl::Registry::ReadString("Administration", "Operator"), "ADMIN");
     EXPECT_EQ(GroupRows(), (QStringList { "North|0", "South|0" }));
@@ -388,6 +391,8 @@ TEST_F(FirstShowTest, CloseSequences)
         QStringList backups;
         if (c.backupHandler)
             form.SystemBackup1Click = [&] { backups << "backup"; };
+        else
+            form.SystemBackup1Click = nullptr;
         form.AdminPriv = c.adminPriv;
         form.DbUtilCount = c.dbUtilCount;
         program.CardHolders->UsersChanged = c.unsentChanges;

@@ -437,7 +437,7 @@ TEST_F(SiteTreeTest, ActionTextsFollowTheLanguageOnButtonsAndBothMenus)
         EXPECT_EQ(window.findChild<QToolButton*>("PropertiesButton")->toolTip(), language.showProperties);
         EXPECT_EQ(window.Item("BackupAllReaders1")->text(), language.backupAll);
         EXPECT_EQ(window.findChild<QToolButton*>("btnRefresh")->toolTip(), language.refresh);
-        EXPECT_EQ(controller.actPackExDatabase->text(), "Pack Explorer Database");
+        EXPECT_EQ(controller.actPackExDatabase->text(), LoadLangString(4943));
         // The menu item follows its action's enabling and runs it.
         EXPECT_FALSE(window.Item("Connect1")->isEnabled());
         controller.actConnect->setEnabled(true);

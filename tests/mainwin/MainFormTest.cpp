@@ -157,7 +157,7 @@ TEST(MainFormTexts, EveryCaptionAndHintComesFromTheStringFileOfTheLanguage)
             { "PackUserDatabase1", t(967) },
             { "Edit3", t(969) },
             { "ByInOut2", t(4081) + t(2570) },
-            { "ByFirstName1", "By First Name" },
+            { "ByFirstName1", t(4948) },
             { "ViewColInOutTime1", t(2570) + " " + t(1752) },
             { "ViewColShowAll", t(387) },
             { "SeletedUsers3", t(4478) },

@@ -305,6 +305,15 @@ struct RecordingTransactions : TransactionServices {
         calls << QString("ClearUserInOutRange %1 %2 %3").arg(location).arg(first).arg(last);
     }
     void ShowTransactionUserPhoto() override { calls << "ShowTransactionUserPhoto"; }
+    // The backup dialog's answer.
+    bool systemBackupResult = false;
+    bool ShowSystemBackup(SystemBackupMode mode, const QString&, bool) override
+    {
+        calls << QString("ShowSystemBackup %1").arg(int(mode));
+        return systemBackupResult;
+    }
+    void StopTransactionWatch() override { calls << "StopTransactionWatch"; }
+    void PrintReport(PrintedReport report) override { calls << QString("PrintReport %1").arg(int(report)); }
 };
 
 struct RecordingEngine : EngineServices {
@@ -534,6 +543,7 @@ struct RecordingTransactionReplies : TransactionReplyServices {
 
 struct RecordingCloud : CloudServices {
     QStringList calls;
+    void ShowCloudForm() override { calls << "ShowCloudForm"; }
     void CloudUpdateUserInOut(int card, const QString& location, const QString& inOut, const QString& date,
         const QString& time) override
     {

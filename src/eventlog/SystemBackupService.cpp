@@ -1,0 +1,37 @@
+// The transaction store's side of the system backup commands: the backup dialog on the program's
+// database, and the cloud told which readers a restore logged out.
+#include "eventlog/BackupForm.h"
+#include "eventlog/TransDb.h"
+
+#include "data/DataModule.h"
+#include "services/CloudServices.h"
+#include "services/MainShell.h"
+#include "services/NeighbourServices.h"
+#include "texts/LangStrings.h"
+
+namespace {
+
+constexpr int BackupCaptionText = 4611;
+constexpr int ImportCaptionText = 4609;
+constexpr int ImportHintText = 4610;
+
+} // namespace
+
+bool TfrmTransDb::ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn)
+{
+    if (!DM)
+        return false;
+    TfrmBackup dialog(DM->TalvexConnection, databaseFolder, shell_.DialogParent());
+    dialog.BackupMode = mode == SystemBackupMode::Backup;
+    dialog.ImportMode = mode == SystemBackupMode::Import;
+    dialog.setWindowTitle(LoadLangString(dialog.ImportMode ? ImportCaptionText : BackupCaptionText));
+    dialog.setToolTip(dialog.ImportMode ? LoadLangString(ImportHintText) : QString());
+    dialog.ExecDialog = ExecBackupDialog;
+    if (dialog.ShowModal() != QDialog::Accepted)
+        return false;
+    if (CloudServices* cloud = Neighbours.Cloud; cloud && cloudOn) {
+        for (const QString& location : dialog.LoggedInLocations)
+            cloud->CloudSetReadersLogin(true, false, location, QString());
+    }
+    return true;
+}

@@ -1,0 +1,198 @@
+// The program started in each of the seven languages: every action, menu and control of its main window
+// that shows a text in English shows another one in the other languages, unless that language's string
+// file holds the same text. The walk takes whatever the window holds once the program runs.
+#include "app/Startup.h"
+#include "mainwin/MainForm.h"
+#include "services/NeighbourServices.h"
+#include "support/TempFolder.h"
+
+#include "texts/LangStrings.h"
+
+#include "platform/vcl/AppPaths.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Registry.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList Languages { "en", "nl", "fr", "de", "it", "pt", "es" };
+
+// Every text of one language file, as shown (without the mnemonic marks).
+QSet<QString> StringFileTexts(const QString& language)
+{
+    QSet<QString> texts;
+    QFile file(QString(TALVEX_SOURCE_DIR) + "/resources/strings/" + language + ".txt");
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const int tab = line.indexOf('\t');
+        if (tab > 0)
+            texts << QString::fromUtf8(line.mid(tab + 1)).remove('&').trimmed();
+    }
+    return texts;
+}
+
+void WriteLanguage(int number)
+{
+    QFile file(vcl::WritableFileBesideProgram("qv_language.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Language]\r\nValue=" + QByteArray::number(number) + "\r\n");
+}
+
+// A name for an object that stays the same from one build of the window to the next.
+QString PathOf(const QObject* object)
+{
+    QStringList parts;
+    for (const QObject* o = object; o; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty()) {
+            const QObject* parent = o->parent();
+            part = QString(o->metaObject()->className()) + "#"
+                + QString::number(parent ? parent->children().indexOf(const_cast<QObject*>(o)) : 0);
+        }
+        parts.prepend(part);
+    }
+    return parts.join('/');
+}
+
+// Dialogs the window owns are windows of their own.
+bool InDialog(const QObject* object)
+{
+    for (const QObject* o = object; o; o = o->parent())
+        if (qobject_cast<const QDialog*>(o))
+            return true;
+    return false;
+}
+
+// Every text the window shows or offers as a hint, by where it is.
+QMap<QString, QString> WindowTexts(const TQVMainForm& form)
+{
+    QMap<QString, QString> texts;
+    const auto add = [&](const QString& where, const QString& text) {
+        if (!text.trimmed().isEmpty() && !where.contains("qt_"))
+            texts.insert(where, text);
+    };
+    for (const QAction* action : form.findChildren<QAction*>()) {
+        if (action->isSeparator())
+            continue;
+        if (InDialog(action))
+            continue;
+        add(PathOf(action) + ":text", action->text());
+        if (action->toolTip() != QString(action->text()).remove('&'))
+            add(PathOf(action) + ":hint", action->toolTip());
+    }
+    for (const QMenu* menu : form.findChildren<QMenu*>())
+        if (!InDialog(menu))
+            add(PathOf(menu) + ":title", menu->title());
+    for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
+        if (InDialog(button))
+            continue;
+        add(PathOf(button) + ":text", button->text());
+        add(PathOf(button) + ":hint", button->toolTip());
+    }
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (InDialog(label))
+            continue;
+        add(PathOf(label) + ":text", label->text());
+        add(PathOf(label) + ":hint", label->toolTip());
+    }
+    for (const QGroupBox* box : form.findChildren<QGroupBox*>())
+        if (!InDialog(box))
+            add(PathOf(box) + ":title", box->title());
+    for (const QTabWidget* tabs : form.findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            add(PathOf(tabs) + ":tab" + QString::number(i), tabs->tabText(i));
+    for (const QTreeWidget* tree : form.findChildren<QTreeWidget*>())
+        for (int c = 0; c < tree->columnCount(); ++c)
+            add(PathOf(tree) + ":column" + QString::number(c), tree->headerItem()->text(c));
+    for (const QWidget* widget : form.findChildren<QWidget*>())
+        if (!qobject_cast<const QAbstractButton*>(widget) && !qobject_cast<const QLabel*>(widget) && !InDialog(widget))
+            add(PathOf(widget) + ":hint", widget->toolTip());
+    return texts;
+}
+
+// A text that reads the same in every language: no letters (numbers, "4:3"), or the program's version.
+bool LanguageNeutral(const QString& text)
+{
+    static const QRegularExpression letters("\\p{L}");
+    return !letters.match(text).hasMatch();
+}
+
+// The main window's texts of the program started in a language, on the database of folder.
+QMap<QString, QString> StartedWindowTexts(int language, const QString& folder)
+{
+    WriteLanguage(language);
+    qputenv("TALVEX_DATABASE", folder.toUtf8());
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    vcl::Registry::WriteString("Administration", "Operator", "ADMIN");
+    vcl::Registry::DeleteValue("Com", "lastLocation");
+    vcl::MessageBoxRecorder boxes;
+    QString input = "scripted\n";
+    QTextStream stream(&input);
+    QMap<QString, QString> texts;
+    {
+        TTalvexProgram program;
+        const TStartResult started = StartTalvex(program, { "ADMIN", "-" },
+            QString("LanguagesTest-%1").arg(QCoreApplication::applicationPid()),
+            [&](TQVMainForm& form) {
+                form.PasswordInput = &stream;
+                form.StartProgram = [](const QString&) { return true; };
+            });
+        EXPECT_EQ(started, TStartResult::Running);
+        if (program.MainForm) {
+            texts = WindowTexts(*program.MainForm);
+            program.MainForm->ShuttingDown = true;
+        }
+    }
+    Neighbours = TNeighbourServices();
+    qunsetenv("TALVEX_DATABASE");
+    qunsetenv("TALVEX_ADMIN_PASSWORD");
+    return texts;
+}
+
+} // namespace
+
+TEST(MainWindowLanguages, NoTextStaysEnglishUnlessTheLanguageSaysItSo)
+{
+    TempFolder database;
+    const QMap<QString, QString> english = StartedWindowTexts(0, database.path());
+    ASSERT_GT(english.size(), 200);
+    for (int language = 1; language < Languages.size(); ++language) {
+        SCOPED_TRACE(Languages[language].toStdString());
+        const QSet<QString> own = StringFileTexts(Languages[language]);
+        ASSERT_FALSE(own.isEmpty());
+        const QMap<QString, QString> texts = StartedWindowTexts(language, database.path());
+        QStringList englishLeft;
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            const QString shown = QString(it.value()).remove('&').trimmed();
+            const QString before = QString(english.value(it.key())).remove('&').trimmed();
+            if (shown != before || LanguageNeutral(shown))
+                continue;
+            QString bare = shown;
+            bare.remove(QRegularExpression("\\.\\.\\.$"));
+            if (own.contains(shown) || own.contains(bare))
+                continue;
+            englishLeft << it.key() + " = \"" + shown + "\"";
+        }
+        EXPECT_TRUE(englishLeft.isEmpty()) << englishLeft.join('\n').toStdString();
+    }
+    WriteLanguage(0);
+}
