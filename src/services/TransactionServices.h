@@ -52,4 +52,21 @@ public:
     // Edits the visitor named on a row of the live table or an archive table (rowId is the row's record
     // number). False when the row is no visitor row, and the caller acts as on a double click.
     virtual bool EditVisitor(const QString& tableName, qint64 rowId) { (void)tableName, (void)rowId; return false; }
+
+    // ---- The Users page ----
+    // The filter dialog's expression and caption (FilterExpression, FilterCaption).
+    virtual QString FilterExpression() const { return {}; }
+    virtual QString FilterCaption() const { return {}; }
+    virtual void SetFilterExpression(const QString& expression, const QString& caption) { (void)expression, (void)caption; }
+    // Restricts the Transactions page to a location, access group, reader and card holder ("0": any)
+    // and applies it; showReaderLocation shows RDR_LOC_STR in place of READER_ID.
+    virtual void SetViewScope(const QString& location, const QString& group, const QString& reader, int user,
+        bool showReaderLocation)
+    {
+        (void)location, (void)group, (void)reader, (void)user, (void)showReaderLocation;
+    }
+    // Writes the Transactions page's list caption.
+    virtual void UpdateTransactionCaption() { }
+    // Opens the store's card-holder table again (after a pack), filtered to the connected location.
+    virtual void OpenUserTable() { }
 };

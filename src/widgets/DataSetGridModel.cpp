@@ -55,6 +55,14 @@ int TDataSetGridModel::ColumnOf(const QString& fieldName) const
     return -1;
 }
 
+void TDataSetGridModel::SetCaption(int column, const QString& caption)
+{
+    if (column < 0 || column >= columns_.size() || columns_[column].Caption == caption)
+        return;
+    columns_[column].Caption = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 void TDataSetGridModel::SetRowStyle(RowStyler styler)
 {
     styler_ = std::move(styler);
@@ -226,6 +234,8 @@ QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation,
         return QVariant::fromValue(column.TitleAlignment);
     case Qt::SizeHintRole:
         return column.Width > 0 ? QVariant(QSize(column.Width, 0)) : QVariant();
+    case Qt::UserRole:
+        return column.FieldName;
     default:
         return {};
     }

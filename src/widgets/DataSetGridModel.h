@@ -70,6 +70,7 @@ public:
     const QList<Column>& Columns() const { return columns_; }
     void SetColumns(const QList<Column>& columns);
     int ColumnOf(const QString& fieldName) const;
+    void SetCaption(int column, const QString& caption);
     // Colours and font of a row, from its values.
     void SetRowStyle(RowStyler styler);
     // Fields read for every row on screen besides the columns' (for the row style).
@@ -85,6 +86,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Qt::UserRole of a column's header is its field name.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Rows the model reads at a time around the row asked for.
