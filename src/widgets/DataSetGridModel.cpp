@@ -180,9 +180,22 @@ int TDataSetGridModel::RowOfRecord(qint64 recNo) const
 {
     if (!active_ || recNo <= 0)
         return -1;
-    for (int row = 0; row < block_->Rows(); ++row) {
-        if (block_->RecNo(row) == recNo)
-            return static_cast<int>(block_->First() + row);
+    const auto held = [this, recNo] {
+        for (int row = 0; row < block_->Rows(); ++row) {
+            if (block_->RecNo(row) == recNo)
+                return static_cast<int>(block_->First() + row);
+        }
+        return -1;
+    };
+    if (const int row = held(); row >= 0)
+        return row;
+    // The cursor's first and last rows (Home, End) are found by a seek; other rows are counted.
+    for (const qint64 first : { qint64(0), count_ - kBlockRows }) {
+        dataSet_.ReadViewBlock(*block_, std::max<qint64>(first, 0), kBlockRows, readFields_, count_);
+        if (const int row = held(); row >= 0)
+            return row;
+        if (count_ <= kBlockRows)
+            break;
     }
     const qint64 position = dataSet_.ViewPosition(recNo);
     return position < 0 || position >= count_ ? -1 : static_cast<int>(position);
