@@ -184,10 +184,11 @@ void TQVMainForm::forgiveApbSelectedUsers1Click()
         vcl::ShowMessage(Text(kMustConnect));
         return;
     }
+    // The selection as it was before the question took the focus.
+    QList<qint64> records = SelectedUserRecords();
     if (!AskOkCancel(kForgiveQuestion))
         return;
     const QString location = ListedLocation();
-    QList<qint64> records = SelectedUserRecords();
     if (records.isEmpty())
         records << users->RecNo();
     BulkOperationBusy = true;

@@ -90,10 +90,14 @@ protected:
             vcl::Application::Run(&form_, [&] { handled = form_.RzDBUsersGridKeyDown(key->key(), key->modifiers()); });
             return handled;
         }
-        case QEvent::FocusOut:
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        case QEvent::FocusOut: {
+            // Leaving for another control ends the selection; a menu or a dialog of a command does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason)
                 form_.RzDBUsersGridExit();
             break;
+        }
         default:
             break;
         }
