@@ -131,6 +131,7 @@ void TTagUserForm::OpenUserDetail()
         dialog.reset();
     }
     UserDialogShowing = false;
+    LastUserDialogChanged = changed;
     vcl::ProcessMessages();
     AddingUser = false;
     if (changed && DM->ApllUsers.Active()) {
@@ -171,6 +172,8 @@ bool TTagUserForm::PackUserDatabase()
     users.EnableControls();
     reduced.Open();
     reduced.EnableControls();
+    if (packed)
+        PackPending = false;
     return packed;
 }
 

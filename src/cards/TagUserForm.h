@@ -143,6 +143,21 @@ public:
     bool UnsentUserChanges() const override { return UsersChanged; }
     HolidayServices* Holidays() override;
 
+    // ---- The Users page's view of the list state and its dialogs ----
+    bool LastUserDialogChanged = false; // the last OpenUserDetail saved a change
+    bool PackPending = false; // card holders deleted since the last pack
+    QString ListedLocationName() const override { return ListLocation.trimmed(); }
+    QString ListedTitle() const override { return ListTitle; }
+    void SetAddingUser(bool adding) override { AddingUser = adding; }
+    bool UserDialogSaved() const override { return LastUserDialogChanged; }
+    qint64 SavedUserRecord() const override { return LastUserRecord; }
+    qint64 AddedUserCard() const override { return LastAddedCardNumber; }
+    void MarkUsersChanged() override { UsersChanged = true; }
+    void MarkUsersPackPending() override { PackPending = true; }
+    bool UsersPackPending() const override { return PackPending; }
+    std::optional<QString> ChooseListAccessGroup(const QString& caption) override;
+    std::optional<std::pair<quint16, quint16>> ChooseCardRange(const QString& caption, int first, int last) override;
+
     // ---- CardHolderReplyServices: the time-zone form's replies; the card send's are idle here ----
     bool CardSendAborted() const override { return CardSendAbortFlag; }
     void SendNextTimeZone(const std::uint8_t* message) override;
@@ -317,9 +332,9 @@ public:
     // Shows a small dialog modally and returns its result; tests fill and answer it instead.
     std::function<int(QDialog&)> ExecSmallDialog;
     // The Find User dialog on the user list.
-    void FindUser();
+    void FindUser() override;
     // The Who's In dialog: the in/out and department filters of the user list; true after OK.
-    bool ChooseUserFilter();
+    bool ChooseUserFilter() override;
     // ---- In/Out refresh: the readers' IN/OUT state of every card holder of the connected location ----
     struct InOutJobStep {
         void (TTagUserForm::*Routine)();
@@ -334,7 +349,7 @@ public:
     int InOutStepRetries = 0;
     bool InOutExtendedPanel = false;
     // InOutStepDone, InOutRetries, InOutAborted, InOutPort, InOutNode, InOutCard: with the reply time-out.
-    void RefreshInOut();
+    void RefreshInOut() override;
     void TmrInOutEventTimer();
     void InOutStepStart();
 

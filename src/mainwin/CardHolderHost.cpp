@@ -3,7 +3,7 @@
 #include "mainwin/MainForm.h"
 
 #include "data/DataModule.h"
-#include "services/UserSortModes.h"
+#include "widgets/DataSetGridModel.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -99,14 +99,7 @@ std::optional<int> TQVMainForm::FirstSelectedUserCard() const
 void TQVMainForm::SetUserFieldDisplayLabel(const QString& field, const QString& label)
 {
     fieldLabels_["AplCrdUsr." + field] = label;
+    if (UsersGridModel)
+        UsersGridModel->SetCaption(UsersGridModel->ColumnOf(field), label);
 }
 
-void TQVMainForm::SortUsersBy(int mode)
-{
-    const char* index = UserSortIndexName(mode);
-    if (!index)
-        return;
-    if (DM && DM->AplCrdUsr.Active())
-        DM->AplCrdUsr.SetIndexName(index);
-    UserSortBy = mode;
-}

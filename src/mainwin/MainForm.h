@@ -10,6 +10,7 @@
 #include "services/TransactionServices.h"
 #include "services/SitePaneTargets.h"
 #include "widgets/JobDialog.h"
+#include "widgets/Navigator.h"
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
 #include "mainwin/Preferences.h"
@@ -51,6 +52,8 @@ class TFormExceptionHandler;
 class TLauncher;
 class TNavigator;
 class TDBGrid;
+class TDataSetGrid;
+class TDataSetGridModel;
 namespace vcl {
 class TTimer;
 }
@@ -443,6 +446,45 @@ public:
     std::function<int(QDialog&)> ExecMenuDialog;
     // Ends the program after a restore or import; tests replace it.
     std::function<void()> TerminateApplication;
+    // ---- The Users page: the card holders of the list's location ----
+    TDataSetGrid* RzDBUsersGrid = nullptr;
+    TDataSetGridModel* UsersGridModel = nullptr;
+    // Several rows selected (at least two): their record numbers; otherwise empty.
+    QList<qint64> SelectedUserRecords() const;
+    // Ctrl held on a press or release turns multi-row selection on, a plain one turns it off.
+    void RzDBUsersGridMouseDown(Qt::KeyboardModifiers shift);
+    // True when the key was handled here.
+    bool RzDBUsersGridKeyDown(int key, Qt::KeyboardModifiers shift);
+    void RzDBUsersGridExit();
+    void RzDBUsersGridDblClick();
+    void RzUsersDBNavigator1Click(TNavigator::Button button);
+    void Edit3Click();
+    void btnWhosInClick();
+    void BitBtnFindClick();
+    void btnUpldApbClick();
+    void UserTransactions2Click();
+    // " Contents of : <title>, <count>  items".
+    QString UsersListCaption() const;
+    // The commands on card holders.
+    void SingleUser2Click();
+    void Range5Click();
+    void btnVoidClick();
+    void Range7Click();
+    void SelectedUsers3Click();
+    void Range8Click();
+    void forgiveApbSelectedUsers1Click();
+    void forgiveApbRange1Click();
+    void btnUsersDeleteClick();
+    void SeletedUsers2Click();
+    void Range6Click();
+    void UsersGridDeleteKey();
+    void PackUserDatabaseClick();
+    void SendUsersFull1Click();
+    void SendUsersChanges1Click();
+    // Sort orders and column views.
+    void RzDBUsersGridTitleClick(int column);
+    void ViewColCard1Click(QAction* sender);
+    void ViewColShowAll1Click();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -452,6 +494,13 @@ protected:
 private:
     void BindNewItemCommands();
     void BindHolidaysPage();
+    void BuildUsersGrid(QWidget* page);
+    void BindUsersPage();
+    bool MayChangeUsers() const;
+    enum class UserDeletePath { ToolBar, Menu, Key };
+    void DeleteUsers(UserDeletePath path);
+    void LogUsers(const QString& line);
+    void RefreshUsersCaption();
     void BindLockdownCommands();
     LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
         quint16 overrideStart, quint16 overrideEnd);

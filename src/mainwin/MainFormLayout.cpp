@@ -2,6 +2,7 @@
 // the English ones; the constructor then replaces them by the operator's language.
 #include "mainwin/Launcher.h"
 #include "mainwin/MainForm.h"
+#include "widgets/DataSetGrid.h"
 #include "widgets/DBGrid.h"
 #include "mainwin/MainMenus.h"
 #include "widgets/Navigator.h"
@@ -172,7 +173,8 @@ void TQVMainForm::BuildPanes()
         TNavigator::nbLast, TNavigator::nbInsert, TNavigator::nbRefresh });
     UsersToolBar->addWidget(RzUsersDBNavigator1);
     usersColumn->addWidget(UsersToolBar);
-    usersColumn->addWidget(NewGrid("RzDBUsersGrid", usersPage));
+    BuildUsersGrid(usersPage);
+    usersColumn->addWidget(RzDBUsersGrid);
     UsersStatusBar = new QStatusBar(usersPage);
     UsersStatusBar->setObjectName("UsersStatusBar");
     UsersStatusBar->setSizeGripEnabled(false);
@@ -190,6 +192,7 @@ void TQVMainForm::BuildPanes()
     DBGridHol = new TDBGrid("DBGridHol", holidaysPage);
     holidaysColumn->addWidget(DBGridHol);
     BindHolidaysPage();
+    BindUsersPage();
 
     QWidget* timeDatePage = NewPage(RzPageControl1, "TabSheetTimeDate", "Time Date");
     pnlTimeDate = new QLabel(timeDatePage);

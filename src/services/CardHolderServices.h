@@ -3,6 +3,8 @@
 // time-zone and holiday forms, which live in a higher folder and implement this interface.
 #include <QString>
 #include <QtGlobal>
+#include <optional>
+#include <utility>
 
 class HolidayServices;
 
@@ -84,6 +86,34 @@ public:
     // The forgive dialog TfrmForgive: a card range (singleCard false) or one card; false on Cancel. The
     // texts are the numbers as typed.
     virtual bool AskForgiveRange(bool /*singleCard*/, QString& /*first*/, QString& /*last*/) { return false; }
+
+    // ---- The Users page: the engine's list state (one copy each) and its dialogs ----
+    // The list's location (trimmed) and title.
+    virtual QString ListedLocationName() const { return {}; }
+    virtual QString ListedTitle() const { return {}; }
+    // The user dialog adds rather than edits (AddingUser).
+    virtual void SetAddingUser(bool adding) { (void)adding; }
+    // What the last OpenUserDetail did: whether it saved, the record it saved last and the card number
+    // it added (0: none).
+    virtual bool UserDialogSaved() const { return false; }
+    virtual qint64 SavedUserRecord() const { return 0; }
+    virtual qint64 AddedUserCard() const { return 0; }
+    // Card holders changed since the last card send (UsersChanged), deleted since the last pack.
+    virtual void MarkUsersChanged() { }
+    virtual void MarkUsersPackPending() { }
+    // The Find User and Filter Users dialogs on the list; the in/out refresh of its location.
+    virtual void FindUser() { }
+    virtual bool ChooseUserFilter() { return false; }
+    virtual void RefreshInOut() { }
+    // The range dialog as an access-group choice among the list location's groups, caption given;
+    // nothing on Cancel.
+    virtual std::optional<QString> ChooseListAccessGroup(const QString& caption) { (void)caption; return std::nullopt; }
+    // The range dialog as a card range (no access group), preset first..last; nothing on Cancel.
+    virtual std::optional<std::pair<quint16, quint16>> ChooseCardRange(const QString& caption, int first, int last)
+    {
+        (void)caption, (void)first, (void)last;
+        return std::nullopt;
+    }
 
     // ---- Holidays ----
     // The hidden holidays form; null while it does not exist.

@@ -70,4 +70,20 @@ public:
     virtual void StopTransactionWatch() { }
     // Prints (previews) one of the printed reports.
     virtual void PrintReport(PrintedReport report) { (void)report; }
+    // ---- The Users page ----
+    // The filter dialog's expression and caption (FilterExpression, FilterCaption).
+    virtual QString FilterExpression() const { return {}; }
+    virtual QString FilterCaption() const { return {}; }
+    virtual void SetFilterExpression(const QString& expression, const QString& caption) { (void)expression, (void)caption; }
+    // Restricts the Transactions page to a location, access group, reader and card holder ("0": any)
+    // and applies it; showReaderLocation shows RDR_LOC_STR in place of READER_ID.
+    virtual void SetViewScope(const QString& location, const QString& group, const QString& reader, int user,
+        bool showReaderLocation)
+    {
+        (void)location, (void)group, (void)reader, (void)user, (void)showReaderLocation;
+    }
+    // Writes the Transactions page's list caption.
+    virtual void UpdateTransactionCaption() { }
+    // Opens the store's card-holder table again (after a pack), filtered to the connected location.
+    virtual void OpenUserTable() { }
 };

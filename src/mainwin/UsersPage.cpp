@@ -1,0 +1,406 @@
+// The Users page: the card holders of the user list's location in RzDBUsersGrid, read a screen at a
+// time from the card-holder table, with multi-row selection, keys, the navigator, the user dialog,
+// filter, find, in/out refresh and the jump to a card holder's transactions. The list's state and
+// dialogs belong to the card-holder engine, reached through the card-holder services.
+#include "mainwin/MainForm.h"
+
+#include "data/DataModule.h"
+#include "services/CardHolderServices.h"
+#include "services/NeighbourServices.h"
+#include "services/TransactionServices.h"
+#include "texts/LangStrings.h"
+#include "widgets/DataSetGrid.h"
+#include "widgets/DataSetGridModel.h"
+
+#include "platform/ads/Table.h"
+#include "platform/vcl/AppExceptions.h"
+
+#include <QAction>
+#include <QColor>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kContentsOf = 162, kItems = 308;
+constexpr int kUser = 4260, kAddedIn = 4549, kEditedIn = 4216;
+
+// The grid's columns: field, English title, designed width, cell and title alignment.
+struct UsersColumn {
+    const char* Field;
+    const char* Title;
+    int Width;
+    Qt::Alignment Cell;
+    Qt::Alignment Caption;
+};
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr Qt::Alignment kCentre = Qt::AlignCenter;
+const UsersColumn kUsersColumns[] = {
+    { "USERNUM", "Card #", 49, kLeft, kRight },
+    { "FIRSTNAME", "First Name", 0, kLeft, kLeft },
+    { "LASTNAME", "Last Name", 103, kLeft, kLeft },
+    { "MI", "MI", 19, kCentre, kLeft },
+    { "USER_6", "In/Out", 40, kLeft, kCentre },
+    { "LAST_IO", "In/Out Time", 120, kLeft, kLeft },
+    { "USRGRP_ID", "Access Group", 116, kLeft, kLeft },
+    { "DEPT", "Department", 64, kLeft, kLeft },
+    { "TITLE", "Title", 64, kLeft, kLeft },
+    { "TEL_EXT", "Tel Ext", 64, kLeft, kLeft },
+    { "EMPLASCI", "Employee #", 64, kLeft, kLeft },
+    { "PARKING_ID", "Parking ID", 0, kLeft, kLeft },
+    { "VEHICLE_1", "Vehicle 1", 0, kLeft, kLeft },
+    { "VEHICLE_2", "Vehicle 2", 0, kLeft, kLeft },
+    { "USER_1", "User 1", 64, kLeft, kLeft },
+    { "USER_2", "User 2", 64, kLeft, kLeft },
+    { "USER_7", "User 3", 64, kLeft, kLeft },
+};
+
+CardHolderServices* Cards() { return Neighbours.CardHolders; }
+
+ads::TAdsTable* CardHolderTable() { return DM && DM->AplCrdUsr.Active() ? &DM->AplCrdUsr : nullptr; }
+
+// Mouse presses and releases, keys and the focus leaving the grid, handed to the page's handlers.
+class UsersGridEvents : public QObject {
+public:
+    UsersGridEvents(TQVMainForm& form, QObject* parent)
+        : QObject(parent)
+        , form_(form)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            form_.RzDBUsersGridMouseDown(static_cast<QMouseEvent*>(event)->modifiers());
+            break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            bool handled = false;
+            vcl::Application::Run(&form_, [&] { handled = form_.RzDBUsersGridKeyDown(key->key(), key->modifiers()); });
+            return handled;
+        }
+        case QEvent::FocusOut: {
+            // Leaving for another control ends the selection; a menu or a dialog of a command does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason)
+                form_.RzDBUsersGridExit();
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TQVMainForm& form_;
+};
+
+} // namespace
+
+void TQVMainForm::BuildUsersGrid(QWidget* page)
+{
+    RzDBUsersGrid = new TDataSetGrid("RzDBUsersGrid", page);
+    RzDBUsersGrid->verticalHeader()->hide();
+    RzDBUsersGrid->horizontalHeader()->setStretchLastSection(true);
+    RzDBUsersGrid->horizontalHeader()->setSectionsMovable(true);
+    RzDBUsersGrid->setTabKeyNavigation(true);
+    RzDBUsersGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A selected cell is drawn in the hot-light colour.
+    RzDBUsersGrid->setStyleSheet("QTableView#RzDBUsersGrid::item:selected { background: #0066CC; color: white; }");
+    if (!DM)
+        return;
+    QList<TDataSetGridModel::Column> columns;
+    for (const UsersColumn& c : kUsersColumns) {
+        TDataSetGridModel::Column column { c.Field, c.Title, c.Width, c.Cell, c.Caption };
+        if (QString(c.Field) == "LAST_IO") {
+            // The data module's calculated field, made from the same two fields.
+            column.Compute = [](const TDataSetGridModel::Row& row) {
+                return row.Value("USER_5").toString() + "  " + row.Value("USER_4").toString();
+            };
+            column.Reads = QStringList { "USER_5", "USER_4" };
+        }
+        columns << column;
+    }
+    UsersGridModel = new TDataSetGridModel(DM->AplCrdUsr, columns, RzDBUsersGrid);
+    RzDBUsersGrid->SetGridModel(UsersGridModel);
+}
+
+void TQVMainForm::BindUsersPage()
+{
+    auto* events = new UsersGridEvents(*this, RzDBUsersGrid);
+    RzDBUsersGrid->installEventFilter(events);
+    RzDBUsersGrid->viewport()->installEventFilter(events);
+    connect(RzDBUsersGrid, &QAbstractItemView::doubleClicked, this,
+        [this] { vcl::Application::Run(this, [this] { RzDBUsersGridDblClick(); }); });
+    connect(RzDBUsersGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        [this](int column) { vcl::Application::Run(this, [this, column] { RzDBUsersGridTitleClick(column); }); });
+    connect(RzDBUsersGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QMenu* menu = Menu("UsersPopupMenu1"))
+            menu->popup(RzDBUsersGrid->viewport()->mapToGlobal(at));
+    });
+    connect(RzUsersDBNavigator1, &TNavigator::Clicked, this, [this](TNavigator::Button button) {
+        vcl::Application::Run(this, [this, button] { RzUsersDBNavigator1Click(button); });
+    });
+
+    const auto bind = [this](const QString& name, void (TQVMainForm::*handler)()) {
+        const auto run = [this, handler] { vcl::Application::Run(this, [this, handler] { (this->*handler)(); }); };
+        if (QAction* item = Item(name))
+            connect(item, &QAction::triggered, this, run);
+        else if (auto* button = UsersToolBar->findChild<QToolButton*>(name))
+            connect(button, &QToolButton::clicked, this, run);
+    };
+    const std::pair<const char*, void (TQVMainForm::*)()> commands[] = {
+        { "Edit3", &TQVMainForm::Edit3Click },
+        { "btnWhosIn", &TQVMainForm::btnWhosInClick },
+        { "WhosIn1", &TQVMainForm::btnWhosInClick },
+        { "WhosIn2", &TQVMainForm::btnWhosInClick },
+        { "BitBtnFind", &TQVMainForm::BitBtnFindClick },
+        { "Find1", &TQVMainForm::BitBtnFindClick },
+        { "Find2", &TQVMainForm::BitBtnFindClick },
+        { "btnUpldApb", &TQVMainForm::btnUpldApbClick },
+        { "RefreshINOUT1", &TQVMainForm::btnUpldApbClick },
+        { "RefreshINOUT2", &TQVMainForm::btnUpldApbClick },
+        { "UserTransactions1", &TQVMainForm::UserTransactions2Click },
+        { "UserTransactions2", &TQVMainForm::UserTransactions2Click },
+        { "SingleUser1", &TQVMainForm::SingleUser2Click },
+        { "SingleUser2", &TQVMainForm::SingleUser2Click },
+        { "Range5", &TQVMainForm::Range5Click },
+        { "Range3", &TQVMainForm::Range5Click },
+        { "btnVoid", &TQVMainForm::btnVoidClick },
+        { "SeletedUsers1", &TQVMainForm::btnVoidClick },
+        { "SeletedUsers4", &TQVMainForm::btnVoidClick },
+        { "Range7", &TQVMainForm::Range7Click },
+        { "UserRange1", &TQVMainForm::Range7Click },
+        { "SelectedUsers3", &TQVMainForm::SelectedUsers3Click },
+        { "SelectedUsers5", &TQVMainForm::SelectedUsers3Click },
+        { "Range8", &TQVMainForm::Range8Click },
+        { "Range4", &TQVMainForm::Range8Click },
+        { "forgiveApbSelectedUsers1", &TQVMainForm::forgiveApbSelectedUsers1Click },
+        { "forgiveAPBSelectedUsers", &TQVMainForm::forgiveApbSelectedUsers1Click },
+        { "forgiveApbRange1", &TQVMainForm::forgiveApbRange1Click },
+        { "forgiveAPBRange", &TQVMainForm::forgiveApbRange1Click },
+        { "btnUsersDelete", &TQVMainForm::btnUsersDeleteClick },
+        { "SeletedUsers2", &TQVMainForm::SeletedUsers2Click },
+        { "SeletedUsers3", &TQVMainForm::SeletedUsers2Click },
+        { "Range6", &TQVMainForm::Range6Click },
+        { "Range9", &TQVMainForm::Range6Click },
+        { "PackUserDatabase", &TQVMainForm::PackUserDatabaseClick },
+        { "PackUserDatabase1", &TQVMainForm::PackUserDatabaseClick },
+        { "SendUsersFull1", &TQVMainForm::SendUsersFull1Click },
+        { "SendUsersChanges1", &TQVMainForm::SendUsersChanges1Click },
+        { "ViewColShowAll", &TQVMainForm::ViewColShowAll1Click },
+        { "ViewColShowAll1", &TQVMainForm::ViewColShowAll1Click },
+    };
+    for (const auto& [name, handler] : commands)
+        bind(name, handler);
+    // "By Name" is the designed order.
+    for (const char* name : { "ByName1", "ByName2" })
+        if (QAction* item = Item(name))
+            item->setChecked(true);
+    // Reports and badges are not built yet.
+    for (const char* name : { "UserReport1", "UserReport2", "UserReport3", "UserDetailReport1", "UserDetailReport2",
+             "UserDetailReport3", "BadgeSelectedUsers", "BadgeSelectedUsers4", "BadgeSelectedUsers5", "BadgeRange",
+             "BadgeRange2", "BadgeRange11", "BadgeTemplates1", "BadgeTemplates2" })
+        SetCommandEnabled(name, false);
+    if (auto* print = UsersToolBar->findChild<QToolButton*>("ToolButton6"))
+        print->setEnabled(false);
+    for (const char* stem : { "ViewColCard", "ViewColFirstName", "ViewColLastName", "ViewColMI", "ViewColAccessGroup",
+             "ViewColDepartment", "ViewColTitle", "ViewColVehicle1", "ViewColVehicle2", "ViewColInOut", "ViewColInOutTime",
+             "ViewColTelephoneNumber", "ViewColEmployeeNumber", "ViewColParkingID", "ViewColUser1", "ViewColUser2",
+             "ViewColUser3" }) {
+        for (const QString& name : { QString(stem), QString(stem) + "1" }) {
+            if (QAction* item = Item(name)) {
+                // The click flips the tick itself.
+                connect(item, &QAction::triggered, this,
+                    [this, item] { vcl::Application::Run(this, [this, item] { ViewColCard1Click(item); }); });
+            }
+        }
+    }
+}
+
+bool TQVMainForm::MayChangeUsers() const { return UserPriv <= PrivPartial; }
+
+QList<qint64> TQVMainForm::SelectedUserRecords() const
+{
+    const QList<qint64>& selected = RzDBUsersGrid->SelectedRecords();
+    return selected.size() >= 2 ? selected : QList<qint64>();
+}
+
+void TQVMainForm::RzDBUsersGridMouseDown(Qt::KeyboardModifiers shift)
+{
+    const bool multi = RzDBUsersGrid->selectionMode() == QAbstractItemView::MultiSelection;
+    if ((shift & Qt::ControlModifier) && !multi) {
+        // The rows Ctrl-clicked from now on are the selection.
+        RzDBUsersGrid->ClearSelectedRecords();
+        RzDBUsersGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    } else if (!(shift & Qt::ControlModifier) && multi) {
+        RzDBUsersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+        RzDBUsersGrid->ClearSelectedRecords();
+    }
+}
+
+bool TQVMainForm::RzDBUsersGridKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if ((shift & Qt::ControlModifier) && RzDBUsersGrid->selectionMode() != QAbstractItemView::MultiSelection) {
+        RzDBUsersGrid->ClearSelectedRecords();
+        RzDBUsersGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    }
+    ads::TAdsTable* users = CardHolderTable();
+    switch (key) {
+    case Qt::Key_Home:
+        if (users)
+            users->First();
+        return true;
+    case Qt::Key_End:
+        if (users)
+            users->Last();
+        return true;
+    case Qt::Key_Insert:
+        RzUsersDBNavigator1Click(TNavigator::nbInsert);
+        return true;
+    case Qt::Key_Delete:
+        UsersGridDeleteKey();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TQVMainForm::RzDBUsersGridExit()
+{
+    RzDBUsersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    RzDBUsersGrid->ClearSelectedRecords();
+}
+
+void TQVMainForm::RzDBUsersGridDblClick()
+{
+    ads::TAdsTable* users = CardHolderTable();
+    if (MayChangeUsers() && users && users->RecNo() != 0)
+        RzUsersDBNavigator1Click(TNavigator::nbEdit);
+}
+
+void TQVMainForm::Edit3Click() { RzDBUsersGridDblClick(); }
+
+QString TQVMainForm::UsersListCaption() const
+{
+    CardHolderServices* cards = Cards();
+    ads::TAdsTable* users = CardHolderTable();
+    return " " + LoadLangString(kContentsOf) + (cards ? cards->ListedTitle().trimmed() : QString()) + ", "
+        + QString::number(users ? users->RecordCount() : 0) + " " + LoadLangString(kItems);
+}
+
+void TQVMainForm::RefreshUsersCaption() { RzLabelListViewCap->setText(UsersListCaption()); }
+
+void TQVMainForm::RzUsersDBNavigator1Click(TNavigator::Button button)
+{
+    CardHolderServices* cards = Cards();
+    ads::TAdsTable* users = CardHolderTable();
+    if (!users)
+        return;
+    switch (button) {
+    case TNavigator::nbFirst:
+        users->First();
+        break;
+    case TNavigator::nbPrior:
+        users->Prior();
+        break;
+    case TNavigator::nbNext:
+        users->Next();
+        break;
+    case TNavigator::nbLast:
+        users->Last();
+        break;
+    case TNavigator::nbRefresh:
+        users->Refresh();
+        break;
+    case TNavigator::nbInsert:
+    case TNavigator::nbEdit: {
+        // Adding and editing card holders take the list's editing rights.
+        if (!MayChangeUsers() || !cards)
+            return;
+        const bool adding = button == TNavigator::nbInsert;
+        if (!adding && users->RecNo() == 0)
+            return;
+        const QString index = users->IndexName();
+        const qint64 current = users->RecNo();
+        cards->SetAddingUser(adding);
+        if (adding)
+            users->Insert();
+        cards->OpenUserDetail();
+        if (users->State() != ads::TAdsDataSetState::Browse)
+            users->Cancel();
+        users->SetIndexName(index);
+        const QString location = cards->ListedLocationName();
+        if (adding) {
+            if (cards->SavedUserRecord() > 0)
+                users->GotoRecord(cards->SavedUserRecord());
+            if (const qint64 card = cards->AddedUserCard(); card != 0)
+                DM->LogActivity(LoadLangString(kUser) + " '" + QString::number(card) + "'" + LoadLangString(kAddedIn) + "'"
+                    + location + "'");
+        } else {
+            users->GotoRecord(current);
+            // Only a dialog that saved has edited the record.
+            if (cards->UserDialogSaved())
+                DM->LogActivity(LoadLangString(kEditedIn) + location);
+        }
+        break;
+    }
+    case TNavigator::nbDelete:
+        // Pressed by the delete commands only, which ask first.
+        if (MayChangeUsers() && users->RecNo() != 0)
+            users->Delete();
+        break;
+    default:
+        break;
+    }
+    RefreshUsersCaption();
+}
+
+void TQVMainForm::btnWhosInClick()
+{
+    if (CardHolderServices* cards = Cards())
+        cards->ChooseUserFilter();
+}
+
+void TQVMainForm::BitBtnFindClick()
+{
+    if (CardHolderServices* cards = Cards())
+        cards->FindUser();
+}
+
+void TQVMainForm::btnUpldApbClick()
+{
+    if (CardHolderServices* cards = Cards())
+        cards->RefreshInOut();
+}
+
+void TQVMainForm::UserTransactions2Click()
+{
+    TransactionServices* store = Neighbours.Transactions;
+    CardHolderServices* cards = Cards();
+    ads::TAdsTable* users = CardHolderTable();
+    if (!store || !cards || !users || users->RecNo() == 0)
+        return;
+    const QString expression = store->FilterExpression();
+    const QString caption = store->FilterCaption();
+    store->SetFilterExpression({}, {});
+    store->SetViewScope(cards->ListedLocationName(), "0", "0", int(users->FieldByName("USERNUM").AsInteger()), false);
+    if (QWidget* page = RzPageControl1->findChild<QWidget*>("TabSheetTransactions"))
+        RzPageControl1->setCurrentWidget(page);
+    SelectedLocation = "Transactions";
+    store->UpdateTransactionCaption();
+    store->SetFilterExpression(expression, caption);
+}
