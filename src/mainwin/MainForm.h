@@ -8,6 +8,7 @@
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
 #include "services/SitePaneTargets.h"
+#include "services/TransactionPageHost.h"
 #include "widgets/JobDialog.h"
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
@@ -84,7 +85,8 @@ class TQVMainForm : public QMainWindow,
                     public TPreferences,
                     public JobDialogHost,
                     public MainShell,
-                    public CardHolderHostServices {
+                    public CardHolderHostServices,
+                    public TransactionPageHost {
     Q_OBJECT
 public:
     // The messages pane keeps at most this many lines; older ones are dropped.
@@ -405,6 +407,41 @@ public:
     ForgiveOutcome ForgiveApb(quint16 first, quint16 last);
     ForgiveOutcome ForgiveApbLocation(const QString& location, quint16 first, quint16 last);
 
+    // ---- The Transactions page and the bottom live view; the store decides what they show ----
+    QLabel* transUserImage;
+    void SetFileChoices(const QStringList& items) override;
+    QStringList FileChoices() const override;
+    int FileChoice() const override;
+    void SelectFileChoice(int index) override;
+    void SetTransGridColumnVisible(const QString& field, bool visible) override;
+    bool TransGridColumnVisible(const QString& field) const;
+    void SetUserNumberEditVisible(bool visible) override;
+    void SetTransactionsMenuVisible(bool visible) override;
+    bool TransDetailShown() const override;
+    void ShowTransactionPicture(const QImage& picture) override;
+    bool LiveViewPictureWanted() const override;
+    void ShowLiveViewPicture(const QImage& picture) override;
+    void ShowLiveViewPicturePanel() override;
+    bool TransViewShown() const override { return ShowTransView; }
+    void RefreshTransView() override;
+    void ReloadTransactionGrid() override;
+    int ArchiveOfferStarts() const override { return TPreferences::TransArcCount; }
+    void SetArchiveOfferStarts(int count) override { TPreferences::TransArcCount = count; }
+    bool ArchiveOfferRefused() const override { return TPreferences::NoAskTransArc; }
+    void SetArchiveOfferRefused(bool noAsk) override { TPreferences::NoAskTransArc = noAsk; }
+    void SetPaneVisibility() override;
+    void cBoxTransSelChange();
+    void TransactionsViewMenuClick();
+    void NetworkMessagesMenuClick();
+    void CloseTransactionView1Click();
+    void CloseNetworkMessageView1Click();
+    void RzPageControl2Close(int index);
+    void RzPageControl2Change();
+    void Clear1Click();
+    void ShowUserPicture1Click();
+    void ZoomIn1Click();
+    void Filter1Click();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -413,6 +450,9 @@ protected:
 private:
     void BindNewItemCommands();
     void BindHolidaysPage();
+    void BuildTransactionDetail(QWidget* detail);
+    void BindTransactionsPage();
+    QSet<QString> hiddenTransColumns_;
     void BindLockdownCommands();
     LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
         quint16 overrideStart, quint16 overrideEnd);

@@ -153,11 +153,8 @@ void TQVMainForm::BuildPanes()
     QWidget* transDetail = NewPage(RzPageControlTrans, "tsTransDetail", "Transaction Detail");
     grpBxDetails = new QGroupBox("Details", transDetail);
     grpBxDetails->setObjectName("grpBxDetails");
-    auto* details = new QVBoxLayout(grpBxDetails);
-    for (const char* name : { "lblEventTime", "lblEventDate", "lblEventType", "lblEventUserName", "lblEventUserNumber",
-             "lblEventReaderLocation" })
-        details->addWidget(NewPane(name, grpBxDetails));
     Column(transDetail)->addWidget(grpBxDetails);
+    BuildTransactionDetail(transDetail);
     transColumn->addWidget(RzPageControlTrans);
 
     QWidget* usersPage = NewPage(RzPageControl1, "TabSheetUsers", "Users");

@@ -52,4 +52,26 @@ public:
     // Edits the visitor named on a row of the live table or an archive table (rowId is the row's record
     // number). False when the row is no visitor row, and the caller acts as on a double click.
     virtual bool EditVisitor(const QString& tableName, qint64 rowId) { (void)tableName, (void)rowId; return false; }
+
+    // ---- The Transactions page ----
+    // The view scope of a transactions node or of a card holder's transactions: "0" or empty and 0
+    // mean no restriction; readerColumns 0 shows the location column, any other the reader column.
+    virtual void SetViewScope(const QString& location, const QString& accessGroup, int userNumber, int readerColumns)
+    {
+        (void)location, (void)accessGroup, (void)userNumber, (void)readerColumns;
+    }
+    virtual void ApplyTransactionFilter() { }
+    virtual void UpdateTransactionCaption() { }
+    // The file selector chose another item: the live table or an archive is shown.
+    virtual void TransactionFileChanged() { }
+    // The commands Erase, Archive > New/Append... and Archive > Delete..., with their rights checks and
+    // questions.
+    virtual void EraseCommand() { }
+    virtual void ArchiveCommand() { }
+    virtual void DeleteArchiveCommand() { }
+    // The page's grid and navigator moved: follow the newest row when on it, else remember the row.
+    virtual void TransPageMoved(bool atEnd, qint64 recNo) { (void)atEnd, (void)recNo; }
+    virtual void LiveViewMoved(bool atEnd) { (void)atEnd; }
+    // The bottom live view goes to the newest row when it re-reads its rows.
+    virtual bool LiveViewFollowsNewest() const { return true; }
 };
