@@ -91,6 +91,8 @@ void TAdsDataSet::Close()
     connection_.Unregister(this);
     DoClose();
     sqlTable_.clear();
+    ++viewGeneration_;
+    NotifyListeners();
 }
 
 void TAdsDataSet::ResetPosition()
@@ -534,6 +536,7 @@ void TAdsDataSet::Refresh()
     }
     nextWindowSize_ = kFirstWindow;
     calcValid_ = false;
+    ++viewGeneration_;
     DataChanged();
 }
 
@@ -598,6 +601,7 @@ bool TAdsDataSet::Locate(const QString& fieldNames, const QVariantList& values, 
 void TAdsDataSet::SetOrder(const std::vector<int>& keyColumns)
 {
     keyColumns_ = keyColumns;
+    ++viewGeneration_;
     if (Active() && pos_ >= 0)
         ReloadCurrent(); // a window of the old order has no boundary keys of the new one
 }
@@ -606,6 +610,7 @@ void TAdsDataSet::SetRangeCondition(const QString& sql, const QVariantList& para
 {
     rangeSql_ = sql;
     rangeParams_ = params;
+    ++viewGeneration_;
 }
 
 // ---- Fields ---------------------------------------------------------------------------------------
@@ -734,6 +739,7 @@ void TAdsDataSet::SetFiltered(bool filtered)
     if (filtered_ == filtered)
         return;
     filtered_ = filtered;
+    ++viewGeneration_;
     if (Active())
         First();
 }
@@ -750,6 +756,7 @@ void TAdsDataSet::SetFilterCaseInsensitive(bool caseInsensitive)
 
 void TAdsDataSet::CompileFilter()
 {
+    ++viewGeneration_;
     filterSql_.clear();
     filterParams_.clear();
     if (filterText_.isEmpty())
@@ -954,8 +961,37 @@ void TAdsDataSet::Scrolled(bool moved)
 
 void TAdsDataSet::DataChanged()
 {
-    if (controlsDisabled_ == 0)
-        Fire(OnDataChange);
+    if (controlsDisabled_ != 0)
+        return;
+    Fire(OnDataChange);
+    NotifyListeners();
+}
+
+void TAdsDataSet::NotifyListeners()
+{
+    // A listener may remove itself or another one.
+    std::vector<int> ids;
+    for (const auto& listener : dataChangeListeners_)
+        ids.push_back(listener.first);
+    for (int id : ids) {
+        const auto it = std::find_if(dataChangeListeners_.begin(), dataChangeListeners_.end(),
+            [id](const auto& listener) { return listener.first == id; });
+        if (it != dataChangeListeners_.end()) {
+            const Event listener = it->second;
+            listener(*this);
+        }
+    }
+}
+
+int TAdsDataSet::AddDataChangeListener(Event listener)
+{
+    dataChangeListeners_.emplace_back(++nextListenerId_, std::move(listener));
+    return nextListenerId_;
+}
+
+void TAdsDataSet::RemoveDataChangeListener(int id)
+{
+    std::erase_if(dataChangeListeners_, [id](const auto& listener) { return listener.first == id; });
 }
 
 } // namespace ads

@@ -8,6 +8,7 @@
 // other connections at the next window or after Refresh.
 #include "platform/ads/Field.h"
 #include "platform/ads/RowWindow.h"
+#include "platform/ads/ViewBlock.h"
 
 #include <QHash>
 #include <QList>
@@ -119,6 +120,19 @@ public:
     // The SQL table the cursor reads (empty when closed).
     const QString& SqlTableName() const { return sqlTable_; }
 
+    // Displays of the view. ReadViewBlock reads count rows from view position first (0 is the first
+    // row in view order) into block, with the record number and the fields given, without moving the
+    // cursor; viewCount is the view's RecordCount. Fewer rows come back at the end of the view.
+    void ReadViewBlock(TAdsViewBlock& block, qint64 first, int count, const std::vector<int>& fieldIndexes, qint64 viewCount);
+    // The view position of the row with this record number; -1 when the row is not in the view.
+    qint64 ViewPosition(qint64 recNo);
+    // Moves whenever the view's filter, range or order changes, it is opened, closed or refreshed;
+    // writes through the connection move TAdsConnection::WriteGeneration instead.
+    quint64 ViewGeneration() const { return viewGeneration_; }
+    // Further listeners to what OnDataChange reports, and to the cursor's close.
+    int AddDataChangeListener(Event listener);
+    void RemoveDataChangeListener(int id);
+
 protected:
     // Subclasses resolve their source on open and release it on close.
     virtual void DoOpen(QString& sqlTable, QList<TAdsFieldDef>& fields) = 0;
@@ -157,6 +171,9 @@ private:
     bool ReadKeys(RowWindow& window, const std::vector<int>& rows);
     void ReadBoundaryKeys(RowWindow& window);
     bool LoadSingle(qint64 recNo, bool withView);
+    void ReadViewFrom(RowWindow& into, const RowWindow& anchor, int anchorRow, Direction direction, bool inclusive,
+        int limit, const std::vector<int>& selection);
+    void ReadViewCounted(RowWindow& into, qint64 first, int count, qint64 viewCount, const std::vector<int>& selection);
     bool StaleWindow() const;
     void ReloadCurrent();
     int GrowWindow();
@@ -175,6 +192,7 @@ private:
     void Scrolled(bool moved);
     void Fire(const Event& event);
     void DataChanged();
+    void NotifyListeners();
     void CompileFilter();
     void ResetPosition();
 
@@ -220,6 +238,9 @@ private:
     bool calculating_ = false;
     bool readOnly_ = false;
     int controlsDisabled_ = 0;
+    quint64 viewGeneration_ = 0;
+    std::vector<std::pair<int, Event>> dataChangeListeners_;
+    int nextListenerId_ = 0;
 };
 
 } // namespace ads

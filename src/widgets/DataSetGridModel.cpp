@@ -1,0 +1,248 @@
+#include "widgets/DataSetGridModel.h"
+
+#include "platform/ads/Connection.h"
+#include "platform/ads/DataSet.h"
+#include "platform/ads/ViewBlock.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QSize>
+
+namespace {
+
+// Text as grids show it: without trailing blanks, dates in the operator's short date format.
+QString DisplayText(const QVariant& value, ads::TAdsFieldType type)
+{
+    QString text = value.toString();
+    if (type == ads::TAdsFieldType::Date) {
+        const QDate date = QDate::fromString(text.left(10), "yyyy-MM-dd");
+        return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString();
+    }
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+TDataSetGridModel::TDataSetGridModel(ads::TAdsDataSet& dataSet, const QList<Column>& columns, QObject* parent)
+    : QAbstractTableModel(parent)
+    , dataSet_(dataSet)
+    , columns_(columns)
+    , block_(std::make_unique<ads::TAdsViewBlock>())
+{
+    listener_ = dataSet_.AddDataChangeListener([this](ads::TAdsDataSet&) { DataSetChanged(); });
+    Reload();
+}
+
+TDataSetGridModel::~TDataSetGridModel() { dataSet_.RemoveDataChangeListener(listener_); }
+
+void TDataSetGridModel::SetColumns(const QList<Column>& columns)
+{
+    beginResetModel();
+    columns_ = columns;
+    ResolveFields();
+    block_->Clear();
+    endResetModel();
+}
+
+int TDataSetGridModel::ColumnOf(const QString& fieldName) const
+{
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (columns_[c].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+void TDataSetGridModel::SetRowStyle(RowStyler styler)
+{
+    styler_ = std::move(styler);
+    if (count_ > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TDataSetGridModel::ReadAlso(const QStringList& fieldNames)
+{
+    readAlso_ = fieldNames;
+    ResolveFields();
+    block_->Clear();
+}
+
+// Field indexes are the cursor's, known once it is open.
+void TDataSetGridModel::ResolveFields()
+{
+    columnField_.assign(columns_.size(), -1);
+    readFields_.clear();
+    if (!dataSet_.Active())
+        return;
+    const auto read = [this](const QString& name) {
+        const ads::TAdsField* field = dataSet_.FindField(name);
+        if (!field || field->Calculated())
+            return -1;
+        if (std::find(readFields_.begin(), readFields_.end(), field->Index()) == readFields_.end())
+            readFields_.push_back(field->Index());
+        return field->Index();
+    };
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (!columns_[c].Compute)
+            columnField_[c] = read(columns_[c].FieldName);
+        for (const QString& name : columns_[c].Reads)
+            read(name);
+    }
+    for (const QString& name : readAlso_)
+        read(name);
+}
+
+void TDataSetGridModel::Reload()
+{
+    beginResetModel();
+    active_ = dataSet_.Active();
+    block_->Clear();
+    ResolveFields();
+    count_ = active_ ? dataSet_.RecordCount() : 0;
+    viewGeneration_ = dataSet_.ViewGeneration();
+    writeGeneration_ = dataSet_.Connection().WriteGeneration();
+    endResetModel();
+    currentRecNo_ = -1;
+    DataSetChanged();
+}
+
+// Called for every move of the cursor too: only a change of view or a write costs a count.
+void TDataSetGridModel::DataSetChanged()
+{
+    if (dataSet_.Active() != active_ || dataSet_.ViewGeneration() != viewGeneration_)
+        return Reload();
+    if (active_ && dataSet_.Connection().WriteGeneration() != writeGeneration_) {
+        writeGeneration_ = dataSet_.Connection().WriteGeneration();
+        block_->Clear();
+        const qint64 count = dataSet_.RecordCount();
+        if (count != count_) {
+            beginResetModel();
+            count_ = count;
+            endResetModel();
+        } else if (count_ > 0) {
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        }
+    }
+    const qint64 recNo = active_ ? dataSet_.RecNo() : 0;
+    if (recNo != currentRecNo_) {
+        currentRecNo_ = recNo;
+        emit CurrentRecordChanged(recNo);
+    }
+}
+
+bool TDataSetGridModel::Fetch(int row) const
+{
+    if (block_->Holds(row))
+        return true;
+    if (!active_ || row < 0 || row >= count_)
+        return false;
+    // Scrolling up reads the rows above, scrolling down those below, each next to the block held.
+    constexpr int kMargin = 16;
+    const qint64 first = row < block_->First() ? row - (kBlockRows - kMargin) : row - kMargin;
+    dataSet_.ReadViewBlock(*block_, std::max<qint64>(first, 0), kBlockRows, readFields_, count_);
+    return block_->Holds(row);
+}
+
+QVariant TDataSetGridModel::FieldValue(int row, int fieldIndex) const
+{
+    if (fieldIndex < 0 || !Fetch(row))
+        return {};
+    return block_->Value(static_cast<int>(row - block_->First()), fieldIndex);
+}
+
+QString TDataSetGridModel::CellText(int row, int column) const
+{
+    const Column& spec = columns_[column];
+    if (spec.Compute)
+        return Fetch(row) ? spec.Compute(Row(*this, row)) : QString();
+    const int field = columnField_[column];
+    if (field < 0)
+        return {};
+    return DisplayText(FieldValue(row, field), dataSet_.Fields(field).DataType());
+}
+
+qint64 TDataSetGridModel::RecordOfRow(int row) const
+{
+    return Fetch(row) ? block_->RecNo(static_cast<int>(row - block_->First())) : 0;
+}
+
+int TDataSetGridModel::RowOfRecord(qint64 recNo) const
+{
+    if (!active_ || recNo <= 0)
+        return -1;
+    for (int row = 0; row < block_->Rows(); ++row) {
+        if (block_->RecNo(row) == recNo)
+            return static_cast<int>(block_->First() + row);
+    }
+    const qint64 position = dataSet_.ViewPosition(recNo);
+    return position < 0 || position >= count_ ? -1 : static_cast<int>(position);
+}
+
+int TDataSetGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(std::min<qint64>(count_, std::numeric_limits<int>::max()));
+}
+
+int TDataSetGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= columns_.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return CellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(columns_[index.column()].Alignment);
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
+        if (!styler_ || !Fetch(index.row()))
+            return {};
+        RowStyle style;
+        styler_(Row(*this, index.row()), style);
+        return role == Qt::BackgroundRole ? style.Background : role == Qt::ForegroundRole ? style.Foreground : style.Font;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const Column& column = columns_[section];
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.Caption;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(column.TitleAlignment);
+    case Qt::SizeHintRole:
+        return column.Width > 0 ? QVariant(QSize(column.Width, 0)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+qint64 TDataSetGridModel::Row::RecNo() const { return model_.RecordOfRow(row_); }
+
+QVariant TDataSetGridModel::Row::Value(const QString& fieldName) const
+{
+    const ads::TAdsField* field = model_.dataSet_.FindField(fieldName);
+    if (!field || std::find(model_.readFields_.begin(), model_.readFields_.end(), field->Index()) == model_.readFields_.end())
+        return {};
+    return model_.FieldValue(row_, field->Index());
+}
+
+QString TDataSetGridModel::Row::Text(const QString& fieldName) const
+{
+    const ads::TAdsField* field = model_.dataSet_.FindField(fieldName);
+    return field ? DisplayText(Value(fieldName), field->DataType()) : QString();
+}
