@@ -13,6 +13,7 @@
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
 #include "mainwin/Preferences.h"
+#include "mainwin/TransactionRowStyle.h"
 
 #include <QColor>
 #include <QHash>
@@ -50,6 +51,7 @@ class TFormExceptionHandler;
 class TLauncher;
 class TNavigator;
 class TDBGrid;
+class TDataSetGridModel;
 namespace vcl {
 class TTimer;
 }
@@ -441,6 +443,21 @@ public:
     void ShowUserPicture1Click();
     void ZoomIn1Click();
     void Filter1Click();
+    // The grids: the follow rule after the operator moved them, the jump to the card holder, the
+    // visitor edits (Edit, and the live view's Edit).
+    void DBGrid1CellClick();
+    bool DBGrid1KeyDown(int key);
+    void DBNavigator1Click(int button);
+    void DBGrid1DblClick();
+    void RzTransViewDBGrid2CellClick();
+    bool RzTransViewDBGrid2KeyDown(int key);
+    void RzTransViewDBGrid2DblClick();
+    void EditTransClick();
+    void edtTransViewClick();
+    // The row colours and styles of the preferences, for both transaction grids.
+    TransactionStylePreferences TransactionStyle() const;
+    // The grids let go of the data module's tables (before it goes).
+    void DetachTransactionGrids();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -452,7 +469,15 @@ private:
     void BindHolidaysPage();
     void BuildTransactionDetail(QWidget* detail);
     void BindTransactionsPage();
+    void EnsureTransactionGrids();
+    void ShowTransactionDetail();
+    bool TransArchiveShown() const;
+    void OpenCardHolderOfRow(int card, const QString& location);
+    void VisitorEdit(ads::TAdsTable& table, bool liveView);
     QSet<QString> hiddenTransColumns_;
+    TDataSetGridModel* transModel_ = nullptr;
+    TDataSetGridModel* arcModel_ = nullptr;
+    TDataSetGridModel* liveModel_ = nullptr;
     void BindLockdownCommands();
     LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
         quint16 overrideStart, quint16 overrideEnd);

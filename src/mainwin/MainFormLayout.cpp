@@ -2,6 +2,7 @@
 // the English ones; the constructor then replaces them by the operator's language.
 #include "mainwin/Launcher.h"
 #include "mainwin/MainForm.h"
+#include "widgets/DataSetGrid.h"
 #include "widgets/DBGrid.h"
 #include "mainwin/MainMenus.h"
 #include "widgets/Navigator.h"
@@ -149,7 +150,7 @@ void TQVMainForm::BuildPanes()
     RzPageControlTrans->setObjectName("RzPageControlTrans");
     RzPageControlTrans->tabBar()->hide();
     QWidget* transMain = NewPage(RzPageControlTrans, "tsTransMain", "Transactions");
-    Column(transMain)->addWidget(NewGrid("DBGrid1", transMain));
+    Column(transMain)->addWidget(new TDataSetGrid("DBGrid1", transMain));
     QWidget* transDetail = NewPage(RzPageControlTrans, "tsTransDetail", "Transaction Detail");
     grpBxDetails = new QGroupBox("Details", transDetail);
     grpBxDetails->setObjectName("grpBxDetails");
@@ -207,7 +208,7 @@ void TQVMainForm::BuildPanes()
     TSTrans = NewPage(RzPageControl2, "TSTrans", "Transactions");
     auto* transRow = new QHBoxLayout(TSTrans);
     transRow->setContentsMargins(0, 0, 0, 0);
-    QTableView* liveGrid = NewGrid("RzTransViewDBGrid2", TSTrans);
+    QTableView* liveGrid = new TDataSetGrid("RzTransViewDBGrid2", TSTrans);
     liveGrid->setToolTip("Use Home, Page Up, Page Down and End keys to navigate");
     transRow->addWidget(liveGrid, 1);
     auto* picture = new QGroupBox("User Picture", TSTrans);

@@ -4,6 +4,10 @@
 #include "eventlog/TransArchiveDialogs.h"
 #include "eventlog/TransArchives.h"
 #include "eventlog/TransDb.h"
+#include "mainwin/TransactionRowStyle.h"
+#include "widgets/DataSetGrid.h"
+#include "widgets/DataSetGridModel.h"
+#include "widgets/Navigator.h"
 
 #include "mainwin/PumpFixture.h"
 
@@ -24,7 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QToolButton>
 
 using namespace pumptest;
@@ -34,6 +42,12 @@ namespace {
 QString T(int id)
 {
     return LoadLangString(id);
+}
+
+void Key(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
 }
 
 class TransViewsTest : public PumpFixture {
@@ -65,6 +79,7 @@ protected:
     }
     ~TransViewsTest() override
     {
+        form.DetachTransactionGrids();
         store.reset();
         DM = nullptr;
     }
@@ -377,6 +392,198 @@ TEST_F(TransViewsTest, DeletingTheShownArchiveFirstShowsTheLiveTable)
     EXPECT_EQ(form.FileChoices(), (QStringList { T(4201), "Spring" }));
     EXPECT_EQ(form.FileChoice(), 0);
     EXPECT_FALSE(eventlog::ArchiveTableExists(dm->TalvexConnection, "Summer"));
+}
+
+// ---- The page's and the live view's grids ----
+
+TEST_F(TransViewsTest, TheBottomPaneShowsItsTabsByPreferencesAndRights)
+{
+    const struct {
+        bool messages, trans;
+        int priv;
+        bool panel, transTab, debugTab, trace;
+        const char* current;
+    } cases[] = {
+        { true, true, PrivFull, true, true, true, true, nullptr },
+        { true, false, PrivFull, true, false, true, true, "TSDebug" },
+        { false, true, PrivFull, true, true, false, false, "TSTrans" },
+        { false, true, PrivNone, false, false, false, false, nullptr }, // no rights: the pane goes
+        { true, true, PrivNone, true, false, true, true, nullptr },
+        { false, false, PrivFull, false, false, false, false, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.messages << c.trans << c.priv);
+        form.RawDataMemo->setPlainText("old lines");
+        form.ShowNetMessages = c.messages, form.ShowTransView = c.trans, form.TransPriv = c.priv;
+        form.SetPaneVisibility();
+        EXPECT_EQ(!form.DebugPanel->isHidden(), c.panel);
+        EXPECT_EQ(form.RzPageControl2->isTabVisible(form.RzPageControl2->indexOf(form.TSTrans)), c.transTab);
+        EXPECT_EQ(form.RzPageControl2->isTabVisible(form.RzPageControl2->indexOf(form.TSDebug)), c.debugTab);
+        if (c.messages) {
+            EXPECT_TRUE(form.RawDataMemo->toPlainText().isEmpty()); // the Messages tab starts empty
+        }
+        if (c.current) {
+            EXPECT_EQ(form.RzPageControl2->currentWidget()->objectName(), c.current);
+        }
+        engine.AddDebugLine("probe");
+        EXPECT_EQ(engine.getNextDebugStr() != nullptr, c.trace);
+        while (engine.getNextDebugStr()) { }
+    }
+    // Closing a tab with its button unchecks its menu item.
+    form.ShowNetMessages = form.ShowTransView = true, form.TransPriv = PrivFull;
+    form.Item("TransactionsViewMenu")->setChecked(true);
+    form.Item("NetworkMessagesMenu")->setChecked(true);
+    form.SetPaneVisibility();
+    form.RzPageControl2Close(form.RzPageControl2->indexOf(form.TSDebug));
+    EXPECT_FALSE(form.Item("NetworkMessagesMenu")->isChecked());
+    EXPECT_TRUE(form.Item("TransactionsViewMenu")->isChecked());
+    form.RzPageControl2Close(form.RzPageControl2->indexOf(form.TSTrans));
+    EXPECT_FALSE(form.Item("TransactionsViewMenu")->isChecked());
+    EXPECT_TRUE(form.DebugPanel->isHidden());
+}
+
+TEST_F(TransViewsTest, ThePageFollowsNewRowsOnlyFromItsLastRow)
+{
+    auto* grid = form.findChild<TDataSetGrid*>("DBGrid1");
+    ads::TAdsTable& trans = DM->ApllTrans;
+    const auto newRow = [&](int card) {
+        AddRow("Main", "Staff", card, 0, QDate(2026, 2, 1), &Other());
+        store->tmrCheckLast->Fire();
+    };
+    // A click on a middle row freezes the page there while rows arrive.
+    ASSERT_TRUE(grid->GoToRow(10));
+    emit grid->clicked(grid->model()->index(10, 0));
+    const qint64 frozen = trans.RecNo();
+    EXPECT_FALSE(store->FollowNewest);
+    newRow(41);
+    EXPECT_EQ(trans.RecNo(), frozen);
+    // End goes to the newest row, and new rows are followed again.
+    Key(grid, Qt::Key_End);
+    EXPECT_TRUE(store->FollowNewest);
+    newRow(42);
+    EXPECT_EQ(trans.FieldByName("USER_ID").AsInteger(), 42);
+    // The navigator: Prior on the last row leaves it, Next back onto it follows again.
+    form.DBNavigator1Click(TNavigator::nbPrior);
+    EXPECT_FALSE(store->FollowNewest);
+    EXPECT_EQ(store->TransPagePosition, trans.RecNo());
+    form.DBNavigator1Click(TNavigator::nbNext);
+    EXPECT_TRUE(store->FollowNewest);
+    form.DBNavigator1Click(TNavigator::nbFirst);
+    EXPECT_FALSE(store->FollowNewest);
+    form.DBNavigator1Click(TNavigator::nbLast);
+    EXPECT_TRUE(store->FollowNewest);
+
+    // With an archive shown, the page's moves leave the rule alone.
+    eventlog::AddArchive(dm->TalvexConnection, "Old", QDateTime::currentDateTime());
+    eventlog::MoveToArchive(dm->TalvexConnection, "Old", { {}, QDate(2026, 1, 1) });
+    form.SetFileChoices({ T(4201), "Old" });
+    form.cBoxTransSel->setCurrentIndex(1);
+    form.DBNavigator1Click(TNavigator::nbFirst);
+    Key(grid, Qt::Key_Home);
+    EXPECT_TRUE(store->FollowNewest);
+}
+
+TEST_F(TransViewsTest, TheLiveViewFollowsFromItsLastRowAndItsKeysMoveByTen)
+{
+    form.ShowTransView = true;
+    form.RefreshTransView();
+    auto* grid = form.findChild<TDataSetGrid*>("RzTransViewDBGrid2");
+    ads::TAdsTable& view = DM->AdsTransView;
+    ASSERT_TRUE(view.Active());
+    const qint64 last = view.RecNo();
+    Key(grid, Qt::Key_PageUp);
+    EXPECT_FALSE(store->LiveViewFollowNewest);
+    const qint64 frozen = view.RecNo();
+    EXPECT_NE(frozen, last);
+    AddRow("Main", "Staff", 43, 0, QDate(2026, 2, 1), &Other());
+    form.RefreshTransView();
+    EXPECT_EQ(view.RecNo(), frozen);
+    // Page Down on the last page stops at the last row and follows again.
+    Key(grid, Qt::Key_PageDown);
+    Key(grid, Qt::Key_PageDown);
+    EXPECT_TRUE(store->LiveViewFollowNewest);
+    EXPECT_EQ(view.FieldByName("USER_ID").AsInteger(), 43);
+    AddRow("Main", "Staff", 44, 0, QDate(2026, 2, 1), &Other());
+    form.RefreshTransView();
+    EXPECT_EQ(view.FieldByName("USER_ID").AsInteger(), 44);
+    Key(grid, Qt::Key_Home);
+    EXPECT_FALSE(store->LiveViewFollowNewest);
+    Key(grid, Qt::Key_End);
+    EXPECT_TRUE(store->LiveViewFollowNewest);
+}
+
+TEST(TransactionRowStyleTest, CategoriesPreferencesAndTheSelectedRow)
+{
+    TransactionStylePreferences prefs;
+    prefs.ValidColour = 0x008000, prefs.AlertColour = 0x0000FF, prefs.InfoColour = 0x000000;
+    prefs.InvBold = prefs.InvItalic = true;
+    prefs.SysItalic = true;
+    const QColor shading(Qt::lightGray), window(Qt::white);
+    const struct {
+        std::optional<int> category;
+        bool selected, focused, turnOffShading;
+        QColor font;
+        bool bold, italic, underline, keep;
+        std::optional<QColor> background;
+    } cases[] = {
+        { 0, false, false, false, QColor(0, 128, 0), false, false, false, true, {} },
+        { 1, false, false, false, QColor(255, 0, 0), true, true, false, false, {} }, // both violation styles
+        { 2, false, false, false, QColor(0, 0, 0), false, true, false, false, {} },
+        { 7, false, false, false, QColor(0, 0, 0), false, true, false, false, {} }, // out of range: system
+        { std::nullopt, false, false, false, QColor(0, 128, 0), false, false, false, true, {} }, // unreadable
+        { 1, true, false, false, QColor(255, 0, 0), true, true, false, false, shading },
+        { 1, true, false, true, QColor(255, 0, 0), true, true, false, false, window },
+        { 1, true, true, false, QColor(255, 0, 0), true, false, true, false, shading }, // focused: bold underlined
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category.value_or(-1));
+        prefs.TurnOffShading = c.turnOffShading;
+        const TransactionCellStyle style = TransactionRowStyle(c.category, prefs, c.selected, c.focused, shading, window);
+        EXPECT_EQ(style.Font, c.font);
+        EXPECT_EQ(style.Bold, c.bold);
+        EXPECT_EQ(style.Italic, c.italic);
+        EXPECT_EQ(style.Underline, c.underline);
+        EXPECT_EQ(style.KeepGridStyle, c.keep);
+        EXPECT_EQ(style.Background, c.background);
+    }
+}
+
+TEST_F(TransViewsTest, ZoomKeepsTheChosenTableAcrossASelectorChange)
+{
+    eventlog::AddArchive(dm->TalvexConnection, "Old", QDateTime::currentDateTime());
+    eventlog::MoveToArchive(dm->TalvexConnection, "Old", { {}, QDate(2026, 1, 1) });
+    store->InitTransactionView();
+    auto* grid = form.findChild<TDataSetGrid*>("DBGrid1");
+    auto* card = form.findChild<QLineEdit*>("DBEditUserNumber");
+    form.ZoomIn1Click();
+    EXPECT_TRUE(form.TransDetailShown());
+    EXPECT_TRUE(form.Item("ZoomIn1")->isChecked());
+    EXPECT_EQ(card->text(), QString::number(DM->ApllTrans.FieldByName("USER_ID").AsInteger()));
+    form.cBoxTransSel->setCurrentIndex(1);
+    EXPECT_EQ(card->text(), QString::number(DM->AdsTblTransArc.FieldByName("USER_ID").AsInteger()));
+    form.ZoomIn1Click();
+    EXPECT_FALSE(form.TransDetailShown());
+    EXPECT_EQ(&grid->GridModel()->DataSet(), &DM->AdsTblTransArc);
+    EXPECT_EQ(grid->model()->rowCount(), 6);
+}
+
+TEST_F(TransViewsTest, ADoubleClickOpensTheCardHolderOfTheRow)
+{
+    ads::EnsureTable(dm->TalvexConnection, "CARDUS2.DBF");
+    dm->TalvexConnection.Execute("INSERT INTO \"CARDUS2\" (\"USERNUM\", \"LOCATION\", \"LASTNAME\") VALUES (3, 'North', 'Smith')");
+    dm->TalvexConnection.Execute("INSERT INTO \"CARDUS2\" (\"USERNUM\", \"LOCATION\", \"LASTNAME\") VALUES (3, 'Main', 'Jones')");
+    store->SetViewScope("North", "0", 3, 0);
+    form.UserPriv = PrivPartial;
+    form.OperatorGroup = "Guards";
+    form.DBGrid1DblClick();
+    EXPECT_EQ(boxes.Texts(), QStringList { T(4117) + "Guards" + T(4211) });
+    form.UserPriv = PrivFull;
+    form.DBGrid1DblClick();
+    EXPECT_EQ(DM->AplCrdUsr.FieldByName("LASTNAME").AsString(), "Smith");
+    // Edit on a row that is no door-open event acts as the double click.
+    store->SetViewScope("Main", "0", 3, 0);
+    form.EditTransClick();
+    EXPECT_EQ(DM->AplCrdUsr.FieldByName("LASTNAME").AsString(), "Jones");
 }
 
 } // namespace
