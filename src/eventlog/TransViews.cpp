@@ -88,8 +88,10 @@ void TfrmTransDb::InitTransactionView()
     }
     OpenTransactionTables();
     ads::TAdsTable& trans = DM->ApllTrans;
-    if (trans.Active())
+    if (trans.Active()) {
+        trans.SetIndexName("TransDate");
         trans.Last();
+    }
     FollowNewest = LiveViewFollowNewest = true;
 
     if (Page) {
@@ -209,6 +211,9 @@ void TfrmTransDb::UpdateTransactionCaption()
     if (ArchiveShown()) {
         ads::TAdsTable& archive = DM->AdsTblTransArc;
         shell_.SetListCaption(head + QString::number(archive.Active() ? archive.RecordCount() : 0) + tail);
+        // Edit changes only live rows; the row on the screen is the archive's.
+        for (const char* name : { "EditTrans", "EditTrans2", "ToolButton5" })
+            shell_.SetMenuItemEnabled(name, false);
         return; // no watch while an archive shows
     }
     ads::TAdsTable& trans = DM->ApllTrans;

@@ -586,4 +586,69 @@ TEST_F(TransViewsTest, ADoubleClickOpensTheCardHolderOfTheRow)
     EXPECT_EQ(DM->AplCrdUsr.FieldByName("LASTNAME").AsString(), "Jones");
 }
 
+TEST_F(TransViewsTest, TheDetailShowsTheCardHoldersPhotoOncePerRow)
+{
+    ads::EnsureTable(dm->TalvexConnection, "CARDUS2.DBF");
+    dm->TalvexConnection.Execute(
+        "INSERT INTO \"CARDUS2\" (\"USERNUM\", \"LOCATION\", \"LASTNAME\", \"PHOTFNAME\") VALUES (3, 'NORTH', 'Smith', 'ann.jpg')");
+    QStringList loads;
+    store->UserPhoto = [&](const QString& file, const QByteArray&) {
+        loads << file;
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        return picture;
+    };
+    store->OpenUserTable();
+    store->SetViewScope("North", "0", 3, 0);
+    form.ZoomIn1Click();
+    EXPECT_EQ(loads, QStringList { "ann.jpg" });
+    EXPECT_FALSE(form.transUserImage->isHidden());
+    store->ShowTransactionUserPhoto(); // the same row: the picture stays, nothing is read again
+    EXPECT_EQ(loads.size(), 1);
+    // A card holder the table does not have: no picture.
+    store->SetViewScope("Main", "0", 3, 0);
+    store->ShowTransactionUserPhoto();
+    EXPECT_TRUE(form.transUserImage->isHidden());
+    EXPECT_EQ(loads.size(), 1);
+}
+
+TEST_F(TransViewsTest, TheArchiveDialogRefusesNamesAtOkAndPreselectsTheLastArchive)
+{
+    for (const char* name : { "Spring", "Summer" })
+        eventlog::AddArchive(dm->TalvexConnection, name, QDateTime::currentDateTime());
+    TfrmTransArc dialog(dm->TalvexConnection);
+    EXPECT_TRUE(dialog.rbAppendExist->isChecked());
+    EXPECT_EQ(dialog.cBoxArcFileName->currentText(), "Summer");
+    EXPECT_EQ(dialog.FromDateEdit->date(), QDate(2026, 1, 1)); // the first row's date
+    EXPECT_EQ(dialog.ThruDateEdit->date(), QDate::currentDate());
+    EXPECT_TRUE(dialog.OKBtnClick()); // appending checks nothing
+    dialog.rbNewFile->setChecked(true);
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {
+        { "", "Must enter file name for new archive." },
+        { "summer", "Must enter a unique file name for new archive." },
+        { "../etc", T(274) }, // pasted past the key filter
+        { "Autumn", "" },
+    };
+    for (const auto& c : cases) {
+        boxes.Clear();
+        dialog.edtNewArc->setText(c.name);
+        EXPECT_EQ(dialog.OKBtnClick(), c.message.isEmpty()) << c.name.toStdString();
+        EXPECT_EQ(boxes.Texts(), c.message.isEmpty() ? QStringList() : QStringList { c.message });
+    }
+}
+
+TEST_F(TransViewsTest, AListedArchiveWithoutItsTableSendsTheSelectorBack)
+{
+    ads::EnsureTable(dm->TalvexConnection, "ARC_LIST.DBF");
+    dm->TalvexConnection.Execute("INSERT INTO \"ARC_LIST\" (\"ARC_FILE\") VALUES ('Lost')");
+    store->InitTransactionView();
+    form.cBoxTransSel->setCurrentIndex(1);
+    EXPECT_EQ(boxes.Texts(), QStringList { T(4693) + "Lost.DBF' " + T(4694) });
+    EXPECT_EQ(form.FileChoice(), 0);
+    EXPECT_EQ(&form.findChild<TDataSetGrid*>("DBGrid1")->GridModel()->DataSet(), &DM->ApllTrans);
+}
+
 } // namespace
