@@ -126,10 +126,11 @@ struct Page {
     }
 };
 
+// Made once and kept to the end of the program: its window may not outlive the application object.
 Page& Shared()
 {
-    static Page page;
-    return page;
+    static Page* page = new Page;
+    return *page;
 }
 
 sqlite3* Bare()
