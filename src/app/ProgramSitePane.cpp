@@ -5,6 +5,7 @@
 #include "services/ConfigServices.h"
 #include "services/HolidayServices.h"
 #include "services/NeighbourServices.h"
+#include "services/TransactionServices.h"
 
 ProgramSitePane::ProgramSitePane(TQVMainForm& form)
     : form_(form)
@@ -32,4 +33,17 @@ void ProgramSitePane::ShowTimeDateDialog()
 {
     if (Neighbours.Config)
         Neighbours.Config->ShowTimeDate();
+}
+
+void ProgramSitePane::SetTransactionViewScope(
+    const QString& location, const QString& accessGroup, const QString& /*reader*/, int userNumber, int showReaderColumn)
+{
+    if (Neighbours.Transactions)
+        Neighbours.Transactions->SetViewScope(location, accessGroup, userNumber, showReaderColumn);
+}
+
+void ProgramSitePane::UpdateTransactionCaption()
+{
+    if (Neighbours.Transactions)
+        Neighbours.Transactions->UpdateTransactionCaption();
 }

@@ -13,6 +13,9 @@ public:
     void CloseHolidaysTable() override;
     void ShowHolidaysPage() override;
     void ShowTimeDateDialog() override;
+    void SetTransactionViewScope(const QString& location, const QString& accessGroup, const QString& reader,
+        int userNumber, int showReaderColumn) override;
+    void UpdateTransactionCaption() override;
 
 private:
     TQVMainForm& form_;

@@ -20,6 +20,7 @@
 #include "cards/HolidaysForm.h"
 #include "config/ConfigPart.h"
 #include "app/ProgramSitePane.h"
+#include "cards/UserPhotos.h"
 #include "operators/NewPasswordDlg.h"
 #include "widgets/OKBottomDlg.h"
 #include "widgets/TerminalForm.h"
@@ -196,9 +197,15 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
         if (!form.DontFlashTaskBar)
             form.FlashTaskBar();
     };
-    frmTransDb->RefreshTransView = [&form] {
-        if (form.ShowTransView && Neighbours.Transactions)
-            Neighbours.Transactions->RefreshTransView();
+    frmTransDb->RefreshTransView = [&form] { form.RefreshTransView(); };
+    // The Transactions page and the live view, the links an archive run holds, and the photos.
+    frmTransDb->Page = &form;
+    frmTransDb->Engine = program.Engine.get();
+    frmTransDb->UserPhoto = [&form](const QString& photoFile, const QByteArray& jpeg) {
+        if (photoFile.isEmpty())
+            return DecodeJpeg(jpeg);
+        const QString path = PhotoPathInside(PhotoFolder(form.DatabaseFolder), photoFile);
+        return path.isEmpty() ? QImage() : LoadPhotoFile(path);
     };
     program.Feed = std::make_unique<MariaDbTransactionFeed>(
         DM->MyQuillowTransTbl, TransactionFeedEndpoint::FromSettings(DM->MyTransQuillowCon));

@@ -1,6 +1,7 @@
 // The calculated fields of the data module's shared tables. Each handler runs for a row when one of
 // its calculated fields is first read.
 #include "data/DataModule.h"
+#include "data/TransactionTexts.h"
 
 #include "texts/LangStrings.h"
 
@@ -74,36 +75,49 @@ void TDM::AdsTransViewCalcFields(ads::TAdsDataSet& table)
 
 void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
 {
-    SetCalculated(table, "TIME",
-        QString::asprintf("%02d:%02d", int(table.FieldByName("HOUR").AsInteger()),
-            int(table.FieldByName("MINUTE").AsInteger())));
+    TransactionRowValues row;
+    row.Hour = int(table.FieldByName("HOUR").AsInteger());
+    row.Minute = int(table.FieldByName("MINUTE").AsInteger());
+    row.Type = int(table.FieldByName("TRANS_TYPE").AsInteger());
+    row.LastName = table.FieldByName("LASTNAME").AsString();
+    row.FirstName = table.FieldByName("FIRSTNAME").AsString();
+    row.Group = table.FieldByName("USRGRP_ID").AsString();
+    row.Reader = table.FieldByName("READER_ID").AsString();
+    row.Location = table.FieldByName("LOCATION").AsString();
+    const TransactionRowTexts texts = TransactionTexts(row, liveView);
+    SetCalculated(table, "TIME", texts.Time);
+    if (!liveView && !texts.UserAndGroup.isEmpty())
+        SetCalculated(table, "USR_AGRP", texts.UserAndGroup);
+    if (!texts.UserName.isEmpty())
+        SetCalculated(table, "USERNAME", texts.UserName);
+    SetCalculated(table, "RDR_LOC_STR", texts.ReaderAndLocation);
+}
 
-    const int type = int(table.FieldByName("TRANS_TYPE").AsInteger());
-    if (CarriesCardHolder(type)) {
-        const QString lastName = table.FieldByName("LASTNAME").AsString();
-        const QString firstName = table.FieldByName("FIRSTNAME").AsString();
-        const QString group = table.FieldByName("USRGRP_ID").AsString();
+TransactionRowTexts TransactionTexts(const TransactionRowValues& row, bool liveView)
+{
+    TransactionRowTexts texts;
+    texts.Time = QString::asprintf("%02d:%02d", row.Hour, row.Minute);
+    if (CarriesCardHolder(row.Type)) {
         QString name;
-        if (lastName == "Visitor") {
-            name = lastName + " ";
+        if (row.LastName == "Visitor") {
+            name = row.LastName + " ";
         } else if (liveView) {
-            name = QString("%1 %2 - %3").arg(firstName, lastName, group);
+            name = QString("%1 %2 - %3").arg(row.FirstName, row.LastName, row.Group);
         } else {
-            name = QString("%1 %2").arg(firstName, lastName);
-            SetCalculated(table, "USR_AGRP", QString("%1 - %2").arg(name, group));
+            name = QString("%1 %2").arg(row.FirstName, row.LastName);
+            texts.UserAndGroup = QString("%1 - %2").arg(name, row.Group);
         }
         // A row without names shows no user name in any view, also when it names a group.
-        if (!firstName.isEmpty() || !lastName.isEmpty())
-            SetCalculated(table, "USERNAME", name);
+        if (!row.FirstName.isEmpty() || !row.LastName.isEmpty())
+            texts.UserName = name;
     }
-
-    const QString reader = table.FieldByName("READER_ID").AsString().trimmed();
-    const QString location = table.FieldByName("LOCATION").AsString().trimmed();
-    if (type >= kRemoteFirstType && type <= kRemoteLastType)
-        SetCalculated(
-            table, "RDR_LOC_STR", QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location));
+    const QString reader = row.Reader.trimmed();
+    const QString location = row.Location.trimmed();
+    if (row.Type >= kRemoteFirstType && row.Type <= kRemoteLastType)
+        texts.ReaderAndLocation = QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location);
     else
-        SetCalculated(table, "RDR_LOC_STR", QString("%1/ %2").arg(reader, location));
+        texts.ReaderAndLocation = QString("%1/ %2").arg(reader, location);
+    return texts;
 }
 
 void TDM::ApllReadersCalcFields(ads::TAdsDataSet& table)

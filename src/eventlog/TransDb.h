@@ -25,6 +25,16 @@ struct TMainFormState;
 struct TProgramClockFields;
 class TransactionFeed;
 class TTransactionForm;
+class TransactionPageHost;
+class TfrmTransLargeDlg;
+class QDialog;
+class QImage;
+namespace vcl {
+class TTimer;
+}
+namespace comm {
+class TQVProtocolForm;
+}
 
 class TfrmBackup;
 
@@ -62,6 +72,74 @@ public:
     // Positions AdsTrnReaders on the reader of that node in that location on that port.
     bool FindTransReader(int port, int node, const QString& location);
     static int CategoryOfType(int type) { return eventlog::CategoryOfType(type); }
+
+    // ---- The Transactions page and the bottom live view (TransViews.cpp, TransArchiveCommands.cpp) ----
+    void InitTransactionView() override;
+    void SetStoredFilter(const StoredTransactionFilter& filter) override;
+    void ApplyStoredFilter(const QString& expression) override;
+    void SetViewScope(const QString& location, const QString& accessGroup, int userNumber, int readerColumns) override;
+    void ApplyTransactionFilter() override;
+    void UpdateTransactionCaption() override;
+    QString FilterExpression() const override;
+    QString FilterCaption() const override;
+    void SetFilterExpression(const QString& expression, const QString& caption) override;
+    void RefreshTransactionViews();
+    void tmrCheckLastTimer();
+    void ShowTransactionUserPhoto() override;
+    void ShowLiveViewUserPhoto() override;
+    void TransactionFileChanged() override;
+    void TransPageMoved(bool atEnd, qint64 recNo) override;
+    void LiveViewMoved(bool atEnd) override;
+    bool LiveViewFollowsNewest() const override { return LiveViewFollowNewest; }
+    void SetPaneVisibility() override;
+    // Empties the table the file selector shows; false (warning 290, nothing erased) while another
+    // workstation has it open.
+    bool EraseTransactions();
+    void EraseCommand() override;
+    void ArchiveCommand() override;
+    void DeleteArchiveCommand() override;
+    bool SetUserTableActive(bool open, int code);
+    bool SetTransTableActive(bool open, int code);
+    void OpenUserTable() override;
+    // The live table's current row may be edited (its type is one a visitor edit applies to).
+    static bool EditableTransactionType(int type);
+
+    struct NameScope {
+        bool On = false;
+        QString Name;
+    };
+    struct NumberScope {
+        bool On = false;
+        int Number = 0;
+    };
+    // Card number, location (upper case) and type of the row whose photo shows.
+    struct PhotoKey {
+        int Card = -1;
+        QString Location;
+        int Type = -1;
+        bool operator==(const PhotoKey&) const = default;
+    };
+    TransactionPageHost* Page = nullptr;
+    QString LiveFilterExpr, LiveFilterText, ArchiveFilterExpr, ArchiveFilterText;
+    NameScope LocationScope, AccessGroupScope;
+    NumberScope UserNumberScope;
+    QString ScopeCaption;
+    bool LiveViewFollowNewest = true;
+    qint64 TransPagePosition = 0;
+    int LargeTableTicks = 0;
+    PhotoKey LastPhotoUser, LastLivePhotoUser;
+    bool FilterFormCreated = false;
+    vcl::TTimer* tmrCheckLast = nullptr;
+    // The engine whose links hold their live events while an archive run changes the tables.
+    comm::TQVProtocolForm* Engine = nullptr;
+    // The archive the last archive command moved rows into.
+    QString ArchiveName;
+    // A card holder's picture: PHOTFNAME (a file of the photo folder) or, when empty, the JPEG memo.
+    std::function<QImage(const QString& photoFile, const QByteArray& jpeg)> UserPhoto;
+    // Shows the archive dialogs and the large-table prompt modally; tests answer them.
+    std::function<int(QDialog&)> ExecDialog;
+    // The large-table prompt, made once and reused.
+    TfrmTransLargeDlg* LargeTableDialog();
 
     QString VideoEventLine;
     std::array<quint32, 20> MissingCardRing {};
@@ -119,6 +197,11 @@ private:
     MainShell& shell_;
     ads::TAdsTable rows_; // QVTRANS rows marked after their cloud copy
     ads::TAdsTable memory_; // TRANSSEEN
+    TfrmTransLargeDlg* largeTableDialog_ = nullptr;
+    void ShowPhoto(ads::TAdsDataSet& rows, PhotoKey& last, bool liveView);
+    bool ArchiveShown() const;
+    ads::TAdsTable& ShownTable();
+    void SetCommandsForFile(bool archive);
     TProgramClockFields* ownClock_ = nullptr;
     bool ended_ = false;
     bool endAfterAck_ = false;

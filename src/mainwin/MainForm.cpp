@@ -74,6 +74,7 @@ TQVMainForm::TQVMainForm(QWidget* owner)
     BuildStatusBar();
     BuildToolBars();
     BuildPanes();
+    BindTransactionsPage();
     BuildSitePane();
 
     LanguageOffset = LanguageBlockSize * ReadLanguageNumber();

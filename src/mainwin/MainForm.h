@@ -9,11 +9,13 @@
 #include "services/MainShell.h"
 #include "services/TransactionServices.h"
 #include "services/SitePaneTargets.h"
+#include "services/TransactionPageHost.h"
 #include "widgets/JobDialog.h"
 #include "widgets/Navigator.h"
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
 #include "mainwin/Preferences.h"
+#include "mainwin/TransactionRowStyle.h"
 
 #include <QColor>
 #include <QHash>
@@ -89,7 +91,8 @@ class TQVMainForm : public QMainWindow,
                     public TPreferences,
                     public JobDialogHost,
                     public MainShell,
-                    public CardHolderHostServices {
+                    public CardHolderHostServices,
+                    public TransactionPageHost {
     Q_OBJECT
 public:
     // The messages pane keeps at most this many lines; older ones are dropped.
@@ -485,6 +488,55 @@ public:
     void RzDBUsersGridTitleClick(int column);
     void ViewColCard1Click(QAction* sender);
     void ViewColShowAll1Click();
+    // ---- The Transactions page and the bottom live view; the store decides what they show ----
+    QLabel* transUserImage;
+    void SetFileChoices(const QStringList& items) override;
+    QStringList FileChoices() const override;
+    int FileChoice() const override;
+    void SelectFileChoice(int index) override;
+    void SetTransGridColumnVisible(const QString& field, bool visible) override;
+    bool TransGridColumnVisible(const QString& field) const;
+    void SetUserNumberEditVisible(bool visible) override;
+    void SetTransactionsMenuVisible(bool visible) override;
+    bool TransDetailShown() const override;
+    void ShowTransactionPicture(const QImage& picture) override;
+    bool LiveViewPictureWanted() const override;
+    void ShowLiveViewPicture(const QImage& picture) override;
+    void ShowLiveViewPicturePanel() override;
+    bool TransViewShown() const override { return ShowTransView; }
+    void RefreshTransView() override;
+    void ReloadTransactionGrid() override;
+    int ArchiveOfferStarts() const override { return TPreferences::TransArcCount; }
+    void SetArchiveOfferStarts(int count) override { TPreferences::TransArcCount = count; }
+    bool ArchiveOfferRefused() const override { return TPreferences::NoAskTransArc; }
+    void SetArchiveOfferRefused(bool noAsk) override { TPreferences::NoAskTransArc = noAsk; }
+    void SetPaneVisibility() override;
+    void cBoxTransSelChange();
+    void TransactionsViewMenuClick();
+    void NetworkMessagesMenuClick();
+    void CloseTransactionView1Click();
+    void CloseNetworkMessageView1Click();
+    void RzPageControl2Close(int index);
+    void RzPageControl2Change();
+    void Clear1Click();
+    void ShowUserPicture1Click();
+    void ZoomIn1Click();
+    void Filter1Click();
+    // The grids: the follow rule after the operator moved them, the jump to the card holder, the
+    // visitor edits (Edit, and the live view's Edit).
+    void DBGrid1CellClick();
+    bool DBGrid1KeyDown(int key);
+    void DBNavigator1Click(int button);
+    void DBGrid1DblClick();
+    void RzTransViewDBGrid2CellClick();
+    bool RzTransViewDBGrid2KeyDown(int key);
+    void RzTransViewDBGrid2DblClick();
+    void EditTransClick();
+    void edtTransViewClick();
+    // The row colours and styles of the preferences, for both transaction grids.
+    TransactionStylePreferences TransactionStyle() const;
+    // The grids let go of the data module's tables (before it goes).
+    void DetachTransactionGrids();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -501,6 +553,17 @@ private:
     void DeleteUsers(UserDeletePath path);
     void LogUsers(const QString& line);
     void RefreshUsersCaption();
+    void BuildTransactionDetail(QWidget* detail);
+    void BindTransactionsPage();
+    void EnsureTransactionGrids();
+    void ShowTransactionDetail();
+    bool TransArchiveShown() const;
+    void OpenCardHolderOfRow(int card, const QString& location);
+    void VisitorEdit(ads::TAdsTable& table, bool liveView);
+    QSet<QString> hiddenTransColumns_;
+    TDataSetGridModel* transModel_ = nullptr;
+    TDataSetGridModel* arcModel_ = nullptr;
+    TDataSetGridModel* liveModel_ = nullptr;
     void BindLockdownCommands();
     LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
         quint16 overrideStart, quint16 overrideEnd);

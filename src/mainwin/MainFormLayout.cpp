@@ -150,15 +150,12 @@ void TQVMainForm::BuildPanes()
     RzPageControlTrans->setObjectName("RzPageControlTrans");
     RzPageControlTrans->tabBar()->hide();
     QWidget* transMain = NewPage(RzPageControlTrans, "tsTransMain", "Transactions");
-    Column(transMain)->addWidget(NewGrid("DBGrid1", transMain));
+    Column(transMain)->addWidget(new TDataSetGrid("DBGrid1", transMain));
     QWidget* transDetail = NewPage(RzPageControlTrans, "tsTransDetail", "Transaction Detail");
     grpBxDetails = new QGroupBox("Details", transDetail);
     grpBxDetails->setObjectName("grpBxDetails");
-    auto* details = new QVBoxLayout(grpBxDetails);
-    for (const char* name : { "lblEventTime", "lblEventDate", "lblEventType", "lblEventUserName", "lblEventUserNumber",
-             "lblEventReaderLocation" })
-        details->addWidget(NewPane(name, grpBxDetails));
     Column(transDetail)->addWidget(grpBxDetails);
+    BuildTransactionDetail(transDetail);
     transColumn->addWidget(RzPageControlTrans);
 
     QWidget* usersPage = NewPage(RzPageControl1, "TabSheetUsers", "Users");
@@ -217,7 +214,7 @@ void TQVMainForm::BuildPanes()
     TSTrans = NewPage(RzPageControl2, "TSTrans", "Transactions");
     auto* transRow = new QHBoxLayout(TSTrans);
     transRow->setContentsMargins(0, 0, 0, 0);
-    QTableView* liveGrid = NewGrid("RzTransViewDBGrid2", TSTrans);
+    QTableView* liveGrid = new TDataSetGrid("RzTransViewDBGrid2", TSTrans);
     liveGrid->setToolTip("Use Home, Page Up, Page Down and End keys to navigate");
     transRow->addWidget(liveGrid, 1);
     auto* picture = new QGroupBox("User Picture", TSTrans);

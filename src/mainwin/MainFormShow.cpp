@@ -333,8 +333,7 @@ void TQVMainForm::ShowBottomPane()
     if (ShowNetMessages) {
         RzPageControl2->setCurrentWidget(ShowTransView && LastMessagePane == 0 ? TSTrans : TSDebug);
     } else if (ShowTransView) {
-        if (Neighbours.Transactions)
-            Neighbours.Transactions->RefreshTransView();
+        RefreshTransView();
         RzPageControl2->setCurrentWidget(TSTrans);
     }
     // The splitters as the last run left them, now that the window has its size.

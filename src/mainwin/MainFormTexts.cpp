@@ -74,7 +74,7 @@ void TQVMainForm::ApplyLanguageTexts()
     RzLabelListViewCap->setText(" " + T(162));
     const std::pair<const char*, int> eventLabels[] = { { "lblEventTime", 2440 }, { "lblEventDate", 2441 },
         { "lblEventType", 2205 }, { "lblEventUserName", 421 }, { "lblEventUserNumber", 2442 },
-        { "lblEventReaderLocation", 2443 } };
+        { "lblEventReaderLocation", 2443 }, { "lblEventAccessGroup", 390 } };
     for (const auto& [name, id] : eventLabels)
         grpBxDetails->findChild<QLabel*>(name)->setText(T(id));
     grpBxDetails->setTitle(T(4098));

@@ -397,7 +397,7 @@ void TQVMainForm::UserTransactions2Click()
     const QString expression = store->FilterExpression();
     const QString caption = store->FilterCaption();
     store->SetFilterExpression({}, {});
-    store->SetViewScope(cards->ListedLocationName(), "0", "0", int(users->FieldByName("USERNUM").AsInteger()), false);
+    store->SetViewScope(cards->ListedLocationName(), "0", int(users->FieldByName("USERNUM").AsInteger()), 1);
     if (QWidget* page = RzPageControl1->findChild<QWidget*>("TabSheetTransactions"))
         RzPageControl1->setCurrentWidget(page);
     SelectedLocation = "Transactions";

@@ -69,6 +69,10 @@ public:
     // Posts one stored transaction row (the current row of transactions); true only when the cloud took it.
     virtual bool CloudAddTransaction(ads::TAdsDataSet& /*transactions*/) { return false; }
     virtual void CloudForgiveAllUsers(const QString& /*location*/) { }
+    // Deletes every transaction of the cloud (the live table was erased).
+    virtual void CloudDeleteAllTransactions() { }
+    // Tells the mobile devices that the transactions changed (an archive run moved some).
+    virtual void CloudFlagTransChange() { }
 
     // ---- Site items: true only when the cloud took the row. ----
     virtual bool CloudAddLocation(const QString& /*location*/) { return false; }

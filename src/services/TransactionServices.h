@@ -75,15 +75,27 @@ public:
     virtual QString FilterExpression() const { return {}; }
     virtual QString FilterCaption() const { return {}; }
     virtual void SetFilterExpression(const QString& expression, const QString& caption) { (void)expression, (void)caption; }
-    // Restricts the Transactions page to a location, access group, reader and card holder ("0": any)
-    // and applies it; showReaderLocation shows RDR_LOC_STR in place of READER_ID.
-    virtual void SetViewScope(const QString& location, const QString& group, const QString& reader, int user,
-        bool showReaderLocation)
-    {
-        (void)location, (void)group, (void)reader, (void)user, (void)showReaderLocation;
-    }
-    // Writes the Transactions page's list caption.
-    virtual void UpdateTransactionCaption() { }
     // Opens the store's card-holder table again (after a pack), filtered to the connected location.
     virtual void OpenUserTable() { }
+    // ---- The Transactions page ----
+    // The view scope of a transactions node or of a card holder's transactions: "0" or empty and 0
+    // mean no restriction; readerColumns 0 shows the location column, any other the reader column.
+    virtual void SetViewScope(const QString& location, const QString& accessGroup, int userNumber, int readerColumns)
+    {
+        (void)location, (void)accessGroup, (void)userNumber, (void)readerColumns;
+    }
+    virtual void ApplyTransactionFilter() { }
+    virtual void UpdateTransactionCaption() { }
+    // The file selector chose another item: the live table or an archive is shown.
+    virtual void TransactionFileChanged() { }
+    // The commands Erase, Archive > New/Append... and Archive > Delete..., with their rights checks and
+    // questions.
+    virtual void EraseCommand() { }
+    virtual void ArchiveCommand() { }
+    virtual void DeleteArchiveCommand() { }
+    // The page's grid and navigator moved: follow the newest row when on it, else remember the row.
+    virtual void TransPageMoved(bool atEnd, qint64 recNo) { (void)atEnd, (void)recNo; }
+    virtual void LiveViewMoved(bool atEnd) { (void)atEnd; }
+    // The bottom live view goes to the newest row when it re-reads its rows.
+    virtual bool LiveViewFollowsNewest() const { return true; }
 };

@@ -626,6 +626,8 @@ struct RecordingCloud : CloudServices {
     }
     void CloudFlagLockdown(const QString& state) override { calls << "CloudFlagLockdown " + state; }
     void CloudUpdateLockdownStatus() override { calls << "CloudUpdateLockdownStatus"; }
+    void CloudDeleteAllTransactions() override { calls << "CloudDeleteAllTransactions"; }
+    void CloudFlagTransChange() override { calls << "CloudFlagTransChange"; }
     void CloudForgiveUserRange(const QString& location, quint16 first, quint16 last) override
     {
         calls << QString("CloudForgiveUserRange %1 %2 %3").arg(location).arg(first).arg(last);

@@ -563,8 +563,11 @@ namespace {
                 const Value& v = args[0];
                 if (v.type != Type::Number)
                     Bad("STR needs a number");
-                const int width = args.size() > 1 ? IntArg(args, 1, "STR") : 10;
-                const int decimals = args.size() > 2 ? IntArg(args, 2, "STR") : 0;
+                // Without a width, a field is written in its own width (and decimals); other numbers in 10.
+                const bool ownWidth = args.size() == 1 && v.field && v.wrap == Value::None && v.field->width > 0;
+                const int width = args.size() > 1 ? IntArg(args, 1, "STR") : (ownWidth ? v.field->width : 10);
+                const int decimals
+                    = args.size() > 2 ? IntArg(args, 2, "STR") : (ownWidth ? v.field->decimals : 0);
                 if (v.constant)
                     return Constant(XbaseStr(v.value.toDouble(), width, decimals), Type::Text);
                 Value out = Sql(Type::Text, QString("STR(%1, %2, %3)").arg(v.sql).arg(width).arg(decimals), v.params);

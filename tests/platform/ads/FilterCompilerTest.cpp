@@ -56,6 +56,9 @@ TEST_P(FilterCompilerTest, FiltersSelectTheRowsTheirExpressionsDescribe)
         { "NODE_ID = 1 OR NODE_ID = 17", "1,17" },
         { "(STR(NODE_ID, 3)=' 17')", "17" },
         { "STR(NODE_ID,3)+UPPER(LOCATION) = ' 17NORTH'", "17" },
+        { "(STR(NODE_ID)=' 17')", "17" }, // without a width, the field's own (3)
+        { "(STR(NODE_ID)='        17')", "" },
+        { "STR(17) = '        17'", "1,2,3,4,5,17" }, // a number that is no field: 10
         { "PC_LOGIN", "17" },
         { ".NOT. PC_LOGIN .AND. NODE_ID > 4", "5" },
         { "PC_LOGIN <> True", "1,2,3,4,5" },

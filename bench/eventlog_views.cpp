@@ -1,0 +1,367 @@
+// The Transactions page over 10^6 transactions in two locations: each step the operator takes, as a
+// ratio to a bare sqlite3 query for the same rows on the same file.
+//   Open        InitTransactionView and the first screen (30 rows) with the caption's count
+//   PageSteps   100 steps of one screen forward, each screen read
+//   End         to the last row, its screen read
+//   MidScroll   the scroll bar dragged to the middle, that screen read
+//   Filter      a location scope with its count and first screen
+//   WatchTick   one tick of the 3-second watch (a count that ignores the filter)
+//   FullScroll  every screen from top to bottom; "rss_growth_kb" shows memory stays flat
+//   ArchiveAll  every row moved into an archive, against a bare INSERT SELECT and DELETE in one
+//               transaction
+#include "eventlog/TransArchives.h"
+#include "eventlog/TransDb.h"
+
+#include "data/DataModule.h"
+#include "mainwin/MainForm.h"
+#include "services/NeighbourServices.h"
+#include "widgets/DataSetGrid.h"
+#include "widgets/DataSetGridModel.h"
+
+#include "platform/ads/Schema.h"
+#include "platform/ads/SqliteBackend.h"
+#include "platform/ads/Statement.h"
+#include "platform/ads/TableNames.h"
+#include "platform/vcl/Timer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr int Screen = 30;
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long ResidentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void Fill(ads::TAdsConnection& connection)
+{
+    ads::EnsureTable(connection, "QVTRANS.DBF");
+    ads::TAdsTransaction transaction(connection);
+    ads::Statement insert(connection,
+        "INSERT INTO \"QVTRANS\" (\"NODE_ID\", \"READER_ID\", \"LOCATION\", \"HOUR\", \"MINUTE\", \"TRANSDATE\", "
+        "\"TRANS_TYPE\", \"USER_ID\", \"LASTNAME\", \"FIRSTNAME\", \"TRANS_CAT\", \"STR_TRANS\", \"USRGRP_ID\") "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Lastname', 'Firstname', ?, 'Access granted', ?)");
+    for (int i = 0; i < Rows; ++i) {
+        insert.BindInt(1, i % 200 + 1);
+        insert.BindText(2, QString("Reader %1").arg(i % 200));
+        insert.BindText(3, i % 2 ? "Main" : "North");
+        insert.BindInt(4, (i / 60) % 24);
+        insert.BindInt(5, i % 60);
+        insert.BindText(6, QDate(2020, 1, 1).addDays(i / 1440).toString("yyyy-MM-dd"));
+        insert.BindInt(7, i % 40);
+        insert.BindInt(8, i % 65000);
+        insert.BindInt(9, i % 3);
+        insert.BindText(10, i % 3 ? "Staff" : "Guests");
+        insert.Execute(false);
+    }
+    transaction.Commit();
+    connection.NoteWrite();
+}
+
+// The program's parts on a database of 10^6 transactions.
+struct Page {
+    QTemporaryDir folder;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TQVMainForm> form;
+    std::unique_ptr<TfrmTransDb> store;
+
+    Page()
+    {
+        dm = std::make_unique<TDM>();
+        for (ads::TAdsConnection* connection :
+            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
+            connection->SetConnectPath(folder.path());
+        dm->DeliverDictionary();
+        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
+        dm->TalvexConnection.Connect();
+        DM = dm.get();
+        Fill(dm->TalvexConnection);
+        form = std::make_unique<TQVMainForm>();
+        form->TransPriv = PrivFull;
+        form->SelectedLocation = "Transactions";
+        store = std::make_unique<TfrmTransDb>(*form);
+        store->Page = form.get();
+        Neighbours.Transactions = store.get();
+    }
+    ~Page()
+    {
+        form->DetachTransactionGrids();
+        store.reset();
+        form.reset();
+        Neighbours.Transactions = nullptr;
+        DM = nullptr;
+    }
+
+    TDataSetGridModel& Model() { return *form->findChild<TDataSetGrid*>("DBGrid1")->GridModel(); }
+    // Reads one screen of the grid from row on, as painting it does.
+    qint64 ReadScreen(int row)
+    {
+        TDataSetGridModel& model = Model();
+        qint64 sum = 0;
+        for (int r = row; r < std::min(row + Screen, model.rowCount()); ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                sum += model.data(model.index(r, c)).toString().size();
+        return sum;
+    }
+};
+
+// Made once and kept to the end of the program: its window may not outlive the application object.
+Page& Shared()
+{
+    static Page* page = new Page;
+    return *page;
+}
+
+sqlite3* Bare()
+{
+    static sqlite3* db = [] {
+        sqlite3* handle = nullptr;
+        sqlite3_open_v2(QDir(Shared().folder.path()).filePath(ads::kDatabaseFileName).toUtf8().constData(), &handle,
+            SQLITE_OPEN_READONLY, nullptr);
+        return handle;
+    }();
+    return db;
+}
+
+// Runs a bare query and reads every column of its rows.
+qint64 BareQuery(const char* sql, std::initializer_list<QString> params = {})
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(Bare(), sql, -1, &stmt, nullptr);
+    int position = 1;
+    for (const QString& param : params) {
+        const QByteArray utf8 = param.toUtf8();
+        sqlite3_bind_text(stmt, position++, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    qint64 sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sum += sqlite3_column_bytes(stmt, c) + sqlite3_column_int64(stmt, c);
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+    return sum;
+}
+
+constexpr const char* ScreenColumns = "\"HOUR\", \"MINUTE\", \"TRANSDATE\", \"USER_ID\", \"FIRSTNAME\", \"LASTNAME\", "
+                                      "\"USRGRP_ID\", \"STR_TRANS\", \"READER_ID\", \"LOCATION\", \"TRANS_TYPE\", \"TRANS_CAT\"";
+
+QByteArray ScreenSql(const char* where, const char* order, const char* tail)
+{
+    return QString("SELECT %1 FROM \"QVTRANS\" WHERE __deleted = 0 %2 ORDER BY %3 %4")
+        .arg(ScreenColumns, where, order, tail)
+        .toUtf8();
+}
+
+void Report(benchmark::State& state, double ours, double bare)
+{
+    state.counters["ms"] = ours * 1000;
+    state.counters["bare_ms"] = bare * 1000;
+    state.counters["ratio_to_bare"] = ours / bare;
+}
+
+constexpr const char* Up = "\"TRANSDATE\", \"HOUR\", \"MINUTE\", __recno";
+constexpr const char* Down = "\"TRANSDATE\" DESC, \"HOUR\" DESC, \"MINUTE\" DESC, __recno DESC";
+
+void BM_Open(benchmark::State& state)
+{
+    Page& page = Shared();
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        DM->ApllTrans.Close();
+        auto start = Clock::now();
+        page.store->InitTransactionView();
+        benchmark::DoNotOptimize(page.ReadScreen(std::max(0, page.Model().rowCount() - Screen)));
+        ours += Since(start);
+        start = Clock::now();
+        BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0");
+        BareQuery(ScreenSql("", Down, "LIMIT 30").constData());
+        bare += Since(start);
+    }
+    Report(state, ours, bare);
+}
+
+void BM_PageSteps(benchmark::State& state)
+{
+    Page& page = Shared();
+    page.store->InitTransactionView();
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        DM->ApllTrans.First();
+        auto start = Clock::now();
+        for (int step = 1; step <= 100; ++step) {
+            DM->ApllTrans.MoveBy(Screen);
+            benchmark::DoNotOptimize(page.ReadScreen(step * Screen));
+        }
+        ours += Since(start);
+        start = Clock::now();
+        for (int step = 1; step <= 100; ++step)
+            BareQuery(ScreenSql("", Up, QString("LIMIT 30 OFFSET %1").arg(step * Screen).toUtf8().constData()).constData());
+        bare += Since(start);
+    }
+    Report(state, ours, bare);
+}
+
+void BM_End(benchmark::State& state)
+{
+    Page& page = Shared();
+    page.store->InitTransactionView();
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        DM->ApllTrans.First();
+        auto start = Clock::now();
+        DM->ApllTrans.Last();
+        benchmark::DoNotOptimize(page.ReadScreen(page.Model().rowCount() - Screen));
+        ours += Since(start);
+        start = Clock::now();
+        BareQuery(ScreenSql("", Down, "LIMIT 30").constData());
+        bare += Since(start);
+    }
+    Report(state, ours, bare);
+}
+
+void BM_MidScroll(benchmark::State& state)
+{
+    Page& page = Shared();
+    page.store->InitTransactionView();
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        page.Model().Reload();
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(page.ReadScreen(Rows / 2));
+        ours += Since(start);
+        start = Clock::now();
+        BareQuery(ScreenSql("", Up, QString("LIMIT 30 OFFSET %1").arg(Rows / 2).toUtf8().constData()).constData());
+        bare += Since(start);
+    }
+    Report(state, ours, bare);
+}
+
+void BM_Filter(benchmark::State& state)
+{
+    Page& page = Shared();
+    page.store->InitTransactionView();
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        page.store->SetViewScope("0", "0", 0, 0);
+        auto start = Clock::now();
+        page.store->SetViewScope("Main", "0", 0, 1);
+        benchmark::DoNotOptimize(page.ReadScreen(std::max(0, page.Model().rowCount() - Screen)));
+        ours += Since(start);
+        start = Clock::now();
+        BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0 AND \"LOCATION\" = ?", { "Main" });
+        BareQuery(ScreenSql("AND \"LOCATION\" = ?", Down, "LIMIT 30").constData(), { "Main" });
+        bare += Since(start);
+    }
+    page.store->SetViewScope("0", "0", 0, 0);
+    Report(state, ours, bare);
+}
+
+void BM_WatchTick(benchmark::State& state)
+{
+    Page& page = Shared();
+    page.store->InitTransactionView();
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        page.store->tmrCheckLastTimer();
+        ours += Since(start);
+        start = Clock::now();
+        BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0");
+        bare += Since(start);
+    }
+    Report(state, ours, bare);
+}
+
+void BM_FullScroll(benchmark::State& state)
+{
+    Page& page = Shared();
+    page.store->InitTransactionView();
+    for (auto _ : state) {
+        const long before = ResidentKb();
+        long peak = before;
+        const int rows = page.Model().rowCount();
+        for (int row = 0; row < rows; row += Screen) {
+            benchmark::DoNotOptimize(page.ReadScreen(row));
+            if (row % (Screen * 1000) == 0)
+                peak = std::max(peak, ResidentKb());
+        }
+        state.counters["rss_growth_kb"] = static_cast<double>(std::max(peak, ResidentKb()) - before);
+    }
+}
+
+void BM_ArchiveAll(benchmark::State& state)
+{
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        {
+            Page page;
+            eventlog::AddArchive(DM->TalvexConnection, "All", QDateTime::currentDateTime());
+            const auto start = Clock::now();
+            eventlog::MoveToArchive(DM->TalvexConnection, "All", {});
+            ours += Since(start);
+        }
+        {
+            Page page;
+            const QString archive = eventlog::ArchiveTable("Bare");
+            eventlog::AddArchive(DM->TalvexConnection, "Bare", QDateTime::currentDateTime());
+            sqlite3* db = ads::SqliteHandle(DM->TalvexConnection);
+            const QByteArray copy = QString("INSERT INTO \"%1\" (\"NODE_ID\", \"READER_ID\", \"LOCATION\", \"HOUR\", "
+                                            "\"MINUTE\", \"SECOND\", \"TRANSDATE\", \"TRANS_TYPE\", \"USER_ID\", "
+                                            "\"LASTNAME\", \"FIRSTNAME\", \"TRANS_CAT\", \"STR_TRANS\", \"USRGRP_ID\") "
+                                            "SELECT \"NODE_ID\", \"READER_ID\", \"LOCATION\", \"HOUR\", \"MINUTE\", "
+                                            "\"SECOND\", \"TRANSDATE\", \"TRANS_TYPE\", \"USER_ID\", \"LASTNAME\", "
+                                            "\"FIRSTNAME\", \"TRANS_CAT\", \"STR_TRANS\", \"USRGRP_ID\" FROM \"QVTRANS\"")
+                                        .arg(archive)
+                                        .toUtf8();
+            const auto start = Clock::now();
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, copy.constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "DELETE FROM \"QVTRANS\"", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            bare += Since(start);
+        }
+    }
+    Report(state, ours, bare);
+}
+
+BENCHMARK(BM_Open)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageSteps)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_End)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MidScroll)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filter)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WatchTick)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullScroll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveAll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,774 @@
+// TQVMainForm: the Transactions page and the bottom live view. The transaction store decides what
+// they show (scope, filter, caption, file selector, rights) through TransactionPageHost; the handlers
+// here pass the operator's commands on to it and keep the panes by the preferences.
+#include "mainwin/MainForm.h"
+
+#include "data/DataModule.h"
+#include "data/TransactionTexts.h"
+#include "mainwin/Launcher.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DataSetGrid.h"
+#include "widgets/DataSetGridModel.h"
+#include "mainwin/Preferences.h"
+#include "services/NeighbourServices.h"
+#include "services/TransactionServices.h"
+#include "texts/LangStrings.h"
+#include "widgets/Navigator.h"
+
+#include "comm/TQVProtocolForm.h"
+#include "platform/ads/Table.h"
+#include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Timer.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QAction>
+#include <QComboBox>
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+constexpr int TextZoomIn = 294;
+constexpr int TextZoomOut = 295;
+
+TransactionServices* Store()
+{
+    return Neighbours.Transactions;
+}
+
+// The eight detail edits of the Transactions page and their fields.
+constexpr std::pair<const char*, const char*> DetailEdits[] = { { "DBEditTime", "TIME" },
+    { "DBEditEventDate", "TRANSDATE" }, { "DBEditEventType", "STR_TRANS" }, { "DBEditUserName", "FIRSTNAME" },
+    { "DBEditLastName", "LASTNAME" }, { "DBEditUserNumber", "USER_ID" }, { "DBEditReaderId", "RDR_LOC_STR" },
+    { "DBEditAccessGroup", "USRGRP_ID" } };
+
+// The grids' own keys and the follow rule after every key and (live view) wheel turn.
+class TransactionGridKeys : public QObject {
+public:
+    TransactionGridKeys(TQVMainForm& form, bool liveView, QObject* parent)
+        : QObject(parent)
+        , form_(form)
+        , liveView_(liveView)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel && liveView_) {
+            watched->event(event);
+            form_.RzTransViewDBGrid2CellClick();
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress || qobject_cast<QWidget*>(watched) != parent())
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool own = key == Qt::Key_Home || key == Qt::Key_End
+            || (liveView_ ? key == Qt::Key_PageUp || key == Qt::Key_PageDown : key == Qt::Key_F1);
+        if (!own)
+            watched->event(event); // the grid moves first, then the rule looks where it is
+        vcl::Application::Run(&form_, [&] { liveView_ ? form_.RzTransViewDBGrid2KeyDown(key) : form_.DBGrid1KeyDown(key); });
+        return true;
+    }
+
+private:
+    TQVMainForm& form_;
+    bool liveView_;
+};
+
+} // namespace
+
+void TQVMainForm::BuildTransactionDetail(QWidget* detail)
+{
+    // Each label (its text from the string files) beside the edits of its field; the user name has two.
+    const std::pair<const char*, std::vector<int>> rows[] = { { "lblEventTime", { 0 } }, { "lblEventDate", { 1 } },
+        { "lblEventType", { 2 } }, { "lblEventUserName", { 3, 4 } }, { "lblEventUserNumber", { 5 } },
+        { "lblEventReaderLocation", { 6 } }, { "lblEventAccessGroup", { 7 } } };
+    auto* form = new QFormLayout(grpBxDetails);
+    for (const auto& [label, edits] : rows) {
+        auto* line = new QHBoxLayout;
+        for (int index : edits) {
+            auto* edit = new QLineEdit(grpBxDetails);
+            edit->setObjectName(DetailEdits[index].first);
+            edit->setReadOnly(true);
+            edit->setProperty("field", DetailEdits[index].second);
+            line->addWidget(edit);
+        }
+        auto* caption = new QLabel(grpBxDetails);
+        caption->setObjectName(label);
+        form->addRow(caption, line);
+    }
+    transUserImage = new QLabel(detail);
+    transUserImage->setObjectName("transUserImage");
+    transUserImage->setMinimumSize(120, 120);
+    transUserImage->hide();
+    if (auto* column = qobject_cast<QBoxLayout*>(detail->layout()))
+        column->addWidget(transUserImage);
+}
+
+void TQVMainForm::BindTransactionsPage()
+{
+    const auto bind = [this](std::initializer_list<const char*> names, auto handler) {
+        for (const char* name : names) {
+            if (QAction* item = Item(name))
+                connect(item, &QAction::triggered, this, [this, handler] { vcl::Application::Run(this, [this, handler] { handler(); }); });
+            else if (auto* button = findChild<QToolButton*>(name))
+                connect(button, &QToolButton::clicked, this, [this, handler] { vcl::Application::Run(this, [this, handler] { handler(); }); });
+        }
+    };
+    bind({ "Erase1", "Erase2", "btnEraseTrans" }, [] {
+        if (Store())
+            Store()->EraseCommand();
+    });
+    bind({ "ArcNewAppend1", "ArcNewAppend2" }, [] {
+        if (Store())
+            Store()->ArchiveCommand();
+    });
+    bind({ "ArcDelete1", "ArcDelete2" }, [] {
+        if (Store())
+            Store()->DeleteArchiveCommand();
+    });
+    bind({ "Filter1", "Filter2", "btnFilter" }, [this] { Filter1Click(); });
+    bind({ "ZoomIn1", "ZoomIn2", "BitBtnZoomIn" }, [this] { ZoomIn1Click(); });
+    bind({ "TransactionsViewMenu" }, [this] { TransactionsViewMenuClick(); });
+    bind({ "NetworkMessagesMenu" }, [this] { NetworkMessagesMenuClick(); });
+    bind({ "CloseTransactionView1" }, [this] { CloseTransactionView1Click(); });
+    bind({ "CloseNetworkMessageView1" }, [this] { CloseNetworkMessageView1Click(); });
+    bind({ "Clear1", "btnClearDebug" }, [this] { Clear1Click(); });
+    bind({ "ShowUserPicture1" }, [this] { ShowUserPicture1Click(); });
+    // Printing and the colours wait for the report and preferences services.
+    for (const char* name : { "transPrintPop", "Colors1", "Colors2", "Colors3", "btnColors" })
+        SetMenuItemEnabled(name, false);
+    bind({ "EditTrans", "EditTrans2", "ToolButton5" }, [this] { EditTransClick(); });
+    bind({ "edtTransView" }, [this] { edtTransViewClick(); });
+    connect(DBNavigator1, &TNavigator::Clicked, this,
+        [this](TNavigator::Button button) { vcl::Application::Run(this, [this, button] { DBNavigator1Click(button); }); });
+    for (const char* name : { "DBGrid1", "RzTransViewDBGrid2" })
+        if (auto* grid = findChild<QTableView*>(name)) {
+            auto* keys = new TransactionGridKeys(*this, grid->objectName() == "RzTransViewDBGrid2", grid);
+            grid->installEventFilter(keys);
+            grid->viewport()->installEventFilter(keys);
+        }
+    connect(cBoxTransSel, &QComboBox::currentIndexChanged, this, [this] { cBoxTransSelChange(); });
+    RzPageControl2->setTabsClosable(true);
+    connect(RzPageControl2, &QTabWidget::tabCloseRequested, this, [this](int index) { RzPageControl2Close(index); });
+    connect(RzPageControl2, &QTabWidget::currentChanged, this, [this] { RzPageControl2Change(); });
+}
+
+// ---- The file selector ----
+
+void TQVMainForm::SetFileChoices(const QStringList& items)
+{
+    EnsureTransactionGrids();
+    const QSignalBlocker quiet(cBoxTransSel);
+    cBoxTransSel->clear();
+    cBoxTransSel->addItems(items);
+    cBoxTransSel->setCurrentIndex(items.isEmpty() ? -1 : 0);
+}
+
+QStringList TQVMainForm::FileChoices() const
+{
+    QStringList items;
+    for (int i = 0; i < cBoxTransSel->count(); ++i)
+        items << cBoxTransSel->itemText(i);
+    return items;
+}
+
+bool TQVMainForm::TransArchiveShown() const
+{
+    return cBoxTransSel->currentIndex() > 0;
+}
+
+int TQVMainForm::FileChoice() const
+{
+    return cBoxTransSel->currentIndex();
+}
+
+void TQVMainForm::SelectFileChoice(int index)
+{
+    const QSignalBlocker quiet(cBoxTransSel);
+    cBoxTransSel->setCurrentIndex(index);
+}
+
+void TQVMainForm::cBoxTransSelChange()
+{
+    EnsureTransactionGrids();
+    if (Store())
+        Store()->TransactionFileChanged();
+    // The grid, the navigator and the detail edits show the chosen table.
+    if (auto* grid = findChild<TDataSetGrid*>("DBGrid1"))
+        grid->SetGridModel(TransArchiveShown() ? arcModel_ : transModel_);
+    for (const QString& field : hiddenTransColumns_)
+        SetTransGridColumnVisible(field, false);
+    ShowTransactionDetail();
+}
+
+// ---- Columns, rights, pictures ----
+
+void TQVMainForm::SetTransGridColumnVisible(const QString& field, bool visible)
+{
+    if (visible)
+        hiddenTransColumns_.remove(field);
+    else
+        hiddenTransColumns_.insert(field);
+    auto* grid = findChild<TDataSetGrid*>("DBGrid1");
+    if (grid && grid->GridModel()) {
+        const int column = grid->GridModel()->ColumnOf(field);
+        if (column >= 0)
+            grid->setColumnHidden(column, !visible);
+    }
+}
+
+bool TQVMainForm::TransGridColumnVisible(const QString& field) const
+{
+    return !hiddenTransColumns_.contains(field);
+}
+
+void TQVMainForm::SetUserNumberEditVisible(bool visible)
+{
+    if (auto* edit = findChild<QLineEdit*>("DBEditUserNumber"))
+        edit->setVisible(visible);
+}
+
+void TQVMainForm::SetTransactionsMenuVisible(bool visible)
+{
+    if (QMenu* menu = Menu("Transactions1"))
+        menu->menuAction()->setVisible(visible);
+}
+
+bool TQVMainForm::TransDetailShown() const
+{
+    return RzPageControlTrans->currentWidget() && RzPageControlTrans->currentWidget()->objectName() == "tsTransDetail";
+}
+
+void TQVMainForm::ShowTransactionPicture(const QImage& picture)
+{
+    if (picture.isNull()) {
+        transUserImage->hide();
+        return;
+    }
+    transUserImage->setPixmap(QPixmap::fromImage(picture).scaled(transUserImage->minimumSize(), Qt::KeepAspectRatio));
+    transUserImage->show();
+    transUserImage->repaint();
+}
+
+bool TQVMainForm::LiveViewPictureWanted() const
+{
+    QAction* item = Item("ShowUserPicture1");
+    return item && item->isChecked();
+}
+
+void TQVMainForm::ShowLiveViewPicture(const QImage& picture)
+{
+    auto* panel = findChild<QWidget*>("pnlUserPicture");
+    auto* image = findChild<QLabel*>("imgTransView");
+    if (!panel || !image)
+        return;
+    if (picture.isNull()) {
+        panel->hide();
+        return;
+    }
+    image->setPixmap(QPixmap::fromImage(picture).scaled(image->minimumSize(), Qt::KeepAspectRatio));
+    panel->show();
+}
+
+void TQVMainForm::ShowLiveViewPicturePanel()
+{
+    if (auto* panel = findChild<QWidget*>("pnlUserPicture"))
+        panel->show();
+}
+
+// ---- The bottom panes ----
+
+void TQVMainForm::SetPaneVisibility()
+{
+    tmrDebug->SetEnabled(true);
+    const bool transAllowed = TransPriv <= PrivViewOnly;
+    RzPageControl2->setTabVisible(RzPageControl2->indexOf(TSDebug), ShowNetMessages);
+    RzPageControl2->setTabVisible(RzPageControl2->indexOf(TSTrans), ShowTransView && transAllowed);
+    if (ShowNetMessages) {
+        RawDataMemo->clear();
+        if (ProtocolEngine)
+            ProtocolEngine->debugOn(1);
+        DebugPanel->show();
+        if (!ShowTransView)
+            RzPageControl2->setCurrentWidget(TSDebug);
+    } else if (ShowTransView && transAllowed) {
+        if (ProtocolEngine)
+            ProtocolEngine->debugOn(0);
+        DebugPanel->show();
+        RzPageControl2->setCurrentWidget(TSTrans);
+    } else {
+        if (ProtocolEngine)
+            ProtocolEngine->debugOn(0);
+        DebugPanel->hide();
+    }
+}
+
+void TQVMainForm::TransactionsViewMenuClick()
+{
+    ShowTransView = Item("TransactionsViewMenu")->isChecked();
+    SetPaneVisibility();
+}
+
+void TQVMainForm::NetworkMessagesMenuClick()
+{
+    ShowNetMessages = Item("NetworkMessagesMenu")->isChecked();
+    SetPaneVisibility();
+}
+
+void TQVMainForm::CloseTransactionView1Click()
+{
+    ShowTransView = false;
+    Item("TransactionsViewMenu")->setChecked(false);
+    SetPaneVisibility();
+}
+
+void TQVMainForm::CloseNetworkMessageView1Click()
+{
+    ShowNetMessages = false;
+    Item("NetworkMessagesMenu")->setChecked(false);
+    SetPaneVisibility();
+}
+
+void TQVMainForm::RzPageControl2Close(int index)
+{
+    if (RzPageControl2->widget(index) == TSTrans)
+        CloseTransactionView1Click();
+    else
+        CloseNetworkMessageView1Click();
+}
+
+void TQVMainForm::RzPageControl2Change()
+{
+    if (RzPageControl2->currentWidget() == TSTrans)
+        RefreshTransView();
+}
+
+void TQVMainForm::Clear1Click()
+{
+    RawDataMemo->clear();
+}
+
+void TQVMainForm::ShowUserPicture1Click()
+{
+    // The item's check has toggled already.
+    if (Store())
+        Store()->ShowLiveViewUserPhoto();
+}
+
+void TQVMainForm::RefreshTransView()
+{
+    if (!ShowTransView || !DM)
+        return;
+    EnsureTransactionGrids();
+    ads::TAdsTable& view = DM->AdsTransView;
+    if (!view.Active())
+        view.Open();
+    view.SetIndexName("TransDate");
+    view.Refresh();
+    if (!Store() || Store()->LiveViewFollowsNewest())
+        view.Last();
+    if (auto* grid = findChild<QTableView*>("RzTransViewDBGrid2"))
+        grid->viewport()->update();
+}
+
+void TQVMainForm::ReloadTransactionGrid()
+{
+    if (auto* grid = findChild<QTableView*>("DBGrid1"))
+        grid->viewport()->update();
+    ShowTransactionDetail();
+}
+
+// ---- Page commands ----
+
+void TQVMainForm::ZoomIn1Click()
+{
+    const bool zoomedIn = RzPageControlTrans->currentWidget() == RzPageControlTrans->findChild<QWidget*>("tsTransDetail");
+    const QString page = zoomedIn ? "tsTransMain" : "tsTransDetail";
+    RzPageControlTrans->setCurrentWidget(RzPageControlTrans->findChild<QWidget*>(page));
+    if (auto* button = findChild<QToolButton*>("BitBtnZoomIn"))
+        button->setToolTip(LoadLangString(zoomedIn ? TextZoomIn : TextZoomOut));
+    for (const char* name : { "ZoomIn1", "ZoomIn2" })
+        if (QAction* item = Item(name)) {
+            item->setCheckable(true);
+            item->setChecked(!zoomedIn);
+        }
+    ShowTransactionDetail();
+    if (Store()) {
+        Store()->UpdateTransactionCaption();
+        Store()->ShowTransactionUserPhoto();
+    }
+}
+
+void TQVMainForm::Filter1Click()
+{
+    if (Store())
+        Store()->ShowTransactionFilter();
+}
+
+// ---- The grids ----
+
+namespace {
+
+constexpr int TextOperatorsOf = 4117;
+constexpr int TextNoUsersForm = 4211;
+constexpr int LiveViewPageRows = 10;
+
+TransactionRowValues RowValues(const TDataSetGridModel::Row& row)
+{
+    TransactionRowValues values;
+    values.Hour = row.Value("HOUR").toInt();
+    values.Minute = row.Value("MINUTE").toInt();
+    values.Type = row.Value("TRANS_TYPE").toInt();
+    values.LastName = row.Text("LASTNAME");
+    values.FirstName = row.Text("FIRSTNAME");
+    values.Group = row.Text("USRGRP_ID");
+    values.Reader = row.Text("READER_ID");
+    values.Location = row.Text("LOCATION");
+    return values;
+}
+
+const QStringList TextFields { "HOUR", "MINUTE", "TRANS_TYPE", "LASTNAME", "FIRSTNAME", "USRGRP_ID", "READER_ID",
+    "LOCATION" };
+
+QList<TDataSetGridModel::Column> TransactionColumns(const TQVMainForm& form, const QString& table, bool liveView)
+{
+    using Column = TDataSetGridModel::Column;
+    const auto label = [&](const char* field) { return form.FieldDisplayLabel(table, field); };
+    const auto computed = [&](const char* field, std::function<QString(const TransactionRowTexts&)> pick) {
+        Column column { field, label(field) };
+        column.Compute = [liveView, pick](const TDataSetGridModel::Row& row) {
+            return pick(TransactionTexts(RowValues(row), liveView));
+        };
+        column.Reads = TextFields;
+        return column;
+    };
+    Column card { "USER_ID", label("USER_ID"), 60, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter };
+    QList<Column> columns { computed("TIME", [](const TransactionRowTexts& t) { return t.Time; }),
+        { "TRANSDATE", label("TRANSDATE"), 80 }, card };
+    if (!liveView)
+        columns << computed("USR_AGRP", [](const TransactionRowTexts& t) { return t.UserAndGroup; });
+    columns << computed("USERNAME", [](const TransactionRowTexts& t) { return t.UserName; })
+            << Column { "STR_TRANS", label("STR_TRANS"), 200 }
+            << computed("RDR_LOC_STR", [](const TransactionRowTexts& t) { return t.ReaderAndLocation; });
+    if (!liveView)
+        columns << Column { "READER_ID", label("READER_ID") };
+    return columns;
+}
+
+// Draws the selected row in the shading (or window) colour so that the row's category colour stays
+// readable, and the focused grid's current cell bold and underlined.
+class TransactionGridDelegate : public QStyledItemDelegate {
+public:
+    TransactionGridDelegate(const TQVMainForm& form, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , form_(form)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected))
+            return;
+        const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
+        const bool focused = view && view->hasFocus() && view->currentIndex() == index;
+        const TransactionCellStyle style = TransactionRowStyle(std::nullopt, form_.TransactionStyle(), true, focused,
+            option->palette.color(QPalette::AlternateBase), option->palette.color(QPalette::Base));
+        option->palette.setColor(QPalette::Highlight, *style.Background);
+        const QVariant font = index.data(Qt::ForegroundRole);
+        if (font.isValid())
+            option->palette.setColor(QPalette::HighlightedText, font.value<QColor>());
+        if (focused) {
+            option->font.setBold(true);
+            option->font.setItalic(false);
+            option->font.setUnderline(true);
+        }
+    }
+
+private:
+    const TQVMainForm& form_;
+};
+
+} // namespace
+
+TransactionStylePreferences TQVMainForm::TransactionStyle() const
+{
+    return { TransValidClr, TransAlertClr, TransInfoClr, TransUseBold, TransUseItalic, TransInvBold, TransInvItalic,
+        TransSysBold, TransSysItalic, TurnOffShading };
+}
+
+void TQVMainForm::EnsureTransactionGrids()
+{
+    if (transModel_ || !DM)
+        return;
+    const auto style = [this](const TDataSetGridModel::Row& row, TDataSetGridModel::RowStyle& look) {
+        const QVariant category = row.Value("TRANS_CAT");
+        bool ok = false;
+        const int value = category.toInt(&ok);
+        const TransactionCellStyle cell = TransactionRowStyle(
+            ok ? std::optional<int>(value) : std::nullopt, TransactionStyle(), false, false, {}, {});
+        look.Foreground = cell.Font;
+        if (!cell.KeepGridStyle) {
+            QFont font;
+            font.setBold(cell.Bold);
+            font.setItalic(cell.Italic);
+            look.Font = font;
+        }
+    };
+    const auto make = [&](ads::TAdsTable& table, const QString& name, bool liveView) {
+        auto* model = new TDataSetGridModel(table, TransactionColumns(*this, name, liveView), this);
+        model->ReadAlso({ "TRANS_CAT" });
+        model->SetRowStyle(style);
+        return model;
+    };
+    transModel_ = make(DM->ApllTrans, "ApllTrans", false);
+    arcModel_ = make(DM->AdsTblTransArc, "AdsTblTransArc", false);
+    liveModel_ = make(DM->AdsTransView, "AdsTransView", true);
+    auto* page = findChild<TDataSetGrid*>("DBGrid1");
+    auto* live = findChild<TDataSetGrid*>("RzTransViewDBGrid2");
+    page->SetGridModel(TransArchiveShown() ? arcModel_ : transModel_);
+    live->SetGridModel(liveModel_);
+    for (TDataSetGrid* grid : { page, live }) {
+        grid->setItemDelegate(new TransactionGridDelegate(*this, grid));
+        grid->setAlternatingRowColors(!TurnOffShading);
+    }
+    for (TDataSetGridModel* model : { transModel_, arcModel_ })
+        connect(model, &TDataSetGridModel::CurrentRecordChanged, this, [this, model] {
+            if (model == findChild<TDataSetGrid*>("DBGrid1")->GridModel())
+                ShowTransactionDetail();
+        });
+    connect(live, &QTableView::clicked, this, [this] { RzTransViewDBGrid2CellClick(); });
+    connect(live, &QTableView::doubleClicked, this, [this] { RzTransViewDBGrid2DblClick(); });
+    connect(page, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
+    connect(page, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    for (const QString& field : hiddenTransColumns_)
+        SetTransGridColumnVisible(field, false);
+}
+
+void TQVMainForm::DetachTransactionGrids()
+{
+    for (const char* name : { "DBGrid1", "RzTransViewDBGrid2" })
+        if (auto* grid = findChild<TDataSetGrid*>(name))
+            grid->SetGridModel(nullptr);
+    delete transModel_;
+    delete arcModel_;
+    delete liveModel_;
+    transModel_ = arcModel_ = liveModel_ = nullptr;
+}
+
+void TQVMainForm::ShowTransactionDetail()
+{
+    if (!TransDetailShown() || !DM)
+        return;
+    ads::TAdsTable& table = TransArchiveShown() ? DM->AdsTblTransArc : DM->ApllTrans;
+    for (const auto& [name, field] : DetailEdits) {
+        auto* edit = findChild<QLineEdit*>(name);
+        if (!edit)
+            continue;
+        if (!table.Active() || table.IsEmpty()) {
+            edit->clear();
+            continue;
+        }
+        const ads::TAdsField& value = table.FieldByName(field);
+        edit->setText(TDBGrid::DisplayText(value));
+    }
+}
+
+// The follow rule of the page: on the last row the page follows new rows, elsewhere it stays there.
+namespace {
+
+bool OnLastRow(const TDataSetGridModel* model, const ads::TAdsDataSet& table)
+{
+    if (!model || !table.Active())
+        return true;
+    const int rows = model->rowCount();
+    return rows == 0 || model->RowOfRecord(table.RecNo()) == rows - 1;
+}
+
+} // namespace
+
+void TQVMainForm::DBGrid1CellClick()
+{
+    if (TransArchiveShown() || !Store() || !DM)
+        return;
+    Store()->TransPageMoved(OnLastRow(transModel_, DM->ApllTrans), DM->ApllTrans.RecNo());
+}
+
+bool TQVMainForm::DBGrid1KeyDown(int key)
+{
+    if (!DM)
+        return false;
+    ads::TAdsTable& table = TransArchiveShown() ? DM->AdsTblTransArc : DM->ApllTrans;
+    bool handled = false;
+    if (key == Qt::Key_F1) {
+        RzLauncher1->FileName = "TALVEX 5_2_MANUAL.pdf";
+        RzLauncher1->StartDir = ProgramFolder;
+        RzLauncher1->Launch();
+        return true;
+    }
+    if (table.Active() && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        key == Qt::Key_Home ? table.First() : table.Last();
+        handled = true;
+    }
+    if (!TransArchiveShown() && Store())
+        Store()->TransPageMoved(OnLastRow(transModel_, table), table.RecNo());
+    return handled;
+}
+
+void TQVMainForm::DBNavigator1Click(int button)
+{
+    if (!DM)
+        return;
+    ads::TAdsTable& table = TransArchiveShown() ? DM->AdsTblTransArc : DM->ApllTrans;
+    if (!table.Active())
+        return;
+    switch (button) {
+    case TNavigator::nbFirst:
+        table.First();
+        break;
+    case TNavigator::nbPrior:
+        table.Prior();
+        break;
+    case TNavigator::nbNext:
+        table.Next();
+        break;
+    case TNavigator::nbLast:
+        table.Last();
+        break;
+    default:
+        return;
+    }
+    if (TransArchiveShown() || !Store())
+        return;
+    // Last always follows, First and Prior never do, Next follows when it reached the end.
+    const bool follow = button == TNavigator::nbLast
+        || (button == TNavigator::nbNext && (table.Eof() || OnLastRow(transModel_, table)));
+    Store()->TransPageMoved(follow, table.RecNo());
+}
+
+void TQVMainForm::RzTransViewDBGrid2CellClick()
+{
+    if (Store() && DM)
+        Store()->LiveViewMoved(OnLastRow(liveModel_, DM->AdsTransView));
+}
+
+bool TQVMainForm::RzTransViewDBGrid2KeyDown(int key)
+{
+    if (!DM)
+        return false;
+    ads::TAdsTable& view = DM->AdsTransView;
+    bool handled = view.Active();
+    if (handled) {
+        switch (key) {
+        case Qt::Key_Home:
+            view.First();
+            break;
+        case Qt::Key_End:
+            view.Last();
+            break;
+        case Qt::Key_PageDown:
+            view.MoveBy(LiveViewPageRows);
+            break;
+        case Qt::Key_PageUp:
+            view.MoveBy(-LiveViewPageRows);
+            break;
+        default:
+            handled = false;
+        }
+    }
+    if (Store())
+        Store()->LiveViewMoved(view.Eof() || OnLastRow(liveModel_, view));
+    return handled;
+}
+
+void TQVMainForm::OpenCardHolderOfRow(int card, const QString& location)
+{
+    if (UserPriv != PrivFull) {
+        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + OperatorGroup + LoadLangString(TextNoUsersForm), this);
+        return;
+    }
+    if (card == 0 || !DM)
+        return;
+    ads::TAdsTable& users = DM->AplCrdUsr;
+    if (!users.Active())
+        users.Open();
+    users.DisableControls();
+    const bool filtered = users.Filtered();
+    users.SetFiltered(false);
+    users.SetIndexName("USRLOCCHK");
+    const bool found = users.FindKey({ card, location.trimmed().toUpper() });
+    users.EnableControls();
+    if (found)
+        Edit3Click();
+    users.SetFiltered(filtered);
+}
+
+void TQVMainForm::DBGrid1DblClick()
+{
+    if (!DM)
+        return;
+    ads::TAdsTable& table = TransArchiveShown() ? DM->AdsTblTransArc : DM->ApllTrans;
+    if (!table.Active() || table.IsEmpty())
+        return OpenCardHolderOfRow(0, {});
+    OpenCardHolderOfRow(int(table.FieldByName("USER_ID").AsInteger()), table.FieldByName("LOCATION").AsString());
+}
+
+void TQVMainForm::RzTransViewDBGrid2DblClick()
+{
+    if (!DM)
+        return;
+    ads::TAdsTable& view = DM->AdsTransView;
+    if (!view.Active() || view.IsEmpty())
+        return OpenCardHolderOfRow(0, {});
+    // The location is the part of "reader/ location" after its first "/".
+    const QString readerAndLocation = view.FieldByName("RDR_LOC_STR").AsString();
+    const int slash = readerAndLocation.indexOf('/');
+    OpenCardHolderOfRow(int(view.FieldByName("USER_ID").AsInteger()),
+        slash < 0 ? QString() : readerAndLocation.mid(slash + 1).trimmed());
+}
+
+void TQVMainForm::VisitorEdit(ads::TAdsTable& table, bool liveView)
+{
+    if (UserPriv != PrivFull) {
+        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + OperatorGroup + LoadLangString(TextNoUsersForm), this);
+        return;
+    }
+    if (!table.Active() || table.IsEmpty())
+        return;
+    const int type = int(table.FieldByName("TRANS_TYPE").AsInteger());
+    const bool visitorRow = type == 36 || type == 37;
+    if (visitorRow && Store() && Store()->EditVisitor(table.SqlTableName(), table.RecNo()))
+        return;
+    liveView ? RzTransViewDBGrid2DblClick() : DBGrid1DblClick();
+}
+
+void TQVMainForm::EditTransClick()
+{
+    // Edit changes only the row the operator sees: not while an archive shows.
+    if (!DM || TransArchiveShown())
+        return;
+    VisitorEdit(DM->ApllTrans, false);
+}
+
+void TQVMainForm::edtTransViewClick()
+{
+    if (DM)
+        VisitorEdit(DM->AdsTransView, true);
+}
