@@ -1,5 +1,7 @@
 #include "eventlog/TransDb.h"
 
+#include "eventlog/TransFilterForm.h"
+
 #include "data/DataModule.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"

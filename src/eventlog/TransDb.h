@@ -18,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MainShell;
@@ -25,6 +26,8 @@ struct TMainFormState;
 struct TProgramClockFields;
 class TransactionFeed;
 class TTransactionForm;
+class TTransFilterForm;
+class QDialog;
 
 class TfrmTransDb : public QObject, public TransactionReplyServices, public TransactionServices {
 public:
@@ -81,6 +84,16 @@ public:
     // Ended at a seam: the store takes nothing more, as a program that has stopped.
     bool Ended() const { return ended_; }
 
+    // ---- Filter dialog and visitor edits (TransFilterCommands.cpp) ----
+    void ShowTransactionFilter() override;
+    // Types 36 and 37 only, and only for an operator with full user rights (for anyone else the caller's
+    // double click refuses with its own message).
+    bool EditVisitor(const QString& tableName, qint64 rowId) override;
+    // Made at the first Filter command, kept for the run and freed with the store.
+    TTransFilterForm* FilterForm() const { return filterForm_.get(); }
+    // Shows a modal dialog and returns its result; tests act in the dialog's place.
+    std::function<int(QDialog&)> ExecDialog;
+
 private:
     struct ReaderKey {
         QString location;
@@ -121,6 +134,7 @@ private:
         QString location, inOut, date, time;
     };
     std::vector<InOutChange> inOutChanges_; // sent to the cloud after the commit
+    std::unique_ptr<TTransFilterForm> filterForm_;
 };
 
 extern TfrmTransDb* frmTransDb;

@@ -52,4 +52,20 @@ public:
     // Edits the visitor named on a row of the live table or an archive table (rowId is the row's record
     // number). False when the row is no visitor row, and the caller acts as on a double click.
     virtual bool EditVisitor(const QString& tableName, qint64 rowId) { (void)tableName, (void)rowId; return false; }
+
+    // ---- What the filter dialog hands the store and reads of the Transactions page ----
+    // The page shows an archive (the file selector's item 1 and up) rather than the live table.
+    virtual bool ArchiveShown() const { return false; }
+    // The location the page is limited to (its location scope); empty when it shows every location.
+    virtual QString ScopeLocation() const { return {}; }
+    // Keeps the dialog's expression and description as the live pair (LiveFilterExpr, LiveFilterText) or
+    // the archive pair; an empty expression means no restriction.
+    virtual void SetTransactionFilter(bool archive, const QString& expression, const QString& description)
+    {
+        (void)archive, (void)expression, (void)description;
+    }
+    // Joins the kept expression with the page's view scope and filters the shown table by it.
+    virtual void ApplyTransactionFilter() { }
+    // The page caption: scope, filter description and row count.
+    virtual void UpdateTransactionCaption() { }
 };
