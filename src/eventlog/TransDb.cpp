@@ -1,6 +1,7 @@
 #include "eventlog/TransDb.h"
 
 #include "eventlog/TransactionFeed.h"
+#include "eventlog/TransFilterForm.h"
 
 #include "data/DataModule.h"
 #include "services/CloudServices.h"

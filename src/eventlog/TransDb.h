@@ -18,6 +18,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MainShell;
@@ -37,6 +38,7 @@ class TQVProtocolForm;
 }
 
 class TfrmBackup;
+class TTransFilterForm;
 
 class TfrmTransDb : public QObject, public TransactionReplyServices, public TransactionServices {
 public:
@@ -165,6 +167,16 @@ public:
     bool ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn) override;
     // Acts in the backup dialog's place when set (tests).
     std::function<int(TfrmBackup&)> ExecBackupDialog;
+    // ---- Filter dialog and visitor edits (TransFilterCommands.cpp) ----
+    void ShowTransactionFilter() override;
+    // Types 36 and 37 only, and only for an operator with full user rights (for anyone else the caller's
+    // double click refuses with its own message).
+    bool EditVisitor(const QString& tableName, qint64 rowId) override;
+    // Made at the first Filter command, kept for the run and freed with the store.
+    TTransFilterForm* FilterForm() const { return filterForm_.get(); }
+    bool ArchiveShown() const override;
+    QString ScopeLocation() const override;
+    void SetTransactionFilter(bool archive, const QString& expression, const QString& description) override;
 
 private:
     struct ReaderKey {
@@ -199,7 +211,6 @@ private:
     ads::TAdsTable memory_; // TRANSSEEN
     TfrmTransLargeDlg* largeTableDialog_ = nullptr;
     void ShowPhoto(ads::TAdsDataSet& rows, PhotoKey& last, bool liveView);
-    bool ArchiveShown() const;
     ads::TAdsTable& ShownTable();
     void SetCommandsForFile(bool archive);
     TProgramClockFields* ownClock_ = nullptr;
@@ -211,6 +222,7 @@ private:
         QString location, inOut, date, time;
     };
     std::vector<InOutChange> inOutChanges_; // sent to the cloud after the commit
+    std::unique_ptr<TTransFilterForm> filterForm_;
 };
 
 extern TfrmTransDb* frmTransDb;

@@ -403,6 +403,17 @@ bool TfrmTransDb::SetTransTableActive(bool open, int code)
     }
 }
 
+QString TfrmTransDb::ScopeLocation() const
+{
+    return LocationScope.On ? LocationScope.Name : QString();
+}
+
+void TfrmTransDb::SetTransactionFilter(bool archive, const QString& expression, const QString& description)
+{
+    (archive ? ArchiveFilterExpr : LiveFilterExpr) = expression;
+    (archive ? ArchiveFilterText : LiveFilterText) = description;
+}
+
 // The filter pair of the table shown (live or archive).
 QString TfrmTransDb::FilterExpression() const
 {

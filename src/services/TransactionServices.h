@@ -84,7 +84,9 @@ public:
     {
         (void)location, (void)accessGroup, (void)userNumber, (void)readerColumns;
     }
+    // Joins the kept expression with the page's view scope and filters the shown table by it.
     virtual void ApplyTransactionFilter() { }
+    // The page caption: scope, filter description and row count.
     virtual void UpdateTransactionCaption() { }
     // The file selector chose another item: the live table or an archive is shown.
     virtual void TransactionFileChanged() { }
@@ -98,4 +100,15 @@ public:
     virtual void LiveViewMoved(bool atEnd) { (void)atEnd; }
     // The bottom live view goes to the newest row when it re-reads its rows.
     virtual bool LiveViewFollowsNewest() const { return true; }
+    // ---- What the filter dialog hands the store and reads of the Transactions page ----
+    // The page shows an archive (the file selector's item 1 and up) rather than the live table.
+    virtual bool ArchiveShown() const { return false; }
+    // The location the page is limited to (its location scope); empty when it shows every location.
+    virtual QString ScopeLocation() const { return {}; }
+    // Keeps the dialog's expression and description as the live pair (LiveFilterExpr, LiveFilterText) or
+    // the archive pair; an empty expression means no restriction.
+    virtual void SetTransactionFilter(bool archive, const QString& expression, const QString& description)
+    {
+        (void)archive, (void)expression, (void)description;
+    }
 };
