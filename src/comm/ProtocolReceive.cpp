@@ -39,6 +39,8 @@ void TQVProtocolForm::ApdComPortTriggerAvail(apd::ApdPort& port, std::size_t)
         return;
     PullFromPort(*channel);
     timing_.SetActivity(handle);
+    if (arrivalListener_)
+        arrivalListener_(handle);
 }
 
 bool TQVProtocolForm::GetNetMessage(

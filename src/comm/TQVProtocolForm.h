@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <span>
@@ -166,6 +167,10 @@ public:
     bool getRxLightStatus() { return trace_.TakeRxLight(); }
     bool getTxLightStatus() { return trace_.TakeTxLight(); }
     void AddDebugLine(const std::string& text) { trace_.Add(text); }
+    // Told, inside the port's receive event, the handle of a link whose received bytes were just taken
+    // into its receive ring, so that the messages they complete need not wait for the next poll. The
+    // listener must not hand them out from inside the call: a consumer may close that very port.
+    void SetArrivalListener(std::function<void(PortHandle)> listener) { arrivalListener_ = std::move(listener); }
     void AddDebugHexDump(
         PortHandle handle, std::size_t count, const std::string& heading, const std::uint8_t* bytes);
     // Adds the line describing a received message of length bytes.
@@ -432,6 +437,7 @@ private:
     EngineBuild build_ = EngineBuild::Program;
     PortHandle modemChannel_ = 0; // the channel being dialled
     std::atomic<bool> dialogueCancel_ { false };
+    std::function<void(PortHandle)> arrivalListener_;
 };
 
 } // namespace comm

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QAction;
 class QDialog;
@@ -613,6 +614,18 @@ private:
     bool MayRun(bool allowed, int refusalId);
     void ReplaceDatabase(bool import);
     void StopForDatabaseReplace();
+    // Bytes arriving on a link have its messages handed out at once, between the pump's ticks; the pump
+    // and these hand-outs never run inside one another (LinkArrivals.cpp).
+    int PumpedSlotCount() const;
+    void HandOut(const std::function<void()>& work);
+    void ListenForArrivals(comm::TQVProtocolForm& engine);
+    void LinkBytesArrived(int port);
+    void PostArrivalHandOut();
+    void HandOutArrivedLinks();
+    bool handingOut_ = false;
+    bool arrivalHandOutPosted_ = false;
+    std::set<int> arrivedPorts_;
+    comm::TQVProtocolForm* listenedEngine_ = nullptr;
 
     // The card block refused last and how often in a row.
     std::optional<KeptCardStatus> refusedCardBlock_;

@@ -34,24 +34,29 @@ constexpr int FirstLpxFamily = 3;
 void TQVMainForm::Timer1Timer()
 {
     Timer1->SetEnabled(false);
-    if (comm::TQVProtocolForm* engine = ProtocolEngine) {
-        const ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
-        const int lastSlot
-            = explorer ? std::clamp(explorer->LastSlotIndex(), 0, LinkTableSize - 1) : LinkTableSize - 1;
-        for (int i = 0; i <= lastSlot && !ShuttingDown; ++i) {
-            ConnectionSlot& slot = ConnectionSlots[i];
-            if (slot.PortHandle == 0)
-                continue;
-            const int port = slot.PortHandle;
-            const bool closed = !engine->GetComPortState(port);
-            // What the panel sent before its link closed is still handed out, so no event it reported
-            // is lost; then the link is handed over.
-            DrainLink(*engine, slot);
-            if (closed && slot.PortHandle == port && !ShuttingDown)
-                LinkFoundClosed(slot);
-        }
+    comm::TQVProtocolForm* engine = ProtocolEngine;
+    // While a consumer of an arrival's hand-out keeps the message loop running, the tick only comes again.
+    if (engine && !handingOut_) {
+        ListenForArrivals(*engine);
+        HandOut([&] {
+            const int slotCount = PumpedSlotCount();
+            for (int i = 0; i < slotCount && !ShuttingDown; ++i) {
+                ConnectionSlot& slot = ConnectionSlots[i];
+                if (slot.PortHandle == 0)
+                    continue;
+                const int port = slot.PortHandle;
+                const bool closed = !engine->GetComPortState(port);
+                arrivedPorts_.erase(port);
+                // What the panel sent before its link closed is still handed out, so no event it reported
+                // is lost; then the link is handed over.
+                DrainLink(*engine, slot);
+                if (closed && slot.PortHandle == port && !ShuttingDown)
+                    LinkFoundClosed(slot);
+            }
+        });
     }
-    RestoreUnattendedAfterLogin();
+    if (!handingOut_)
+        RestoreUnattendedAfterLogin();
     if (ShuttingDown)
         return;
     Timer1->SetInterval(40);

@@ -18,6 +18,7 @@
 #include "sim/ReaderSchedules.h"
 #include "sim/TcpPanelSimulator.h"
 #include "support/RecordingNeighbours.h"
+#include "support/SettleLines.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/Clock.h"
@@ -31,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidgetItem>
-#include <atomic>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -67,11 +67,7 @@ protected:
             schedules.AddReader(node, 0x30);
         bus.SetPassword(Password);
         bus.SetResponder([this](const sim::ReceivedMessage& message) {
-            std::vector<sim::Bytes> answers = schedules.Answer(message).value_or(std::vector<sim::Bytes> {});
-            for (const sim::Bytes& answer : answers)
-                answerBytes += sim::PanelBus::Frame(answer).size();
-            ++handled;
-            return answers;
+            return schedules.Answer(message).value_or(std::vector<sim::Bytes> {});
         });
         engine.InitNetworkCom();
         handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
@@ -160,12 +156,7 @@ protected:
         if (!engine.getTxLightStatus())
             return;
         ++written;
-        const std::size_t rxBase = engine.Channel(handle)->rx.Used();
-        const std::size_t answeredBase = answeredSoFar;
-        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; })) << "frame " << written << " not received";
-        answeredSoFar = answerBytes;
-        const std::size_t expected = answeredSoFar - answeredBase;
-        ASSERT_TRUE(RealTimeUntil([&] { return engine.Channel(handle)->rx.Used() >= rxBase + expected; }));
+        ASSERT_TRUE(SettleLines({ &converter })) << "frame " << written << " not answered";
         const std::vector<sim::DecodedMessage> all = sim::DecodeReceived(bus);
         sent.push_back({ clock->Elapsed(), all.back() });
     }
@@ -202,9 +193,6 @@ protected:
     sim::PanelBus bus;
     sim::TcpPanelSimulator converter { bus };
     sim::ReaderSchedules schedules;
-    std::atomic<std::size_t> handled { 0 };
-    std::atomic<std::size_t> answerBytes { 0 };
-    std::size_t answeredSoFar = 0;
     std::size_t written = 0;
     std::vector<Sent> sent;
     comm::PortHandle handle = 0;

@@ -17,6 +17,7 @@
 #include "sim/ReaderConfigMemory.h"
 #include "sim/TcpPanelSimulator.h"
 #include "support/RecordingNeighbours.h"
+#include "support/SettleLines.h"
 #include "support/TempFolder.h"
 #include "widgets/JobDialog.h"
 
@@ -190,28 +191,7 @@ protected:
         form->Timer1->SetEnabled(true);
     }
 
-    void Settle()
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + 5s;
-        auto quietSince = std::chrono::steady_clock::now();
-        auto state = [this] {
-            return std::make_tuple(link.SentBytes(), link.SettledBytes(), bus.RawReceived().size(),
-                gatewayLink.SentBytes(), gatewayLink.SettledBytes());
-        };
-        auto seen = state();
-        while (std::chrono::steady_clock::now() < giveUp) {
-            vcl::ProcessMessages();
-            const auto now = state();
-            const bool settled = std::get<1>(now) == std::get<2>(now);
-            if (now != seen || !settled) {
-                seen = now;
-                quietSince = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - quietSince >= 2ms) {
-                return;
-            }
-            std::this_thread::sleep_for(100us);
-        }
-    }
+    void Settle() { EXPECT_TRUE(SettleLines({ &link, &gatewayLink })) << "the lines did not settle"; }
     bool RunUntil(const std::function<bool()>& done, std::int64_t limit)
     {
         const std::int64_t end = clock->Elapsed() + limit;

@@ -29,6 +29,7 @@
 #include "sim/SimReaders.h"
 #include "sim/TcpPanelSimulator.h"
 #include "support/RecordingNeighbours.h"
+#include "support/SettleLines.h"
 #include "support/TempFolder.h"
 
 #include <QPushButton>
@@ -70,7 +71,6 @@ protected:
             engine.setGwConnInProg(handle, 0);
         }
         bus.Clear();
-        quietWindow = std::chrono::milliseconds(2);
 
         form = std::make_unique<TQVMainForm>();
         form->ProgramTitle = "Site";
@@ -129,24 +129,7 @@ protected:
 
     // The loopback bytes in flight land: the simulator has read and answered everything written, and the
     // engine has read the answers.
-    void Settle()
-    {
-        using namespace std::chrono;
-        const auto giveUp = steady_clock::now() + 2s;
-        auto quietSince = steady_clock::now();
-        std::size_t in = tcp.SettledBytes(), out = tcp.SentBytes();
-        while (steady_clock::now() < giveUp) {
-            vcl::ProcessMessages();
-            if (tcp.SettledBytes() != in || tcp.SentBytes() != out) {
-                in = tcp.SettledBytes();
-                out = tcp.SentBytes();
-                quietSince = steady_clock::now();
-            } else if (steady_clock::now() - quietSince >= quietWindow) {
-                return;
-            }
-            std::this_thread::sleep_for(50us);
-        }
-    }
+    void Settle() { EXPECT_TRUE(SettleLines({ &tcp })) << "the line did not settle"; }
 
     // Runs virtual time until the job's timer has stopped; false when it still runs after limitMs.
     bool RunJob(vcl::TTimer* jobTimer, std::int64_t limitMs)
@@ -235,7 +218,4 @@ protected:
     std::unique_ptr<TfrmTagUpdateWait> jobDialog;
     std::unique_ptr<TQVExplForm> explorer;
     bool dialogShown = false;
-    // How long the loopback must stay quiet to count as settled: long while the link and the gateway's
-    // dialogue are set up (their answers decide what happens next), short while the jobs run.
-    std::chrono::microseconds quietWindow = std::chrono::milliseconds(25);
 };

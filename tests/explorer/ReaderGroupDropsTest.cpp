@@ -2,7 +2,7 @@
 // new bus addresses: the real engine on a loopback TCP line to the simulated readers, the main window's
 // message pump routing their answers, every wait on the test clock.
 #include "DoorLineFixture.h"
-#include "QuietLine.h"
+#include "support/SettleLines.h"
 #include "SiteIntegrity.h"
 
 #include "comm/Crc16.h"
@@ -51,7 +51,7 @@ protected:
         dm->TalvexConnection.NoteWrite();
         form->ShowWarningsReminders = true;
         // Several frames go out per wait here: virtual time moves on only over a quiet line.
-        clock->SetSettle([this] { quiet.Settle(); });
+        clock->SetSettle([this] { EXPECT_TRUE(SettleLines({ &converter })); });
         Rebuild();
     }
 
@@ -143,7 +143,6 @@ protected:
 
     sim::SimReaders devices;
     sim::ReaderGroups groups { devices };
-    QuietLine quiet { engine, handle, bus, converter };
 };
 
 // ---- Reader groups ----

@@ -18,6 +18,7 @@
 #include "sim/ReaderLogins.h"
 #include "sim/TcpPanelSimulator.h"
 #include "support/RecordingNeighbours.h"
+#include "support/SettleLines.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
@@ -183,27 +184,9 @@ protected:
         form->Timer1->SetEnabled(true);
     }
 
-    // Both lines read and answered all the PC wrote and the PC read every answer: nothing moved for a while.
-    void Settle()
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + 5s;
-        auto quietSince = std::chrono::steady_clock::now();
-        auto seen = std::make_tuple(north.link.SentBytes(), north.link.SettledBytes(), south.link.SentBytes(),
-            south.link.SettledBytes(), north.bus.RawReceived().size(), south.bus.RawReceived().size());
-        while (std::chrono::steady_clock::now() < giveUp) {
-            vcl::ProcessMessages();
-            const auto now = std::make_tuple(north.link.SentBytes(), north.link.SettledBytes(), south.link.SentBytes(),
-                south.link.SettledBytes(), north.bus.RawReceived().size(), south.bus.RawReceived().size());
-            const bool settled = std::get<1>(now) == std::get<4>(now) && std::get<3>(now) == std::get<5>(now);
-            if (now != seen || !settled) {
-                seen = now;
-                quietSince = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - quietSince >= 2ms) {
-                return;
-            }
-            std::this_thread::sleep_for(100us);
-        }
-    }
+    // Both lines read and answered all the PC wrote and the PC read every answer.
+    void Settle() { EXPECT_TRUE(SettleLines({ &north.link, &south.link })) << "the lines did not settle"; }
+
     // Runs virtual time in 20-ms steps, settling the lines after each, until done() holds or limit ms passed.
     bool RunUntil(const std::function<bool()>& done, std::int64_t limit)
     {

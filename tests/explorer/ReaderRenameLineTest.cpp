@@ -3,7 +3,7 @@
 // explorer's reply time-out on the test clock.
 #include "explorer/ExplForm.h"
 
-#include "QuietLine.h"
+#include "support/SettleLines.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/QtEngineHost.h"
@@ -120,7 +120,7 @@ protected:
         }
     }
 
-    void Settle() { quiet.Settle(); }
+    void Settle() { EXPECT_TRUE(SettleLines({ &line })); }
 
     std::vector<sim::Bytes> Frames(int type)
     {
@@ -165,7 +165,6 @@ protected:
     comm::PortHandle handle = 0;
     vcl::MessageBoxRecorder boxes;
     std::unique_ptr<vcl::TestClock> clock;
-    QuietLine quiet { engine, handle, bus, line };
 };
 
 TEST_F(ReaderRenameLineTest, ARenameAcknowledgedOnTheResendIsWrittenAndLoggedOnce)

@@ -14,10 +14,12 @@
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/SettleLines.h"
 #include "support/TempFolder.h"
 
 #include <QPlainTextEdit>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <chrono>
 
 using namespace pumptest;
@@ -129,16 +131,12 @@ protected:
         return handle;
     }
 
-    // The converter sends the messages; returns once the engine has all their bytes.
-    void PanelsSend(
-        sim::TcpPanelSimulator& converter, comm::PortHandle handle, const std::vector<Bytes>& messages)
+    // The converter sends the messages; returns once the engine has taken all their bytes in.
+    void PanelsSend(sim::TcpPanelSimulator& converter, const std::vector<Bytes>& messages)
     {
-        std::size_t bytes = engine.Channel(handle)->rx.Used();
-        for (const Bytes& message : messages) {
+        for (const Bytes& message : messages)
             ASSERT_TRUE(converter.SendMessage(message));
-            bytes += message.size() + comm::FramePreambleLength;
-        }
-        ASSERT_TRUE(PumpEventsUntil([&] { return engine.Channel(handle)->rx.Used() >= bytes; }));
+        ASSERT_TRUE(SettleLines({ &converter }));
     }
 
     // The messages the converter's panels received from the PC, waiting (bounded) for count of them.
@@ -179,7 +177,7 @@ TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
 
     Bytes event = PanelMessage(5, 0, MessageType::RealTimeTransaction);
     event[4] = 0x77; // the event's first data byte, carried by the relay
-    PanelsSend(north, northHandle,
+    PanelsSend(north,
         {
             event,
             PanelMessage(
@@ -194,7 +192,7 @@ TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
             PanelMessage(0, MessageType::ModifyWirelessReaders,
                 MessageType::Ack), // and of Modify wireless readers for the whole bus
         });
-    PanelsSend(south, southHandle,
+    PanelsSend(south,
         { PanelMessage(5, 0, MessageType::RealTimeTransaction),
             PanelMessage(11, 8, MessageType::InputEventReport),
             PanelMessage(12, 0, MessageType::PassThroughText) });
@@ -235,6 +233,46 @@ TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
     EXPECT_EQ(southWire[0][3], MessageType::RealTimeTransaction);
     EXPECT_EQ(southWire[0][4], 0x77);
     EXPECT_EQ(southWire[1], AckOnWire(12, MessageType::PassThroughText));
+}
+
+TEST_F(PumpIntegration, ArrivingMessagesAreHandedOutAtOnceButNeverInsideAnotherHandOut)
+{
+    clock->Advance(40); // the pump runs
+    int depth = 0;
+    int deepest = 0;
+    QStringList handledInside;
+    n.explorerReplies.onDoorStateReply = [&](const std::uint8_t* m) {
+        deepest = std::max(deepest, ++depth);
+        if (m[1] == 9) {
+            // The consumer keeps the message loop running while more arrive on both links and the pump's
+            // tick comes: none of them is handed out inside it.
+            EXPECT_TRUE(north.SendMessage(PanelMessage(10, 0, MessageType::DoorStateReport)));
+            EXPECT_TRUE(south.SendMessage(PanelMessage(11, 0, MessageType::DoorStateReport)));
+            EXPECT_TRUE(SettleLines({ &north, &south }));
+            clock->Advance(40);
+            EXPECT_TRUE(SettleLines({ &north, &south }));
+            handledInside = n.explorerReplies.calls;
+        }
+        --depth;
+    };
+    const std::int64_t before = clock->Elapsed();
+
+    // No tick between: the reply is handed out as it arrives, the two that came meanwhile right after it.
+    PanelsSend(north, { PanelMessage(9, 0, MessageType::DoorStateReport) });
+    EXPECT_EQ(handledInside, QStringList { "HandleDoorStateReply 101/9" });
+    EXPECT_EQ(n.explorerReplies.calls,
+        (QStringList { "HandleDoorStateReply 101/9", "HandleDoorStateReply 101/10", "HandleDoorStateReply 101/11" }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(clock->Elapsed() - before, 40) << "only the tick inside the consumer";
+    EXPECT_TRUE(form.Timer1->Enabled());
+
+    // A stopped pump hands out nothing, also not on arrival; its next tick hands out what waits.
+    form.Timer1->SetEnabled(false);
+    PanelsSend(north, { PanelMessage(12, 0, MessageType::DoorStateReport) });
+    EXPECT_EQ(n.explorerReplies.calls.size(), 3);
+    form.Timer1->SetEnabled(true);
+    clock->Advance(40);
+    EXPECT_EQ(n.explorerReplies.calls.last(), "HandleDoorStateReply 101/12");
 }
 
 TEST_F(PumpIntegration, ADroppedConverterIsTakenDownAndReconnectedOnSchedule)
@@ -280,7 +318,7 @@ TEST_F(PumpIntegration, ADroppedConverterIsTakenDownAndReconnectedOnSchedule)
     EXPECT_TRUE(form.ReconnectQueue.isEmpty());
 
     // The reconnected link carries messages again.
-    PanelsSend(north, northHandle, { PanelMessage(4, 0, MessageType::PassThroughText) });
+    PanelsSend(north, { PanelMessage(4, 0, MessageType::PassThroughText) });
     clock->Advance(300);
     EXPECT_EQ(WireMessages(busNorth, 1).back(), AckOnWire(4, MessageType::PassThroughText));
 
@@ -310,7 +348,7 @@ TEST_F(PumpIntegration, MalformedInputFromAPanelLeavesTheProgramRunning)
     Bytes longest
         = PanelMessage(9, 0xFF, MessageType::SetOutputConfig); // the longest message the engine accepts
     ASSERT_EQ(longest.size(), comm::MaxReceivedMessageLength);
-    PanelsSend(north, northHandle,
+    PanelsSend(north,
         { PanelMessage(7, 0, MessageType::TransactionReport),
             PanelMessage(250, 0, MessageType::RealTimeTransaction),
             PanelMessage(224, 0, MessageType::PcLogonStatus), longest,

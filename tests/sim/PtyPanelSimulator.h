@@ -13,8 +13,7 @@ public:
     ~PtyPanelSimulator() override;
 
     const std::string& SlavePath() const { return slavePath_; }
-    // Nothing in flight: the PC's bytes were all read and answered, and the PC read every answer.
-    bool Quiet() const;
+    bool Quiet() const override;
 
 protected:
     void Poll() override;

@@ -39,6 +39,8 @@ public:
     std::size_t SettledBytes() const { return settled_; }
     // Bytes written to the PC so far.
     std::size_t SentBytes() const { return sent_; }
+    // Nothing in flight: the PC's bytes were all read and answered, and the PC read every answer.
+    virtual bool Quiet() const = 0;
 
 protected:
     // Starts the thread; subclasses call it at the end of their constructor and Stop() in their

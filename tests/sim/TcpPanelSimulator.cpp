@@ -1,5 +1,7 @@
 #include "sim/TcpPanelSimulator.h"
 
+#include "sim/SocketQueues.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -57,6 +59,7 @@ void TcpPanelSimulator::CloseDropped()
         std::lock_guard lock(sendMutex_);
         dropped.swap(dropped_);
     }
+    std::lock_guard closing(closeMutex_);
     for (const int fd : dropped)
         ::close(fd);
 }
@@ -90,31 +93,59 @@ void TcpPanelSimulator::Poll()
     if (::poll(fds, client >= 0 ? 2 : 1, 20) <= 0)
         return;
     if (fds[0].revents & POLLIN) {
+        busy_ = true;
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             const int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             std::lock_guard lock(sendMutex_);
             ++connections_; // counted before the connection shows, so a waiter sees both
+            std::lock_guard closing(closeMutex_);
             const int old = client_.exchange(fd);
             if (old >= 0)
                 ::close(old);
         }
+        busy_ = false;
         return;
     }
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        busy_ = true;
         std::uint8_t buffer[4096];
         const ssize_t count = ::read(fds[1].fd, buffer, sizeof buffer);
         if (count > 0) {
             Deliver(buffer, static_cast<std::size_t>(count));
         } else {
             std::lock_guard lock(sendMutex_);
+            std::lock_guard closing(closeMutex_);
             if (client_ == fds[1].fd) {
                 ::close(fds[1].fd);
                 client_ = -1;
             }
         }
+        busy_ = false;
     }
+}
+
+bool TcpPanelSimulator::Quiet() const
+{
+    // Not the send lock: an answer blocked on a full socket waits for the PC to read, which may be the
+    // caller.
+    std::lock_guard closing(closeMutex_);
+    // A connection the simulator has not taken yet (it marks itself busy before it takes one).
+    pollfd waiting { listener_, POLLIN, 0 };
+    if (::poll(&waiting, 1, 0) > 0)
+        return false;
+    const int client = client_;
+    if (client < 0)
+        return !busy_;
+    if (!EndsOfOneConnection(client, pcEnd_))
+        pcEnd_ = PeerEndInProcess(client);
+    if (pcEnd_ < 0)
+        return false;
+    // The PC's bytes reached the simulator and it read them; it is not answering (it marks itself busy
+    // before it reads, so bytes it took are covered); and what it wrote reached the PC, which read it.
+    return NothingInFlight(pcEnd_, client) && UnreadBytes(client) == 0u && !busy_
+        && NothingInFlight(client, pcEnd_) && UnreadBytes(pcEnd_) == 0u;
 }
 
 } // namespace sim

@@ -22,6 +22,8 @@ public:
     // Ends the PC's connection, as a converter that drops its link: the PC sees the end at once and
     // nothing more is sent on it.
     void DropConnection();
+    // The PC's end of the connection is found among this process's sockets.
+    bool Quiet() const override;
 
 protected:
     void Poll() override;
@@ -39,6 +41,9 @@ private:
     std::vector<int> dropped_; // under sendMutex_
     std::atomic<int> connections_ { 0 };
     std::uint16_t port_ = 0;
+    std::atomic<bool> busy_ { false }; // reading and answering what the PC wrote
+    mutable std::mutex closeMutex_; // held while a descriptor is closed, and while Quiet() uses them
+    mutable int pcEnd_ = -1; // the PC's end of the connection last found by Quiet()
 };
 
 } // namespace sim
