@@ -76,15 +76,22 @@ void TQVMainForm::BindFileMenuCommands()
 {
     SystemBackup1Click = [this] { SystemBackupCommand(); };
     const std::pair<const char*, void (TQVMainForm::*)()> items[] = {
-        { "SystemBackup1", &TQVMainForm::SystemBackupCommand }, { "SystemRestore1", &TQVMainForm::SystemRestore1Click },
-        { "ImportData1", &TQVMainForm::ImportData1Click }, { "Toolbars1", &TQVMainForm::Toolbars1Click },
-        { "StatusBars1", &TQVMainForm::StatusBars1Click }, { "TransactionsViewMenu", &TQVMainForm::TransactionsViewMenuClick },
-        { "NetworkMessagesMenu", &TQVMainForm::NetworkMessagesMenuClick }, { "Print1", &TQVMainForm::Print1Click },
-        { "Print2", &TQVMainForm::Print2Click }, { "NewOperator1", &TQVMainForm::NewOperator1Click },
-        { "RemoveOperator1", &TQVMainForm::RemoveOperator1Click }, { "ChangePassword1", &TQVMainForm::ChangePassword1Click },
-        { "ViewActivityLog1", &TQVMainForm::ViewActivityLog1Click }, { "Preferences1", &TQVMainForm::Preferences1Click },
-        { "ManageConnections1", &TQVMainForm::ManageConnections1Click }, { "Exit1", &TQVMainForm::Exit1Click },
-        { "Contents1", &TQVMainForm::Contents1Click }, { "Dealer1", &TQVMainForm::Dealer1Click },
+        { "SystemBackup1", &TQVMainForm::SystemBackupCommand },
+        { "SystemRestore1", &TQVMainForm::SystemRestore1Click },
+        { "ImportData1", &TQVMainForm::ImportData1Click },
+        { "Toolbars1", &TQVMainForm::Toolbars1Click },
+        { "StatusBars1", &TQVMainForm::StatusBars1Click },
+        { "Print1", &TQVMainForm::Print1Click },
+        { "Print2", &TQVMainForm::Print2Click },
+        { "NewOperator1", &TQVMainForm::NewOperator1Click },
+        { "RemoveOperator1", &TQVMainForm::RemoveOperator1Click },
+        { "ChangePassword1", &TQVMainForm::ChangePassword1Click },
+        { "ViewActivityLog1", &TQVMainForm::ViewActivityLog1Click },
+        { "Preferences1", &TQVMainForm::Preferences1Click },
+        { "ManageConnections1", &TQVMainForm::ManageConnections1Click },
+        { "Exit1", &TQVMainForm::Exit1Click },
+        { "Contents1", &TQVMainForm::Contents1Click },
+        { "Dealer1", &TQVMainForm::Dealer1Click },
         { "About1", &TQVMainForm::About1Click },
     };
     for (const auto& [name, handler] : items)
@@ -117,15 +124,16 @@ void TQVMainForm::SystemBackupCommand()
         vcl::ShowMessage(LoadLangString(ServerBackupLaterText), this);
         return;
     }
-    const QString question
-        = LoadLangString(BackupQuestionText) + "\n\rAny connected location will be disconnected prior to performing the backup.";
+    const QString question = LoadLangString(BackupQuestionText)
+        + "\n\rAny connected location will be disconnected prior to performing the backup.";
     if (vcl::MessageDlg(question, vcl::MsgKind::Confirmation, vcl::mbYesNo, this) != vcl::mrYes)
         return;
     if (ConnectedLocationNode && Explorer())
         Explorer()->DisconnectLocation(false);
     Timer1->SetEnabled(false);
     if (!Neighbours.Transactions
-        || !Neighbours.Transactions->ShowSystemBackup(SystemBackupMode::Backup, DatabaseFolder, MobileAccessOn))
+        || !Neighbours.Transactions->ShowSystemBackup(
+            SystemBackupMode::Backup, DatabaseFolder, MobileAccessOn))
         return;
     BackupDone = true;
     LogActivity(LoadLangString(BackupCompleteText));
@@ -172,8 +180,8 @@ void TQVMainForm::ReplaceDatabase(bool import)
         vcl::ShowMessage(LoadLangString(ServerRestoreLaterText), this);
         return;
     }
-    if (vcl::MessageDlg(LoadLangString(import ? ImportQuestionText : RestoreQuestionText), vcl::MsgKind::Confirmation,
-            vcl::mbYesNo, this)
+    if (vcl::MessageDlg(LoadLangString(import ? ImportQuestionText : RestoreQuestionText),
+            vcl::MsgKind::Confirmation, vcl::mbYesNo, this)
         != vcl::mrYes)
         return;
     if (!import && !WriteLastLocation(QString()))
@@ -213,20 +221,6 @@ void TQVMainForm::StatusBars1Click()
     const bool shown = Item("StatusBars1")->isChecked();
     QVStatusBar->setVisible(shown);
     UsersStatusBar->setVisible(shown);
-}
-
-void TQVMainForm::TransactionsViewMenuClick()
-{
-    ShowTransView = Item("TransactionsViewMenu")->isChecked();
-    if (Neighbours.Transactions)
-        Neighbours.Transactions->SetPaneVisibility();
-}
-
-void TQVMainForm::NetworkMessagesMenuClick()
-{
-    ShowNetMessages = Item("NetworkMessagesMenu")->isChecked();
-    if (Neighbours.Transactions)
-        Neighbours.Transactions->SetPaneVisibility();
 }
 
 // ---- Print ----
@@ -341,8 +335,8 @@ QString TQVMainForm::DealerText() const
     const auto value = [this](const char* name) { return vcl::Registry::ReadString(RootSection, name); };
     return LoadLangString(4018) + ": " + value("DealerName") + "\n\n" + LoadLangString(4019) + ": "
         + value("DealerAddress") + "\n" + LoadLangString(4020) + ": " + value("DealerPhone") + "\n"
-        + LoadLangString(4021) + ": " + value("DealerFAX") + "\n" + LoadLangString(4022) + ": " + value("DealerEMail")
-        + "\n" + LoadLangString(4023) + ": " + value("DealerWeb");
+        + LoadLangString(4021) + ": " + value("DealerFAX") + "\n" + LoadLangString(4022) + ": "
+        + value("DealerEMail") + "\n" + LoadLangString(4023) + ": " + value("DealerWeb");
 }
 
 void TQVMainForm::Dealer1Click()

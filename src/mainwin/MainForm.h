@@ -513,8 +513,6 @@ public:
     void SetArchiveOfferRefused(bool noAsk) override { TPreferences::NoAskTransArc = noAsk; }
     void SetPaneVisibility() override;
     void cBoxTransSelChange();
-    void TransactionsViewMenuClick();
-    void NetworkMessagesMenuClick();
     void CloseTransactionView1Click();
     void CloseNetworkMessageView1Click();
     void RzPageControl2Close(int index);
