@@ -186,7 +186,7 @@ TEST_F(TransFilterFormTest, EachChoiceGivesItsExpressionAndDescription)
 }
 
 // Off until the filter layer writes STR(field) in the field's own width.
-TEST_F(TransFilterFormTest, DISABLED_EachChoiceSelectsTheRowsOfPlainSql)
+TEST_F(TransFilterFormTest, EachChoiceSelectsTheRowsOfPlainSql)
 {
     for (const FilterCase& c : FilterCases()) {
         SCOPED_TRACE(c.name);
