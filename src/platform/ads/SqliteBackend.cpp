@@ -267,7 +267,17 @@ SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
     try {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        Exec("PRAGMA journal_mode=WAL");
+        // Switching a new database to WAL needs it alone for a moment, and SQLite answers "busy" at once
+        // to a second program opening it at that instant instead of waiting: try again within the
+        // busy time-out.
+        for (int waited = 0;; waited += 2) {
+            const int walRc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (walRc == SQLITE_OK)
+                break;
+            if ((walRc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs)
+                ThrowEngineError(db_, walRc, {});
+            sqlite3_sleep(2);
+        }
         Exec("PRAGMA synchronous=NORMAL");
         // Read the file through memory mapping and keep more pages: walks over large tables are
         // bound by page reads otherwise.
