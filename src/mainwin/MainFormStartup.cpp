@@ -95,8 +95,10 @@ void TQVMainForm::FormCreate()
                     return Fail(this, {});
                 first = answer->Password;
             }
-            DM->AdsDictionary1.Dictionary().SetUserPassword(kFirstOperator, first);
-            if (!commandLine.Given) {
+            // Another workstation starting at the same moment may have given it first: then this one
+            // logs in as usual.
+            const bool given = DM->AdsDictionary1.Dictionary().SetFirstPassword(kFirstOperator, first);
+            if (given && !commandLine.Given) {
                 user = kFirstOperator;
                 password = first;
                 loginKnown = true;

@@ -207,6 +207,19 @@ void TAdsDictionary::StorePassword(const QString& user, const QString& password)
         { hashed.salt, hashed.hash, hashed.iterations, user });
 }
 
+bool TAdsDictionary::SetFirstPassword(const QString& user, const QString& password)
+{
+    RequireAdministrator("set the passwords of users");
+    RequireUser(user);
+    if (password.isEmpty())
+        throw EAdsDatabaseError(AdsErrorKind::BadValue, "A password may not be empty");
+    const PasswordHash hashed = HashPassword(password);
+    return connection_.Execute("UPDATE __ads_users SET salt = ?, hash = ?, iterations = ? WHERE name = ? AND "
+                               "(hash IS NULL OR length(hash) = 0)",
+               { hashed.salt, hashed.hash, hashed.iterations, user })
+        > 0;
+}
+
 bool TAdsDictionary::HasUsablePassword(const QString& user)
 {
     Statement query(connection_, "SELECT length(hash) FROM __ads_users WHERE name = ?");
@@ -267,10 +280,14 @@ void TAdsDictionary::AddUserToGroup(const QString& user, const QString& group)
 {
     RequireAdministrator("change group membership");
     RequireUser(user);
-    Statement query(connection_, "SELECT 1 FROM __ads_groups WHERE name = ?");
-    query.BindText(1, group);
-    if (!query.Step())
-        throw EAdsDatabaseError(AdsErrorKind::BadName, QString("There is no group \"%1\"").arg(group));
+    {
+        // The read ends before the write: a read still open would hold its snapshot, and the write would
+        // then fail at once ("database is locked") after another workstation's commit.
+        Statement query(connection_, "SELECT 1 FROM __ads_groups WHERE name = ?");
+        query.BindText(1, group);
+        if (!query.Step())
+            throw EAdsDatabaseError(AdsErrorKind::BadName, QString("There is no group \"%1\"").arg(group));
+    }
     connection_.Execute(
         "INSERT INTO __ads_members(user_name, group_name) VALUES (?, ?) ON CONFLICT DO NOTHING",
         { user, group });

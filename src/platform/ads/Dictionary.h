@@ -51,6 +51,9 @@ public:
     QStringList Users();
     void SetUserPassword(const QString& user, const QString& password);
     bool HasUsablePassword(const QString& user);
+    // Gives a user without a usable password its first one, in one statement; false when the user has
+    // one already (another workstation starting at the same time gave it).
+    bool SetFirstPassword(const QString& user, const QString& password);
     QString UserDescription(const QString& user);
     void SetUserDescription(const QString& user, const QString& description);
 

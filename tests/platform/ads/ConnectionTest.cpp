@@ -64,6 +64,12 @@ TEST_P(ConnectionTest, TheAdministratorCreatesTheDatabaseAndUsersLogInWithTheirP
     dictionary.CreateUser("Ann", "s3cret!", "Guard");
     EXPECT_FALSE(dictionary.HasUsablePassword("ADMIN"));
     EXPECT_TRUE(dictionary.HasUsablePassword("ann"));
+    // Two first starts at once: only the first password given is kept.
+    EXPECT_TRUE(dictionary.SetFirstPassword("ADMIN", "first!"));
+    EXPECT_FALSE(dictionary.SetFirstPassword("ADMIN", "second!"));
+    EXPECT_FALSE(dictionary.SetFirstPassword("Ann", "other!"));
+    EXPECT_TRUE(dictionary.CheckPassword("ADMIN", "first!"));
+    EXPECT_TRUE(dictionary.CheckPassword("Ann", "s3cret!"));
 
     const auto connected = AdsErrorKind::Engine;
     EXPECT_EQ(ConnectAs(Place(), "Ann", "s3cret!"), connected);
