@@ -427,8 +427,7 @@ QString TfrmTransDb::FilterCaption() const
 
 void TfrmTransDb::SetFilterExpression(const QString& expression, const QString& caption)
 {
-    (ArchiveShown() ? ArchiveFilterExpr : LiveFilterExpr) = expression;
-    (ArchiveShown() ? ArchiveFilterText : LiveFilterText) = caption;
+    SetTransactionFilter(ArchiveShown(), expression, caption);
 }
 
 void TfrmTransDb::OpenUserTable()
