@@ -109,7 +109,7 @@ void Restore_VsCopy(benchmark::State& state)
 {
     Database& db = Shared();
     systembackup::TakeBackup(db.dm.TalvexConnection, db.folder.path(), db.backups.path(), true);
-    const QString backupFile = systembackup::BackupFileIn(db.backups.path());
+    const QString backupFile = systembackup::BackupFileIn(db.dm.TalvexConnection, db.backups.path());
     double restore = 0;
     double copy = 0;
     for (auto _ : state) {

@@ -188,7 +188,7 @@ bool TfrmBackup::RunRestore(const QString& folder)
     Status(LoadLangString(StartingRestoreText));
     Status(LoadLangString(RestoreSourceText) + folder);
     Status(LoadLangString(CheckingFilesText));
-    const systembackup::BackupCheck check = systembackup::CheckBackup(folder);
+    const systembackup::BackupCheck check = systembackup::CheckBackup(connection_, folder);
     if (check.refusal != systembackup::Refusal::None) {
         const QString why = LoadLangString(RefusalText(check.refusal));
         Failed(ImportMode ? ImportFailedText : RestoreFailedText, why);

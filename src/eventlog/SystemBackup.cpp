@@ -102,9 +102,9 @@ namespace {
 
 } // namespace
 
-QString BackupFileIn(const QString& folder)
+QString BackupFileIn(const ads::TAdsConnection& connection, const QString& folder)
 {
-    return QDir(folder).filePath(ads::kDatabaseFileName);
+    return QDir(folder).filePath(ads::BackupFileName(connection));
 }
 
 bool IsTransactionTable(const QString& sqlTable)
@@ -150,31 +150,15 @@ bool IsDatabaseFolder(const QString& chosen, const QString& databaseFolder)
 void TakeBackup(ads::TAdsConnection& connection, const QString& databaseFolder, const QString& folder,
     bool withTransactions)
 {
-    const QString file = BackupFileIn(folder);
-    const QString fresh = file + ".new";
-    QFile::remove(fresh);
-    try {
-        ads::BackupDatabase(connection, fresh);
-        QFile::setPermissions(fresh, OwnerOnly);
-        if (!withTransactions)
-            ads::LeaveTablesOut(fresh, IsTransactionTable);
-    } catch (...) {
-        QFile::remove(fresh);
-        throw;
-    }
-    QFile::remove(file);
-    if (!QFile::rename(fresh, file)) {
-        QFile::remove(fresh);
-        throw std::runtime_error(QString("Cannot write %1").arg(file).toStdString());
-    }
+    ads::BackupDatabase(connection, BackupFileIn(connection, folder), withTransactions ? ads::TableRule {} : IsTransactionTable);
     const QString siteKey = QDir(databaseFolder).filePath(kSiteKeyFile);
     if (QFileInfo::exists(siteKey))
         CopyOwnerOnly(siteKey, QDir(folder).filePath(kSiteKeyFile));
 }
 
-BackupCheck CheckBackup(const QString& folder)
+BackupCheck CheckBackup(const ads::TAdsConnection& connection, const QString& folder)
 {
-    const ads::BackupFileFacts facts = ads::InspectBackupFile(BackupFileIn(folder));
+    const ads::BackupFileFacts facts = ads::InspectBackupFile(connection, BackupFileIn(connection, folder));
     BackupCheck check;
     if (!facts.Exists)
         check.refusal = Refusal::NoFile;
@@ -190,7 +174,7 @@ BackupCheck CheckBackup(const QString& folder)
 
 RestoreOutcome RestoreBackup(ads::TAdsConnection& connection, const RestoreRequest& request)
 {
-    const bool withTransactions = request.withTransactions && CheckBackup(request.folder).hasTransactions;
+    const bool withTransactions = request.withTransactions && CheckBackup(connection, request.folder).hasTransactions;
     RestoreOutcome outcome;
     ads::StagedRestoreSteps steps;
     steps.KeepLive = [&](const QString& table) {
@@ -202,7 +186,7 @@ RestoreOutcome RestoreBackup(ads::TAdsConnection& connection, const RestoreReque
         if (request.beforeSwap)
             request.beforeSwap();
     };
-    ads::RestoreDatabaseStaged(connection, BackupFileIn(request.folder), steps);
+    ads::RestoreDatabaseStaged(connection, BackupFileIn(connection, request.folder), steps);
 
     const QString siteKey = QDir(request.folder).filePath(kSiteKeyFile);
     if (QFileInfo::exists(siteKey))

@@ -1,7 +1,7 @@
 #pragma once
-// System backup, restore and import of a Local database. A backup is one online copy of the database in
-// the chosen folder under the database's file name, beside a copy of the site key file when there is
-// one; both readable by their owner only. Restore and import read such a copy back after checking it,
+// System backup, restore and import of the program's database. A backup is one online copy of the
+// database in the chosen folder (a copy of a Local database's file, an archive of a Remote one), beside
+// a copy of the site key file when there is one; both readable by their owner only. Restore and import read such a copy back after checking it,
 // keep what must stay as it is in the live database, clear the connection state and swap the result in
 // at once; a refused or failed run changes nothing.
 #include <QString>
@@ -16,8 +16,8 @@ namespace systembackup {
 
 inline constexpr const char* kSiteKeyFile = "siteKey.ini";
 
-// The backup file in a folder.
-QString BackupFileIn(const QString& folder);
+// The backup file of the connection's database in a folder.
+QString BackupFileIn(const ads::TAdsConnection& connection, const QString& folder);
 
 // The tables that travel together with the transactions: the transaction table, the archive list and
 // the archives.
@@ -52,7 +52,7 @@ struct BackupCheck {
     // The backup holds the transactions.
     bool hasTransactions = false;
 };
-BackupCheck CheckBackup(const QString& folder);
+BackupCheck CheckBackup(const ads::TAdsConnection& connection, const QString& folder);
 
 struct RestoreRequest {
     QString folder;

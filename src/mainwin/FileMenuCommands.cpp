@@ -30,10 +30,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <stdexcept>
 
 namespace {
 
@@ -46,8 +49,8 @@ constexpr int NoBackupText = 4928;
 constexpr int NoRestoreText = 4929;
 constexpr int NoImportText = 4930;
 constexpr int NoRemoteConnectionsText = 4931;
-constexpr int ServerBackupLaterText = 4927;
-constexpr int ServerRestoreLaterText = 4934;
+constexpr int ServerBackupDoneText = 4434;
+constexpr int BackupFailedText = 211;
 constexpr int BackupQuestionText = 4012;
 constexpr int BackupCompleteText = 529;
 constexpr int RestoreQuestionText = 17;
@@ -121,7 +124,7 @@ void TQVMainForm::SystemBackupCommand()
     if (!MayRun(AdminPriv <= PrivPartial, NoBackupText))
         return;
     if (DM && DM->TalvexConnection.ConnectionType() == "Remote") {
-        vcl::ShowMessage(LoadLangString(ServerBackupLaterText), this);
+        ServerBackup();
         return;
     }
     const QString question = LoadLangString(BackupQuestionText)
@@ -137,6 +140,43 @@ void TQVMainForm::SystemBackupCommand()
         return;
     BackupDone = true;
     LogActivity(LoadLangString(BackupCompleteText));
+}
+
+// A database on a server is backed up by the data layer's backup procedure into the folder "Backup" of
+// the database folder, while the progress bar shows and the periodic work keeps away. The archive is
+// written by this workstation, so the folder needs no network name.
+void TQVMainForm::ServerBackup()
+{
+    const QString path = DatabaseFolder + "Backup";
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    jobProgress->setRange(0, 100);
+    jobProgress->setValue(0);
+    ShowJobProgress();
+    QCoreApplication::processEvents();
+    BulkOperationBusy = true;
+    QString failure;
+    try {
+        if (!QDir().mkpath(path))
+            throw std::runtime_error(QString("Cannot create the folder %1").arg(path).toStdString());
+        if (!DM->AdsConnectProc.IsConnected())
+            DM->AdsConnectProc.Connect();
+        DM->QTable.Close();
+        DM->QTable.SetSQL("EXECUTE PROCEDURE sp_BackupDatabase( ?, '' );");
+        DM->QTable.SetParams({ path });
+        DM->QTable.ExecSQL();
+        jobProgress->setValue(100);
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    BulkOperationBusy = false;
+    HideJobProgress();
+    QApplication::restoreOverrideCursor();
+    if (failure.isEmpty()) {
+        vcl::ShowMessage(LoadLangString(ServerBackupDoneText) + path, this);
+        return;
+    }
+    LogActivity(LoadLangString(BackupFailedText) + " " + failure);
+    vcl::MessageDlg(LoadLangString(BackupFailedText) + "\n" + failure, vcl::MsgKind::Error, vcl::mbOK, this);
 }
 
 void TQVMainForm::SystemRestore1Click()
@@ -176,10 +216,6 @@ void TQVMainForm::ReplaceDatabase(bool import)
 {
     if (!MayRun(AdminPriv == PrivFull, import ? NoImportText : NoRestoreText))
         return;
-    if (DM && DM->TalvexConnection.ConnectionType() == "Remote") {
-        vcl::ShowMessage(LoadLangString(ServerRestoreLaterText), this);
-        return;
-    }
     if (vcl::MessageDlg(LoadLangString(import ? ImportQuestionText : RestoreQuestionText),
             vcl::MsgKind::Confirmation, vcl::mbYesNo, this)
         != vcl::mrYes)

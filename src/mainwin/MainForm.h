@@ -611,6 +611,7 @@ private:
     // True when allowed; otherwise "Operators of the '<group>" + refusalId is shown.
     bool MayRun(bool allowed, int refusalId);
     void ReplaceDatabase(bool import);
+    void ServerBackup();
     void StopForDatabaseReplace();
     // Bytes arriving on a link have its messages handed out at once, between the pump's ticks; the pump
     // and these hand-outs never run inside one another (LinkArrivals.cpp).

@@ -1,6 +1,6 @@
-// System backup, restore and import on real databases in temporary folders: every table kind goes out
-// and comes back, what a restore keeps of the live database, the connection state it clears, and the
-// backups it refuses without changing anything.
+// System backup, restore and import on real databases of both kinds (in temporary folders, and on the
+// tests' own database server): every table kind goes out and comes back, what a restore keeps of the
+// live database, the connection state it clears, and the backups it refuses without changing anything.
 #include "eventlog/BackupForm.h"
 #include "eventlog/SystemBackup.h"
 
@@ -8,11 +8,12 @@
 #include "data/DownloadLists.h"
 #include "data/SchemaUpgrade.h"
 #include "data/TableRestructure.h"
+#include "support/PgServer.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Dictionary.h"
-#include "platform/ads/SqliteBackend.h"
+#include "platform/ads/Query.h"
 #include "platform/ads/StagedRestore.h"
 #include "platform/ads/Table.h"
 #include "platform/ads/TableNames.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -42,36 +44,50 @@ using ads::TAdsUserTable;
 // The connection columns a restore clears, left out of the comparisons.
 const QStringList ConnectionColumns { "CONNECTED", "CONNECT_BY", "CONNECT_WS", "CONNECT_HB", "COM_HANDEL", "PC_LOGIN" };
 
-// A row checksum per table of the database (the engine's own tables aside).
+bool IsRemote(const ads::TAdsConnection& connection)
+{
+    return connection.ServerType() == ads::TAdsServerType::Remote;
+}
+
+QStringList Column(ads::TAdsConnection& connection, const QString& sql)
+{
+    ads::TAdsQuery query(connection, sql);
+    query.Open();
+    QStringList values;
+    for (query.First(); !query.Eof(); query.Next())
+        values << query.Fields(0).AsString();
+    return values;
+}
+
+// A checksum of the rows of every table of the database (the engines' and the data layer's own tables
+// aside), whatever order the rows are stored in.
 Checksums TableChecksums(ads::TAdsConnection& connection, const QStringList& skipColumns = {})
 {
-    sqlite3* db = ads::SqliteHandle(connection);
-    QStringList tables;
-    sqlite3_stmt* list = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%'", -1, &list,
-        nullptr);
-    while (sqlite3_step(list) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-    sqlite3_finalize(list);
+    const QStringList tables = Column(connection,
+        IsRemote(connection) ? "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                               " WHERE c.relkind = 'r' AND n.nspname = current_schema() AND c.relname <> '__ads_layout'"
+                             : "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
     Checksums sums;
     for (const QString& table : tables) {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        sqlite3_stmt* rows = nullptr;
-        const QByteArray sql = QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table).toUtf8();
-        sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr);
-        qint64 count = 0;
-        while (sqlite3_step(rows) == SQLITE_ROW) {
-            ++count;
-            for (int c = 0; c < sqlite3_column_count(rows); ++c) {
-                if (skipColumns.contains(QString::fromUtf8(sqlite3_column_name(rows, c))))
+        if (table.startsWith("__ads", Qt::CaseInsensitive))
+            continue;
+        ads::TAdsQuery rows(connection, QString("SELECT * FROM \"%1\"").arg(table));
+        rows.Open();
+        QStringList digests;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            for (int c = 0; c < rows.FieldCount(); ++c) {
+                ads::TAdsField& field = rows.Fields(c);
+                if (skipColumns.contains(field.FieldName(), Qt::CaseInsensitive))
                     continue;
-                hash.addData(QByteArray::number(sqlite3_column_type(rows, c)));
-                hash.addData(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(rows, c)), sqlite3_column_bytes(rows, c)));
+                hash.addData(field.IsNull() ? QByteArray("null") : field.AsString().toUtf8());
                 hash.addData("|");
             }
+            digests << hash.result().toHex();
         }
-        sqlite3_finalize(rows);
-        sums.insert(table.toUpper(), QByteArray::number(count) + ":" + hash.result().toHex());
+        digests.sort();
+        sums.insert(table.toUpper(), QByteArray::number(digests.size()) + ":"
+                + QCryptographicHash::hash(digests.join(',').toUtf8(), QCryptographicHash::Sha1).toHex());
     }
     return sums;
 }
@@ -86,14 +102,21 @@ void AddRow(ads::TAdsConnection& connection, const QString& table, const QVarian
     t.Post();
 }
 
-// A database in a folder with its dictionary, as the program starts on it.
+// A database with its dictionary, as the program starts on it: in a folder, or on the server when a
+// connection string is given.
 struct Database {
-    explicit Database(const QString& folder)
+    explicit Database(const QString& folder, const QString& server = {})
     {
         dm = std::make_unique<TDM>();
         for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder);
+            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon }) {
+            if (server.isEmpty()) {
+                connection->SetConnectPath(folder);
+            } else {
+                connection->SetServerType(ads::TAdsServerType::Remote);
+                connection->SetServerConnection(server);
+            }
+        }
         dm->DeliverDictionary();
         dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
         dm->TalvexConnection.Connect();
@@ -132,21 +155,32 @@ bool Kept(const QString& table, bool transactions, bool import)
         || (transactions && systembackup::IsTransactionTable(table)) || (import && systembackup::IsImportKeptTable(table));
 }
 
-class SystemBackupTest : public ::testing::Test {
+class SystemBackupTest : public ::testing::TestWithParam<ads::TAdsServerType> {
 protected:
     // Takes a backup of a filled source database, then starts a fresh live database with rows of its own.
     void SetUp() override
     {
+        if (GetParam() == ads::TAdsServerType::Remote) {
+            PgServer& server = PgServer::Instance();
+            if (!server.Available())
+                GTEST_SKIP() << "Remote backend skipped: " << server.Reason().toStdString();
+            sourceServer = server.NewDatabase();
+            liveServer = server.NewDatabase();
+        }
         {
-            Database source(sourceFolder.path());
+            Database source = Source();
             FillEveryTableKind(source.connection(), "src");
             ASSERT_NO_THROW(systembackup::TakeBackup(source.connection(), sourceFolder.path(), backupFolder.path(), true));
             sourceSums = TableChecksums(source.connection(), ConnectionColumns);
         }
-        live = std::make_unique<Database>(liveFolder.path());
+        live = std::make_unique<Database>(liveFolder.path(), liveServer);
         FillEveryTableKind(live->connection(), "live");
         liveSums = TableChecksums(live->connection());
     }
+
+    bool Remote() const { return !liveServer.isEmpty(); }
+    Database Source() { return Database(sourceFolder.path(), sourceServer); }
+    QString BackupFile(const QString& folder) { return systembackup::BackupFileIn(live->connection(), folder); }
 
     systembackup::RestoreOutcome Restore(bool withTransactions, bool import)
     {
@@ -167,11 +201,18 @@ protected:
     }
 
     TempFolder sourceFolder, backupFolder, liveFolder;
+    QString sourceServer, liveServer;
     std::unique_ptr<Database> live;
     Checksums sourceSums, liveSums, liveConnectionFree;
 };
 
-TEST_F(SystemBackupTest, EveryTableKindComesBackButTheKeptOnesAndTheConnectionState)
+INSTANTIATE_TEST_SUITE_P(Backends, SystemBackupTest,
+    ::testing::Values(ads::TAdsServerType::Local, ads::TAdsServerType::Remote),
+    [](const ::testing::TestParamInfo<ads::TAdsServerType>& info) {
+        return std::string(info.param == ads::TAdsServerType::Remote ? "Remote" : "Local");
+    });
+
+TEST_P(SystemBackupTest, EveryTableKindComesBackButTheKeptOnesAndTheConnectionState)
 {
     liveConnectionFree = TableChecksums(live->connection(), ConnectionColumns);
     const auto outcome = Restore(true, false);
@@ -194,10 +235,12 @@ TEST_F(SystemBackupTest, EveryTableKindComesBackButTheKeptOnesAndTheConnectionSt
     // The operators stay those of the live database.
     EXPECT_TRUE(c.Dictionary().UserExists("OP_live"));
     EXPECT_FALSE(c.Dictionary().UserExists("OP_src"));
-    EXPECT_FALSE(QDir(ads::StagingFolder(c)).exists());
+    if (!Remote()) {
+        EXPECT_FALSE(QDir(ads::StagingFolder(c)).exists());
+    }
 }
 
-TEST_F(SystemBackupTest, WithoutTheTransactionsTheLiveOnesStay)
+TEST_P(SystemBackupTest, WithoutTheTransactionsTheLiveOnesStay)
 {
     liveConnectionFree = TableChecksums(live->connection(), ConnectionColumns);
     // Declined at the restore.
@@ -206,17 +249,17 @@ TEST_F(SystemBackupTest, WithoutTheTransactionsTheLiveOnesStay)
 
     // Left out of the backup: the file holds no transactions, and the restore keeps the live ones.
     {
-        Database source(sourceFolder.path());
+        Database source = Source();
         systembackup::TakeBackup(source.connection(), sourceFolder.path(), backupFolder.path(), false);
     }
-    const auto check = systembackup::CheckBackup(backupFolder.path());
+    const auto check = systembackup::CheckBackup(live->connection(), backupFolder.path());
     EXPECT_EQ(check.refusal, systembackup::Refusal::None);
     EXPECT_FALSE(check.hasTransactions);
     Restore(true, false);
     ExpectRestored(true, false);
 }
 
-TEST_F(SystemBackupTest, ImportKeepsTheDownloadTablesAndCardSendArchives)
+TEST_P(SystemBackupTest, ImportKeepsTheDownloadTablesAndCardSendArchives)
 {
     liveConnectionFree = TableChecksums(live->connection(), ConnectionColumns);
     Restore(true, true);
@@ -224,24 +267,26 @@ TEST_F(SystemBackupTest, ImportKeepsTheDownloadTablesAndCardSendArchives)
     EXPECT_TRUE(liveConnectionFree.contains(ads::UserTableName(TAdsUserTable::SendArchive, "North")));
 }
 
-TEST_F(SystemBackupTest, AFailureBeforeTheSwapChangesNothing)
+TEST_P(SystemBackupTest, AFailureBeforeTheSwapChangesNothing)
 {
     systembackup::RestoreRequest request { backupFolder.path(), liveFolder.path(), false, true,
         [] { throw std::runtime_error("disk full"); } };
     EXPECT_THROW(systembackup::RestoreBackup(live->connection(), request), std::runtime_error);
     EXPECT_EQ(TableChecksums(live->connection()), liveSums);
-    EXPECT_FALSE(QDir(ads::StagingFolder(live->connection())).exists());
+    if (!Remote()) {
+        EXPECT_FALSE(QDir(ads::StagingFolder(live->connection())).exists());
+    }
 }
 
-TEST_F(SystemBackupTest, TheBackupIsReadableByItsOwnerOnlyAndCarriesTheSiteKey)
+TEST_P(SystemBackupTest, TheBackupIsReadableByItsOwnerOnlyAndCarriesTheSiteKey)
 {
-    Database source(sourceFolder.path());
+    Database source = Source();
     QFile key(QDir(sourceFolder.path()).filePath("siteKey.ini"));
     ASSERT_TRUE(key.open(QIODevice::WriteOnly));
     key.write("[Key]\nValue=1234\n");
     key.close();
     systembackup::TakeBackup(source.connection(), sourceFolder.path(), backupFolder.path(), true);
-    for (const QString& name : { systembackup::BackupFileIn(backupFolder.path()), backupFolder.file("siteKey.ini") }) {
+    for (const QString& name : { BackupFile(backupFolder.path()), backupFolder.file("siteKey.ini") }) {
         EXPECT_EQ(QFile::permissions(name) & 0x0FFF & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
             QFile::Permissions()) << name.toStdString();
     }
@@ -249,34 +294,45 @@ TEST_F(SystemBackupTest, TheBackupIsReadableByItsOwnerOnlyAndCarriesTheSiteKey)
     EXPECT_EQ(QFile(QDir(liveFolder.path()).filePath("siteKey.ini")).size(), key.size());
 }
 
-// Writes a backup file changed by change into a folder of its own.
+// Writes a copy of a backup file, changed by change.
 void ChangeBackup(const QString& from, const QString& to, const std::function<void(QByteArray&)>& change)
 {
-    QFile in(systembackup::BackupFileIn(from));
+    QFile in(from);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QByteArray bytes = in.readAll();
     change(bytes);
-    QFile out(systembackup::BackupFileIn(to));
+    QFile out(to);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes);
 }
 
-void RunSql(const QString& file, const char* sql)
+// A backup of a database that is not one of this program: a file of the embedded engine, or an
+// archive of an empty server database.
+void ForeignBackup(const QString& file, bool remote)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    if (!remote) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes(x TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        return;
+    }
+    QProcess dump;
+    dump.start(PgServer::Instance().BinFolder() + "/pg_dump",
+        { "--format=custom", "--file=" + file, "--dbname=" + PgServer::Instance().NewDatabase() });
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
 }
 
-TEST_F(SystemBackupTest, TheDialogRefusesWhatItCannotReadBackAndChangesNothing)
+TEST_P(SystemBackupTest, TheDialogRefusesWhatItCannotReadBackAndChangesNothing)
 {
     struct Case {
         const char* name;
-        std::function<void(const QString& folder)> make;
+        std::function<void(const QString& file)> make;
         int text;
+        bool localOnly = false;
     };
-    const QString good = backupFolder.path();
+    const QString good = BackupFile(backupFolder.path());
     const Case cases[] = {
         { "truncated", [&](const QString& f) { ChangeBackup(good, f, [](QByteArray& b) { b.truncate(b.size() * 3 / 4); }); }, 4922 },
         { "flipped bytes",
@@ -287,25 +343,26 @@ TEST_F(SystemBackupTest, TheDialogRefusesWhatItCannotReadBackAndChangesNothing)
                         b[2 * page + i] = char(~b[2 * page + i]);
                 });
             },
-            4922 },
+            4922, true },
         { "text file", [&](const QString& f) { ChangeBackup(good, f, [](QByteArray& b) { b = "Locations and readers\n"; }); }, 4922 },
-        { "another program's database", [&](const QString& f) { RunSql(systembackup::BackupFileIn(f), "CREATE TABLE notes(x TEXT)"); }, 4923 },
+        { "another program's database", [&](const QString& f) { ForeignBackup(f, Remote()); }, 4923 },
         { "newer layout",
             [&](const QString& f) {
-                ChangeBackup(good, f, [](QByteArray&) {});
-                RunSql(systembackup::BackupFileIn(f),
-                    QString("INSERT OR REPLACE INTO __ads_dictionary VALUES ('property:%1', '%2')")
-                        .arg(kSchemaVersionProperty).arg(kSchemaVersion + 1).toUtf8().constData());
+                Database source = Source();
+                source.connection().Dictionary().SetProperty(kSchemaVersionProperty, QString::number(kSchemaVersion + 1));
+                systembackup::TakeBackup(source.connection(), sourceFolder.path(), QFileInfo(f).path(), true);
             },
             4924 },
         { "no file", [](const QString&) {}, 4921 },
         { "the database folder", {}, 548 },
     };
     for (const Case& c : cases) {
+        if (c.localOnly && Remote())
+            continue;
         SCOPED_TRACE(c.name);
         TempFolder folder;
         if (c.make)
-            c.make(folder.path());
+            c.make(BackupFile(folder.path()));
         vcl::MessageBoxRecorder boxes;
         boxes.Answer(vcl::mrYes);
         TfrmBackup dialog(live->connection(), liveFolder.path());
@@ -318,7 +375,7 @@ TEST_F(SystemBackupTest, TheDialogRefusesWhatItCannotReadBackAndChangesNothing)
     }
 }
 
-TEST_F(SystemBackupTest, TheDialogRestoresAfterTheTransactionQuestion)
+TEST_P(SystemBackupTest, TheDialogRestoresAfterTheTransactionQuestion)
 {
     liveConnectionFree = TableChecksums(live->connection(), ConnectionColumns);
     vcl::MessageBoxRecorder boxes;
@@ -344,7 +401,7 @@ TEST_F(SystemBackupTest, TheDialogRestoresAfterTheTransactionQuestion)
     EXPECT_EQ(vcl::Registry::ReadString("Config", "Backup path"), liveFolder.path());
 }
 
-TEST_F(SystemBackupTest, TheDialogBacksUpWithOrWithoutTheTransactions)
+TEST_P(SystemBackupTest, TheDialogBacksUpWithOrWithoutTheTransactions)
 {
     for (const int answer : { vcl::mrYes, vcl::mrNo }) {
         TempFolder target;
@@ -356,7 +413,7 @@ TEST_F(SystemBackupTest, TheDialogBacksUpWithOrWithoutTheTransactions)
         EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4110) });
         EXPECT_EQ(dialog.StatusLines.last(), LoadLangString(529));
         EXPECT_EQ(vcl::Registry::ReadString("Config", "Backup path"), target.path());
-        const auto check = systembackup::CheckBackup(target.path());
+        const auto check = systembackup::CheckBackup(live->connection(), target.path());
         EXPECT_EQ(check.refusal, systembackup::Refusal::None);
         EXPECT_EQ(check.hasTransactions, answer == vcl::mrYes);
     }

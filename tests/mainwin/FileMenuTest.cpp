@@ -9,11 +9,13 @@
 #include "services/PreferencesDialogServices.h"
 #include "services/SiteTreeNodes.h"
 #include "support/QtPrinters.h"
+#include "support/PgServer.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Connection.h"
+#include "platform/ads/TableNames.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
@@ -22,6 +24,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
@@ -46,19 +51,29 @@ struct RecordingPreferences : PreferencesDialogServices {
     }
 };
 
+// The program's data module on a database in a folder, or on the server when a connection string is given.
+std::unique_ptr<TDM> OpenModule(const QString& folder, const QString& server = {})
+{
+    auto module = std::make_unique<TDM>();
+    for (ads::TAdsConnection* connection :
+        { &module->AdsDictionary1, &module->TalvexConnection, &module->AdsConnectProc, &module->adsFreeCon }) {
+        if (server.isEmpty()) {
+            connection->SetConnectPath(folder);
+        } else {
+            connection->SetServerType(ads::TAdsServerType::Remote);
+            connection->SetServerConnection(server);
+        }
+    }
+    module->DeliverDictionary();
+    module->TalvexConnection.SetUsername(ads::kAdministratorUser);
+    module->TalvexConnection.Connect();
+    DM = module.get();
+    return module;
+}
+
 struct FileMenuTest : ::testing::Test {
     TempFolder folder;
-    std::unique_ptr<TDM> dm = [this] {
-        auto module = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &module->AdsDictionary1, &module->TalvexConnection, &module->AdsConnectProc, &module->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        module->DeliverDictionary();
-        module->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        module->TalvexConnection.Connect();
-        DM = module.get();
-        return module;
-    }();
+    std::unique_ptr<TDM> dm = OpenModule(folder.path());
     vcl::TestClock clock;
     NeighbourScope neighbours;
     RecordingPreferences preferences;
@@ -189,6 +204,46 @@ TEST_F(FileMenuTest, TheBackupCountsAsDoneOnlyWhenTheDialogRanAndWorked)
         EXPECT_EQ(neighbours.activityLog.lines, worked ? QStringList { LoadLangString(529) } : QStringList());
     }
     EXPECT_EQ(neighbours.transactions.calls, (QStringList { "ShowSystemBackup 0", "ShowSystemBackup 0" }));
+}
+
+TEST_F(FileMenuTest, OnAServerTheBackupGoesIntoTheBackupFolderAndRestoreUsesTheDialog)
+{
+    PgServer& server = PgServer::Instance();
+    if (!server.Available())
+        GTEST_SKIP() << "Remote backend skipped: " << server.Reason().toStdString();
+    std::unique_ptr<TDM> remote = OpenModule(folder.path(), server.NewDatabase());
+    form.AdminPriv = PrivPartial;
+    form.DatabaseFolder = folder.path() + "/";
+    form.SystemBackup1Click();
+    const QString path = folder.path() + "/Backup";
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4434) + path });
+    EXPECT_TRUE(QFileInfo(QDir(path).filePath(ads::kServerBackupFileName)).isFile());
+    EXPECT_FALSE(form.BulkOperationBusy);
+    EXPECT_FALSE(form.jobProgress->isVisible());
+    EXPECT_FALSE(form.BackupDone);
+    EXPECT_TRUE(neighbours.transactions.calls.isEmpty());
+
+    // A backup folder that cannot be made: the failure is shown and logged, nothing counts as done.
+    boxes.Clear();
+    folder.write("blocked", "a file");
+    form.DatabaseFolder = folder.path() + "/blocked/";
+    form.SystemBackup1Click();
+    ASSERT_EQ(boxes.Texts().size(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(LoadLangString(211) + "\n")) << boxes.Texts()[0].toStdString();
+    ASSERT_EQ(neighbours.activityLog.lines.size(), 1);
+    EXPECT_TRUE(neighbours.activityLog.lines[0].startsWith(LoadLangString(211)));
+    EXPECT_FALSE(form.BulkOperationBusy);
+    EXPECT_FALSE(form.BackupDone);
+
+    // Restore and import go through the backup dialog, as on a Local database.
+    for (const bool import : { false, true }) {
+        form.AdminPriv = PrivFull;
+        neighbours.transactions.calls.clear();
+        boxes.Answer(vcl::mrYes);
+        import ? form.ImportData1Click() : form.SystemRestore1Click();
+        EXPECT_TRUE(neighbours.transactions.calls.contains(QString("ShowSystemBackup %1").arg(import ? 2 : 1)));
+    }
+    DM = dm.get();
 }
 
 TEST_F(FileMenuTest, PrintGoesByTheFocusedNodeOrRowElseByThePageShown)

@@ -105,8 +105,10 @@ public:
     // connection's hold conflicts.
     virtual bool ChangeLock(const QString& key, int from, int to) = 0;
 
-    // Writes a consistent copy of the database to file / replaces the database with such a copy.
-    virtual void Backup(const QString& file) = 0;
+    // Writes a consistent copy of the database into file (an empty file made for it), without the
+    // tables leaveOut names (SQL names, upper case; none when it is empty) / replaces the database
+    // with such a copy.
+    virtual void Backup(const QString& file, const std::function<bool(const QString& sqlTable)>& leaveOut) = 0;
     virtual void Restore(const QString& file) = 0;
 };
 

@@ -5,8 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
@@ -80,7 +78,6 @@ namespace {
     // The layout version: a one-row table whose counter every statement that creates, changes or
     // drops a table raises within its own transaction, so that the new value is seen exactly when
     // the change is. Backups leave it out and restores raise it: it belongs to the live database.
-    constexpr const char* kLayoutTable = "__ads_layout";
     constexpr const char* kRaiseLayout = "UPDATE __ads_layout SET version = version + 1 RETURNING version";
     // Run after a statement that writes, in the same exchange and transaction: fails (division by
     // zero) when the layout moved from the version the statement was prepared at. The statement's
@@ -676,7 +673,7 @@ PgBackend::PgBackend(const QString& connectionString)
         throw EAdsDatabaseError(AdsErrorKind::Engine, "Cannot connect to the database server: " + message);
     }
     try {
-        Exec("SET client_min_messages = warning");
+        Exec("SET client_min_messages = warning; SET client_encoding = 'UTF8'");
         Exec(QString("BEGIN; %1; %2 COMMIT").arg(kSchemaLock, QString::fromUtf8(kDatabaseObjects)));
         PGresult* check = PQprepare(conn_, kLayoutCheckName, kLayoutCheck, 0, nullptr);
         const bool prepared = PQresultStatus(check) == PGRES_COMMAND_OK;
@@ -727,6 +724,11 @@ void PgBackend::Exec(const QString& sql)
 // Runs a query of the backend's own with text parameters; the first value of its first row.
 QString PgBackend::QueryText(const QString& sql, const QStringList& params)
 {
+    return QueryColumn(sql, params).value(0);
+}
+
+QStringList PgBackend::QueryColumn(const QString& sql, const QStringList& params)
+{
     std::vector<QByteArray> bytes;
     std::vector<const char*> pointers;
     for (const QString& param : params)
@@ -735,16 +737,17 @@ QString PgBackend::QueryText(const QString& sql, const QStringList& params)
         pointers.push_back(b.constData());
     PGresult* result = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(params.size()), nullptr,
         pointers.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const QString message = ResultMessage(result, conn_);
         PQclear(result);
         Fail(message);
     }
-    QString value;
-    if (PQntuples(result) > 0 && !PQgetisnull(result, 0, 0))
-        value = QString::fromUtf8(PQgetvalue(result, 0, 0));
+    QStringList values;
+    for (int row = 0; status == PGRES_TUPLES_OK && row < PQntuples(result); ++row)
+        values << QString::fromUtf8(PQgetvalue(result, row, 0));
     PQclear(result);
-    return value;
+    return values;
 }
 
 BackendStatement* PgBackend::Borrow(const QString& sql)
@@ -931,6 +934,12 @@ void PgBackend::LayoutRaised(quint64 version)
     declared_.clear();
 }
 
+void PgBackend::RaiseLayout()
+{
+    LayoutRaised(QueryText(kRaiseLayout, {}).toULongLong());
+    ++ownChanges_;
+}
+
 bool PgBackend::ChangeLock(const QString& key, int from, int to)
 {
     const QString number = QString::number(LockKey(key));
@@ -956,80 +965,6 @@ bool PgBackend::ChangeLock(const QString& key, int from, int to)
     else if (from == kLockShared)
         call("pg_advisory_unlock_shared");
     return true;
-}
-
-namespace {
-
-    // Runs one of the server's tools; raises with its own message when it fails.
-    void RunTool(const QString& program, const QStringList& arguments, const QString& what)
-    {
-        QString path = program;
-        const QString bin = qEnvironmentVariable("TALVEX_PG_BIN");
-        if (!bin.isEmpty() && QFileInfo(bin + "/" + program).isExecutable())
-            path = bin + "/" + program;
-        QProcess process;
-        process.start(path, arguments);
-        if (!process.waitForStarted(30000))
-            throw EAdsDatabaseError(AdsErrorKind::Io, QString("%1: %2 cannot be started").arg(what, program));
-        process.waitForFinished(-1);
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            const QString message = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-            throw EAdsDatabaseError(AdsErrorKind::Io, QString("%1: %2").arg(what, message.isEmpty() ? program + " failed" : message));
-        }
-    }
-
-} // namespace
-
-void PgBackend::Backup(const QString& target)
-{
-    const QString partial = target + ".part";
-    QFile::remove(partial);
-    try {
-        RunTool("pg_dump",
-            { "--format=custom", QString("--exclude-table=%1").arg(kLayoutTable), "--file=" + partial,
-                "--dbname=" + connectionString_ },
-            QString("Backup to %1 failed").arg(target));
-    } catch (...) {
-        QFile::remove(partial);
-        throw;
-    }
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        throw EAdsDatabaseError(AdsErrorKind::Io, QString("Cannot write the backup file %1").arg(target));
-    }
-}
-
-void PgBackend::Restore(const QString& file)
-{
-    const QString what = QString("Restore from %1 failed").arg(file);
-    // An archive the tool cannot read is refused before anything changes.
-    RunTool("pg_restore", { "--list", file }, what);
-    // The archive as statements, in full before any of them runs: a tool that fails halfway leaves
-    // the live database as it was.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        throw EAdsDatabaseError(AdsErrorKind::Io, QString("%1: no room for the restore's statements").arg(what));
-    const QString script = scratch.filePath("restore.sql");
-    RunTool("pg_restore", { "--clean", "--if-exists", "--no-owner", "--no-privileges", "--file=" + script, file }, what);
-    // One transaction drops every table of the live database, so that tables made after the backup
-    // do not outlive the restore, raises the layout version and runs the archive's statements; a
-    // failure undoes all of it.
-    const QString dropTables = R"sql(DO $do$ DECLARE t record; BEGIN
-  FOR t IN SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
-           WHERE c.relkind IN ('r', 'p') AND n.nspname = current_schema() AND c.relname <> '__ads_layout' LOOP
-    EXECUTE format('DROP TABLE %I', t.relname);
-  END LOOP;
-END $do$)sql";
-    RunTool("psql",
-        { "--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction",
-            "--dbname=" + connectionString_,
-            // The raise comes before the archive's statements, which empty the search path.
-            "--command=" + dropTables, QString("--command=%1").arg(kRaiseLayout), "--file=" + script },
-        what);
-    LearnLayoutVersion();
-    declared_.clear();
-    ++ownChanges_;
 }
 
 } // namespace ads

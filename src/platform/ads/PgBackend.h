@@ -18,6 +18,10 @@ struct pg_conn;
 
 namespace ads {
 
+class TAdsConnection;
+struct BackupFileFacts;
+struct StagedRestoreSteps;
+
 class PgBackend : public Backend {
 public:
     // Connects; raises EAdsDatabaseError with the server's message when it cannot.
@@ -42,8 +46,13 @@ public:
     void LockSchema() override;
     bool ChangeLock(const QString& key, int from, int to) override;
 
-    void Backup(const QString& file) override;
+    void Backup(const QString& file, const std::function<bool(const QString& sqlTable)>& leaveOut) override;
     void Restore(const QString& file) override;
+    // What a backup archive holds, read to its end without changing anything (StagedRestore.h).
+    static BackupFileFacts InspectArchive(const QString& file);
+    // Replaces the database with an archive's tables, changed as the steps say, in one transaction of
+    // connection (whose backend this is) that commits only after the steps ran (StagedRestore.h).
+    void RestoreStaged(TAdsConnection& connection, const QString& file, const StagedRestoreSteps& steps);
 
     pg_conn* Handle() const { return conn_; }
     // Raises the layer's error for a failed call, with the server's message; a lost connection says so.
@@ -61,6 +70,17 @@ private:
     // prepared statement is prepared again before it runs.
     bool LearnLayoutVersion();
     void LayoutRaised(quint64 version);
+    // Raises the database's layout version within the open transaction.
+    void RaiseLayout();
+    // The first column of a query's rows (QueryText: of its first row, empty for none or NULL).
+    QStringList QueryColumn(const QString& sql, const QStringList& params = {});
+    // Runs a script that pg_restore wrote, its COPY data included, on this connection.
+    void RunScript(const QString& script);
+    // Writes the statements that make an archive's tables (its rows included) into folder.
+    QString RestoreScript(const QString& file, const QString& folder);
+    // In the open transaction: replaces the database's tables with those the script makes, but for the
+    // live ones keepLive names (with their dictionary definitions).
+    void RestoreTables(const QString& script, const std::function<bool(const QString& sqlTable)>& keepLive);
 
     pg_conn* conn_ = nullptr;
     QString connectionString_;

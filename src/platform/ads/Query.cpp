@@ -12,6 +12,8 @@
 #include "platform/ads/TableLocks.h"
 #include "platform/ads/TableNames.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <atomic>
 #include <memory>
 
@@ -133,7 +135,9 @@ QList<QVariantList> TAdsQuery::RunProcedure(const TAdsStatement& statement, QLis
     if (IsBackupProcedure(statement.procedure)) {
         if (input.isEmpty() || input[0].toString().trimmed().isEmpty())
             throw EAdsDatabaseError(AdsErrorKind::BadValue, "sp_BackupDatabase needs a backup file");
-        BackupDatabase(connection, input[0].toString());
+        // A folder receives the backup under the name a backup of this database has.
+        const QString target = input[0].toString().trimmed();
+        BackupDatabase(connection, QFileInfo(target).isDir() ? QDir(target).filePath(BackupFileName(connection)) : target);
         return {};
     }
     TAdsProcedureHost* host = connection.ProcedureHost();

@@ -3,6 +3,7 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/SqlFunctions.h"
+#include "platform/ads/StagedRestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -461,24 +462,18 @@ bool SqliteBackend::ChangeLock(const QString& key, int, int to)
         AdsErrorKind::Io, QString("Cannot lock table %1: %2").arg(key, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-void SqliteBackend::Backup(const QString& target)
+void SqliteBackend::Backup(const QString& target, const std::function<bool(const QString& sqlTable)>& leaveOut)
 {
-    const QString partial = target + ".part";
-    QFile::remove(partial);
-    sqlite3* copy = OpenFile(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3* copy = OpenFile(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         Copy(db_, copy, copy, QString("Backup to %1 failed").arg(target));
     } catch (...) {
         sqlite3_close_v2(copy);
-        QFile::remove(partial);
         throw;
     }
     sqlite3_close_v2(copy);
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        throw EAdsDatabaseError(AdsErrorKind::Io, QString("Cannot write the backup file %1").arg(target));
-    }
+    if (leaveOut)
+        LeaveTablesOut(target, leaveOut);
 }
 
 void SqliteBackend::Restore(const QString& file)

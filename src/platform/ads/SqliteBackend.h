@@ -38,7 +38,7 @@ public:
     void LockSchema() override { }
     bool ChangeLock(const QString& key, int from, int to) override;
 
-    void Backup(const QString& file) override;
+    void Backup(const QString& file, const std::function<bool(const QString& sqlTable)>& leaveOut) override;
     void Restore(const QString& file) override;
 
     sqlite3* Handle() const { return db_; }

@@ -3,6 +3,7 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
+#include "platform/ads/PgBackend.h"
 #include "platform/ads/TableNames.h"
 
 #include <QDir>
@@ -157,12 +158,24 @@ namespace {
 
 } // namespace
 
-BackupFileFacts InspectBackupFile(const QString& file)
+void NoteDictionaryRow(BackupFileFacts& facts, const QString& key, const QString& value)
+{
+    if (key == "version_major")
+        facts.VersionMajor = value.toInt();
+    else if (key == "version_minor")
+        facts.VersionMinor = value.toInt();
+    else if (key.startsWith("property:"))
+        facts.Properties.insert(key.mid(9), value);
+}
+
+BackupFileFacts InspectBackupFile(const TAdsConnection& connection, const QString& file)
 {
     BackupFileFacts facts;
     facts.Exists = QFileInfo(file).isFile();
     if (!facts.Exists)
         return facts;
+    if (connection.ServerType() == TAdsServerType::Remote)
+        return PgBackend::InspectArchive(file);
     try {
         RawDatabase db(file, SQLITE_OPEN_READONLY);
         const QStringList check = db.Column("PRAGMA integrity_check");
@@ -175,14 +188,7 @@ BackupFileFacts InspectBackupFile(const QString& file)
         if (!facts.HasDictionary)
             return facts;
         db.Run("SELECT key, value FROM __ads_dictionary", {}, [&](sqlite3_stmt* row) {
-            const QString key = RawDatabase::Text(row, 0);
-            const QString value = RawDatabase::Text(row, 1);
-            if (key == "version_major")
-                facts.VersionMajor = value.toInt();
-            else if (key == "version_minor")
-                facts.VersionMinor = value.toInt();
-            else if (key.startsWith("property:"))
-                facts.Properties.insert(key.mid(9), value);
+            NoteDictionaryRow(facts, RawDatabase::Text(row, 0), RawDatabase::Text(row, 1));
         });
         facts.Tables.removeIf([](const QString& table) { return table.startsWith("__ADS_"); });
     } catch (const EAdsDatabaseError&) {
@@ -225,10 +231,10 @@ QString StagingFolder(const TAdsConnection& connection)
 
 void RestoreDatabaseStaged(TAdsConnection& connection, const QString& file, const StagedRestoreSteps& steps)
 {
-    if (connection.ServerType() != TAdsServerType::Local)
-        throw EAdsDatabaseError(AdsErrorKind::NotSupported, "A staged restore needs a Local database");
     if (!QFileInfo(file).isFile())
         throw EAdsDatabaseError(AdsErrorKind::Io, QString("The backup file %1 does not exist").arg(file));
+    if (auto* server = dynamic_cast<PgBackend*>(&connection.Engine()))
+        return server->RestoreStaged(connection, file, steps);
     Backend& live = connection.Engine();
     const QString folder = StagingFolder(connection);
     QDir(folder).removeRecursively();

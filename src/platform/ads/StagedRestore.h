@@ -1,7 +1,9 @@
 #pragma once
-// Backup files of a Local database examined, trimmed and restored without ever touching the live
-// database before the last step: a restore is built as a database of its own beside the live one and
-// then copied over it in one step.
+// Backup files examined and restored without touching the live database before the last step. A Local
+// restore is built as a database of its own beside the live one and then copied over it in one step;
+// a Remote one is built in one transaction of the connection, which commits only at its end.
+#include "platform/ads/Backup.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,13 +13,11 @@ namespace ads {
 
 class TAdsConnection;
 
-// A table's SQL name (upper case) -> whether a rule applies to it.
-using TableRule = std::function<bool(const QString& sqlTable)>;
-
 // What a backup file holds, read without changing it.
 struct BackupFileFacts {
     bool Exists = false;
-    // An SQLite database that passes the engine's integrity check.
+    // A backup of the connection's kind that reads back in full (a Local one passes the engine's
+    // integrity check; a Remote one is an archive the server's tools read to its end).
     bool Intact = false;
     // It carries this layer's dictionary.
     bool HasDictionary = false;
@@ -28,10 +28,12 @@ struct BackupFileFacts {
     // SQL names of the tables that hold data, upper case.
     QStringList Tables;
 };
-BackupFileFacts InspectBackupFile(const QString& file);
+BackupFileFacts InspectBackupFile(const TAdsConnection& connection, const QString& file);
+// Notes one row of a backup's dictionary table (its key and value) in facts.
+void NoteDictionaryRow(BackupFileFacts& facts, const QString& key, const QString& value);
 
-// Drops the tables the rule names from a backup file, with their dictionary definitions, and compacts
-// the file. Raises EAdsDatabaseError.
+// Drops the tables the rule names from a Local backup file, with their dictionary definitions, and
+// compacts the file. Raises EAdsDatabaseError.
 void LeaveTablesOut(const QString& file, const TableRule& leaveOut);
 
 struct StagedRestoreSteps {
@@ -42,12 +44,14 @@ struct StagedRestoreSteps {
     std::function<void(TAdsConnection& staged)> Prepare;
 };
 
-// Replaces the Local connection's database with the backup in file, changed as the steps say. The
-// result is built in a folder beside the database and copied over the live database in one step; any
-// failure before or during that step leaves the live database as it was. Raises EAdsDatabaseError.
+// Replaces the connection's database with the backup in file, changed as the steps say; any failure
+// before or during the last step leaves the live database as it was. A Local result is built in a
+// folder beside the database and copied over the live database in one step; a Remote one in a
+// transaction of the connection, on which Prepare then runs. Raises EAdsDatabaseError, or what
+// Prepare raises.
 void RestoreDatabaseStaged(TAdsConnection& connection, const QString& file, const StagedRestoreSteps& steps);
 
-// The folder beside a database where a restore is staged.
+// The folder beside a Local database where a restore is staged.
 QString StagingFolder(const TAdsConnection& connection);
 
 } // namespace ads

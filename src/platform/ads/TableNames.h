@@ -15,6 +15,8 @@ namespace ads {
 
 // The SQLite file of a database folder.
 inline constexpr const char* kDatabaseFileName = "TALVEXDATA.sqlite";
+// A Remote database's backup file (a pg_dump archive) in a backup folder.
+inline constexpr const char* kServerBackupFileName = "TALVEXDATA.backup";
 
 enum class TAdsUserTable {
     TransactionArchive, // "<name>.DBF" archives of the transaction table
