@@ -38,11 +38,6 @@ constexpr int kFirstExtendedModel = 3;
 
 const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
-QString ConnectedLocationName()
-{
-    return ConnectedLocationNode ? ConnectedLocationNode->text(0).trimmed() : QString();
-}
-
 bool CardInRange(qint64 card)
 {
     return card >= 1 && card <= 65535;
@@ -62,7 +57,7 @@ void TTagUserForm::InOutStatus(const QString& text)
 
 void TTagUserForm::RefreshInOut()
 {
-    const QString location = ConnectedLocationName();
+    const QString location = ConnectedLocationName().trimmed();
     if (ConnectedLocationNode && location == ListLocation.trimmed()) {
         if (vcl::MessageDlg(
                 LoadLangString(kRefreshQuestion1) + location + LoadLangString(kRefreshQuestion2) + "?",
@@ -203,7 +198,7 @@ void TTagUserForm::RestoreInOutTable()
 
 void TTagUserForm::InOutStepStart()
 {
-    const QString location = ConnectedLocationName();
+    const QString location = ConnectedLocationName().trimmed();
     InOutNode = 0;
     InOutPort = 0;
     InOutExtendedPanel = false;

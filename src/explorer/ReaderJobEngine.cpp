@@ -38,11 +38,6 @@ void CloseJobDialog()
         frmTagUpdateWait->close();
 }
 
-QString ConnectedLocationName()
-{
-    return ConnectedLocationNode ? ConnectedLocationNode->text(0) : QString();
-}
-
 } // namespace
 
 // ---- Reply time-out ----

@@ -48,11 +48,6 @@ constexpr int LoginResends = 3;
 constexpr int LoginInitStep = 0;
 constexpr int LoginCompleteStep = 1;
 
-QString ConnectedLocationName()
-{
-    return ConnectedLocationNode ? ConnectedLocationNode->text(0) : QString();
-}
-
 void Status(const QString& text)
 {
     ShowJobStatus(frmTagUpdateWait, text);

@@ -44,11 +44,6 @@ constexpr int PanelSerialAt = 4;
 constexpr int PanelSerialWidth = 10;
 constexpr char EveryPanelSerial[] = "0000000";
 
-QString ConnectedLocationName()
-{
-    return ConnectedLocationNode ? ConnectedLocationNode->text(0) : QString();
-}
-
 int LowByte(const QTreeWidgetItem* node)
 {
     return NodeDataValue(node) & 0xFF;

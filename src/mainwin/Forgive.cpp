@@ -32,11 +32,6 @@ constexpr int NoGroupText = 4695; // "Could not find the group database entry."
 constexpr int NotConnectedText = 123; // "Not currently connected to "
 constexpr int PanelListSize = 100;
 
-QString ConnectedLocation()
-{
-    return ConnectedLocationNode ? ConnectedLocationNode->text(0) : QString();
-}
-
 // A card number as typed in the forgive dialog; nothing when it is no 16-bit number.
 std::optional<quint16> CardNumber(const QString& text)
 {
@@ -52,7 +47,7 @@ std::optional<quint16> CardNumber(const QString& text)
 bool TQVMainForm::ForgiveSelectionRefused()
 {
     const QString selected = SelectedLocationNode ? SelectedLocationNode->text(0) : QString();
-    if (ConnectedLocationNode && SelectedLocationNode && ConnectedLocation() == selected)
+    if (ConnectedLocationNode && SelectedLocationNode && ConnectedLocationName() == selected)
         return false;
     vcl::MessageDlg(LoadLangString(NotConnectedText) + selected, vcl::MsgKind::Error, vcl::mbOK, this);
     return true;
@@ -75,7 +70,7 @@ TQVMainForm::ForgiveOutcome TQVMainForm::ForgiveApb(quint16 first, quint16 last)
         outcome.Sent = true;
         return outcome;
     }
-    const QString location = ConnectedLocation();
+    const QString location = ConnectedLocationName();
     const bool wholeLocation = node == 0 && port == 0;
     QList<SiteReader> readers;
     if (wholeLocation) {
@@ -138,7 +133,7 @@ void TQVMainForm::ReportForgive(
     if (!outcome.Sent)
         return;
     if (MobileAccessOn && Neighbours.Cloud)
-        Neighbours.Cloud->CloudForgiveUserRange(ConnectedLocation(), first, last);
+        Neighbours.Cloud->CloudForgiveUserRange(ConnectedLocationName(), first, last);
     QString text = LoadLangString(doneId);
     QString line = logLine;
     if (!outcome.Silent.isEmpty()) {
@@ -179,7 +174,7 @@ void TQVMainForm::Range1Click()
     const ForgiveOutcome outcome = ForgiveApb(*first, *last);
     ReportForgive(RangeForgivenText, outcome, *first, *last,
         LoadLangString(4163) + firstText + LoadLangString(366) + lastText + LoadLangString(4164)
-            + QString::number(node) + LoadLangString(4147) + ConnectedLocation());
+            + QString::number(node) + LoadLangString(4147) + ConnectedLocationName());
 }
 
 void TQVMainForm::User1Click()
@@ -202,5 +197,5 @@ void TQVMainForm::User1Click()
     const ForgiveOutcome outcome = ForgiveApb(*card, *card);
     ReportForgive(CardForgivenText, outcome, *card, *card,
         LoadLangString(4165) + cardText + LoadLangString(4166) + QString::number(node) + LoadLangString(4147)
-            + ConnectedLocation());
+            + ConnectedLocationName());
 }

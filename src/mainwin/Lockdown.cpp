@@ -40,11 +40,6 @@ bool TakesLockdown(const SiteReader& reader, comm::TQVProtocolForm* engine)
     return engine && engine->gatwayType(reader.Port) != 0;
 }
 
-QString ConnectedLocation()
-{
-    return ConnectedLocationNode ? ConnectedLocationNode->text(0) : QString();
-}
-
 void Log(const QString& line)
 {
     if (Neighbours.ActivityLog)
@@ -69,16 +64,16 @@ bool FindLockdownGroup(QString& group, int& groupNumber, bool& groupMissing)
 {
     groupMissing = false;
     ExplorerServices* explorer = Neighbours.Explorer;
-    if (!ConnectedLocationNode || !explorer || !DM || !explorer->FindLocationRecord(ConnectedLocation()))
+    if (!ConnectedLocationNode || !explorer || !DM || !explorer->FindLocationRecord(ConnectedLocationName()))
         return false;
     group = DM->ApllLocations.FieldByName("DEF_LD_GRP").AsString().trimmed();
-    if (!Neighbours.ExplorerReplies || !Neighbours.ExplorerReplies->FindConnGroupRecord(group, ConnectedLocation())) {
+    if (!Neighbours.ExplorerReplies || !Neighbours.ExplorerReplies->FindConnGroupRecord(group, ConnectedLocationName())) {
         groupMissing = true;
         return false;
     }
     groupNumber = static_cast<int>(DM->ApllGroups.FieldByName("GRP_NODE").AsInteger());
     // Finding the group may have moved the location table: back to the connected location.
-    return explorer->FindLocationRecord(ConnectedLocation());
+    return explorer->FindLocationRecord(ConnectedLocationName());
 }
 
 int Field(const char* name)
@@ -126,7 +121,7 @@ TQVMainForm::LockdownOutcome TQVMainForm::RunLockdownCommand(
     ExplorerServices* explorer = Neighbours.Explorer;
     if (!explorer || !ConnectedLocationNode)
         return outcome;
-    const QList<SiteReader> readers = explorer->ReadersOfGroup(ConnectedLocation(), group, groupNumber);
+    const QList<SiteReader> readers = explorer->ReadersOfGroup(ConnectedLocationName(), group, groupNumber);
     TBulkRunGuard guard(*this);
     for (const SiteReader& reader : readers) {
         // A reader group's member without a reader row in the location is no door: skipped.
@@ -155,7 +150,7 @@ TQVMainForm::LockdownOutcome TQVMainForm::RunLockdownCommand(
 bool TQVMainForm::StartLockdown(
     int level, quint16 overrideStart, bool silent, const QString& group, int groupNumber, quint16 overrideEnd)
 {
-    const QString location = ConnectedLocation();
+    const QString location = ConnectedLocationName();
     const LockdownOutcome outcome = RunLockdownCommand(group, groupNumber, false, level, overrideStart, overrideEnd);
     if (!silent) {
         if (outcome.Done == 0 && outcome.Unable == 0) {
@@ -176,7 +171,7 @@ bool TQVMainForm::StartLockdown(
 
 bool TQVMainForm::CancelLockdown(int groupNumber, const QString& group, bool silent)
 {
-    const QString location = ConnectedLocation();
+    const QString location = ConnectedLocationName();
     const LockdownOutcome outcome = RunLockdownCommand(group, groupNumber, true, 0, 0, 0);
     if (!silent) {
         if (outcome.Unable > 0) {
@@ -215,7 +210,7 @@ void TQVMainForm::btnLockdownClick()
             return;
         const bool over = CancelLockdown(groupNumber, group, false);
         // A cancel no reader took leaves the doors locked down: the state stays on.
-        if (!over || !Neighbours.Explorer->FindLocationRecord(ConnectedLocation()))
+        if (!over || !Neighbours.Explorer->FindLocationRecord(ConnectedLocationName()))
             return;
         StoreLockdownActive(false);
         Neighbours.Explorer->ShowLockdownLevel(0);
@@ -238,7 +233,7 @@ void TQVMainForm::btnLockdownClick()
         return;
     if (!StartLockdown(level, overrideStart, false, group, groupNumber, overrideEnd))
         return; // the new defaults are not stored
-    if (!Neighbours.Explorer->FindLocationRecord(ConnectedLocation()))
+    if (!Neighbours.Explorer->FindLocationRecord(ConnectedLocationName()))
         return;
     try {
         locations.Edit();
@@ -280,7 +275,7 @@ bool TQVMainForm::StartLockdownFromCloud()
     const int level = CloudLevel(storedMode);
     if (!StartLockdown(level, overrideStart, true, group, groupNumber, overrideEnd))
         return false;
-    if (Neighbours.Explorer->FindLocationRecord(ConnectedLocation()))
+    if (Neighbours.Explorer->FindLocationRecord(ConnectedLocationName()))
         StoreLockdownActive(true);
     Neighbours.Explorer->ShowLockdownLevel(level);
     return true;
@@ -297,7 +292,7 @@ bool TQVMainForm::CancelLockdownFromCloud()
         return true;
     if (!CancelLockdown(groupNumber, group, true))
         return false;
-    if (Neighbours.Explorer->FindLocationRecord(ConnectedLocation()))
+    if (Neighbours.Explorer->FindLocationRecord(ConnectedLocationName()))
         StoreLockdownActive(false);
     Neighbours.Explorer->ShowLockdownLevel(0);
     return true;

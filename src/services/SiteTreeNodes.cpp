@@ -7,6 +7,11 @@ QTreeWidgetItem* SelectedLocationNode = nullptr;
 QTreeWidgetItem* SelectedTreeNode = nullptr;
 QTreeWidgetItem* ListColumnsNode = nullptr;
 
+QString ConnectedLocationName()
+{
+    return ConnectedLocationNode ? ConnectedLocationNode->text(0) : QString();
+}
+
 namespace {
 
 enum NodeRole { KindRole = Qt::UserRole + 1, StateImageRole, DataValueRole };

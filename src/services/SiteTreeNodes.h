@@ -6,6 +6,8 @@ class QTreeWidgetItem;
 
 // The connected location's node; none when nothing is connected.
 extern QTreeWidgetItem* ConnectedLocationNode;
+// The connected location's name (its node's text); empty when nothing is connected.
+QString ConnectedLocationName();
 // The location node the explorer's commands and the connect timers act on.
 extern QTreeWidgetItem* SelectedLocationNode;
 // The node whose contents the list pane shows.

@@ -436,9 +436,11 @@ TEST_F(ConfigRestoreTest, RestoreAllAfterBackupLeavesEveryReaderAsItWasAndAsksFo
     EXPECT_EQ(holidayPages, expectedPages);
     EXPECT_EQ(zones, expectedZones);
     // Input polarity and battery monitoring went only to the QV-LPXE behind the gateway.
-    for (const auto& [block, node] : sent)
-        if (blockOrder[block] == MT::SetInputPolarity || blockOrder[block] == MT::SetBatteryStatus)
+    for (const auto& [block, node] : sent) {
+        if (blockOrder[block] == MT::SetInputPolarity || blockOrder[block] == MT::SetBatteryStatus) {
             EXPECT_EQ(node, 13);
+        }
+    }
     EXPECT_TRUE(trip.before.at(13).battery);
     // The LM350 got no facility-code message, the QV-LPX of 2.29 no transaction log.
     for (const Bytes& m : memory.SetMessages(4))

@@ -294,8 +294,9 @@ TEST_F(SearchJobTest, TheScanWaitsWhileTheTransmitQueueIsBusy)
         ASSERT_TRUE(clock.AdvanceToNextTimer(clock.Elapsed() + 1000));
         Settle();
         ++ticks;
-        if (!engine.txQueEmpty(handle))
+        if (!engine.txQueEmpty(handle)) {
             EXPECT_EQ(explorer->ScanNode, node);
+        }
     }
     EXPECT_GT(ticks, 5);
     explorer->AbortReaderJob(ReaderJob::Search);

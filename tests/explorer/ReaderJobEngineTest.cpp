@@ -70,10 +70,12 @@ TEST_P(TickRules, WalkTheTable)
     }
     EXPECT_EQ(outcomes, c.outcomes) << c.name;
     EXPECT_EQ(calls, c.calls) << c.name;
-    if (outcomes.back() == TickOutcome::Ended)
+    if (outcomes.back() == TickOutcome::Ended) {
         EXPECT_EQ(shown.back(), EndRowTextId);
-    if (outcomes.back() != TickOutcome::Running && outcomes.back() != TickOutcome::Ended)
+    }
+    if (outcomes.back() != TickOutcome::Running && outcomes.back() != TickOutcome::Ended) {
         EXPECT_EQ(run.step, 0);
+    }
 }
 
 using T = TickOutcome;

@@ -402,8 +402,9 @@ TEST_F(UsersPage, TwinColumnItemsAndShowAll)
     form->Item("ViewColShowAll")->trigger();
     for (QAction* item : form->findChildren<QAction*>()) {
         if (item->objectName().startsWith("ViewCol") && !item->objectName().startsWith("ViewColShowAll")
-            && item->objectName() != "ViewColumns1" && item->objectName() != "ViewColumns")
+            && item->objectName() != "ViewColumns1" && item->objectName() != "ViewColumns") {
             EXPECT_TRUE(item->isChecked()) << item->objectName().toStdString();
+        }
     }
     for (int c = 0; c < 17; ++c)
         EXPECT_FALSE(grid->isColumnHidden(c)) << c;
