@@ -174,7 +174,8 @@ BackupCheck CheckBackup(const ads::TAdsConnection& connection, const QString& fo
 
 RestoreOutcome RestoreBackup(ads::TAdsConnection& connection, const RestoreRequest& request)
 {
-    const bool withTransactions = request.withTransactions && CheckBackup(connection, request.folder).hasTransactions;
+    const QString file = BackupFileIn(connection, request.folder);
+    const bool withTransactions = request.withTransactions && ads::BackupFileTables(connection, file).contains("QVTRANS");
     RestoreOutcome outcome;
     ads::StagedRestoreSteps steps;
     steps.KeepLive = [&](const QString& table) {
@@ -186,7 +187,7 @@ RestoreOutcome RestoreBackup(ads::TAdsConnection& connection, const RestoreReque
         if (request.beforeSwap)
             request.beforeSwap();
     };
-    ads::RestoreDatabaseStaged(connection, BackupFileIn(connection, request.folder), steps);
+    ads::RestoreDatabaseStaged(connection, file, steps);
 
     const QString siteKey = QDir(request.folder).filePath(kSiteKeyFile);
     if (QFileInfo::exists(siteKey))

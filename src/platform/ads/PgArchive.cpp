@@ -229,6 +229,16 @@ void PgBackend::Backup(const QString& target, const std::function<bool(const QSt
     RunTool("pg_dump", arguments << "--file=" + target, what, connectionString_);
 }
 
+QStringList PgBackend::ArchiveTables(const QString& file)
+{
+    QStringList tables;
+    for (const TocEntry& entry : TableOfContents(file, QString("%1 cannot be read").arg(file))) {
+        if (entry.type == "TABLE")
+            tables << entry.name.toUpper();
+    }
+    return tables;
+}
+
 BackupFileFacts PgBackend::InspectArchive(const QString& file)
 {
     BackupFileFacts facts;
@@ -238,10 +248,7 @@ BackupFileFacts PgBackend::InspectArchive(const QString& file)
     const QString what = QString("%1 cannot be read").arg(file);
     QByteArray dictionary;
     try {
-        for (const TocEntry& entry : TableOfContents(file, what)) {
-            if (entry.type == "TABLE")
-                facts.Tables << entry.name.toUpper();
-        }
+        facts.Tables = ArchiveTables(file);
         // Every row read once, to its end: a cut or changed archive fails here.
         RunTool("pg_restore", { "--file=/dev/null", file }, what);
         facts.Intact = true;

@@ -50,6 +50,8 @@ public:
     void Restore(const QString& file) override;
     // What a backup archive holds, read to its end without changing anything (StagedRestore.h).
     static BackupFileFacts InspectArchive(const QString& file);
+    // The tables (SQL names, upper case) an archive holds, from its table of contents.
+    static QStringList ArchiveTables(const QString& file);
     // Replaces the database with an archive's tables, changed as the steps say, in one transaction of
     // connection (whose backend this is) that commits only after the steps ran (StagedRestore.h).
     void RestoreStaged(TAdsConnection& connection, const QString& file, const StagedRestoreSteps& steps);

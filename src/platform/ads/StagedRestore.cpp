@@ -158,6 +158,17 @@ namespace {
 
 } // namespace
 
+QStringList BackupFileTables(const TAdsConnection& connection, const QString& file)
+{
+    if (connection.ServerType() == TAdsServerType::Remote)
+        return PgBackend::ArchiveTables(file);
+    RawDatabase db(file, SQLITE_OPEN_READONLY);
+    QStringList tables;
+    for (const QString& table : TablesOf(db, "main"))
+        tables << table.toUpper();
+    return tables;
+}
+
 void NoteDictionaryRow(BackupFileFacts& facts, const QString& key, const QString& value)
 {
     if (key == "version_major")

@@ -29,6 +29,9 @@ struct BackupFileFacts {
     QStringList Tables;
 };
 BackupFileFacts InspectBackupFile(const TAdsConnection& connection, const QString& file);
+// The SQL names (upper case) of the tables a backup file holds, the layer's own among them, read
+// without the full check of InspectBackupFile. Raises EAdsDatabaseError when the file cannot be read.
+QStringList BackupFileTables(const TAdsConnection& connection, const QString& file);
 // Notes one row of a backup's dictionary table (its key and value) in facts.
 void NoteDictionaryRow(BackupFileFacts& facts, const QString& key, const QString& value);
 
