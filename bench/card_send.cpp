@@ -24,6 +24,7 @@
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -61,11 +62,7 @@ class Site {
 public:
     bool Open(benchmark::State& state)
     {
-        for (ads::TAdsConnection* c : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         saved = Neighbours;
         host.state.UserPriv = PrivFull;

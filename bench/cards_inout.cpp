@@ -23,6 +23,7 @@
 #include "platform/ads/SqliteBackend.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Wait.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -64,12 +65,7 @@ void BM_RefreshInOut(benchmark::State& state)
 {
     QTemporaryDir folder;
     TDM dm;
-    for (ads::TAdsConnection* connection :
-        { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-        connection->SetConnectPath(folder.path());
-    dm.DeliverDictionary();
-    dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-    dm.TalvexConnection.Connect();
+    OpenDataModule(dm, folder.path());
     DM = &dm;
     RecordingHost host;
     host.state.UserPriv = PrivFull;

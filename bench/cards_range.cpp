@@ -20,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include "platform/ads/SqliteBackend.h"
+#include "support/OpenDataModule.h"
 
 #include <sqlite3.h>
 
@@ -36,11 +37,7 @@ struct Database {
 
     Database()
     {
-        for (ads::TAdsConnection* connection : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         host.state.UserPriv = PrivFull;
         engine = std::make_unique<TTagUserForm>(&host);

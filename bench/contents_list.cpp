@@ -16,6 +16,7 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -38,12 +39,7 @@ struct Site {
 
     Site()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         Fill(dm->TalvexConnection);
         form = std::make_unique<TQVMainForm>();

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include "platform/ads/SqliteBackend.h"
+#include "support/OpenDataModule.h"
 
 #include <sqlite3.h>
 
@@ -40,12 +41,7 @@ struct Database {
 
     Database()
     {
-        for (ads::TAdsConnection* connection :
-            { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         dm.AdsConnectProc.Connect();
         dm.InstallProcedureHost({ TALVEX_PROCS_DIR });
         DM = &dm;

@@ -10,6 +10,7 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
 #include "platform/ads/Table.h"
+#include "support/OpenDataModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,11 +33,7 @@ struct Database {
 
     Database()
     {
-        for (ads::TAdsConnection* connection : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         ads::TAdsTable trans(dm.TalvexConnection, "QVTRANS.DBF");
         trans.Open();

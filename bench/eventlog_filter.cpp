@@ -10,6 +10,7 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
 #include "platform/ads/Table.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -31,11 +32,7 @@ struct Database {
 
     Database()
     {
-        for (ads::TAdsConnection* connection : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         ads::TAdsTable(dm.TalvexConnection, "QVTRANS.DBF").Open(); // created from the dictionary
         Fill();

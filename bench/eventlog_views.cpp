@@ -23,6 +23,7 @@
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/Timer.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,13 +89,7 @@ struct Page {
 
     Page()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         Fill(dm->TalvexConnection);
         form = std::make_unique<TQVMainForm>();

@@ -20,6 +20,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -98,11 +99,7 @@ void BM_BackupAndRestoreEightReaders(benchmark::State& state)
         sim::TcpPanelSimulator converter(bus);
 
         TDM dm;
-        for (ads::TAdsConnection* c : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         TNeighbourServices saved = Neighbours;
         {

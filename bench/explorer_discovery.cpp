@@ -29,6 +29,7 @@
 #include "platform/vcl/Wait.h"
 #include "sim/SimReaders.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -96,12 +97,7 @@ void BM_FindJob(benchmark::State& state)
     bus.SetResponder([&](const sim::ReceivedMessage& m) {
         return readers.Answer(m).value_or(std::vector<sim::Bytes> {});
     });
-    for (ads::TAdsConnection* c :
-        { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-        c->SetConnectPath(folder.path());
-    dm.DeliverDictionary();
-    dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-    dm.TalvexConnection.Connect();
+    OpenDataModule(dm, folder.path());
     DM = &dm;
     handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(tcp.Port()), 1, 1);
     if (!vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 10000)) {

@@ -22,6 +22,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -51,11 +52,7 @@ void BM_DoorCommand(benchmark::State& state, Command command)
         sim::TcpPanelSimulator converter(bus);
 
         TDM dm;
-        for (ads::TAdsConnection* c : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         const comm::PortHandle handle
             = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);

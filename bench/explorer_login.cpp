@@ -21,6 +21,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -59,11 +60,7 @@ void BM_LoginFullBus(benchmark::State& state)
         sim::TcpPanelSimulator converter(bus);
 
         TDM dm;
-        for (ads::TAdsConnection* c : { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         AppendRow(dm.TalvexConnection, "LOCATIONS.DBF", { { "LOCATION", "Bus" } });
         AppendRow(dm.TalvexConnection, "GROUPS.DBF", { { "GROUP_ID", "Line" }, { "LOCATION", "Bus" }, { "GRP_NODE", 0 } });

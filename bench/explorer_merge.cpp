@@ -12,6 +12,7 @@
 #include "platform/ads/Query.h"
 #include "platform/ads/Schema.h"
 #include "platform/vcl/MessageBoxes.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,12 +34,7 @@ struct Site {
 
     Site()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         for (const char* table : { "LOCATIONS.DBF", "GROUPS.DBF", "USRGROUPS.DBF", "CARDUS2.DBF", "QVTRANS.DBF" })
             ads::EnsureTable(dm->TalvexConnection, table);

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <memory>
 #include "platform/ads/SqliteBackend.h"
+#include "support/OpenDataModule.h"
 
 #include <sqlite3.h>
 
@@ -38,12 +39,7 @@ struct Site {
 
     Site()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         Fill(dm->TalvexConnection);
         form = std::make_unique<TQVMainForm>();

@@ -10,6 +10,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Schema.h"
+#include "support/OpenDataModule.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,9 +24,7 @@ constexpr const char* kPassword = "bench password";
 
 void PointAt(TDM& dm, const QString& folder)
 {
-    for (ads::TAdsConnection* connection :
-        { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-        connection->SetConnectPath(folder);
+    PointDataModule(dm, folder);
 }
 
 void FillTransactions(ads::TAdsConnection& connection, int rows)

@@ -22,6 +22,7 @@
 #include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QFile>
@@ -67,12 +68,7 @@ struct Page {
 
     Page()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         dm->AplCrdUsr.Open();
         Fill();

@@ -9,6 +9,7 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Table.h"
 #include "support/PgServer.h"
+#include "support/OpenDataModule.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -26,11 +27,7 @@ constexpr char Location[] = "North Gate";
 std::unique_ptr<TDM> UnconnectedDataModuleOn(const QString& database)
 {
     auto dm = std::make_unique<TDM>();
-    for (ads::TAdsConnection* connection :
-        { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon }) {
-        connection->SetServerType(ads::TAdsServerType::Remote);
-        connection->SetServerConnection(database);
-    }
+    PointDataModule(*dm, QString(), database);
     return dm;
 }
 

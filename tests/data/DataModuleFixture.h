@@ -6,6 +6,7 @@
 
 #include "platform/ads/Dictionary.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,13 +22,7 @@ class DataModuleFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
     }
 
     void LogInOperator(const QString& name)

@@ -10,6 +10,7 @@
 #include "data/TableRestructure.h"
 #include "support/PgServer.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Dictionary.h"
@@ -106,20 +107,8 @@ void AddRow(ads::TAdsConnection& connection, const QString& table, const QVarian
 // connection string is given.
 struct Database {
     explicit Database(const QString& folder, const QString& server = {})
+        : dm(OpenDataModule(folder, server))
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon }) {
-            if (server.isEmpty()) {
-                connection->SetConnectPath(folder);
-            } else {
-                connection->SetServerType(ads::TAdsServerType::Remote);
-                connection->SetServerConnection(server);
-            }
-        }
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
     }
     ads::TAdsConnection& connection() { return dm->TalvexConnection; }
     std::unique_ptr<TDM> dm;

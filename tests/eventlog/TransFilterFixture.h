@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
@@ -46,13 +47,7 @@ protected:
         : clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0)))
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         state.TransPriv = PrivFull;
         state.UserPriv = PrivFull;

@@ -15,6 +15,7 @@
 #include "support/MariaDbServer.h"
 #include "support/QtPrinters.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/AdsError.h"
@@ -73,13 +74,7 @@ class TransIntakeTest : public PumpFixture {
 protected:
     TransIntakeTest()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         location.setText(0, Location);
         ConnectedLocationNode = &location;

@@ -13,6 +13,7 @@
 
 #include "data/DataModule.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Schema.h"
@@ -54,13 +55,7 @@ class TransViewsTest : public PumpFixture {
 protected:
     TransViewsTest()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         form.TransPriv = PrivFull;
         form.SelectedLocation = "Transactions";

@@ -19,6 +19,7 @@
 #include "support/RecordingNeighbours.h"
 #include "support/SettleLines.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 #include "widgets/JobDialog.h"
 
 #include "platform/ads/Table.h"
@@ -95,12 +96,7 @@ protected:
         gatewayLink.SetFrontEnd(&gateway);
         NodeHeardFrom.ClearAll();
         engine.InitNetworkCom();
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         form = std::make_unique<TQVMainForm>();
         form->ProtocolEngine = &engine;

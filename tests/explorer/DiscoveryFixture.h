@@ -31,6 +31,7 @@
 #include "support/RecordingNeighbours.h"
 #include "support/SettleLines.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -56,12 +57,7 @@ protected:
         });
         if (gateway)
             tcp.SetFrontEnd(&this->gateway);
-        for (ads::TAdsConnection* c :
-            { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(tcp.Port()), 1, 1);
         EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 10000));

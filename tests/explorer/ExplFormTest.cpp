@@ -29,6 +29,7 @@
 #include "sim/TcpPanelSimulator.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -92,13 +93,7 @@ struct Workstation {
         : engine(host)
     {
         engine.InitNetworkCom();
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder);
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder);
         form = std::make_unique<TQVMainForm>();
         form->ProtocolEngine = &engine;
         dm->Session = form.get();

@@ -30,6 +30,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -134,12 +135,7 @@ protected:
     NewReadersTest()
         : tcp(bus)
     {
-        for (ads::TAdsConnection* c :
-            { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         handle = OpenTcp(tcp);
         form = std::make_unique<TQVMainForm>();

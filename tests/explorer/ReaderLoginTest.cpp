@@ -20,6 +20,7 @@
 #include "support/RecordingNeighbours.h"
 #include "support/SettleLines.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
 
@@ -105,12 +106,7 @@ protected:
         for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
             table->ClearAll();
         engine.InitNetworkCom();
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         form = std::make_unique<TQVMainForm>();
         form->ProtocolEngine = &engine;

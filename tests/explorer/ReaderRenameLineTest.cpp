@@ -18,6 +18,7 @@
 #include "sim/TcpPanelSimulator.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/Clock.h"
@@ -57,12 +58,7 @@ protected:
         engine.InitNetworkCom();
         bus.SetPassword(Password);
         bus.SetResponder([this](const sim::ReceivedMessage& m) { return names.Respond(m); });
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         form = std::make_unique<TQVMainForm>();
         form->ProtocolEngine = &engine;

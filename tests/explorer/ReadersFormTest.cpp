@@ -15,6 +15,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -34,12 +35,7 @@ protected:
     ReadersFormTest()
         : tcp(bus)
     {
-        for (ads::TAdsConnection* connection :
-            { &dm.AdsDictionary1, &dm.TalvexConnection, &dm.AdsConnectProc, &dm.adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm.DeliverDictionary();
-        dm.TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm.TalvexConnection.Connect();
+        OpenDataModule(dm, folder.path());
         DM = &dm;
         handle = OpenTcp(tcp);
         explorer.findReader = [](const QString& name, const QString& location) {

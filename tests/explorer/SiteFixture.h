@@ -17,6 +17,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QAction>
 #include <QMenu>
@@ -36,12 +37,7 @@ protected:
 
     SiteFixture()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c : { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         form = std::make_unique<TQVMainForm>();
         form->ProgramTitle = "Site";

@@ -17,6 +17,7 @@
 #include "platform/vcl/Timer.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QAction>
 #include <QMenu>
@@ -51,13 +52,7 @@ class SiteTreeTest : public ::testing::Test {
 protected:
     SiteTreeTest()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* c :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            c->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         form = std::make_unique<TQVMainForm>();
         form->ProgramTitle = "Site";

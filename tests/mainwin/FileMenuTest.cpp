@@ -12,6 +12,7 @@
 #include "support/PgServer.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Connection.h"
@@ -51,29 +52,13 @@ struct RecordingPreferences : PreferencesDialogServices {
     }
 };
 
-// The program's data module on a database in a folder, or on the server when a connection string is given.
-std::unique_ptr<TDM> OpenModule(const QString& folder, const QString& server = {})
-{
-    auto module = std::make_unique<TDM>();
-    for (ads::TAdsConnection* connection :
-        { &module->AdsDictionary1, &module->TalvexConnection, &module->AdsConnectProc, &module->adsFreeCon }) {
-        if (server.isEmpty()) {
-            connection->SetConnectPath(folder);
-        } else {
-            connection->SetServerType(ads::TAdsServerType::Remote);
-            connection->SetServerConnection(server);
-        }
-    }
-    module->DeliverDictionary();
-    module->TalvexConnection.SetUsername(ads::kAdministratorUser);
-    module->TalvexConnection.Connect();
-    DM = module.get();
-    return module;
-}
-
 struct FileMenuTest : ::testing::Test {
     TempFolder folder;
-    std::unique_ptr<TDM> dm = OpenModule(folder.path());
+    std::unique_ptr<TDM> dm = [this] {
+        auto module = OpenDataModule(folder.path());
+        DM = module.get();
+        return module;
+    }();
     vcl::TestClock clock;
     NeighbourScope neighbours;
     RecordingPreferences preferences;
@@ -211,7 +196,8 @@ TEST_F(FileMenuTest, OnAServerTheBackupGoesIntoTheBackupFolderAndRestoreUsesTheD
     PgServer& server = PgServer::Instance();
     if (!server.Available())
         GTEST_SKIP() << "Remote backend skipped: " << server.Reason().toStdString();
-    std::unique_ptr<TDM> remote = OpenModule(folder.path(), server.NewDatabase());
+    std::unique_ptr<TDM> remote = OpenDataModule(folder.path(), server.NewDatabase());
+    DM = remote.get();
     form.AdminPriv = PrivPartial;
     form.DatabaseFolder = folder.path() + "/";
     form.SystemBackup1Click();

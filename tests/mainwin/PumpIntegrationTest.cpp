@@ -16,6 +16,7 @@
 #include "sim/TcpPanelSimulator.h"
 #include "support/SettleLines.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QPlainTextEdit>
 #include <QTreeWidgetItem>
@@ -94,13 +95,7 @@ protected:
 
     void OpenDatabase()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
     }
 

@@ -8,6 +8,7 @@
 #include "platform/ads/Table.h"
 #include "platform/vcl/Timer.h"
 #include "support/TempFolder.h"
+#include "support/OpenDataModule.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -32,13 +33,7 @@ class ReaderState : public PumpFixture {
 protected:
     ReaderState()
     {
-        dm = std::make_unique<TDM>();
-        for (ads::TAdsConnection* connection :
-            { &dm->AdsDictionary1, &dm->TalvexConnection, &dm->AdsConnectProc, &dm->adsFreeCon })
-            connection->SetConnectPath(folder.path());
-        dm->DeliverDictionary();
-        dm->TalvexConnection.SetUsername(ads::kAdministratorUser);
-        dm->TalvexConnection.Connect();
+        dm = OpenDataModule(folder.path());
         DM = dm.get();
         location.setText(0, "Main");
         ConnectedLocationNode = &location;
