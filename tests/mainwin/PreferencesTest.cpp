@@ -137,6 +137,7 @@ TPreferences Defaults()
 TEST(Preferences, FreshUserGetsEveryValueWrittenAsTextWithItsDefault)
 {
     vcl::TestClock clock;   // Monday 5 January 2026
+    Raw().clear();   // a fresh user, also after other tests of this program wrote settings
     TPreferences prefs = Defaults();
     ReadPreferences(prefs);   // nothing stored yet: every member keeps its default
     WritePreferences(prefs);
