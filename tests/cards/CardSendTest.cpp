@@ -4,88 +4,24 @@
 // that gets no PINs without a panel gateway; "South" is a panel gateway with an extended PIN panel
 // (Panel, node 6) and a model-3 reader (Side) on node 5 again. After each send the readers' card
 // tables must equal, card for card, what the database gives them.
-#include "RealTimeUntil.h"
-#include "cards/RecordingHost.h"
-#include "cards/TagUserForm.h"
-#include "comm/MessageTypes.h"
-#include "comm/QtEngineHost.h"
-#include "comm/TQVProtocolForm.h"
-#include "data/DataModuleFixture.h"
+#include "cards/CardLineFixture.h"
 #include "data/DownloadLists.h"
 #include "data/DownloadSites.h"
-#include "mainwin/MainForm.h"
 #include "services/AutomationMailbox.h"
-#include "services/NodeTables.h"
-#include "services/SiteTreeNodes.h"
 #include "sim/ReaderCards.h"
-#include "sim/TcpPanelSimulator.h"
-#include "support/RecordingNeighbours.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Schema.h"
-#include "platform/vcl/Clock.h"
 #include "platform/vcl/IniFile.h"
-#include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QTreeWidgetItem>
-#include <atomic>
-#include <chrono>
 #include <set>
 
-using namespace std::chrono_literals;
 using namespace downloadsites;
 namespace MessageType = comm::MessageType;
 
 namespace {
-
-constexpr char Password[] = "Secret1";
-
-struct SendHost : RecordingHost {
-    bool pins = true;
-    bool PinSendOn() const override { return pins; }
-};
-
-// One converter with its readers, and the bytes that went each way: what the engine took from its
-// transmit ring must have reached the simulator, and the simulator's answers the engine's receive ring,
-// before virtual time goes on.
-struct Line {
-    explicit Line(const char* name)
-        : name(name)
-    {
-        bus.SetPassword(Password);
-        bus.SetResponder([this](const sim::ReceivedMessage& message) {
-            std::vector<sim::Bytes> answers = readers.Answer(message).value_or(std::vector<sim::Bytes> {});
-            for (const sim::Bytes& answer : answers)
-                answerBytes += sim::PanelBus::Frame(answer).size();
-            handledBytes += 1 + message.bytes.size(); // as the transmit ring keeps it: length byte first
-            return answers;
-        });
-    }
-
-    // Messages of a type the PC sent to a node, in order.
-    std::vector<sim::Bytes> SentTo(int node, std::uint8_t type) const
-    {
-        std::vector<sim::Bytes> out;
-        for (const sim::ReceivedMessage& m : bus.Received())
-            if (m.bytes.size() > 3 && m.bytes[0] == node && m.bytes[3] == type)
-                out.push_back(m.bytes);
-        return out;
-    }
-
-    QString name;
-    sim::PanelBus bus;
-    sim::TcpPanelSimulator converter { bus };
-    sim::ReaderCards readers;
-    std::atomic<std::size_t> handledBytes { 0 };
-    std::atomic<std::size_t> answerBytes { 0 };
-    comm::PortHandle handle = 0;
-    std::size_t sentBytes = 0, lastRead = 0;
-    std::size_t arrived = 0, lastWrite = 0;
-};
 
 // A reader of the site: its line, node, model and name.
 struct SiteReader {
@@ -103,78 +39,30 @@ const SiteReader Readers[] = {
     { "Side", 1, 5, 3, "" },
 };
 
-class CardSendLine : public DataModuleFixture {
+class CardSendLine : public CardLineFixture {
 protected:
-    void SetUp() override
+    CardSendLine()
     {
-        DataModuleFixture::SetUp();
-        DM = dm.get();
-        for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
-            table->ClearAll();
+        north.gatewayType = 0; // a plain converter
+        lineSlots.push_back(&south);
+        for (std::size_t i = 0; i < lineSlots.size(); ++i)
+            lineSlots[i]->AnswerFrom(readers[i]);
+        host.pins = true;
         host.state.UserPriv = PrivFull;
         host.state.DatabaseFolder = folder.path() + '/';
         host.state.ProgramFolder = folder.path() + '/';
-        job = std::make_unique<TfrmTagUpdateWait>(&host);
-        frmTagUpdateWait = job.get();
-        cards = std::make_unique<TTagUserForm>(&host);
-        dm->CardChanges = cards.get();
-        Neighbours.CardHolders = cards.get();
-        Neighbours.CardHolderReplies = cards.get();
+    }
 
-        engine.InitNetworkCom();
-        for (int i = 0; i < 2; ++i) {
-            Line& line = *lines[std::size_t(i)];
-            line.handle
-                = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(line.converter.Port()), 1, 1);
-            ASSERT_NE(line.handle, comm::OpenFailed);
-            ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(line.handle); }));
-            ASSERT_TRUE(line.converter.WaitForConnected(10s));
-            main.ConnectionSlots[std::size_t(i)].PortHandle = line.handle;
-            main.ConnectionSlots[std::size_t(i)].GroupName = line.name;
-        }
-        neighbours.explorerReplies.lastSlot = 1; // the pump reads both links
-        ASSERT_TRUE(RealTimeUntil([&] { return !engineHost.RandWaitTimerEnabled(); }));
-        engine.Channel(north.handle)->gatewayType = 0; // a plain converter
-        engine.Channel(south.handle)->gatewayType = 1; // a panel gateway
-        main.ProtocolEngine = &engine;
-        cards->Engine = &engine;
-        location.setText(0, "Main");
-        ConnectedLocationNode = &location;
-        cards->UserListLocation = "Main";
+    void SetUpSite() override
+    {
         cards->PauseWithMessages = [this](int ms) {
             const std::int64_t until = clock->Elapsed() + ms;
             while (clock->Elapsed() < until)
                 Step();
         };
-
         FillSite();
         dm->AplCrdUsr.Open();
-
-        clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
-        for (Line* line : lines) {
-            line->lastWrite = engine.Channel(line->handle)->rx.WriteIndex();
-            line->lastRead = engine.Channel(line->handle)->tx.ReadIndex();
-        }
-        clock->SetSettle([this] { Settle(); });
-        main.Timer1->SetEnabled(true);
     }
-
-    void TearDown() override
-    {
-        main.Timer1->SetEnabled(false);
-        clock.reset();
-        for (Line* line : lines)
-            engine.closeTALVEXCom(line->handle);
-        ConnectedLocationNode = nullptr;
-        cards.reset();
-        frmTagUpdateWait = nullptr;
-        job.reset();
-        DM = nullptr;
-    }
-
-    ads::TAdsConnection& db() { return dm->TalvexConnection; }
 
     static const SiteReader& Reader(const QString& name)
     {
@@ -183,19 +71,19 @@ protected:
                 return r;
         throw std::out_of_range(name.toStdString());
     }
-    Line& LineOf(const QString& reader) { return *lines[std::size_t(Reader(reader).line)]; }
-    sim::ReaderCards& SimOf(const QString& reader) { return LineOf(reader).readers; }
+    CardLine& LineOf(const QString& reader) { return *lineSlots[std::size_t(Reader(reader).line)]; }
+    sim::ReaderCards& SimOf(const QString& reader) { return readers[std::size_t(Reader(reader).line)]; }
     std::uint8_t NodeOf(const QString& reader) { return std::uint8_t(Reader(reader).node); }
     std::vector<sim::Bytes> SentTo(const QString& reader, std::uint8_t type)
     {
-        return LineOf(reader).SentTo(NodeOf(reader), type);
+        return LineOf(reader).Sent(type, NodeOf(reader));
     }
     std::map<int, int> Held(const QString& reader) { return SimOf(reader).CardsWithAccess(NodeOf(reader)); }
     std::uint32_t StampOf(const QString& reader) { return SimOf(reader).Stamp(NodeOf(reader)); }
     void ClearTraffic()
     {
-        for (Line* line : lines)
-            line->bus.Clear();
+        for (CardLine* slot : lineSlots)
+            slot->bus.Clear();
     }
 
     void AddHolderPin(int card, const QString& group, const QVariant& pin = {})
@@ -211,12 +99,12 @@ protected:
         AddLocation(db(), "Main");
         AddLocation(db(), "Annex");
         for (const SiteReader& r : Readers) {
-            const Line& line = *lines[std::size_t(r.line)];
+            const CardLine& slot = *lineSlots[std::size_t(r.line)];
             AddRow(db(), "READERS.DBF",
-                { { "LOCATION", "Main" }, { "READER_ID", r.name }, { "NODE_ID", r.node }, { "GROUP_ID", line.name },
-                    { "COM_HANDEL", line.handle }, { "COMM_OK", true }, { "RDR_TYPE", r.model }, { "SW_REV", 314 },
-                    { "PANEL_SN", r.panel } });
-            lines[std::size_t(r.line)]->readers.AddReader(std::uint8_t(r.node), 0x12345678);
+                { { "LOCATION", "Main" }, { "READER_ID", r.name }, { "NODE_ID", r.node },
+                    { "GROUP_ID", slot.group }, { "COM_HANDEL", slot.handle }, { "COMM_OK", true },
+                    { "RDR_TYPE", r.model }, { "SW_REV", 314 }, { "PANEL_SN", r.panel } });
+            readers[std::size_t(r.line)].AddReader(std::uint8_t(r.node), 0x12345678);
             AddAccess(db(), "Main", LoadLangString(128), r.name, r.node, 0);
         }
         AddAccess(db(), "Main", "Staff", "Front", 5, 2);
@@ -283,39 +171,9 @@ protected:
         return locations.FieldByName(field).Value();
     }
 
-    void Step()
-    {
-        clock->Advance(10);
-        Settle();
-    }
-
-    void Settle()
-    {
-        for (Line* line : lines) {
-            const std::size_t read = engine.Channel(line->handle)->tx.ReadIndex();
-            line->sentBytes += (read + comm::TxRing::Size - line->lastRead) % comm::TxRing::Size;
-            line->lastRead = read;
-            ASSERT_TRUE(RealTimeUntil([&] { return line->handledBytes >= line->sentBytes; }))
-                << line->name.toStdString() << ": frames not received";
-            ASSERT_TRUE(RealTimeUntil([&] { return Arrived(*line) >= line->answerBytes; }))
-                << line->name.toStdString() << ": answers not arrived";
-        }
-    }
-
-    std::size_t Arrived(Line& line)
-    {
-        const std::size_t write = engine.Channel(line.handle)->rx.WriteIndex();
-        line.arrived += (write + comm::RxRing::Size - line.lastWrite) % comm::RxRing::Size;
-        line.lastWrite = write;
-        return line.arrived;
-    }
-
     void RunJob(std::int64_t limitMs = 600000)
     {
-        const std::int64_t end = clock->Elapsed() + limitMs;
-        while (cards->CardSendRunning() && clock->Elapsed() < end && !HasFatalFailure())
-            Step();
-        EXPECT_FALSE(cards->CardSendRunning()) << "still busy after " << limitMs << " ms";
+        RunWhile([&] { return cards->CardSendRunning(); }, limitMs);
     }
 
     void SendFull()
@@ -331,19 +189,9 @@ protected:
             EXPECT_EQ(Held(r.name), Expected(r.name)) << r.name;
     }
 
-    NeighbourScope neighbours;
-    vcl::MessageBoxRecorder boxes;
-    SendHost host;
-    comm::QtEngineHost engineHost;
-    comm::TQVProtocolForm engine { engineHost };
-    Line north { "North" };
-    Line south { "South" };
-    std::array<Line*, 2> lines { &north, &south };
-    TQVMainForm main;
-    QTreeWidgetItem location;
-    std::unique_ptr<TfrmTagUpdateWait> job;
-    std::unique_ptr<TTagUserForm> cards;
-    std::unique_ptr<vcl::TestClock> clock;
+    CardLine& north = line;
+    CardLine south { "South", 1 }; // a panel gateway
+    std::array<sim::ReaderCards, 2> readers; // behind north and south
 };
 
 TEST_F(CardSendLine, AFullSendLeavesEveryReaderEqualToTheDatabaseWithTheNewStampAndThePins)
@@ -356,8 +204,8 @@ TEST_F(CardSendLine, AFullSendLeavesEveryReaderEqualToTheDatabaseWithTheNewStamp
     for (const SiteReader& r : Readers)
         EXPECT_EQ(StampOf(r.name), stamp) << r.name;
     // PINs reach the extended panel behind the gateway only.
-    EXPECT_EQ(south.readers.PinsSet(6), ExpectedPins());
-    EXPECT_EQ(south.readers.PinClears(6), 1);
+    EXPECT_EQ(SimOf("Panel").PinsSet(6), ExpectedPins());
+    EXPECT_EQ(SimOf("Panel").PinClears(6), 1);
     for (const char* reader : { "Gate", "Front", "Side" })
         EXPECT_TRUE(SentTo(reader, MessageType::SetPinRange).empty()) << reader;
     EXPECT_TRUE(LocationField("SENDCOK").toString().trimmed().isEmpty());
@@ -408,9 +256,9 @@ TEST_F(CardSendLine, AChangesSendCarriesOnlyChangedCardsAndAResetReaderGetsTheFu
         ASSERT_TRUE(users.Locate("USERNUM", { c.deleted }));
         users.Delete();
         ASSERT_EQ(LocationField("SENDCOK").toString().trimmed(), "T");
-        for (Line* line : lines)
+        for (const CardLine* slot : lineSlots)
             ASSERT_TRUE(dm->ExecSql("test", "UPDATE [READERS.DBF] SET COM_HANDEL = ? WHERE GROUP_ID = ?",
-                { line->handle, line->name }, rows));
+                { slot->handle, slot->group }, rows));
 
         SimOf("Back").ResetMemory(7);
         ClearTraffic();

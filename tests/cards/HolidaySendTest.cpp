@@ -2,29 +2,12 @@
 // one converter on loopback TCP, every timer on the test clock. Time moves in 10 ms steps; a frame the
 // engine wrote in a step reaches the readers, and their answer reaches the engine, before time moves
 // on, so the reply time-outs see only the readers' own silence.
-#include "RealTimeUntil.h"
+#include "cards/CardLineFixture.h"
 #include "cards/HolEntryDlg.h"
 #include "cards/HolidaysForm.h"
 #include "cards/PropHolidays.h"
-#include "cards/RecordingHost.h"
-#include "cards/TagUserForm.h"
-#include "comm/MessageTypes.h"
-#include "comm/QtEngineHost.h"
-#include "comm/TQVProtocolForm.h"
-#include "data/DataModuleFixture.h"
-#include "mainwin/MainForm.h"
-#include "services/NodeTables.h"
-#include "services/SiteTreeNodes.h"
-#include "sim/MessageDecoder.h"
 #include "sim/ReaderHolidays.h"
-#include "sim/TcpPanelSimulator.h"
-#include "support/RecordingNeighbours.h"
 #include "texts/LangStrings.h"
-
-#include "platform/vcl/Clock.h"
-#include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,83 +17,31 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
-#include <QTreeWidgetItem>
-#include <atomic>
-#include <chrono>
 
-using namespace std::chrono_literals;
 namespace MessageType = comm::MessageType;
 
 namespace {
 
-constexpr char Password[] = "Secret1";
-
-struct Sent {
-    std::int64_t at;
-    sim::DecodedMessage message;
-};
-
-class HolidayLine : public DataModuleFixture {
+class HolidayLine : public CardLineFixture {
 protected:
-    void SetUp() override
+    HolidayLine()
     {
-        DataModuleFixture::SetUp();
-        DM = dm.get();
-        for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
-            table->ClearAll();
-        job = std::make_unique<TfrmTagUpdateWait>(&host);
-        frmTagUpdateWait = job.get();
-        cards = std::make_unique<TTagUserForm>(&host);
-        Neighbours.CardHolders = cards.get();
-        Neighbours.CardHolderReplies = cards.get();
+        line.AnswerFrom(holidays);
+        recordSent = true;
+    }
 
-        bus.SetPassword(Password);
-        bus.SetResponder([this](const sim::ReceivedMessage& message) {
-            std::vector<sim::Bytes> answers = holidays.Answer(message).value_or(std::vector<sim::Bytes> {});
-            for (const sim::Bytes& answer : answers)
-                answerBytes += sim::PanelBus::Frame(answer).size();
-            ++handled;
-            return answers;
-        });
-        engine.InitNetworkCom();
-        handle
-            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-        ASSERT_NE(handle, comm::OpenFailed);
-        ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
-        ASSERT_TRUE(converter.WaitForConnected(10s));
-        ASSERT_TRUE(RealTimeUntil([&] { return !engineHost.RandWaitTimerEnabled(); }));
-        main.ProtocolEngine = &engine;
-        main.ConnectionSlots[0].PortHandle = handle;
-        main.ConnectionSlots[0].GroupName = "North";
+    void SetUpSite() override
+    {
         main.HolidaysPageOn = true;
-        location.setText(0, "Main");
-        ConnectedLocationNode = &location;
-
         form = std::make_unique<TfrmHolidays>(&host, &engine);
         frmHolidays = form.get();
         form->Location = "Main";
-
-        clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource([] {
-            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount()));
-        });
-        lastWrite = engine.Channel(handle)->rx.WriteIndex();
-        clock->SetSettle([this] { Settle(); });
-        main.Timer1->SetEnabled(true);
-        (void)engine.getTxLightStatus();
     }
 
     void TearDown() override
     {
         form.reset();
-        main.Timer1->SetEnabled(false);
-        clock.reset();
-        engine.closeTALVEXCom(handle);
-        ConnectedLocationNode = nullptr;
-        cards.reset();
-        frmTagUpdateWait = nullptr;
-        job.reset();
-        DM = nullptr;
+        CardLineFixture::TearDown();
     }
 
     // A reader row; connected ones answer from the simulated line.
@@ -122,7 +53,7 @@ protected:
         readers.FieldByName("READER_ID").SetString(QString("Reader %1").arg(node));
         readers.FieldByName("NODE_ID").SetInteger(node);
         readers.FieldByName("LOCATION").SetString(locationName);
-        readers.FieldByName("COM_HANDEL").SetInteger(connected ? handle : 0);
+        readers.FieldByName("COM_HANDEL").SetInteger(connected ? line.handle : 0);
         readers.Post();
         holidays.AddReader(static_cast<std::uint8_t>(node));
     }
@@ -143,48 +74,15 @@ protected:
         form->StartHolidaySend(readers);
     }
 
-    void Step()
-    {
-        clock->Advance(10);
-        Settle();
-    }
-
-    // A frame written since the last look is delivered and answered before time moves on (also inside
-    // the waits of the code under test, which run this before they let virtual time pass).
-    void Settle()
-    {
-        if (!engine.getTxLightStatus())
-            return;
-        ++written;
-        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; }))
-            << "frame " << written << " not received";
-        ASSERT_TRUE(RealTimeUntil([&] { return Arrived() >= answerBytes; })) << "answers not arrived";
-        const std::vector<sim::DecodedMessage> all = sim::DecodeReceived(bus);
-        for (std::size_t i = sent.size(); i < all.size(); ++i)
-            sent.push_back({ clock->Elapsed(), all[i] });
-    }
-
-    // Bytes that reached the engine's receive ring since the start.
-    std::size_t Arrived()
-    {
-        const std::size_t write = engine.Channel(handle)->rx.WriteIndex();
-        arrived += (write + comm::RxRing::Size - lastWrite) % comm::RxRing::Size;
-        lastWrite = write;
-        return arrived;
-    }
-
     void RunJob(std::int64_t limitMs = 120000)
     {
-        const std::int64_t end = clock->Elapsed() + limitMs;
-        while (form->SendRunning() && clock->Elapsed() < end && !HasFatalFailure())
-            Step();
-        EXPECT_FALSE(form->SendRunning()) << "still busy after " << limitMs << " ms";
+        RunWhile([&] { return form->SendRunning(); }, limitMs);
     }
 
     QStringList Nodes() const
     {
         QStringList out;
-        for (const Sent& s : sent)
+        for (const SentFrame& s : sent)
             out << QString::number(s.message.node);
         return out;
     }
@@ -199,27 +97,8 @@ protected:
         return lines;
     }
 
-    NeighbourScope neighbours;
-    vcl::MessageBoxRecorder boxes;
-    RecordingHost host;
-    comm::QtEngineHost engineHost;
-    comm::TQVProtocolForm engine { engineHost };
-    sim::PanelBus bus;
-    sim::TcpPanelSimulator converter { bus };
     sim::ReaderHolidays holidays;
-    std::atomic<std::size_t> handled { 0 };
-    std::atomic<std::size_t> answerBytes { 0 };
-    std::size_t written = 0;
-    std::size_t arrived = 0;
-    std::size_t lastWrite = 0;
-    std::vector<Sent> sent;
-    comm::PortHandle handle = 0;
-    TQVMainForm main;
-    QTreeWidgetItem location;
-    std::unique_ptr<TfrmTagUpdateWait> job;
-    std::unique_ptr<TTagUserForm> cards;
     std::unique_ptr<TfrmHolidays> form;
-    std::unique_ptr<vcl::TestClock> clock;
 };
 
 TEST_F(HolidayLine, EachConnectedReaderGetsOneSetHolidaysAfterTheAckOfThePreviousOne)
@@ -300,7 +179,7 @@ TEST_F(HolidayLine, ASilentReaderIsRetriedAfterTwoToSixSecondsThenGivenUpAndTheN
     ASSERT_EQ(Nodes().join(' '), "5 7 7 7 7 7 8 8 8 8 8");
     for (int node : { 7, 8 }) {
         std::vector<std::int64_t> times;
-        for (const Sent& s : sent)
+        for (const SentFrame& s : sent)
             if (s.message.node == node)
                 times.push_back(s.at);
         for (std::size_t i = 1; i < times.size(); ++i) {
@@ -374,16 +253,14 @@ protected:
     void Open(std::uint8_t node)
     {
         dialog = std::make_unique<TfrmPropHolidays>(&engine);
-        dialog->ReaderPort = handle;
+        dialog->ReaderPort = line.handle;
         dialog->ReaderNode = node;
         main.PanelHolidaysOpen = true;
         dialog->show();
     }
     void RunWhileReading(std::int64_t limitMs = 10000)
     {
-        const std::int64_t end = clock->Elapsed() + limitMs;
-        while (dialog->Reading() && clock->Elapsed() < end && !HasFatalFailure())
-            Step();
+        StepUntil([&] { return !dialog->Reading(); }, limitMs);
     }
     QString Cell(int row, int column) const { return dialog->HolidayGrid->item(row, column)->text(); }
     void TearDown() override
@@ -484,7 +361,7 @@ TEST_F(ReaderDialog, AReaderSilentToTheRequestEndsTheReadWithAMessageAndTheNorma
     EXPECT_FALSE(dialog->Reading());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_EQ(bus.ReceivedCount(), 1u) << "asked once, not again";
+    EXPECT_EQ(line.bus.ReceivedCount(), 1u) << "asked once, not again";
     EXPECT_EQ(Cell(1, 1), "");
 }
 

@@ -2,38 +2,16 @@
 // converter on loopback TCP, every timer on the test clock. "Main" has a 46TQ+ (node 5, firmware 2.08),
 // a QV-LPX (node 7) and an older 46TQ+ (node 9, firmware 2.07) that cannot report; the card holders
 // span four blocks of 400 cards, the top of the 46TQ+ range and numbers no reader keeps.
-#include "RealTimeUntil.h"
-#include "cards/RecordingHost.h"
-#include "cards/TagUserForm.h"
-#include "comm/MessageTypes.h"
-#include "comm/QtEngineHost.h"
-#include "comm/TQVProtocolForm.h"
-#include "data/DataModuleFixture.h"
+#include "cards/CardLineFixture.h"
+#include "cards/HolderRows.h"
 #include "data/DownloadSites.h"
-#include "mainwin/MainForm.h"
-#include "services/NodeTables.h"
-#include "services/SiteTreeNodes.h"
 #include "sim/ReaderInOut.h"
-#include "sim/TcpPanelSimulator.h"
-#include "support/RecordingNeighbours.h"
 #include "texts/LangStrings.h"
 
-#include "platform/vcl/Clock.h"
-#include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
-
-#include <QApplication>
-#include <QTreeWidgetItem>
-#include <atomic>
-#include <chrono>
-
-using namespace std::chrono_literals;
 using namespace downloadsites;
 
 namespace {
 
-constexpr char Password[] = "Secret1";
 const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // A card holder: card, USER_6 before, the reader's state, USER_6 after a QV-LPX's refresh.
@@ -64,47 +42,19 @@ const Holder kHolders[] = {
     { 70000, "IN", 0, "IN" },
 };
 
-class InOutLine : public DataModuleFixture {
+class InOutLine : public CardLineFixture {
 protected:
-    void SetUp() override
+    InOutLine()
     {
-        DataModuleFixture::SetUp();
-        DM = dm.get();
-        for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
-            table->ClearAll();
+        line.gatewayType = 1;
+        line.AnswerFrom(inOut);
         host.state.UserPriv = PrivFull;
         host.state.DatabaseFolder = folder.path() + '/';
         host.state.ProgramFolder = folder.path() + '/';
-        job = std::make_unique<TfrmTagUpdateWait>(&host);
-        frmTagUpdateWait = job.get();
-        cards = std::make_unique<TTagUserForm>(&host);
-        dm->CardChanges = cards.get();
-        Neighbours.CardHolders = cards.get();
-        Neighbours.CardHolderReplies = cards.get();
+    }
 
-        bus.SetPassword(Password);
-        bus.SetResponder([this](const sim::ReceivedMessage& message) {
-            std::vector<sim::Bytes> answers = inOut.Answer(message).value_or(std::vector<sim::Bytes> {});
-            for (const sim::Bytes& answer : answers)
-                answerBytes += sim::PanelBus::Frame(answer).size();
-            ++handled;
-            return answers;
-        });
-        engine.InitNetworkCom();
-        handle
-            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-        ASSERT_NE(handle, comm::OpenFailed);
-        ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
-        ASSERT_TRUE(converter.WaitForConnected(10s));
-        ASSERT_TRUE(RealTimeUntil([&] { return !engineHost.RandWaitTimerEnabled(); }));
-        engine.Channel(handle)->gatewayType = 1;
-        main.ProtocolEngine = &engine;
-        main.ConnectionSlots[0].PortHandle = handle;
-        main.ConnectionSlots[0].GroupName = "North";
-        cards->Engine = &engine;
-        location.setText(0, "Main");
-        ConnectedLocationNode = &location;
-        cards->UserListLocation = "Main";
+    void SetUpSite() override
+    {
         neighbours.explorer.findReader = [this](const QString& name, const QString& site) {
             ads::TAdsTable& readers = dm->ApllReaders;
             readers.SetFilter(kLocationFilter, { site });
@@ -137,36 +87,13 @@ protected:
         users.SetFiltered(true);
         users.First();
         listRecord = users.RecNo();
-
-        clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource([] {
-            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount()));
-        });
-        lastWrite = engine.Channel(handle)->rx.WriteIndex();
-        clock->SetSettle([this] { Settle(); });
-        main.Timer1->SetEnabled(true);
-        (void)engine.getTxLightStatus();
     }
-
-    void TearDown() override
-    {
-        main.Timer1->SetEnabled(false);
-        clock.reset();
-        engine.closeTALVEXCom(handle);
-        ConnectedLocationNode = nullptr;
-        cards.reset();
-        frmTagUpdateWait = nullptr;
-        job.reset();
-        DM = nullptr;
-    }
-
-    ads::TAdsConnection& db() { return dm->TalvexConnection; }
 
     void AddSiteReader(const QString& name, int node, int model, int revision)
     {
         AddRow(db(), "READERS.DBF",
             { { "LOCATION", "Main" }, { "READER_ID", name }, { "NODE_ID", node }, { "GROUP_ID", "North" },
-                { "COM_HANDEL", handle }, { "COMM_OK", true }, { "RDR_TYPE", model },
+                { "COM_HANDEL", line.handle }, { "COMM_OK", true }, { "RDR_TYPE", model },
                 { "SW_REV", revision } });
         inOut.AddReader(std::uint8_t(node));
     }
@@ -179,55 +106,13 @@ protected:
     }
 
     // "card:USER_6:USER_4:USER_5" of Main's holders in card order.
-    QStringList States()
-    {
-        ads::TAdsTable users(db(), "CARDUS2.DBF");
-        users.SetIndexName("User");
-        users.SetFilter(kLocationFilter, { "Main" });
-        users.SetFiltered(true);
-        users.Open();
-        QStringList out;
-        for (users.First(); !users.Eof(); users.Next())
-            out << QString("%1:%2:%3:%4")
-                       .arg(users.FieldByName("USERNUM").AsInteger())
-                       .arg(users.FieldByName("USER_6").AsString().trimmed(),
-                           users.FieldByName("USER_4").AsString().trimmed(),
-                           users.FieldByName("USER_5").AsString().trimmed());
-        return out;
-    }
-
-    void Step()
-    {
-        clock->Advance(10);
-        Settle();
-    }
-
-    void Settle()
-    {
-        if (!engine.getTxLightStatus())
-            return;
-        ++written;
-        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; }))
-            << "frame " << written << " not received";
-        ASSERT_TRUE(RealTimeUntil([&] { return Arrived() >= answerBytes; })) << "answers not arrived";
-    }
-
-    std::size_t Arrived()
-    {
-        const std::size_t write = engine.Channel(handle)->rx.WriteIndex();
-        arrived += (write + comm::RxRing::Size - lastWrite) % comm::RxRing::Size;
-        lastWrite = write;
-        return arrived;
-    }
+    QStringList States() { return HolderRows(db(), "Main", { "USER_6", "USER_4", "USER_5" }); }
 
     void Refresh()
     {
         boxes.Answer(vcl::mrYes);
         cards->RefreshInOut();
-        const std::int64_t end = clock->Elapsed() + 120000;
-        while (cards->InOutRefreshRunning() && clock->Elapsed() < end && !HasFatalFailure())
-            Step();
-        EXPECT_FALSE(cards->InOutRefreshRunning());
+        RunWhile([&] { return cards->InOutRefreshRunning(); }, 120000);
     }
 
     void ExpectListGivenBack()
@@ -266,25 +151,7 @@ protected:
         return out;
     }
 
-    NeighbourScope neighbours;
-    vcl::MessageBoxRecorder boxes;
-    RecordingHost host;
-    comm::QtEngineHost engineHost;
-    comm::TQVProtocolForm engine { engineHost };
-    sim::PanelBus bus;
-    sim::TcpPanelSimulator converter { bus };
     sim::ReaderInOut inOut;
-    std::atomic<std::size_t> handled { 0 };
-    std::atomic<std::size_t> answerBytes { 0 };
-    std::size_t written = 0;
-    std::size_t arrived = 0;
-    std::size_t lastWrite = 0;
-    comm::PortHandle handle = 0;
-    TQVMainForm main;
-    QTreeWidgetItem location;
-    std::unique_ptr<TfrmTagUpdateWait> job;
-    std::unique_ptr<TTagUserForm> cards;
-    std::unique_ptr<vcl::TestClock> clock;
     qint64 listRecord = 0;
 };
 

@@ -2,92 +2,36 @@
 // TCP, with the main window's message pump and every timer on the test clock: the request of one card's
 // state and its report, the send to each panel awaiting its acknowledgement, and the value an end date
 // gives, counted in calendar days in the clock's zone.
-#include "RealTimeUntil.h"
 #include "cards/LimitedUse.h"
-#include "cards/RecordingHost.h"
-#include "cards/TagUserForm.h"
+#include "cards/CardLineFixture.h"
 #include "cards/UserDetail.h"
-#include "comm/MessageTypes.h"
-#include "comm/QtEngineHost.h"
-#include "comm/TQVProtocolForm.h"
-#include "data/DataModuleFixture.h"
 #include "data/DownloadSites.h"
-#include "mainwin/MainForm.h"
-#include "services/NodeTables.h"
-#include "services/SiteTreeNodes.h"
 #include "sim/ReaderLimitedUse.h"
-#include "sim/TcpPanelSimulator.h"
-#include "support/RecordingNeighbours.h"
-#include "texts/LangStrings.h"
-
-#include "platform/vcl/Clock.h"
-#include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeZone>
-#include <QTreeWidgetItem>
-#include <atomic>
-#include <chrono>
 
-using namespace std::chrono_literals;
 using namespace downloadsites;
 namespace MessageType = comm::MessageType;
 
 namespace {
 
-constexpr char Password[] = "Secret1";
-
-// The main window's own run-time state, so that the pump and the dialog share their flags.
-struct LineHost : RecordingHost {
-    TMainFormState* main = nullptr;
-    TMainFormState& RunState() override { return *main; }
-};
-
-class LimitedUseLine : public DataModuleFixture {
+class LimitedUseLine : public CardLineFixture {
 protected:
-    void SetUp() override
+    LimitedUseLine()
     {
-        DataModuleFixture::SetUp();
-        DM = dm.get();
-        for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
-            table->ClearAll();
-        host.main = &main;
+        line.gatewayType = 1;
+        line.AnswerFrom(panels);
+        host.runState = &main; // the pump and the dialog share their flags
         main.UserPriv = PrivFull;
         main.DatabaseFolder = folder.path() + '/';
-        cards = std::make_unique<TTagUserForm>(&host);
-        dm->CardChanges = cards.get();
-        Neighbours.CardHolders = cards.get();
-        Neighbours.CardHolderReplies = cards.get();
+    }
 
-        bus.SetPassword(Password);
-        bus.SetResponder([this](const sim::ReceivedMessage& message) {
-            std::vector<sim::Bytes> answers = panels.Answer(message).value_or(std::vector<sim::Bytes> {});
-            for (const sim::Bytes& answer : answers)
-                answerBytes += sim::PanelBus::Frame(answer).size();
-            ++handled;
-            return answers;
-        });
-        engine.InitNetworkCom();
-        handle
-            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-        ASSERT_NE(handle, comm::OpenFailed);
-        ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
-        ASSERT_TRUE(converter.WaitForConnected(10s));
-        ASSERT_TRUE(RealTimeUntil([&] { return !engineHost.RandWaitTimerEnabled(); }));
-        engine.Channel(handle)->gatewayType = 1;
-        main.ProtocolEngine = &engine;
-        main.ConnectionSlots[0].PortHandle = handle;
-        main.ConnectionSlots[0].GroupName = "North";
-        cards->Engine = &engine;
-        location.setText(0, "Main");
-        ConnectedLocationNode = &location;
-        cards->UserListLocation = "Main";
-
+    void SetUpSite() override
+    {
         AddLocation(db(), "Main");
         AddPanel("Panel", 6, 4, "P1");
         AddPanel("Rear", 8, 6, "P2"); // after "Panel" in the readers' name order
@@ -95,35 +39,19 @@ protected:
         AddRow(db(), "CARDUS2.DBF", { { "LOCATION", "Main" }, { "USERNUM", 300 }, { "LASTNAME", "Hill" } });
         dm->AplCrdUsr.Open();
         ASSERT_TRUE(dm->AplCrdUsr.Locate("USERNUM", { 300 }));
-
-        clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource([] {
-            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount()));
-        });
-        lastWrite = engine.Channel(handle)->rx.WriteIndex();
-        clock->SetSettle([this] { Settle(); });
-        main.Timer1->SetEnabled(true);
-        (void)engine.getTxLightStatus();
     }
 
     void TearDown() override
     {
         dialog.reset();
-        main.Timer1->SetEnabled(false);
-        clock.reset();
-        engine.closeTALVEXCom(handle);
-        ConnectedLocationNode = nullptr;
-        cards.reset();
-        DM = nullptr;
+        CardLineFixture::TearDown();
     }
-
-    ads::TAdsConnection& db() { return dm->TalvexConnection; }
 
     void AddPanel(const QString& name, int node, int model, const QString& panel)
     {
         AddRow(db(), "READERS.DBF",
             { { "LOCATION", "Main" }, { "READER_ID", name }, { "NODE_ID", node }, { "GROUP_ID", "North" },
-                { "COM_HANDEL", handle }, { "COMM_OK", true }, { "RDR_TYPE", model }, { "SW_REV", 314 },
+                { "COM_HANDEL", line.handle }, { "COMM_OK", true }, { "RDR_TYPE", model }, { "SW_REV", 314 },
                 { "PANEL_SN", panel } });
         panels.AddReader(std::uint8_t(node));
     }
@@ -136,46 +64,7 @@ protected:
         dialog->show();
     }
 
-    void Step()
-    {
-        clock->Advance(10);
-        Settle();
-    }
-
-    void StepUntil(const std::function<bool()>& done, std::int64_t limitMs = 2000)
-    {
-        const std::int64_t end = clock->Elapsed() + limitMs;
-        while (!done() && clock->Elapsed() < end && !HasFatalFailure())
-            Step();
-    }
-
-    void Settle()
-    {
-        if (!engine.getTxLightStatus())
-            return;
-        ++written;
-        ASSERT_TRUE(RealTimeUntil([&] { return handled >= written; }))
-            << "frame " << written << " not received";
-        ASSERT_TRUE(RealTimeUntil([&] { return Arrived() >= answerBytes; })) << "answers not arrived";
-    }
-
-    std::size_t Arrived()
-    {
-        const std::size_t write = engine.Channel(handle)->rx.WriteIndex();
-        arrived += (write + comm::RxRing::Size - lastWrite) % comm::RxRing::Size;
-        lastWrite = write;
-        return arrived;
-    }
-
-    // Messages of a type the PC sent, as "node:bytes 6.." in order.
-    std::vector<sim::Bytes> Sent(std::uint8_t type)
-    {
-        std::vector<sim::Bytes> out;
-        for (const sim::ReceivedMessage& m : bus.Received())
-            if (m.bytes.size() > 3 && m.bytes[3] == type)
-                out.push_back(m.bytes);
-        return out;
-    }
+    std::vector<sim::Bytes> Sent(std::uint8_t type) { return line.Sent(type); }
 
     template <typename T> T* Control(const char* name)
     {
@@ -184,24 +73,7 @@ protected:
         return control;
     }
 
-    NeighbourScope neighbours;
-    vcl::MessageBoxRecorder boxes;
-    LineHost host;
-    comm::QtEngineHost engineHost;
-    comm::TQVProtocolForm engine { engineHost };
-    sim::PanelBus bus;
-    sim::TcpPanelSimulator converter { bus };
     sim::ReaderLimitedUse panels;
-    std::atomic<std::size_t> handled { 0 };
-    std::atomic<std::size_t> answerBytes { 0 };
-    std::size_t written = 0;
-    std::size_t arrived = 0;
-    std::size_t lastWrite = 0;
-    comm::PortHandle handle = 0;
-    TQVMainForm main;
-    QTreeWidgetItem location;
-    std::unique_ptr<TTagUserForm> cards;
-    std::unique_ptr<vcl::TestClock> clock;
     std::unique_ptr<TfrmUserDetail> dialog;
 };
 

@@ -18,6 +18,7 @@
 struct RecordingHost : CardHolderHostServices, JobDialogHost {
     TMainFormState state;
     bool cloudOn = false;
+    bool pins = false;
     int sortBy = 1;
     std::array<QString, 10> labels;
     QObject owner;
@@ -36,6 +37,7 @@ struct RecordingHost : CardHolderHostServices, JobDialogHost {
 
     TMainFormState& RunState() override { return state; }
     bool CloudAccessOn() const override { return cloudOn; }
+    bool PinSendOn() const override { return pins; }
     int StoredUserSortBy() const override { return sortBy; }
     QString UserFieldLabel(int field) const override { return labels.at(field); }
     QAction* Item(const QString& name) const override

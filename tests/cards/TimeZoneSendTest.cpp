@@ -2,108 +2,47 @@
 // simulated readers behind one converter on loopback TCP, every timer on the test clock. Time moves in
 // 10 ms steps; a frame the engine wrote in a step reaches the readers, and their answer reaches the
 // engine, before time moves on, so the reply time-outs see only the readers' own silence.
-#include "RealTimeUntil.h"
-#include "cards/TagUserForm.h"
+#include "cards/CardLineFixture.h"
 #include "cards/TimeZoneForm.h"
-#include "cards/RecordingHost.h"
-#include "comm/MessageTypes.h"
-#include "comm/QtEngineHost.h"
-#include "comm/TQVProtocolForm.h"
-#include "data/DataModuleFixture.h"
 #include "data/DefaultRows.h"
-#include "mainwin/MainForm.h"
-#include "services/NodeTables.h"
-#include "services/SiteTreeNodes.h"
-#include "sim/MessageDecoder.h"
 #include "sim/ReaderSchedules.h"
-#include "sim/TcpPanelSimulator.h"
-#include "support/RecordingNeighbours.h"
-#include "support/SettleLines.h"
 #include "texts/LangStrings.h"
-
-#include "platform/vcl/Clock.h"
-#include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidgetItem>
-#include <chrono>
 
-using namespace std::chrono_literals;
 namespace MessageType = comm::MessageType;
 
 namespace {
 
-constexpr char Password[] = "Secret1";
 constexpr std::uint8_t Nodes[] = { 5, 6, 7 };
 
-// A frame the PC wrote, with the virtual time at which it left.
-struct Sent {
-    std::int64_t at;
-    sim::DecodedMessage message;
-};
-
-class TimeZoneSend : public DataModuleFixture {
+class TimeZoneSend : public CardLineFixture {
 protected:
-    void SetUp() override
+    TimeZoneSend()
     {
-        DataModuleFixture::SetUp();
-        DM = dm.get();
-        for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
-            table->ClearAll();
+        line.AnswerFrom(schedules);
+        recordSent = true;
         host.state.ExpPriv = PrivFull;
-        job = std::make_unique<TfrmTagUpdateWait>(&host);
-        frmTagUpdateWait = job.get();
-        cards = std::make_unique<TTagUserForm>(&host);
-        Neighbours.CardHolders = cards.get();
-        Neighbours.CardHolderReplies = cards.get();
+    }
 
+    void SetUpSite() override
+    {
         for (std::uint8_t node : Nodes)
             schedules.AddReader(node, 0x30);
-        bus.SetPassword(Password);
-        bus.SetResponder([this](const sim::ReceivedMessage& message) {
-            return schedules.Answer(message).value_or(std::vector<sim::Bytes> {});
-        });
-        engine.InitNetworkCom();
-        handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-        ASSERT_NE(handle, comm::OpenFailed);
-        ASSERT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
-        ASSERT_TRUE(converter.WaitForConnected(10s));
-        ASSERT_TRUE(RealTimeUntil([&] { return !engineHost.RandWaitTimerEnabled(); }));
-        main.ProtocolEngine = &engine;
-        main.ConnectionSlots[0].PortHandle = handle;
-        main.ConnectionSlots[0].GroupName = "North";
-
         CreateDefaultTimeZones(dm->TalvexConnection, "Main");
         CreateDefaultTimeZones(dm->TalvexConnection, "Other");
         for (std::uint8_t node : Nodes)
-            AddReader(node, handle);
-        location.setText(0, "Main");
-        ConnectedLocationNode = &location;
-
-        clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
-        main.Timer1->SetEnabled(true);
-        (void)engine.getTxLightStatus();
+            AddReader(node, line.handle);
     }
 
     void TearDown() override
     {
         form.reset();
-        main.Timer1->SetEnabled(false);
-        clock.reset();
-        engine.closeTALVEXCom(handle);
-        ConnectedLocationNode = nullptr;
-        cards.reset();
-        frmTagUpdateWait = nullptr;
-        job.reset();
-        DM = nullptr;
+        CardLineFixture::TearDown();
     }
 
     void AddReader(int node, int port, int type = 4, int revision = 300)
@@ -149,33 +88,16 @@ protected:
         form->DatabaseMode = databaseMode;
     }
 
-    // One 10 ms step of virtual time; a frame written in it is delivered and answered before the next.
-    void Step()
+    void RunJob()
     {
-        clock->Advance(10);
-        if (!engine.getTxLightStatus())
-            return;
-        ++written;
-        ASSERT_TRUE(SettleLines({ &converter })) << "frame " << written << " not answered";
-        const std::vector<sim::DecodedMessage> all = sim::DecodeReceived(bus);
-        sent.push_back({ clock->Elapsed(), all.back() });
+        RunWhile([&] { return form->SendRunning(); }, 120000);
     }
-
-    void RunWhile(const std::function<bool()>& busy, std::int64_t limitMs = 120000)
-    {
-        const std::int64_t end = clock->Elapsed() + limitMs;
-        while (busy() && clock->Elapsed() < end && !HasFatalFailure())
-            Step();
-        EXPECT_FALSE(busy()) << "still busy after " << limitMs << " ms";
-    }
-
-    void RunJob() { RunWhile([&] { return form->SendRunning(); }); }
 
     // "type:node:zone-or-flags" of every frame sent.
     QStringList Sequence() const
     {
         QStringList out;
-        for (const Sent& s : sent)
+        for (const SentFrame& s : sent)
             out << QString("%1:%2:%3")
                        .arg(s.message.type == MessageType::SetApb ? "apb" : s.message.type == MessageType::SetTimeZone ? "tz" : "other")
                        .arg(s.message.node)
@@ -185,23 +107,8 @@ protected:
 
     QStringList JobLines() const { return job->DetailLines(); }
 
-    NeighbourScope neighbours;
-    vcl::MessageBoxRecorder boxes;
-    RecordingHost host;
-    comm::QtEngineHost engineHost;
-    comm::TQVProtocolForm engine { engineHost };
-    sim::PanelBus bus;
-    sim::TcpPanelSimulator converter { bus };
     sim::ReaderSchedules schedules;
-    std::size_t written = 0;
-    std::vector<Sent> sent;
-    comm::PortHandle handle = 0;
-    TQVMainForm main;
-    QTreeWidgetItem location;
-    std::unique_ptr<TfrmTagUpdateWait> job;
-    std::unique_ptr<TTagUserForm> cards;
     std::unique_ptr<TTimeZoneForm> form;
-    std::unique_ptr<vcl::TestClock> clock;
 };
 
 TEST_F(TimeZoneSend, SendAllGivesApbToEachReaderThenEveryZoneToEveryReaderInTurn)
@@ -291,7 +198,7 @@ TEST_F(TimeZoneSend, ASilentReaderIsRetriedAfterTwoToSixSecondsThenSkipped)
 
     std::vector<std::int64_t> toSix;
     QStringList order;
-    for (const Sent& s : sent) {
+    for (const SentFrame& s : sent) {
         order << QString::number(s.message.node);
         if (s.message.node == 6 && s.message.type == MessageType::SetApb)
             toSix.push_back(s.at);
@@ -318,10 +225,10 @@ TEST_F(TimeZoneSend, ASingleReaderJobEndsAtItsFifthTimeout)
     schedules.SetSilent(6, true);
     OpenForm();
     form->show();
-    form->SendZonesToReader(handle, 6, "Reader 6");
+    form->SendZonesToReader(line.handle, 6, "Reader 6");
     RunJob();
     ASSERT_EQ(sent.size(), 5u);
-    for (const Sent& s : sent)
+    for (const SentFrame& s : sent)
         EXPECT_EQ(s.message.type, MessageType::SetApb);
     EXPECT_GT(sent.back().at - sent.front().at, 2000 + 3000 + 4000 + 5000 - 200);
     const QStringList lines = JobLines();
@@ -331,7 +238,7 @@ TEST_F(TimeZoneSend, ASingleReaderJobEndsAtItsFifthTimeout)
 
     // A reader that answers gets everything: Set APB, then zones 2 to 15.
     sent.clear();
-    form->SendZonesToReader(handle, 7, "Reader 7");
+    form->SendZonesToReader(line.handle, 7, "Reader 7");
     RunJob();
     ASSERT_EQ(sent.size(), 15u);
     EXPECT_EQ(JobLines().first(), LoadLangString(205));
@@ -350,7 +257,7 @@ TEST_F(TimeZoneSend, ReaderModeShowsTheReadersZoneAndAnEditAndSendChangeItsMemor
     schedules.SetApb(5, apb);
 
     OpenForm(false);
-    form->ReaderPort = handle;
+    form->ReaderPort = line.handle;
     form->ReaderNode = 5;
     form->ReaderModel = 4;
     form->PreselectZone = true;
@@ -388,7 +295,7 @@ TEST_F(TimeZoneSend, ReaderModeStopsAskingASilentReaderAndSaysSo)
 {
     schedules.SetSilent(5, true);
     OpenForm(false);
-    form->ReaderPort = handle;
+    form->ReaderPort = line.handle;
     form->ReaderNode = 5;
     form->ReaderModel = 4; // asked again every second
     form->PreselectZone = true;
@@ -400,7 +307,7 @@ TEST_F(TimeZoneSend, ReaderModeStopsAskingASilentReaderAndSaysSo)
     const std::size_t asked = sent.size();
     EXPECT_EQ(asked, 1u + TTimeZoneForm::MaxRequestAttempts) << "the first pair, then the time-zone repeats";
     clock->Advance(5000);
-    EXPECT_EQ(bus.ReceivedCount(), asked) << "no more requests";
+    EXPECT_EQ(line.bus.ReceivedCount(), asked) << "no more requests";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

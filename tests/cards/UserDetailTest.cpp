@@ -3,6 +3,7 @@
 // answer table the triggers keep, and the photo.
 #include "cards/UserDetail.h"
 #include "cards/CardsFixture.h"
+#include "cards/HolderRows.h"
 #include "cards/UserFieldCaptions.h"
 #include "cards/UserPhotos.h"
 #include "data/DownloadLists.h"
@@ -23,20 +24,11 @@
 
 namespace {
 
-struct PinHost : RecordingHost {
-    bool pins = false;
-    bool PinSendOn() const override { return pins; }
-};
-
 class UserDetailTest : public CardsFixture {
 protected:
     void SetUp() override
     {
         CardsFixture::SetUp();
-        // The engine on this fixture's main window, which can switch PINs on.
-        host.state = CardsFixture::host.state;
-        engine = std::make_unique<TTagUserForm>(&host);
-        dm->CardChanges = engine.get();
         AddGroup("Guests", "Main");
         using namespace downloadsites;
         AddLocation(db(), "Main");
@@ -109,22 +101,7 @@ protected:
     void SetText(const char* name, const QString& text) { Control(name)->setText(text); }
 
     // "card:last:first:group" of the stored card holders of "Main", in card order.
-    QStringList Stored()
-    {
-        ads::TAdsTable rows(db(), "CARDUS2.DBF");
-        rows.SetIndexName("User");
-        rows.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { "Main" });
-        rows.SetFiltered(true);
-        rows.Open();
-        QStringList out;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            out << QString("%1:%2:%3:%4")
-                       .arg(rows.FieldByName("USERNUM").AsInteger())
-                       .arg(rows.FieldByName("LASTNAME").AsString().trimmed(),
-                           rows.FieldByName("FIRSTNAME").AsString().trimmed(),
-                           rows.FieldByName("USRGRP_ID").AsString().trimmed());
-        return out;
-    }
+    QStringList Stored() { return HolderRows(db(), "Main", { "LASTNAME", "FIRSTNAME", "USRGRP_ID" }); }
 
     QString StoredField(int card, const char* field)
     {
@@ -145,7 +122,6 @@ protected:
 
     QString Current() { return QString("%1").arg(users().FieldByName("USERNUM").AsInteger()); }
 
-    PinHost host;
     vcl::FileChooserRecorder chooser;
     std::unique_ptr<TfrmUserDetail> dialog;
 };

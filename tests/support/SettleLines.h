@@ -8,11 +8,11 @@
 #include "platform/vcl/Wait.h"
 
 #include <chrono>
-#include <initializer_list>
 #include <thread>
+#include <vector>
 
 inline bool SettleLines(
-    std::initializer_list<const sim::SimLink*> lines, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    const std::vector<const sim::SimLink*>& lines, std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     const auto quiet = [&] {
         for (const sim::SimLink* line : lines)
