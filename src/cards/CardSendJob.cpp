@@ -120,20 +120,7 @@ void TTagUserForm::btnRefreshRdrClick()
 {
     if (!ListLocationConnected(ListLocation, host_))
         return;
-    LoggedOutForSend = false;
-    if (host_ && host_->LogoutOnCardSend() && AnyReaderLoggedIn() && Neighbours.ExplorerReplies) {
-        LoggedOutForSend = true;
-        Neighbours.ExplorerReplies->LogoutReaders(SendLocation(), true, false, {});
-    }
-    if (host_)
-        host_->RunState().Unattended = false;
-    CardSendAbortFlag = false;
-    FullSendMode = false;
-    SingleReaderSend = false;
-    CardSendStep = 0;
-    CardSendTicks = 0;
-    StartDialog(LoadLangString(kChangesCaption));
-    TmrCardMsgEvent->SetEnabled(true);
+    StartLocationSend(false, kChangesCaption);
 }
 
 void TTagUserForm::btnSendAllClick()
@@ -147,6 +134,11 @@ void TTagUserForm::btnSendAllClick()
             FinishJobDialog(frmTagUpdateWait);
         return;
     }
+    StartLocationSend(true, kFullCaption);
+}
+
+void TTagUserForm::StartLocationSend(bool full, int captionText)
+{
     LoggedOutForSend = false;
     if (host_ && host_->LogoutOnCardSend() && AnyReaderLoggedIn() && Neighbours.ExplorerReplies) {
         LoggedOutForSend = true;
@@ -155,11 +147,11 @@ void TTagUserForm::btnSendAllClick()
     if (host_)
         host_->RunState().Unattended = false;
     CardSendAbortFlag = false;
+    FullSendMode = full;
     SingleReaderSend = false;
-    FullSendMode = true;
     CardSendStep = 0;
     CardSendTicks = 0;
-    StartDialog(LoadLangString(kFullCaption));
+    StartDialog(LoadLangString(captionText));
     TmrCardMsgEvent->SetEnabled(true);
 }
 
