@@ -6,6 +6,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
+#include "data/LocationFilter.h"
 #include "services/AutomationMailbox.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
@@ -39,8 +40,6 @@ constexpr int kQueryingReaders = 4213, kNoChanges = 4455, kSendComplete = 4457;
 constexpr int kErrors1 = 338, kErrors2 = 339, kErrorsWarning = 340;
 constexpr int kAbortQuestion1 = 4114, kAbortQuestion2 = 4115, kSoftwareException = 4099;
 constexpr int kDoneSendingCards = 360;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 } // namespace
 
