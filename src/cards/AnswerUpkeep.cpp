@@ -8,6 +8,7 @@
 
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/MainFormState.h"
 #include "services/SiteTreeNodes.h"
@@ -16,12 +17,6 @@
 
 #include <QAction>
 #include <QTreeWidgetItem>
-
-namespace {
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
-
-} // namespace
 
 // The location's SENDCOK, trimmed; none when the location has no row.
 std::optional<QString> TTagUserForm::LocationSendState(const QString& location)

@@ -6,6 +6,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
+#include "data/LocationFilter.h"
 #include "services/AutomationMailbox.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
@@ -39,8 +40,6 @@ constexpr int kQueryingReaders = 4213, kNoChanges = 4455, kSendComplete = 4457;
 constexpr int kErrors1 = 338, kErrors2 = 339, kErrorsWarning = 340;
 constexpr int kAbortQuestion1 = 4114, kAbortQuestion2 = 4115, kSoftwareException = 4099;
 constexpr int kDoneSendingCards = 360;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 } // namespace
 
@@ -120,20 +119,7 @@ void TTagUserForm::btnRefreshRdrClick()
 {
     if (!ListLocationConnected(ListLocation, host_))
         return;
-    LoggedOutForSend = false;
-    if (host_ && host_->LogoutOnCardSend() && AnyReaderLoggedIn() && Neighbours.ExplorerReplies) {
-        LoggedOutForSend = true;
-        Neighbours.ExplorerReplies->LogoutReaders(SendLocation(), true, false, {});
-    }
-    if (host_)
-        host_->RunState().Unattended = false;
-    CardSendAbortFlag = false;
-    FullSendMode = false;
-    SingleReaderSend = false;
-    CardSendStep = 0;
-    CardSendTicks = 0;
-    StartDialog(LoadLangString(kChangesCaption));
-    TmrCardMsgEvent->SetEnabled(true);
+    StartLocationSend(false, kChangesCaption);
 }
 
 void TTagUserForm::btnSendAllClick()
@@ -147,6 +133,11 @@ void TTagUserForm::btnSendAllClick()
             FinishJobDialog(frmTagUpdateWait);
         return;
     }
+    StartLocationSend(true, kFullCaption);
+}
+
+void TTagUserForm::StartLocationSend(bool full, int captionText)
+{
     LoggedOutForSend = false;
     if (host_ && host_->LogoutOnCardSend() && AnyReaderLoggedIn() && Neighbours.ExplorerReplies) {
         LoggedOutForSend = true;
@@ -155,11 +146,11 @@ void TTagUserForm::btnSendAllClick()
     if (host_)
         host_->RunState().Unattended = false;
     CardSendAbortFlag = false;
+    FullSendMode = full;
     SingleReaderSend = false;
-    FullSendMode = true;
     CardSendStep = 0;
     CardSendTicks = 0;
-    StartDialog(LoadLangString(kFullCaption));
+    StartDialog(LoadLangString(captionText));
     TmrCardMsgEvent->SetEnabled(true);
 }
 

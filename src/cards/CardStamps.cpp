@@ -7,6 +7,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
@@ -36,8 +37,6 @@ constexpr int kCopyingArchive = 374, kArchiveFailed = 375, kArchiveDone = 376, k
 
 constexpr int kStampReplyMs = 3000;
 constexpr int kSingleStampReplyMs = 2000;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/MainFormState.h"
 #include "services/SiteTreeNodes.h"
@@ -32,8 +33,6 @@ constexpr int kNothingToSendText = 349;
 constexpr int kSendBusyText = 4218;
 constexpr int kPollMs = 250;
 constexpr int kWorkerGraceMs = 2000;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 void Status(const QString& text)
 {

@@ -6,6 +6,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
@@ -124,7 +125,7 @@ void TfrmHolidays::HolidayStepStart()
 {
     HolidayRetryCount = 0;
     apllReaders.Close();
-    apllReaders.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { ConnectedLocationName() });
+    apllReaders.SetFilter(kLocationFilter, { ConnectedLocationName() });
     apllReaders.SetFiltered(true);
     apllReaders.Open();
     apllReaders.First();

@@ -5,6 +5,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
 #include "services/ExplorerReplyServices.h"
@@ -35,8 +36,6 @@ constexpr int kTopCardOfModel1 = 65503;
 // Firmware 2.08 of a model-1 reader is the first to report IN/OUT; every model from 3 on does.
 constexpr int kFirstInOutRevision = 208;
 constexpr int kFirstExtendedModel = 3;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 bool CardInRange(qint64 card)
 {

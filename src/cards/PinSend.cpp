@@ -5,6 +5,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr int kMaxPinTargets = 300;
 constexpr int kMaxBlockCards = 25;
 constexpr int kPinReplyMs = 2000;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 } // namespace
 

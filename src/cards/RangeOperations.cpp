@@ -4,6 +4,7 @@
 #include "cards/BusyCursor.h"
 #include "cards/TagUserForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
 #include "services/ExplorerServices.h"
@@ -48,8 +49,6 @@ constexpr int kDefaultTemplate = 4587;
 
 // The message loop runs once every this many cards of a range add, so that Abort can be pressed.
 constexpr int kAddYieldEvery = 21;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // The location as the statements compare it: trailing blanks removed.
 QString StatementLocation(const QString& location)

@@ -269,6 +269,9 @@ public:
 
     void btnRefreshRdrClick();
     void btnSendAllClick();
+    // The send to every reader of the list's location, all cards or the changes, under its dialog; the
+    // readers are logged out first where the setting asks for it.
+    void StartLocationSend(bool full, int captionText);
     void SendUsersToReader(int port, int node) override;
     void SendUsersToAllReaders() override { btnSendAllClick(); }
     void StartCardSend(bool changesOnly) override { changesOnly ? btnRefreshRdrClick() : btnSendAllClick(); }

@@ -2,6 +2,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
@@ -427,7 +428,7 @@ void TTimeZoneForm::FormShow()
             btnSend->setEnabled(here);
             btnSendAll->setEnabled(here);
             apllReaders.Close();
-            apllReaders.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { ConnectedLocationNode->text(0).trimmed() });
+            apllReaders.SetFilter(kLocationFilter, { ConnectedLocationNode->text(0).trimmed() });
             apllReaders.SetFiltered(true);
             apllReaders.Open();
             grpBxDelay->setVisible(false);

@@ -5,6 +5,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
@@ -157,7 +158,7 @@ void TTimeZoneForm::btnSendClick()
     int readers = 0;
     if (ConnectedLocationNode) {
         ads::TAdsTable count(DM->TalvexConnection, "READERS.DBF");
-        count.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { ConnectedLocationNode->text(0).trimmed() });
+        count.SetFilter(kLocationFilter, { ConnectedLocationNode->text(0).trimmed() });
         count.SetFiltered(true);
         count.Open();
         readers = static_cast<int>(count.RecordCount());
@@ -275,7 +276,7 @@ void TTimeZoneForm::StopJob()
 void TTimeZoneForm::TzStepInit()
 {
     apllReaders.Close();
-    apllReaders.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))",
+    apllReaders.SetFilter(kLocationFilter,
         { ConnectedLocationNode ? ConnectedLocationNode->text(0).trimmed() : QString() });
     apllReaders.SetFiltered(true);
     apllReaders.Open();

@@ -5,6 +5,7 @@
 #include "cards/TagUserForm.h"
 #include "cards/UserFieldCaptions.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
 #include "services/NeighbourServices.h"
@@ -63,8 +64,6 @@ constexpr int kIn = 282;
 constexpr int kOut = 283;
 
 constexpr qint64 kTopCard = 65535;
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 template <typename T> T* Named(T* widget, const char* name)
 {

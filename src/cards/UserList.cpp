@@ -4,6 +4,7 @@
 #include "cards/TagUserForm.h"
 #include "cards/UserFieldCaptions.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderHostServices.h"
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
@@ -26,7 +27,6 @@ constexpr int kUser = 918;
 constexpr int kVehicle = 2571;
 constexpr int kBy = 4081;
 
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 const char* const kGroupCondition = "UPPER(USRGRP_ID)=UPPER(Padr(?,20,' '))";
 const char* const kDeptCondition = "UPPER(DEPT)=UPPER(Padr(?,15,' '))";
 const char* const kInCondition = "(USER_6=Padr('IN',12,' '))";

@@ -1,5 +1,7 @@
 #include "data/DownloadLists.h"
 
+#include "data/LocationFilter.h"
+
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/FieldValues.h"
@@ -14,8 +16,6 @@
 namespace download {
 
 namespace {
-
-const char* const kLocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // One reader an access group opens: where the rows of its cards go.
 struct ReaderTarget {

@@ -192,23 +192,23 @@ void TSchemaUpgrade::Readers()
     }
     if (!s.Field("PANEL_SN")) {
         status_(updating);
-        restructure::AddReaderPanelColumn(connection_);
+        restructure::AddColumns(connection_, restructure::ReaderPanelColumn);
     }
     if (oldNumber) {
         status_(updating);
-        restructure::ChangeReaderNumberToInteger(connection_);
+        restructure::ChangeColumns(connection_, restructure::IntegerReaderNumber);
     }
     if (oldType) {
         status_(updating);
-        restructure::ChangeReaderTypeToInteger(connection_);
+        restructure::ChangeColumns(connection_, restructure::IntegerReaderType);
     }
     if (!s.Field("PHYS_STATE")) {
         status_(updating);
-        restructure::AddReaderStateColumns(connection_);
+        restructure::AddColumns(connection_, restructure::ReaderStateColumns);
     }
     if (!s.Field("INCLOUD")) {
         status_(updating);
-        restructure::AddReaderCloudColumn(connection_);
+        restructure::AddColumns(connection_, restructure::ReaderCloudColumn);
     }
 }
 
@@ -223,15 +223,15 @@ void TSchemaUpgrade::CardHolders()
     const QString updating = "Updating user database";
     if (!s.Field("PHOTFNAME")) {
         status_(updating);
-        restructure::AddCardHolderPhotoFileColumn(connection_);
+        restructure::AddColumns(connection_, restructure::CardHolderPhotoFileColumn);
     }
     if (!s.Field("BADGE_TPL")) {
         status_(updating);
-        restructure::AddCardHolderBadgeColumn(connection_);
+        restructure::AddColumns(connection_, restructure::CardHolderBadgeColumn);
     }
     if (!s.Field("INCLOUD")) {
         status_(updating);
-        restructure::AddCardHolderCloudColumn(connection_);
+        restructure::AddColumns(connection_, restructure::CardHolderCloudColumn);
     }
 }
 
@@ -293,28 +293,28 @@ void TSchemaUpgrade::Locations()
     const QString updating = "Updating locations database";
     if (!s.Field("TIMESTAMP1")) {
         status_(updating);
-        restructure::AddLocationSendAndDaylightColumns(connection_);
+        restructure::AddColumns(connection_, restructure::LocationSendAndDaylightColumns);
     } else if (!s.Field("DL_MODE")) {
         status_(updating);
-        restructure::AddLocationDaylightColumns(connection_);
+        restructure::AddColumns(connection_, restructure::LocationDaylightColumns);
     }
     if (!s.Field("DEF_LD_GRP")) {
         status_(updating);
-        restructure::AddLocationLockdownColumns(connection_);
+        restructure::AddColumns(connection_, restructure::LocationLockdownColumns);
     }
     if (!s.Field("SIGNATURE1") && !s.Field("INCLOUD")) {
         status_(updating);
-        restructure::AddLocationSignatureAndCloudColumns(connection_);
+        restructure::AddColumns(connection_, restructure::LocationSignatureAndCloudColumns);
     } else if (!s.Field("SIGNATURE1")) {
         status_(updating);
-        restructure::AddLocationSignatureColumn(connection_);
+        restructure::AddColumns(connection_, restructure::LocationSignatureColumn);
     } else if (!s.Field("INCLOUD")) {
         status_(updating);
-        restructure::AddLocationCloudColumn(connection_);
+        restructure::AddColumns(connection_, restructure::LocationCloudColumn);
     }
     if (!s.Field("CONNECT_HB")) {
         status_(updating);
-        restructure::AddLocationLeaseColumns(connection_);
+        restructure::AddColumns(connection_, restructure::LocationLeaseColumns);
     }
 }
 
@@ -329,15 +329,15 @@ void TSchemaUpgrade::Cameras()
     const QString updating = "Updating video database";
     if (!s.Field("URL")) {
         status_(updating);
-        restructure::AddCameraUrlColumn(connection_);
+        restructure::AddColumns(connection_, restructure::CameraUrlColumn);
     }
     if (!s.Field("SRVR_USER")) {
         status_(updating);
-        restructure::AddCameraServerLoginColumns(connection_);
+        restructure::AddColumns(connection_, restructure::CameraServerLoginColumns);
     }
     if (!s.Field("CAM_TYP")) {
         status_(updating);
-        restructure::AddCameraTypeColumn(connection_);
+        restructure::AddColumns(connection_, restructure::CameraTypeColumn);
     }
 }
 
@@ -352,15 +352,15 @@ void TSchemaUpgrade::ReaderConfigurations()
     const QString updating = "Updating reader config database";
     if (!s.Field("OUTPT2_SEL")) {
         status_(updating);
-        restructure::AddReaderConfigSecondOutputColumns(connection_);
+        restructure::AddColumns(connection_, restructure::ReaderConfigSecondOutputColumns);
     }
     if (!s.Field("BATT_MON")) {
         status_(updating);
-        restructure::AddReaderConfigBatteryColumns(connection_);
+        restructure::AddColumns(connection_, restructure::ReaderConfigBatteryColumns);
     }
     if (s.Field("RDR_TYPE") && s.Field("RDR_TYPE")->Size() <= 2) {
         status_(updating);
-        restructure::ChangeReaderConfigTypeToInteger(connection_);
+        restructure::ChangeColumns(connection_, restructure::IntegerReaderConfigType);
     }
     if (s.Field("TZ2_DATES") && s.Field("TZ2_DATES")->Size() < 11) {
         status_(updating);
@@ -378,10 +378,10 @@ void TSchemaUpgrade::Transactions()
     const ads::TAdsTableStructure s = ads::ReadStructure(connection_, "QVTRANS.DBF");
     if (!s.Field("SECOND")) {
         status_("Updating transaction database");
-        restructure::AddTransactionSecondColumn(connection_);
+        restructure::AddColumns(connection_, restructure::TransactionSecondColumn);
     }
     if (!s.Field("INCLOUD"))
-        restructure::AddTransactionCloudColumn(connection_);
+        restructure::AddColumns(connection_, restructure::TransactionCloudColumn);
 }
 
 void TSchemaUpgrade::AccessGroups()
@@ -395,7 +395,7 @@ void TSchemaUpgrade::AccessGroups()
     }
     if (!ads::ReadStructure(connection_, "USRGROUPS.DBF").Field("INCLOUD")) {
         status_("Updating access group database");
-        restructure::AddAccessGroupCloudColumn(connection_);
+        restructure::AddColumns(connection_, restructure::AccessGroupCloudColumn);
     }
 }
 

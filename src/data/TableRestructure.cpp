@@ -15,16 +15,6 @@ namespace restructure {
 
 namespace {
 
-void Add(ads::TAdsConnection& connection, const char* table, const char* fields)
-{
-    ads::RestructureTable(connection, table, fields);
-}
-
-void Change(ads::TAdsConnection& connection, const char* table, const char* fields)
-{
-    ads::RestructureTable(connection, table, {}, fields);
-}
-
 // Every location's old "All Readers" group becomes its connection group (exact compare after trim).
 void ConvertOldLinks(ads::TAdsConnection& connection)
 {
@@ -83,116 +73,31 @@ bool Holds(const ads::TAdsFieldDef& today, const ads::TAdsFieldDef& stored)
 
 } // namespace
 
-void AddLocationSendAndDaylightColumns(ads::TAdsConnection& c)
+void AddColumns(ads::TAdsConnection& connection, const ColumnSet& columns)
 {
-    Add(c, "Locations.dbf",
-        "TIMESTAMP1,Numeric,10,0;SENDCOK,Char,10;DL_STRT,Date;DL_END,Date;DL_MODE,Integer");
+    ads::RestructureTable(connection, columns.table, columns.fields);
 }
 
-void AddLocationDaylightColumns(ads::TAdsConnection& c)
+void ChangeColumns(ads::TAdsConnection& connection, const ColumnSet& columns)
 {
-    Add(c, "Locations.dbf", "DL_STRT,Date;DL_END,Date;DL_MODE,Integer");
-}
-
-void AddLocationLockdownColumns(ads::TAdsConnection& c)
-{
-    Add(c, "Locations.dbf",
-        "DEF_LD_GRP,Char,30;DEF_LD_ORS,Integer;DEF_LD_ORE,Integer;DEF_LD_MDE,Integer;LD_ACTIVE,Logical;"
-        "LD_USE_PW,Logical;LD_PASS,Char,50;LD_ENBL,Logical");
-}
-
-void AddLocationSignatureAndCloudColumns(ads::TAdsConnection& c)
-{
-    Add(c, "Locations.dbf", "SIGNATURE1,Numeric,10,0;INCLOUD,Logical");
-}
-
-void AddLocationSignatureColumn(ads::TAdsConnection& c)
-{
-    Add(c, "Locations.dbf", "SIGNATURE1,Numeric,10,0");
-}
-
-void AddLocationCloudColumn(ads::TAdsConnection& c)
-{
-    Add(c, "Locations.dbf", "INCLOUD,Logical");
-}
-
-void AddLocationLeaseColumns(ads::TAdsConnection& c)
-{
-    Add(c, "Locations.dbf", "CONNECT_WS,Char,60;CONNECT_HB,Numeric,12,0");
-}
-
-void AddAccessGroupCloudColumn(ads::TAdsConnection& c)
-{
-    Add(c, "USRGROUPS.dbf", "INCLOUD,Logical");
-}
-
-void AddCardHolderPhotoFileColumn(ads::TAdsConnection& c)
-{
-    Add(c, "CardUs2.dbf", "PHOTFNAME,Char,50");
-}
-
-void AddCardHolderBadgeColumn(ads::TAdsConnection& c)
-{
-    Add(c, "CardUs2.dbf", "BADGE_TPL,Char,50");
-}
-
-void AddCardHolderCloudColumn(ads::TAdsConnection& c)
-{
-    Add(c, "CardUs2.dbf", "INCLOUD,Logical");
+    ads::RestructureTable(connection, columns.table, {}, columns.fields);
 }
 
 void AddConnectionGroupColumns(ads::TAdsConnection& c)
 {
-    Add(c, "Groups.dbf",
-        "CONNECTED,Logical;CON_TYPE,Integer;COM_HANDEL,Integer;COM_PORT,Numeric,10,0;BAUD_RATE,Integer;"
-        "TCP_ADDR,Char,30;TCP_PORT,Char,10;MODEM_PH,Char,30;TIMESTAMP,Numeric,10,0;GW_SN,Char,20;"
-        "GATEWAY,Logical;GW_NAME,Char,30;GW_TYPE,Integer;SEND_OK,Logical;STATUS_MSG,Char,100");
+    AddColumns(c,
+        { "Groups.dbf",
+            "CONNECTED,Logical;CON_TYPE,Integer;COM_HANDEL,Integer;COM_PORT,Numeric,10,0;BAUD_RATE,Integer;"
+            "TCP_ADDR,Char,30;TCP_PORT,Char,10;MODEM_PH,Char,30;TIMESTAMP,Numeric,10,0;GW_SN,Char,20;"
+            "GATEWAY,Logical;GW_NAME,Char,30;GW_TYPE,Integer;SEND_OK,Logical;STATUS_MSG,Char,100" });
     ConvertOldLinks(c);
 }
 
 void AddReaderGroupColumns(ads::TAdsConnection& c)
 {
-    Add(c, "readers.dbf", "GROUP_ID,Char,30;COM_HANDEL,Integer");
+    AddColumns(c, { "readers.dbf", "GROUP_ID,Char,30;COM_HANDEL,Integer" });
     c.Execute("UPDATE \"READERS\" SET \"GROUP_ID\" = ?", { LoadLangString(129) });
     c.NoteWrite();
-}
-
-void AddReaderPanelColumn(ads::TAdsConnection& c)
-{
-    Add(c, "readers.dbf", "PANEL_SN,Char,10");
-}
-
-void ChangeReaderNumberToInteger(ads::TAdsConnection& c)
-{
-    Change(c, "readers.dbf", "RDR_NUM,Integer");
-}
-
-void ChangeReaderTypeToInteger(ads::TAdsConnection& c)
-{
-    Change(c, "readers.dbf", "RDR_TYPE,Integer");
-}
-
-void AddReaderStateColumns(ads::TAdsConnection& c)
-{
-    Add(c, "readers.dbf", "CUR_MODE,Char,100;PHYS_STATE,Char,100");
-}
-
-void AddReaderCloudColumn(ads::TAdsConnection& c)
-{
-    Add(c, "readers.dbf", "INCLOUD,Logical");
-}
-
-void AddReaderConfigSecondOutputColumns(ads::TAdsConnection& c)
-{
-    Add(c, "RdrCfg.dbf",
-        "INPUT4_TXT,Char,27;OUTPT2_SEL,Numeric,3,0;OUTPT2_MOD,Numeric,2,0;OUTPT2_ELP,Numeric,7,0;"
-        "OUTPT2_TZ,Numeric,3,0;OUTRT2_MOD,Numeric,2,0;OUTRY2_ACT,Numeric,2,0;OUTPT2_TEX,Numeric,7,0;"
-        "OUTPT2_CST,Numeric,7,0;OUTPT2_CEN,Numeric,7,0;OUTPT2_ERR,Numeric,7,0");
-}
-
-void AddReaderConfigBatteryColumns(ads::TAdsConnection& c)
-{
-    Add(c, "RdrCfg.dbf", "SEC_RLY,Integer;INP_POL,Integer;BATT_MON,Logical");
 }
 
 int FitColumnsToLayout(ads::TAdsConnection& c, const ads::TAdsTableDef& layout)
@@ -213,43 +118,13 @@ int FitColumnsToLayout(ads::TAdsConnection& c, const ads::TAdsTableDef& layout)
     return int(changes.size());
 }
 
-void ChangeReaderConfigTypeToInteger(ads::TAdsConnection& c)
-{
-    Change(c, "RdrCfg.dbf", "RDR_TYPE,RDR_TYPE,Integer");
-}
-
 void WidenReaderConfigZoneDates(ads::TAdsConnection& c)
 {
     QStringList changes;
     for (int n = 2; n <= 15; ++n)
         changes << QString("TZ%1_DATES,TZ%1_DATES,Numeric,11,0").arg(n);
     const QByteArray fields = changes.join(';').toLatin1();
-    Change(c, "RdrCfg.dbf", fields.constData());
-}
-
-void AddTransactionSecondColumn(ads::TAdsConnection& c)
-{
-    Add(c, "qvtrans.dbf", "SECOND,Numeric,2,0");
-}
-
-void AddTransactionCloudColumn(ads::TAdsConnection& c)
-{
-    Add(c, "qvtrans.dbf", "INCLOUD,Logical");
-}
-
-void AddCameraUrlColumn(ads::TAdsConnection& c)
-{
-    Add(c, "VideoCom.dbf", "URL,Char,200");
-}
-
-void AddCameraServerLoginColumns(ads::TAdsConnection& c)
-{
-    Add(c, "VideoCom.dbf", "SRVR_USER,Char,50;SRVR_PASS,Char,50");
-}
-
-void AddCameraTypeColumn(ads::TAdsConnection& c)
-{
-    Add(c, "VideoCom.dbf", "CAM_TYP,Logical");
+    ChangeColumns(c, { "RdrCfg.dbf", fields.constData() });
 }
 
 void AddComHandelColumn(ads::TAdsConnection& connection, const QString& tableName)

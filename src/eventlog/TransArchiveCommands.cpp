@@ -54,14 +54,21 @@ public:
 
 } // namespace
 
+bool TfrmTransDb::RefusedWithoutFullRights(int refusalText)
+{
+    const TMainFormState& state = State();
+    if (state.TransPriv == PrivFull)
+        return false;
+    vcl::ShowMessage(LoadLangString(TextOperatorsOf) + state.OperatorGroup + LoadLangString(refusalText),
+        shell_.DialogParent());
+    return true;
+}
+
 void TfrmTransDb::EraseCommand()
 {
-    QWidget* parent = shell_.DialogParent();
-    TMainFormState& state = State();
-    if (state.TransPriv != PrivFull) {
-        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + state.OperatorGroup + LoadLangString(TextNoErase), parent);
+    if (RefusedWithoutFullRights(TextNoErase))
         return;
-    }
+    QWidget* parent = shell_.DialogParent();
     if (ArchiveShown()) {
         const QString name = Page->FileChoices().value(Page->FileChoice());
         if (vcl::AskYesNo(LoadLangString(TextEraseArchiveQuestion), parent) && EraseTransactions())
@@ -104,12 +111,9 @@ void TfrmTransDb::EraseCommand()
 
 void TfrmTransDb::ArchiveCommand()
 {
-    QWidget* parent = shell_.DialogParent();
-    TMainFormState& state = State();
-    if (state.TransPriv != PrivFull) {
-        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + state.OperatorGroup + LoadLangString(TextNoArchive), parent);
+    if (RefusedWithoutFullRights(TextNoArchive))
         return;
-    }
+    QWidget* parent = shell_.DialogParent();
     ads::TAdsConnection& connection = DM->TalvexConnection;
     TfrmTransArc dialog(connection, parent);
     if ((ExecDialog ? ExecDialog(dialog) : dialog.exec()) != QDialog::Accepted)
@@ -209,12 +213,9 @@ void TfrmTransDb::ArchiveCommand()
 
 void TfrmTransDb::DeleteArchiveCommand()
 {
-    QWidget* parent = shell_.DialogParent();
-    TMainFormState& state = State();
-    if (state.TransPriv != PrivFull) {
-        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + state.OperatorGroup + LoadLangString(TextNoArchive), parent);
+    if (RefusedWithoutFullRights(TextNoArchive))
         return;
-    }
+    QWidget* parent = shell_.DialogParent();
     ads::TAdsConnection& connection = DM->TalvexConnection;
     TfrmArcDelete dialog(connection, parent);
     if ((ExecDialog ? ExecDialog(dialog) : dialog.exec()) != QDialog::Accepted || dialog.SelectedArchive < 0)

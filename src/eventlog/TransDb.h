@@ -199,6 +199,14 @@ private:
     TProgramClockFields& Clock();
     void OpenStoreTables();
     bool CommitRun(); // false when a seam ended the store
+    // The transaction commands need full rights: without them the operator is told (refusalText) and
+    // true comes back.
+    bool RefusedWithoutFullRights(int refusalText);
+    // A run that raised: its transaction rolled back, what it noted for after the commit dropped.
+    void AbandonRun();
+    // The database refused a store: a network message, then a check of a lost connection (after five
+    // losses the communication stops).
+    void StoreRefused(const QString& what, int node, const char* reason);
     void AfterCommit(const std::vector<StoredRow>& rows);
     void LogRefusals(const std::vector<Refusal>& refusals);
     void StoreReportRecords(const eventlog::TransactionReportView& report, int port, const QString& location,

@@ -121,6 +121,27 @@ bool TfrmTransDb::CommitRun()
     return true;
 }
 
+void TfrmTransDb::AbandonRun()
+{
+    ads::TAdsConnection& connection = DM->TalvexConnection;
+    if (connection.InTransaction())
+        connection.Rollback();
+    inOutChanges_.clear();
+    beepPending_ = false;
+}
+
+void TfrmTransDb::StoreRefused(const QString& what, int node, const char* reason)
+{
+    shell_.AddNetMessage(
+        QString("%1 of node %2 not stored: %3").arg(what).arg(node).arg(QString::fromLocal8Bit(reason)));
+    if (!DM->TalvexConnection.IsAlive()) {
+        if (State().DatabaseRetryCount++ > 4)
+            shell_.StopCommAndClose();
+        else
+            shell_.CheckDatabaseVersion();
+    }
+}
+
 void TfrmTransDb::NoteStored(std::vector<StoredRow>& rows)
 {
     rows.push_back({ DM->ApllTrans.RecNo(), int(DM->ApllTrans.FieldByName("USER_ID").AsInteger()) });
@@ -328,22 +349,11 @@ IntakeResult TfrmTransDb::ProcessTransactionReport(int port, const std::uint8_t*
             if (!CommitRun())
                 return IntakeResult::Failed;
         } catch (...) {
-            if (connection.InTransaction())
-                connection.Rollback();
-            inOutChanges_.clear();
-            beepPending_ = false;
+            AbandonRun();
             throw;
         }
     } catch (const ads::EAdsDatabaseError& error) {
-        shell_.AddNetMessage(QString("Transaction report of node %1 not stored: %2")
-                                 .arg(report->node)
-                                 .arg(QString::fromLocal8Bit(error.what())));
-        if (!connection.IsAlive()) {
-            if (state.DatabaseRetryCount++ > 4)
-                shell_.StopCommAndClose();
-            else
-                shell_.CheckDatabaseVersion();
-        }
+        StoreRefused("Transaction report", report->node, error.what());
         return IntakeResult::Failed;
     }
     KnownRecordCount += static_cast<int>(rows.size());
@@ -375,7 +385,6 @@ IntakeResult TfrmTransDb::ProcessRealTimeEvent(int port, const std::uint8_t* mes
     ads::TAdsTable& trans = DM->ApllTrans;
     std::vector<StoredRow> rows;
     RecordVerdict verdict = RecordVerdict::Accepted;
-    TMainFormState& state = State();
     qint64 before = 0;
     try {
         OpenStoreTables();
@@ -405,23 +414,12 @@ IntakeResult TfrmTransDb::ProcessRealTimeEvent(int port, const std::uint8_t* mes
                 return IntakeResult::Failed;
             }
         } catch (...) {
-            if (connection.InTransaction())
-                connection.Rollback();
-            inOutChanges_.clear();
-            beepPending_ = false;
+            AbandonRun();
             trans.EnableControls();
             throw;
         }
     } catch (const ads::EAdsDatabaseError& error) {
-        shell_.AddNetMessage(QString("Live event of node %1 not stored: %2")
-                                 .arg(event->node)
-                                 .arg(QString::fromLocal8Bit(error.what())));
-        if (!connection.IsAlive()) {
-            if (state.DatabaseRetryCount++ > 4)
-                shell_.StopCommAndClose();
-            else
-                shell_.CheckDatabaseVersion();
-        }
+        StoreRefused("Live event", event->node, error.what());
         return IntakeResult::Failed;
     }
 

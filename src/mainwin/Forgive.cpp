@@ -53,6 +53,19 @@ bool TQVMainForm::ForgiveSelectionRefused()
     return true;
 }
 
+std::optional<int> TQVMainForm::ForgiveDialogNode()
+{
+    ExplorerServices* explorer = Neighbours.Explorer;
+    if (ExpPriv > 1 || !explorer || !Neighbours.CardHolders)
+        return std::nullopt;
+    int node = 0;
+    int port = 0;
+    bool multiple = false;
+    if (!explorer->GetSelectedReader(node, port, multiple) || ForgiveSelectionRefused())
+        return std::nullopt;
+    return node;
+}
+
 TQVMainForm::ForgiveOutcome TQVMainForm::ForgiveApb(quint16 first, quint16 last)
 {
     ForgiveOutcome outcome;
@@ -155,13 +168,8 @@ void TQVMainForm::All1Click()
 
 void TQVMainForm::Range1Click()
 {
-    ExplorerServices* explorer = Neighbours.Explorer;
-    if (ExpPriv > 1 || !explorer || !Neighbours.CardHolders)
-        return;
-    int node = 0;
-    int port = 0;
-    bool multiple = false;
-    if (!explorer->GetSelectedReader(node, port, multiple) || ForgiveSelectionRefused())
+    const std::optional<int> node = ForgiveDialogNode();
+    if (!node)
         return;
     QString firstText;
     QString lastText;
@@ -174,18 +182,13 @@ void TQVMainForm::Range1Click()
     const ForgiveOutcome outcome = ForgiveApb(*first, *last);
     ReportForgive(RangeForgivenText, outcome, *first, *last,
         LoadLangString(4163) + firstText + LoadLangString(366) + lastText + LoadLangString(4164)
-            + QString::number(node) + LoadLangString(4147) + ConnectedLocationName());
+            + QString::number(*node) + LoadLangString(4147) + ConnectedLocationName());
 }
 
 void TQVMainForm::User1Click()
 {
-    ExplorerServices* explorer = Neighbours.Explorer;
-    if (ExpPriv > 1 || !explorer || !Neighbours.CardHolders)
-        return;
-    int node = 0;
-    int port = 0;
-    bool multiple = false;
-    if (!explorer->GetSelectedReader(node, port, multiple) || ForgiveSelectionRefused())
+    const std::optional<int> node = ForgiveDialogNode();
+    if (!node)
         return;
     QString cardText;
     QString unused;
@@ -196,6 +199,6 @@ void TQVMainForm::User1Click()
         return;
     const ForgiveOutcome outcome = ForgiveApb(*card, *card);
     ReportForgive(CardForgivenText, outcome, *card, *card,
-        LoadLangString(4165) + cardText + LoadLangString(4166) + QString::number(node) + LoadLangString(4147)
+        LoadLangString(4165) + cardText + LoadLangString(4166) + QString::number(*node) + LoadLangString(4147)
             + ConnectedLocationName());
 }

@@ -5,6 +5,7 @@
 #include "mainwin/MainForm.h"
 
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderServices.h"
 #include "services/ExplorerServices.h"
 #include "services/HolidayServices.h"
@@ -91,7 +92,7 @@ void TQVMainForm::ShowHolidaysPage()
     HolidaysPageOn = true;
 
     table.SetIndexName("HOLIDAY");
-    table.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { location });
+    table.SetFilter(kLocationFilter, { location });
     table.SetFiltered(true);
     if (!table.Active())
         table.Open();
@@ -196,7 +197,7 @@ void TQVMainForm::btnSendHolidaysClick()
     table.EnableControls();
 
     ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
-    readers.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { Trimmed(ConnectedLocationNode) });
+    readers.SetFilter(kLocationFilter, { Trimmed(ConnectedLocationNode) });
     readers.SetFiltered(true);
     readers.Open();
     const int total = static_cast<int>(readers.RecordCount());

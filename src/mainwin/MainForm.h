@@ -567,6 +567,9 @@ private:
     LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
         quint16 overrideStart, quint16 overrideEnd);
     bool ForgiveSelectionRefused();
+    // The selected reader's node before a forgive asks for its cards; nothing (after any message) when
+    // the operator may not forgive or the selection is refused.
+    std::optional<int> ForgiveDialogNode();
     void ReportForgive(int doneId, const ForgiveOutcome& outcome, quint16 first, quint16 last, const QString& logLine);
     // Full explorer rights and MiscPriv below view-only; else "Operators of the '<group>" + refusalId.
     bool MayAddSiteItem(int refusalId);

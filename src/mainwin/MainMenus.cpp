@@ -71,6 +71,45 @@ constexpr MenuRow FileRows[] = {
 
 constexpr MenuRow ExplorerRows[] = { EXPLORER_ENTRIES("1", "explorerSend") };
 
+// The Users menu and the users grid's pop-up menu offer the same sort orders and columns; s ends the
+// names of the sort items, c those of the column items.
+#define USERS_VIEW_ENTRIES(s, c)                                                             \
+    { 0, Sub, "Sort" s, "&Sort", Lang(973) },                                                \
+    { 1, Radio, "ByName" s, NoCaption, Lang(974) },                                          \
+    { 1, Radio, "ByFirstName" s, NoCaption, Lang(4948) },                                    \
+    { 1, Radio, "ByCard" s, NoCaption, Lang(975) },                                          \
+    { 1, Radio, "ByAccessGroup" s, NoCaption, Lang(976) },                                   \
+    { 1, Radio, "ByInOut" s, NoCaption, LangPair("%1%2", 4081, 2570) },                      \
+    { 1, Radio, "ByDepartment" s, NoCaption, LangPair("%1%2", 4081, 2703) },                 \
+    { 1, Radio, "ByTitle" s, NoCaption, LangPair("%1%2", 4081, 2706) },                      \
+    { 1, Radio, "ByTelephoneNumber" s, NoCaption, LangPair("%1%2", 4081, 2707) },            \
+    { 1, Radio, "ByEmployeeNumber" s, NoCaption, LangPair("%1%2", 4081, 3682) },             \
+    { 1, Radio, "ByParkingID" s, NoCaption, LangPair("%1%2", 4081, 2572) },                  \
+    { 1, Radio, "ByVehicle1" s, NoCaption, LangPair("%1%2 1", 4081, 2571) },                 \
+    { 1, Radio, "ByVehicle2" s, NoCaption, LangPair("%1%2 2", 4081, 2571) },                 \
+    { 1, Radio, "ByUser1" s, NoCaption, LangPair("%1%2 1", 4081, 918) },                     \
+    { 1, Radio, "ByUser2" s, NoCaption, LangPair("%1%2 2", 4081, 918) },                     \
+    { 1, Radio, "ByUser3" s, NoCaption, LangPair("%1%2 3", 4081, 918) },                     \
+    { 0, Sub, "ViewColumns" c, "View Columns", Lang(4629) },                                 \
+    { 1, Check, "ViewColCard" c, "Card", Lang(388), Checked },                               \
+    { 1, Check, "ViewColLastName" c, "LastName", Lang(389), Checked },                       \
+    { 1, Check, "ViewColFirstName" c, "FirstName", Lang(2701), Checked },                    \
+    { 1, Check, "ViewColMI" c, "MI", Lang(2702), Checked },                                  \
+    { 1, Check, "ViewColAccessGroup" c, "AccessGroup", Lang(390), Checked },                 \
+    { 1, Check, "ViewColDepartment" c, "Department", {}, Checked },                          \
+    { 1, Check, "ViewColTitle" c, "Title", {}, Checked },                                    \
+    { 1, Check, "ViewColVehicle1" c, "Vehicle1", {}, Checked },                              \
+    { 1, Check, "ViewColVehicle2" c, "Vehicle2", {}, Checked },                              \
+    { 1, Check, "ViewColInOut" c, "InOut", Lang(2570), Checked },                            \
+    { 1, Check, "ViewColInOutTime" c, "InOutTime", LangPair("%1 %2", 2570, 1752), Checked }, \
+    { 1, Check, "ViewColTelephoneNumber" c, "TelephoneNumber", {}, Checked },                \
+    { 1, Check, "ViewColEmployeeNumber" c, "EmployeeNumber", {}, Checked },                  \
+    { 1, Check, "ViewColParkingID" c, "ParkingID", {}, Checked },                            \
+    { 1, Check, "ViewColUser1" c, "User1", {}, Checked },                                    \
+    { 1, Check, "ViewColUser2" c, "User2", {}, Checked },                                    \
+    { 1, Check, "ViewColUser3" c, "User3", {}, Checked },                                    \
+    { 1, Item, "ViewColShowAll" c, "Show All", Lang(387) }
+
 constexpr MenuRow UsersRows[] = {
     { 0, Sub, "Add1", "Add", Lang(4134) },
     { 1, Item, "SingleUser1", "Single User", Lang(2907) },
@@ -90,41 +129,7 @@ constexpr MenuRow UsersRows[] = {
     { 0, Separator },
     { 0, Item, "Edit3", "&Properties", Lang(969) },
     { 0, Item, "Find1", "Find", Lang(972) },
-    { 0, Sub, "Sort1", "&Sort", Lang(973) },
-    { 1, Radio, "ByName1", NoCaption, Lang(974) },
-    { 1, Radio, "ByFirstName1", NoCaption, Lang(4948) },
-    { 1, Radio, "ByCard1", NoCaption, Lang(975) },
-    { 1, Radio, "ByAccessGroup1", NoCaption, Lang(976) },
-    { 1, Radio, "ByInOut1", NoCaption, LangPair("%1%2", 4081, 2570) },
-    { 1, Radio, "ByDepartment1", NoCaption, LangPair("%1%2", 4081, 2703) },
-    { 1, Radio, "ByTitle1", NoCaption, LangPair("%1%2", 4081, 2706) },
-    { 1, Radio, "ByTelephoneNumber1", NoCaption, LangPair("%1%2", 4081, 2707) },
-    { 1, Radio, "ByEmployeeNumber1", NoCaption, LangPair("%1%2", 4081, 3682) },
-    { 1, Radio, "ByParkingID1", NoCaption, LangPair("%1%2", 4081, 2572) },
-    { 1, Radio, "ByVehicle11", NoCaption, LangPair("%1%2 1", 4081, 2571) },
-    { 1, Radio, "ByVehicle21", NoCaption, LangPair("%1%2 2", 4081, 2571) },
-    { 1, Radio, "ByUser11", NoCaption, LangPair("%1%2 1", 4081, 918) },
-    { 1, Radio, "ByUser21", NoCaption, LangPair("%1%2 2", 4081, 918) },
-    { 1, Radio, "ByUser31", NoCaption, LangPair("%1%2 3", 4081, 918) },
-    { 0, Sub, "ViewColumns1", "View Columns", Lang(4629) },
-    { 1, Check, "ViewColCard1", "Card", Lang(388), Checked },
-    { 1, Check, "ViewColLastName1", "LastName", Lang(389), Checked },
-    { 1, Check, "ViewColFirstName1", "FirstName", Lang(2701), Checked },
-    { 1, Check, "ViewColMI1", "MI", Lang(2702), Checked },
-    { 1, Check, "ViewColAccessGroup1", "AccessGroup", Lang(390), Checked },
-    { 1, Check, "ViewColDepartment1", "Department", {}, Checked },
-    { 1, Check, "ViewColTitle1", "Title", {}, Checked },
-    { 1, Check, "ViewColVehicle11", "Vehicle1", {}, Checked },
-    { 1, Check, "ViewColVehicle21", "Vehicle2", {}, Checked },
-    { 1, Check, "ViewColInOut1", "InOut", Lang(2570), Checked },
-    { 1, Check, "ViewColInOutTime1", "InOutTime", LangPair("%1 %2", 2570, 1752), Checked },
-    { 1, Check, "ViewColTelephoneNumber1", "TelephoneNumber", {}, Checked },
-    { 1, Check, "ViewColEmployeeNumber1", "EmployeeNumber", {}, Checked },
-    { 1, Check, "ViewColParkingID1", "ParkingID", {}, Checked },
-    { 1, Check, "ViewColUser11", "User1", {}, Checked },
-    { 1, Check, "ViewColUser21", "User2", {}, Checked },
-    { 1, Check, "ViewColUser31", "User3", {}, Checked },
-    { 1, Item, "ViewColShowAll1", "Show All", Lang(387) },
+    USERS_VIEW_ENTRIES("1", "1"),
     { 0, Item, "WhosIn1", "Filter Users", Lang(2551) },
     { 0, Item, "RefreshINOUT1", "Refresh IN/OUT", Lang(979) },
     { 0, Item, "UserTransactions1", "User Transactions", LangPair("%1 %2", 918, 950) },
@@ -200,41 +205,7 @@ constexpr MenuRow UsersPopupRows[] = {
     { 1, Item, "forgiveAPBSelectedUsers", "Selected User(s)", Lang(4478) },
     { 1, Item, "forgiveAPBRange", "Range", Lang(917) },
     { 0, Item, "Find2", "Find", Lang(972) },
-    { 0, Sub, "Sort2", "&Sort", Lang(973) },
-    { 1, Radio, "ByName2", NoCaption, Lang(974) },
-    { 1, Radio, "ByFirstName2", NoCaption, Lang(4948) },
-    { 1, Radio, "ByCard2", NoCaption, Lang(975) },
-    { 1, Radio, "ByAccessGroup2", NoCaption, Lang(976) },
-    { 1, Radio, "ByInOut2", NoCaption, LangPair("%1%2", 4081, 2570) },
-    { 1, Radio, "ByDepartment2", NoCaption, LangPair("%1%2", 4081, 2703) },
-    { 1, Radio, "ByTitle2", NoCaption, LangPair("%1%2", 4081, 2706) },
-    { 1, Radio, "ByTelephoneNumber2", NoCaption, LangPair("%1%2", 4081, 2707) },
-    { 1, Radio, "ByEmployeeNumber2", NoCaption, LangPair("%1%2", 4081, 3682) },
-    { 1, Radio, "ByParkingID2", NoCaption, LangPair("%1%2", 4081, 2572) },
-    { 1, Radio, "ByVehicle12", NoCaption, LangPair("%1%2 1", 4081, 2571) },
-    { 1, Radio, "ByVehicle22", NoCaption, LangPair("%1%2 2", 4081, 2571) },
-    { 1, Radio, "ByUser12", NoCaption, LangPair("%1%2 1", 4081, 918) },
-    { 1, Radio, "ByUser22", NoCaption, LangPair("%1%2 2", 4081, 918) },
-    { 1, Radio, "ByUser32", NoCaption, LangPair("%1%2 3", 4081, 918) },
-    { 0, Sub, "ViewColumns", "View Columns", Lang(4629) },
-    { 1, Check, "ViewColCard", "Card", Lang(388), Checked },
-    { 1, Check, "ViewColLastName", "LastName", Lang(389), Checked },
-    { 1, Check, "ViewColFirstName", "FirstName", Lang(2701), Checked },
-    { 1, Check, "ViewColMI", "MI", Lang(2702), Checked },
-    { 1, Check, "ViewColAccessGroup", "AccessGroup", Lang(390), Checked },
-    { 1, Check, "ViewColDepartment", "Department", {}, Checked },
-    { 1, Check, "ViewColTitle", "Title", {}, Checked },
-    { 1, Check, "ViewColVehicle1", "Vehicle1", {}, Checked },
-    { 1, Check, "ViewColVehicle2", "Vehicle2", {}, Checked },
-    { 1, Check, "ViewColInOut", "InOut", Lang(2570), Checked },
-    { 1, Check, "ViewColInOutTime", "InOutTime", LangPair("%1 %2", 2570, 1752), Checked },
-    { 1, Check, "ViewColTelephoneNumber", "TelephoneNumber", {}, Checked },
-    { 1, Check, "ViewColEmployeeNumber", "EmployeeNumber", {}, Checked },
-    { 1, Check, "ViewColParkingID", "ParkingID", {}, Checked },
-    { 1, Check, "ViewColUser1", "User1", {}, Checked },
-    { 1, Check, "ViewColUser2", "User2", {}, Checked },
-    { 1, Check, "ViewColUser3", "User3", {}, Checked },
-    { 1, Item, "ViewColShowAll", "Show All", Lang(387) },
+    USERS_VIEW_ENTRIES("2", ""),
     { 0, Item, "WhosIn2", "Filter Users", Lang(2551) },
     { 0, Item, "RefreshINOUT2", "Refresh IN/OUT", Lang(979) },
     { 0, Item, "UserTransactions2", "User Transactions", LangPair("%1 %2", 918, 950) },
@@ -246,6 +217,8 @@ constexpr MenuRow UsersPopupRows[] = {
     { 0, Item, "BadgeTemplates2", "Badge Templates...", LangDots(4576) },
     { 0, Item, "PackUserDatabase1", "Pac&k Database", Lang(967) },
 };
+
+#undef USERS_VIEW_ENTRIES
 
 constexpr MenuRow PrintUsersRows[] = {
     { 0, Item, "UserReport3", "User Report", Lang(4084) },

@@ -6,6 +6,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "services/CloudServices.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/NeighbourServices.h"
 #include "services/NodeTables.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* LocationFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 constexpr int SerialNumberWidth = 10;
 
 QString ConnectedLocationText()
@@ -92,7 +92,7 @@ void TQVMainForm::DoorStatePassStep()
         RdrStatePassActive = true;
         rdrStateTable_ = std::make_unique<ads::TAdsTable>(DM->TalvexConnection, "Readers.DBF");
         rdrStateTable_->SetIndexName("RDRLR");
-        rdrStateTable_->SetFilter(LocationFilter, { ConnectedLocationText() });
+        rdrStateTable_->SetFilter(kLocationFilter, { ConnectedLocationText() });
         rdrStateTable_->SetFiltered(true);
         rdrStateTable_->Open();
         rdrStateTable_->First();

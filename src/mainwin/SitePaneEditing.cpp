@@ -48,6 +48,26 @@ QString ParentText(const QTreeWidgetItem* item)
     return item ? TextOf(item->parent()) : QString();
 }
 
+// Renames an element of the site pane to newText; container is the tree node that holds it (its parent
+// in the tree, or the node whose contents the list shows). False when unchanged or refused.
+bool RenameSiteElement(
+    const QTreeWidgetItem* item, const QString& newText, const QTreeWidgetItem* container, bool fromTree)
+{
+    ExplorerServices* explorer = Explorer();
+    if (!explorer || !item || newText.trimmed() == item->text(0).trimmed())
+        return false;
+    const int kind = ExplorerNodeKind(item);
+    SiteRenameRequest request { kind, item->text(0), newText.trimmed(), QString(), NodeDataValue(item) & 0xFF,
+        fromTree };
+    if (kind == LocationNodeKind)
+        request.Location = TextOf(item);
+    else if (IsReaderImage(kind))
+        request.Location = ParentText(container);
+    else
+        request.Location = TextOf(container);
+    return explorer->RenameSiteItem(request);
+}
+
 } // namespace
 
 // ---- In-place rename ----
@@ -85,42 +105,20 @@ bool TQVMainForm::QVSitePaneKeyPress(QChar c)
 bool TQVMainForm::QVTreeViewEdited(QTreeWidgetItem* node, const QString& newText)
 {
     QVTreeViewCancelEdit();
-    ExplorerServices* explorer = Explorer();
-    if (!explorer || !node || newText.trimmed() == node->text(0).trimmed())
-        return false;
-    const int kind = ExplorerNodeKind(node);
-    SiteRenameRequest request { kind, node->text(0), newText.trimmed(), QString(), NodeDataValue(node) & 0xFF, true };
-    if (kind == LocationNodeKind)
-        request.Location = TextOf(node);
-    else if (IsReaderImage(kind))
-        request.Location = node->parent() ? ParentText(node->parent()) : QString();
-    else
-        request.Location = ParentText(node);
-    if (!explorer->RenameSiteItem(request))
+    if (!RenameSiteElement(node, newText, node ? node->parent() : nullptr, true))
         return false;
     node->setText(0, newText.trimmed());
-    explorer->FillListView(SelectedTreeNode);
+    Explorer()->FillListView(SelectedTreeNode);
     return true;
 }
 
 bool TQVMainForm::QVListViewEdited(QTreeWidgetItem* item, const QString& newText)
 {
     QVTreeViewCancelEdit();
-    ExplorerServices* explorer = Explorer();
-    if (!explorer || !item || newText.trimmed() == item->text(0).trimmed())
-        return false;
-    const int kind = ExplorerNodeKind(item);
-    SiteRenameRequest request { kind, item->text(0), newText.trimmed(), QString(), NodeDataValue(item) & 0xFF, false };
-    if (kind == LocationNodeKind)
-        request.Location = TextOf(item);
-    else if (IsReaderImage(kind))
-        request.Location = ParentText(SelectedTreeNode);
-    else
-        request.Location = TextOf(SelectedTreeNode);
-    if (!explorer->RenameSiteItem(request))
+    if (!RenameSiteElement(item, newText, SelectedTreeNode, false))
         return false;
     // The rename refills the list; the row shown now carries the new name already.
-    explorer->FillListView(SelectedTreeNode);
+    Explorer()->FillListView(SelectedTreeNode);
     return true;
 }
 

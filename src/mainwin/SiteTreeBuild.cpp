@@ -4,6 +4,7 @@
 #include "mainwin/MainForm.h"
 
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CloudServices.h"
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
@@ -16,8 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // A step of the build that failed: its message ends the build.
 struct BuildStop : std::runtime_error {
@@ -113,7 +112,7 @@ void TQVMainForm::BuildExplorerTree()
 
             OpenOrStop(groups, "Unable to open groups database");
             StepOrStop("Unable to open groups database", [&] {
-                groups.SetFilter(LocationFilterExpression, { location });
+                groups.SetFilter(kLocationFilter, { location });
                 groups.SetFiltered(true);
             });
             for (const bool connectionGroups : { true, false }) {
@@ -142,7 +141,7 @@ void TQVMainForm::BuildExplorerTree()
 
             OpenOrStop(accessGroups, "Unable to open access groups database");
             StepOrStop("Unable to add access group readers to tree", [&] {
-                accessGroups.SetFilter(LocationFilterExpression, { location });
+                accessGroups.SetFilter(kLocationFilter, { location });
                 accessGroups.SetFiltered(true);
                 for (accessGroups.First(); !accessGroups.Eof(); accessGroups.Next()) {
                     const QString group = accessGroups.FieldByName("GROUP_ID").AsString().trimmed();

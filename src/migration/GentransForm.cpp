@@ -2,7 +2,6 @@
 
 #include "migration/FolderList.h"
 
-#include "platform/dbf/DbfTable.h"
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
@@ -64,28 +63,9 @@ void TGentransForm::TSSelSourceShow()
 
 void TGentransForm::btnSrcNextClick()
 {
-    SourcePath = FolderChoice(DirListSource->Directory());
-    edtSourcePath->setText(SourcePath);
-    if (dbf::TDbfTable::FindFile(SourcePath, "cardus2.dbf").isEmpty()) {
-        vcl::MessageDlg(LoadLangString(4500), vcl::MsgKind::Error, vcl::mbOK, this);
-        StopAction();
-    }
+    TakeSourceFolder();
     DirListDest->SetDirectory(vcl::DatabaseFolder());
     ShowPage(TSSelDest);
-}
-
-void TGentransForm::btnDestNextClick()
-{
-    DestPath = FolderChoice(DirListDest->Directory());
-    edtDestPath->setText(DestPath);
-    replaceDestination_ = false;
-    if (TCopyMigration(SourcePath, DestPath).DestinationHasTables()) {
-        if (vcl::MessageDlg(LoadLangString(4540), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
-            StopAction();
-        // The tables are dropped inside the copy's transaction: nothing is lost before Finish.
-        replaceDestination_ = true;
-    }
-    ShowPage(TSFinish);
 }
 
 void TGentransForm::btnFinishClick()

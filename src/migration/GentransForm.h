@@ -16,12 +16,10 @@ public:
 protected:
     void TSSelSourceShow() override;
     void btnSrcNextClick() override;
-    void btnDestNextClick() override;
     void btnFinishClick() override;
 
 private:
     void EndWork(const QString& finalText);
 
-    bool replaceDestination_ = false;
     QList<TMigrationFailure> failures_;
 };

@@ -1,8 +1,11 @@
 #include "migration/MigrationForm.h"
 
+#include "migration/CopyMigration.h"
 #include "migration/FolderList.h"
 
+#include "platform/dbf/DbfTable.h"
 #include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
 
 #include <QApplication>
@@ -68,6 +71,33 @@ QHBoxLayout* ButtonRow(QPushButton* close, QPushButton* back, QPushButton* next)
     return row;
 }
 
+TVolumeCombo* Drives(QWidget* page, const char* name, const QString& hint)
+{
+    TVolumeCombo* drives = Named(new TVolumeCombo(page), name);
+    drives->setToolTip(hint);
+    return drives;
+}
+
+TFolderList* Folders(QWidget* page, const char* name, const QString& hint)
+{
+    TFolderList* folders = Named(new TFolderList(page), name);
+    folders->setToolTip(hint);
+    return folders;
+}
+
+// A folder page: picture and text, the drive list above its folder list, the buttons below.
+void LayOutFolderPage(QWidget* page, QLabel* picture, QPlainTextEdit* memo, TVolumeCombo* drives,
+    TFolderList* folders, QHBoxLayout* buttons)
+{
+    drives->SetDirList(folders);
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(picture, 0, 0, Qt::AlignTop);
+    grid->addWidget(memo, 0, 1);
+    grid->addWidget(drives, 1, 1);
+    grid->addWidget(folders, 2, 1);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+}
+
 void SetLines(QPlainTextEdit* memo, std::initializer_list<int> ids)
 {
     QStringList lines;
@@ -126,38 +156,24 @@ TForm1::TForm1(QWidget* parent)
     TSSelSource = Named(new QWidget, "TSSelSource");
     Image4 = Picture(TSSelSource, "Image4");
     memoSrc = Memo(TSSelSource, "memoSrc");
-    DriveComboBox1 = Named(new TVolumeCombo(TSSelSource), "DriveComboBox1");
-    DriveComboBox1->setToolTip("Select source drive");
-    DirListSource = Named(new TFolderList(TSSelSource), "DirListSource");
-    DirListSource->setToolTip("Open backup source folder");
-    DriveComboBox1->SetDirList(DirListSource);
+    DriveComboBox1 = Drives(TSSelSource, "DriveComboBox1", "Select source drive");
+    DirListSource = Folders(TSSelSource, "DirListSource", "Open backup source folder");
     btnSrcClose = Button(TSSelSource, "btnSrcClose", "Close");
     btnSrcBack = Button(TSSelSource, "btnSrcBack", "<< Back");
     btnSrcNext = Button(TSSelSource, "btnSrcNext", "Next >>");
-    auto* source = new QGridLayout(TSSelSource);
-    source->addWidget(Image4, 0, 0, Qt::AlignTop);
-    source->addWidget(memoSrc, 0, 1);
-    source->addWidget(DriveComboBox1, 1, 1);
-    source->addWidget(DirListSource, 2, 1);
-    source->addLayout(ButtonRow(btnSrcClose, btnSrcBack, btnSrcNext), 3, 0, 1, 2);
+    LayOutFolderPage(TSSelSource, Image4, memoSrc, DriveComboBox1, DirListSource,
+        ButtonRow(btnSrcClose, btnSrcBack, btnSrcNext));
 
     TSSelDest = Named(new QWidget, "TSSelDest");
     Image3 = Picture(TSSelDest, "Image3");
     memoDest = Memo(TSSelDest, "memoDest");
-    DriveComboBox3 = Named(new TVolumeCombo(TSSelDest), "DriveComboBox3");
-    DriveComboBox3->setToolTip("Select destination drive");
-    DirListDest = Named(new TFolderList(TSSelDest), "DirListDest");
-    DirListDest->setToolTip("Open destination location folder");
-    DriveComboBox3->SetDirList(DirListDest);
+    DriveComboBox3 = Drives(TSSelDest, "DriveComboBox3", "Select destination drive");
+    DirListDest = Folders(TSSelDest, "DirListDest", "Open destination location folder");
     btnDestClose = Button(TSSelDest, "btnDestClose", "Close");
     btnDestBack = Button(TSSelDest, "btnDestBack", "<< Back");
     btnDestNext = Button(TSSelDest, "btnDestNext", "Next >>");
-    auto* dest = new QGridLayout(TSSelDest);
-    dest->addWidget(Image3, 0, 0, Qt::AlignTop);
-    dest->addWidget(memoDest, 0, 1);
-    dest->addWidget(DriveComboBox3, 1, 1);
-    dest->addWidget(DirListDest, 2, 1);
-    dest->addLayout(ButtonRow(btnDestClose, btnDestBack, btnDestNext), 3, 0, 1, 2);
+    LayOutFolderPage(TSSelDest, Image3, memoDest, DriveComboBox3, DirListDest,
+        ButtonRow(btnDestClose, btnDestBack, btnDestNext));
 
     TSFinish = Named(new QWidget, "TSFinish");
     Image2 = Picture(TSFinish, "Image2");
@@ -285,6 +301,30 @@ void TForm1::FormShow()
 void TForm1::btnStartNextClick() { ShowPage(TSSelSource); }
 void TForm1::btnSrcBackClick() { ShowPage(TSStart); }
 void TForm1::btnDestBackClick() { ShowPage(TSSelSource); }
+
+void TForm1::TakeSourceFolder()
+{
+    SourcePath = FolderChoice(DirListSource->Directory());
+    edtSourcePath->setText(SourcePath);
+    if (dbf::TDbfTable::FindFile(SourcePath, "cardus2.dbf").isEmpty()) {
+        vcl::MessageDlg(LoadLangString(4500), vcl::MsgKind::Error, vcl::mbOK, this);
+        StopAction();
+    }
+}
+
+void TForm1::btnDestNextClick()
+{
+    DestPath = FolderChoice(DirListDest->Directory());
+    edtDestPath->setText(DestPath);
+    replaceDestination_ = false;
+    if (TCopyMigration(SourcePath, DestPath).DestinationHasTables()) {
+        if (vcl::MessageDlg(LoadLangString(4540), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
+            StopAction();
+        // The tables are dropped inside the migration's transaction: nothing is lost before Finish.
+        replaceDestination_ = true;
+    }
+    ShowPage(TSFinish);
+}
 
 void TForm1::btnFinishBackClick()
 {

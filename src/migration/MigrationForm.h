@@ -1,7 +1,9 @@
 #pragma once
 // The frame of the migration wizards: one fixed-size window with four pages whose tabs are hidden
 // (start, source folder, destination folder, finish), moved through with the buttons of each page.
-// Each wizard adds its own source and destination checks and its Finish work.
+// The frame takes the chosen folders: the source must hold a card-holder table, and a destination that
+// holds tables already is used only when the operator agrees to replace them. Each wizard adds its own
+// steps around them and its Finish work.
 //
 // A handler that refuses the operator's choice shows its message and calls StopAction: the click
 // ends there without a further message and the page stays.
@@ -87,8 +89,13 @@ protected:
     void btnDestBackClick();
     void btnFinishBackClick();
     virtual void btnSrcNextClick() = 0;
-    virtual void btnDestNextClick() = 0;
+    void btnDestNextClick();
     virtual void btnFinishClick() = 0;
+    // Takes the chosen source folder into SourcePath; refused without a card-holder table.
+    void TakeSourceFolder();
+
+    // The operator agreed to replace the destination's tables.
+    bool replaceDestination_ = false;
 
 private:
     bool shown_ = false;

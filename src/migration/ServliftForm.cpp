@@ -73,27 +73,8 @@ void TServliftForm::FormShow()
 
 void TServliftForm::btnSrcNextClick()
 {
-    SourcePath = FolderChoice(DirListSource->Directory());
-    edtSourcePath->setText(SourcePath);
-    if (dbf::TDbfTable::FindFile(SourcePath, "cardus2.dbf").isEmpty()) {
-        vcl::MessageDlg(LoadLangString(4500), vcl::MsgKind::Error, vcl::mbOK, this);
-        StopAction();
-    }
+    TakeSourceFolder();
     ShowPage(TSSelDest);
-}
-
-void TServliftForm::btnDestNextClick()
-{
-    DestPath = FolderChoice(DirListDest->Directory());
-    edtDestPath->setText(DestPath);
-    replaceDestination_ = false;
-    if (TCopyMigration(SourcePath, DestPath).DestinationHasTables()) {
-        if (vcl::MessageDlg(LoadLangString(4540), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
-            StopAction();
-        // The tables are dropped inside the run's transaction: nothing is lost before Finish.
-        replaceDestination_ = true;
-    }
-    ShowPage(TSFinish);
 }
 
 void TServliftForm::Pump()

@@ -30,7 +30,6 @@ public:
 protected:
     void FormShow() override;
     void btnSrcNextClick() override;
-    void btnDestNextClick() override;
     void btnFinishClick() override;
 
 private:
@@ -39,7 +38,6 @@ private:
     // Lets the window repaint, at most every 50 ms.
     void Pump();
 
-    bool replaceDestination_ = false;
     QList<TMigrationFailure> failures_;
     QStringList notes_;
     QElapsedTimer pumped_;
