@@ -37,16 +37,6 @@ QToolBar* NewToolBar(const QString& name, QWidget* parent)
     return bar;
 }
 
-QTableView* NewGrid(const QString& name, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->hide();
-    return grid;
-}
-
 QLabel* NewPane(const QString& name, QWidget* parent, const QString& text = {})
 {
     auto* pane = new QLabel(text, parent);
