@@ -31,7 +31,7 @@ constexpr std::array<std::int8_t, TransactionTypeCount> Categories = [] {
 
 int CategoryOfType(int type)
 {
-    return type >= 0 && type < TransactionTypeCount ? Categories[type] : NoCategory;
+    return type >= 0 && type < TransactionTypeCount ? int(Categories[type]) : int(NoCategory);
 }
 
 bool TypeCarriesCard(int type)
