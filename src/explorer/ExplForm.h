@@ -410,6 +410,10 @@ public:
     void RetryLoginStep();
     void RetryBackupStep();
     void RetryRestoreStep();
+    // A configuration block unanswered past its time-out: sent again while retries is below the resend
+    // limit, otherwise given up (and the job ends with errors).
+    void ResendOrGiveUpConfigBlock(
+        int& retries, const std::function<void()>& resend, const std::function<void()>& giveUp);
     // Sends a reader's new name and arms the pending rename (resent by tmrGeneralTimer).
     void SetReaderIdInPanel(int port, int node, const QString& name);
     int RenameTryCount = 0;
