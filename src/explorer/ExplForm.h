@@ -162,6 +162,8 @@ public:
     bool FindReaderSerialOnNode(const QString& serial, int node);
     bool FindReaderGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
     bool FindAccessGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
+    // GRP_NODE of each reader group the reader at that node belongs to (GRP_RDR), in table order.
+    QList<int> ReaderGroupNumbers(const QString& reader, const QString& location, int node);
     // Another connection group of the location has that TCP address; its own table object.
     bool IsTcpAddressInUse(const QString& address, const QString& group, const QString& location);
     // READERS rows of the connected location (of one of its connection groups); READERS is left
@@ -642,6 +644,11 @@ private:
     // Another workstation holds the location: the error box ending with text refusalId.
     bool LocationHeldElsewhere(const QString& location, int refusalId);
     bool CascadeFailed(const QString& what, const std::exception& error);
+    // Renames a group of the location in one cascade, GROUP_ID in each table and, where given, its name in
+    // one more column; then its node of that kind in the tree. False when the cascade failed.
+    bool RenameGroupRows(int kind, const QString& from, const QString& to, const QString& where,
+        std::initializer_list<const char*> groupTables, const char* otherTable = nullptr,
+        const char* otherColumn = nullptr);
 
     // ---- Adding site items ----
     void ShowError(const QString& text);
