@@ -24,6 +24,7 @@
 
 class QAction;
 struct JobRunState;
+struct JobStep;
 class TfrmReaders;
 class QUdpSocket;
 class QTreeWidgetItem;
@@ -405,6 +406,10 @@ public:
     void tmrLoginRdrsTimer();
     void tmrGetConfigTimer();
     void tmrRestoreTimer();
+    // The tick of the backup or restore timer: an aborted job stops its timers; an ended one stops them
+    // and then runs end.
+    void ConfigJobTick(
+        const JobStep* table, JobRunState& run, vcl::TTimer* jobTimer, const std::function<void()>& end);
     void tmrGeneralTimer();
     // The retry routine of each job, called when the reply time-out expires while its timer runs.
     void RetryFindStep();
