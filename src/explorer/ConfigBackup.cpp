@@ -2,6 +2,7 @@
 // location, and each report is stored into the reader's RDRCFG row. A block step asks the first reader;
 // the report's handler stores it and asks the next, so one step walks all marked readers.
 #include "explorer/ConfigBlocks.h"
+#include "explorer/ConfigJobs.h"
 #include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"
 #include "explorer/SiteTableAccess.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTreeWidgetItem>
 
+using namespace configjobs;
 using namespace sitetables;
 namespace cb = configblocks;
 namespace MessageType = comm::MessageType;
@@ -29,10 +31,6 @@ namespace {
 constexpr int UpdatingText = 228;
 constexpr int BackupAllCaption = 229;
 constexpr int BackupSingleCaption = 231;
-constexpr int SelectReaderText = 230;
-constexpr int NoRowText = 4804;
-constexpr int NoReadersText = 4802;
-constexpr int RetryText = 217;
 constexpr int JobCompleteText = 205;
 constexpr int FailuresText = 211;
 constexpr int LoginQuestionText = 212;
@@ -41,9 +39,8 @@ constexpr int FromText = 562;
 constexpr int ZoneText = 4810;
 constexpr int DoorScheduleText = 4811;
 constexpr int HolidayText = 4809;
-constexpr int LastResendTry = 4;
 constexpr int NoReaderPortText = 4830;
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))"; // a block is asked once and resent while the count was below this
+constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // The blocks of the backup, by their step's index in BackupDone.
 enum Block {
@@ -89,22 +86,6 @@ const BlockInfo& Info(int block)
 // The order in which the retry routine looks for the running block.
 constexpr int RetryOrder[] = { Settings, InputConfig, Apb, Holidays, TimeZones, FacCodes, OutputConfig, Wiegand,
     InputPolarity, Battery, TransLog };
-
-void Status(const QString& text)
-{
-    ShowJobStatus(frmTagUpdateWait, text);
-}
-
-// Message boxes of the job take the job dialog off its stay-on-top style while they are up.
-void JobMessage(const QString& text)
-{
-    const bool onTop = frmTagUpdateWait && (frmTagUpdateWait->windowFlags() & Qt::WindowStaysOnTopHint);
-    if (onTop)
-        frmTagUpdateWait->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    vcl::ShowMessage(text);
-    if (onTop)
-        frmTagUpdateWait->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-}
 
 } // namespace
 
@@ -507,15 +488,8 @@ void TQVExplForm::RetryBackupStep()
     }
     if (!running)
         return;
-    if (BackupRetryCount++ < LastResendTry) {
-        Status(LoadLangString(RetryText) + "...");
-        SendBackupRequest(running);
-        StartStepTimeout(3);
-        return;
-    }
-    BackupRetryCount = 0;
-    BackupBlockReply(running, nullptr);
-    ConfigJobHadErrors = true;
+    ResendOrGiveUpConfigBlock(
+        BackupRetryCount, [&] { SendBackupRequest(running); }, [&] { BackupBlockReply(running, nullptr); });
 }
 
 void TQVExplForm::EndBackupJob()

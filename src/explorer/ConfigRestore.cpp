@@ -3,6 +3,7 @@
 // acknowledgement sends the next, so one step walks all selected readers (holiday pages and zones of one
 // reader before the next). At the end the readers get their card holders again.
 #include "explorer/ConfigBlocks.h"
+#include "explorer/ConfigJobs.h"
 #include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"
 #include "explorer/SiteTableAccess.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QTreeWidgetItem>
 
+using namespace configjobs;
 using namespace sitetables;
 namespace cb = configblocks;
 namespace MessageType = comm::MessageType;
@@ -32,10 +34,6 @@ namespace {
 constexpr int StartingText = 227;
 constexpr int RestoreAllCaption = 232;
 constexpr int RestoreSingleCaption = 237;
-constexpr int SelectReaderText = 230;
-constexpr int NoRowText = 4804;
-constexpr int NoReadersText = 4802;
-constexpr int RetryText = 217;
 constexpr int ErrorsStatusText = 233;
 constexpr int ErrorsWarningText = 234;
 constexpr int CardRestoreQuestion = 235;
@@ -45,7 +43,6 @@ constexpr int ToText = 366;
 constexpr int HolidayText = 4819;
 constexpr int HolidayGiveUpText = 222;
 constexpr int ZoneText = 4820;
-constexpr int LastResendTry = 4;
 constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // The blocks of the restore, by their step's index in RestoreDone.
@@ -90,21 +87,6 @@ const BlockInfo& Info(int block)
         { MessageType::SetFac, 1, 122, 224, true },
     };
     return infos[block];
-}
-
-void Status(const QString& text)
-{
-    ShowJobStatus(frmTagUpdateWait, text);
-}
-
-void JobMessage(const QString& text)
-{
-    const bool onTop = frmTagUpdateWait && (frmTagUpdateWait->windowFlags() & Qt::WindowStaysOnTopHint);
-    if (onTop)
-        frmTagUpdateWait->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    vcl::ShowMessage(text);
-    if (onTop)
-        frmTagUpdateWait->setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 QString ReaderName()
@@ -483,16 +465,12 @@ void TQVExplForm::RetryRestoreStep()
             running = block;
     if (!running)
         return;
-    if (RestoreRetryCount++ < LastResendTry) {
-        Status(LoadLangString(RetryText) + "...");
-        SendRestoreBlock(running);
-        StartStepTimeout(3);
-        return;
-    }
-    Status(RestoreGiveUpText(running));
-    RestoreRetryCount = 0;
-    RestoreBlockAck(running, nullptr);
-    ConfigJobHadErrors = true;
+    ResendOrGiveUpConfigBlock(
+        RestoreRetryCount, [&] { SendRestoreBlock(running); },
+        [&] {
+            Status(RestoreGiveUpText(running));
+            RestoreBlockAck(running, nullptr);
+        });
 }
 
 void TQVExplForm::EndRestoreJob()

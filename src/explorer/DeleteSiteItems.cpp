@@ -540,17 +540,7 @@ bool TQVExplForm::DeleteReader(const QString& reader, const QString& location, i
         && ConnectedLocationNode->text(0).trimmed() == where && FindReaderByNameAndNode(name, node, where);
     if (tellPanels) {
         port = Int(DM->ApllReaders, "COM_HANDEL");
-        ads::TAdsTable rows(DM->TalvexConnection, "GRP_RDR.DBF");
-        rows.SetFilter("UPPER(READER_ID)=UPPER(Padr(?,20,' ')) AND UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND NODE_ID = ?",
-            { name, where, node });
-        rows.SetFiltered(true);
-        rows.Open();
-        QStringList groups;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            groups << Text(rows, "GROUP_ID").trimmed();
-        for (const QString& group : groups)
-            if (FindConnGroupRecord(group, where))
-                groupNumbers << Int(DM->ApllGroups, "GRP_NODE");
+        groupNumbers = ReaderGroupNumbers(name, where, node);
     }
     try {
         SiteCascade cascade(DM->TalvexConnection);

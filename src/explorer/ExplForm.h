@@ -24,6 +24,7 @@
 
 class QAction;
 struct JobRunState;
+struct JobStep;
 class TfrmReaders;
 class QUdpSocket;
 class QTreeWidgetItem;
@@ -162,6 +163,8 @@ public:
     bool FindReaderSerialOnNode(const QString& serial, int node);
     bool FindReaderGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
     bool FindAccessGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
+    // GRP_NODE of each reader group the reader at that node belongs to (GRP_RDR), in table order.
+    QList<int> ReaderGroupNumbers(const QString& reader, const QString& location, int node);
     // Another connection group of the location has that TCP address; its own table object.
     bool IsTcpAddressInUse(const QString& address, const QString& group, const QString& location);
     // READERS rows of the connected location (of one of its connection groups); READERS is left
@@ -403,6 +406,10 @@ public:
     void tmrLoginRdrsTimer();
     void tmrGetConfigTimer();
     void tmrRestoreTimer();
+    // The tick of the backup or restore timer: an aborted job stops its timers; an ended one stops them
+    // and then runs end.
+    void ConfigJobTick(
+        const JobStep* table, JobRunState& run, vcl::TTimer* jobTimer, const std::function<void()>& end);
     void tmrGeneralTimer();
     // The retry routine of each job, called when the reply time-out expires while its timer runs.
     void RetryFindStep();
@@ -410,6 +417,10 @@ public:
     void RetryLoginStep();
     void RetryBackupStep();
     void RetryRestoreStep();
+    // A configuration block unanswered past its time-out: sent again while retries is below the resend
+    // limit, otherwise given up (and the job ends with errors).
+    void ResendOrGiveUpConfigBlock(
+        int& retries, const std::function<void()>& resend, const std::function<void()>& giveUp);
     // Sends a reader's new name and arms the pending rename (resent by tmrGeneralTimer).
     void SetReaderIdInPanel(int port, int node, const QString& name);
     int RenameTryCount = 0;
@@ -638,6 +649,11 @@ private:
     // Another workstation holds the location: the error box ending with text refusalId.
     bool LocationHeldElsewhere(const QString& location, int refusalId);
     bool CascadeFailed(const QString& what, const std::exception& error);
+    // Renames a group of the location in one cascade, GROUP_ID in each table and, where given, its name in
+    // one more column; then its node of that kind in the tree. False when the cascade failed.
+    bool RenameGroupRows(int kind, const QString& from, const QString& to, const QString& where,
+        std::initializer_list<const char*> groupTables, const char* otherTable = nullptr,
+        const char* otherColumn = nullptr);
 
     // ---- Adding site items ----
     void ShowError(const QString& text);

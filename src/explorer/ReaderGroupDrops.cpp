@@ -269,20 +269,7 @@ void TQVExplForm::ReplaceReader(const QString& targetName, int targetNode, const
     }
 
     // The new device's own reader groups, which it leaves at its new address.
-    QList<int> ownGroups;
-    {
-        ads::TAdsTable rows(DM->TalvexConnection, "GRP_RDR.DBF");
-        rows.SetFilter("UPPER(READER_ID)=UPPER(Padr(?,20,' ')) AND UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND NODE_ID = ?",
-            { newName, location, newNode });
-        rows.SetFiltered(true);
-        rows.Open();
-        QStringList groups;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            groups << Text(rows, "GROUP_ID").trimmed();
-        for (const QString& name : groups)
-            if (FindConnGroupRecord(name, location))
-                ownGroups << Int(DM->ApllGroups, "GRP_NODE");
-    }
+    const QList<int> ownGroups = ReaderGroupNumbers(newName, location, newNode);
     try {
         SiteCascade cascade(DM->TalvexConnection);
         cascade.Run("UPDATE [READERS.DBF] SET SERIAL_NUM = ?, SW_REV = ?, RDR_NUM = ?, COM_HANDEL = ?, RDR_TYPE = ?, "

@@ -196,42 +196,32 @@ void TQVExplForm::tmrSearchRdrsTimer()
 
 void TQVExplForm::tmrGetConfigTimer()
 {
-    switch (PlainJobTick(BackupReaderSettingsJob, BackupJobRun, *this, Status)) {
-    case TickOutcome::Running:
-    case TickOutcome::TimedOut: // this job does not time out on its timer
-        return;
-    case TickOutcome::Aborted:
-        tmrGetConfig->SetEnabled(false);
-        tmrGeneral->SetEnabled(false);
-        shell_.HideJobProgress();
-        CloseJobDialog();
-        return;
-    case TickOutcome::Ended:
-        BackupJobRun.step = 0;
-        tmrGetConfig->SetEnabled(false);
-        tmrGeneral->SetEnabled(false);
-        EndBackupJob();
-        return;
-    }
+    ConfigJobTick(BackupReaderSettingsJob, BackupJobRun, tmrGetConfig, [this] { EndBackupJob(); });
 }
 
 void TQVExplForm::tmrRestoreTimer()
 {
-    switch (PlainJobTick(RestoreReaderSettingsJob, RestoreJobRun, *this, Status)) {
+    ConfigJobTick(RestoreReaderSettingsJob, RestoreJobRun, tmrRestore, [this] { EndRestoreJob(); });
+}
+
+void TQVExplForm::ConfigJobTick(
+    const JobStep* table, JobRunState& run, vcl::TTimer* jobTimer, const std::function<void()>& end)
+{
+    switch (PlainJobTick(table, run, *this, Status)) {
     case TickOutcome::Running:
-    case TickOutcome::TimedOut:
+    case TickOutcome::TimedOut: // these jobs do not time out on their timers
         return;
     case TickOutcome::Aborted:
-        tmrRestore->SetEnabled(false);
+        jobTimer->SetEnabled(false);
         tmrGeneral->SetEnabled(false);
         shell_.HideJobProgress();
         CloseJobDialog();
         return;
     case TickOutcome::Ended:
-        RestoreJobRun.step = 0;
-        tmrRestore->SetEnabled(false);
+        run.step = 0;
+        jobTimer->SetEnabled(false);
         tmrGeneral->SetEnabled(false);
-        EndRestoreJob();
+        end();
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include "texts/LangStrings.h"
 
 #include <QTreeWidget>
+#include <functional>
 
 using namespace sitetables;
 
@@ -35,6 +36,21 @@ ReaderState CurrentReader(ads::TAdsTable& readers)
 // A member of a reader group or access group whose READERS row is missing shows the first reader icon
 // as not answering.
 const ReaderState MissingReader {};
+
+// One node per row of the filtered member table: the reader's state where found() leaves READERS on the
+// member's row, a missing reader's otherwise. Members are looked up among all readers, whatever filter
+// READERS was left with.
+void AddMemberReaderNodes(QTreeWidgetItem* groupNode, ads::TAdsTable& members,
+    const std::function<bool(const QString& reader, int node)>& found)
+{
+    Opened(DM->ApllReaders).SetFiltered(false);
+    for (members.First(); !members.Eof(); members.Next()) {
+        const QString reader = Text(members, "READER_ID");
+        const int node = Int(members, "NODE_ID");
+        const bool known = found(reader, node);
+        AddReaderNode(groupNode, reader, node, known ? CurrentReader(DM->ApllReaders) : MissingReader);
+    }
+}
 
 int LowByte(const QTreeWidgetItem* node)
 {
@@ -67,14 +83,8 @@ void TQVExplForm::AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QS
     members.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND UPPER(GROUP_ID)=UPPER(Padr(?,30,' '))",
         { RightTrimmed(location), RightTrimmed(group) });
     members.SetFiltered(true);
-    // Members are looked up among all readers, whatever filter READERS was left with.
-    Opened(DM->ApllReaders).SetFiltered(false);
-    for (members.First(); !members.Eof(); members.Next()) {
-        const QString reader = Text(members, "READER_ID");
-        const int node = Int(members, "NODE_ID");
-        const bool found = FindReaderByNode(reader, location, node);
-        AddReaderNode(groupNode, reader, node, found ? CurrentReader(DM->ApllReaders) : MissingReader);
-    }
+    AddMemberReaderNodes(groupNode, members,
+        [&](const QString& reader, int node) { return FindReaderByNode(reader, location, node); });
 }
 
 void TQVExplForm::AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
@@ -87,13 +97,8 @@ void TQVExplForm::AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QS
     members.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND UPPER(GROUP_ID)=UPPER(Padr(?,20,' '))",
         { RightTrimmed(location), RightTrimmed(group) });
     members.SetFiltered(true);
-    Opened(DM->ApllReaders).SetFiltered(false);
-    for (members.First(); !members.Eof(); members.Next()) {
-        const QString reader = Text(members, "READER_ID");
-        const int node = Int(members, "NODE_ID");
-        const bool found = FindReaderByNameAndNode(reader, node, location);
-        AddReaderNode(groupNode, reader, node, found ? CurrentReader(DM->ApllReaders) : MissingReader);
-    }
+    AddMemberReaderNodes(groupNode, members,
+        [&](const QString& reader, int node) { return FindReaderByNameAndNode(reader, node, location); });
 }
 
 // ---- Update walks ----

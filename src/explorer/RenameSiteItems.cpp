@@ -130,6 +130,24 @@ bool TQVExplForm::CascadeFailed(const QString& what, const std::exception& error
     return false;
 }
 
+bool TQVExplForm::RenameGroupRows(int kind, const QString& from, const QString& to, const QString& where,
+    std::initializer_list<const char*> groupTables, const char* otherTable, const char* otherColumn)
+{
+    try {
+        SiteCascade cascade(DM->TalvexConnection);
+        for (const char* table : groupTables)
+            cascade.RenameInLocation(table, "GROUP_ID", to, from, where);
+        if (otherTable)
+            cascade.RenameInLocation(otherTable, otherColumn, to, from, where);
+        cascade.Commit();
+    } catch (const std::exception& error) {
+        return CascadeFailed(LoadLangString(CantRenameText) + " " + from, error);
+    }
+    if (QTreeWidgetItem* node = FindLocationChildNode(from, kind, where))
+        node->setText(0, to);
+    return true;
+}
+
 // ---- Rename command ----
 
 void TQVExplForm::Rename1Click()
@@ -308,16 +326,8 @@ bool TQVExplForm::RenameConnectionGroup(
         vcl::ShowMessage("Error: Could not find connection group in database", shell_.DialogParent());
         return false;
     }
-    try {
-        SiteCascade cascade(DM->TalvexConnection);
-        for (const char* table : { "GROUPS", "READERS" })
-            cascade.RenameInLocation(table, "GROUP_ID", to, from, where);
-        cascade.Commit();
-    } catch (const std::exception& error) {
-        return CascadeFailed(LoadLangString(CantRenameText) + " " + from, error);
-    }
-    if (QTreeWidgetItem* node = FindLocationChildNode(from, kind, where))
-        node->setText(0, to);
+    if (!RenameGroupRows(kind, from, to, where, { "GROUPS", "READERS" }))
+        return false;
     for (int slot = 0; slot <= LastSlotIndex_ && slot < LinkTableSize; ++slot) {
         if (state_.ConnectionSlots[slot].GroupName.trimmed() == from) {
             state_.ConnectionSlots[slot].GroupName = to;
@@ -337,17 +347,8 @@ bool TQVExplForm::RenameReaderGroup(const QString& oldName, const QString& newNa
     const QString where = location.trimmed();
     if (!MayRename(kind, from, to, where))
         return false;
-    try {
-        SiteCascade cascade(DM->TalvexConnection);
-        for (const char* table : { "GROUPS", "GRP_RDR" })
-            cascade.RenameInLocation(table, "GROUP_ID", to, from, where);
-        cascade.RenameInLocation("LOCATIONS", "DEF_LD_GRP", to, from, where);
-        cascade.Commit();
-    } catch (const std::exception& error) {
-        return CascadeFailed(LoadLangString(CantRenameText) + " " + from, error);
-    }
-    if (QTreeWidgetItem* node = FindLocationChildNode(from, kind, where))
-        node->setText(0, to);
+    if (!RenameGroupRows(kind, from, to, where, { "GROUPS", "GRP_RDR" }, "LOCATIONS", "DEF_LD_GRP"))
+        return false;
     DM->LogActivity(LogLine(4146, from, to) + LoadLangString(4147) + where);
     return true;
 }
@@ -363,17 +364,9 @@ bool TQVExplForm::RenameAccessGroup(const QString& oldName, const QString& newNa
         vcl::ShowMessage(LoadLangString(4395), shell_.DialogParent());
         return false;
     }
-    try {
-        SiteCascade cascade(DM->TalvexConnection);
-        for (const char* table : { "USRGROUPS", "USRGRPRDR" })
-            cascade.RenameInLocation(table, "GROUP_ID", to, from, where);
-        cascade.RenameInLocation("CARDUS2", "USRGRP_ID", to, from, where);
-        cascade.Commit();
-    } catch (const std::exception& error) {
-        return CascadeFailed(LoadLangString(CantRenameText) + " " + from, error);
-    }
-    if (QTreeWidgetItem* node = FindLocationChildNode(from, AccessGroupNodeKind, where))
-        node->setText(0, to);
+    if (!RenameGroupRows(
+            AccessGroupNodeKind, from, to, where, { "USRGROUPS", "USRGRPRDR" }, "CARDUS2", "USRGRP_ID"))
+        return false;
     if (CloudOn(shell_.MobileAccessEnabled()))
         Neighbours.Cloud->CloudRenameAccessGroup(where, from, to);
     if (Neighbours.CardHolders) {

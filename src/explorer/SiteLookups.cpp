@@ -129,6 +129,24 @@ bool TQVExplForm::FindReaderSerialOnNode(const QString& serial, int node)
     return false;
 }
 
+QList<int> TQVExplForm::ReaderGroupNumbers(const QString& reader, const QString& location, int node)
+{
+    ads::TAdsTable rows(DM->TalvexConnection, "GRP_RDR.DBF");
+    rows.SetFilter(
+        "UPPER(READER_ID)=UPPER(Padr(?,20,' ')) AND UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND NODE_ID = ?",
+        { reader, location, node });
+    rows.SetFiltered(true);
+    rows.Open();
+    QStringList groups;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        groups << Text(rows, "GROUP_ID").trimmed();
+    QList<int> numbers;
+    for (const QString& group : groups)
+        if (FindConnGroupRecord(group, location))
+            numbers << Int(DM->ApllGroups, "GRP_NODE");
+    return numbers;
+}
+
 bool TQVExplForm::FindReaderGroupReaderRecord(const QString& reader, const QString& group, const QString& location)
 {
     ads::TAdsTable& members = Opened(DM->ApllGrpRdr);

@@ -1,36 +1,16 @@
 // The configuration backup and restore with the real main window, explorer and engine against simulated
 // readers with their configuration memory on loopback TCP. Every timer runs on the test clock; after each
 // step of virtual time the line settles in real time.
-#include "explorer/ExplForm.h"
+#include "ExplorerLineFixture.h"
+
 #include "explorer/ReaderJobs.h"
 
 #include "comm/MessageTypes.h"
-#include "comm/QtEngineHost.h"
-#include "comm/TQVProtocolForm.h"
-#include "data/DataModule.h"
-#include "data/OldLayout.h"
-#include "mainwin/MainForm.h"
-#include "services/NeighbourServices.h"
-#include "services/NodeTables.h"
-#include "services/SiteTreeNodes.h"
 #include "sim/PanelGateway.h"
 #include "sim/ReaderConfigMemory.h"
-#include "sim/TcpPanelSimulator.h"
-#include "support/RecordingNeighbours.h"
-#include "support/SettleLines.h"
-#include "support/TempFolder.h"
-#include "support/OpenDataModule.h"
-#include "widgets/JobDialog.h"
 
 #include "platform/ads/Table.h"
-#include "platform/vcl/Clock.h"
-#include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -49,9 +29,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
-
-constexpr char Password[] = "Secret1";
-constexpr char Site[] = "Main";
 
 struct ModelReader {
     const char* name;
@@ -76,11 +53,10 @@ const ModelReader Readers[] = {
     { "LpxeGw", 13, 4, 210, true },
 };
 
-class ConfigJobsTest : public ::testing::Test {
+class ConfigJobsTest : public ExplorerLineFixture {
 protected:
     ConfigJobsTest()
-        : engine(host)
-        , gateway(sim::PanelGateway::Script {})
+        : gateway(sim::PanelGateway::Script {})
         , link(bus)
         , gatewayLink(gatewayBus)
     {
@@ -94,49 +70,6 @@ protected:
             });
         }
         gatewayLink.SetFrontEnd(&gateway);
-        NodeHeardFrom.ClearAll();
-        engine.InitNetworkCom();
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
-        form = std::make_unique<TQVMainForm>();
-        form->ProtocolEngine = &engine;
-        form->ExpPriv = form->UserPriv = form->TransPriv = form->MiscPriv = PrivFull;
-        form->OperatorGroup = "Guards";
-        dm->Session = form.get();
-        dialog = std::make_unique<TfrmTagUpdateWait>(form.get(), form.get());
-        frmTagUpdateWait = dialog.get();
-        QTextDocument* lines = dialog->MemoStatus->document();
-        QObject::connect(lines, &QTextDocument::contentsChange, [this, lines](int position, int, int added) {
-            const QString line = lines->firstBlock().text();
-            if (position == 0 && added > 0 && !line.isEmpty())
-                log << line;
-        });
-        explorer = std::make_unique<TQVExplForm>(*form, &engine);
-        Neighbours.Explorer = explorer.get();
-        Neighbours.ExplorerReplies = explorer.get();
-        form->BindExplorerActions(*explorer);
-    }
-    ~ConfigJobsTest() override
-    {
-        engine.TimingThread().SetTimeSource(nullptr);
-        clock.reset();
-        explorer.reset();
-        ConnectedLocationNode = SelectedLocationNode = SelectedTreeNode = ListColumnsNode = nullptr;
-        frmTagUpdateWait = nullptr;
-        dialog.reset();
-        form.reset();
-        DM = nullptr;
-    }
-
-    void Add(const QString& table, const QVariantMap& row) { AppendRow(dm->TalvexConnection, table, row); }
-
-    comm::PortHandle Open(sim::TcpPanelSimulator& on)
-    {
-        const comm::PortHandle handle
-            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(on.Port()), 1, 1);
-        EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 10000));
-        EXPECT_TRUE(on.WaitForConnected(10s));
-        return handle;
     }
 
     // The site with its readers in READERS and RDRCFG, each with a seeded memory in the simulator. Readers
@@ -174,30 +107,13 @@ protected:
                 seed = sim::ReaderConfigMemory::Seeded(r.model, r.firmware, r.node, r.gateway);
             memory.AddReader(r.node, r.model, r.firmware, r.gateway, seed);
         }
-        explorer->LastSlotIndex_ = groups - 1;
-        explorer->OpenGroupCount_ = groups;
-        explorer->SetExplorerTableIndexes();
-        form->BuildExplorerTree();
-        ConnectedLocationNode = SelectedLocationNode = explorer->FindLocationNode(Site);
-        explorer->LocationFilter = Site;
-        EXPECT_TRUE(vcl::WaitUntil([&] { return !host.RandWaitTimerEnabled(); }, 10000));
-        clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
-        form->Timer1->SetEnabled(true);
+        ShowSite(groups);
+        StartTestClock();
     }
 
-    void Settle() { EXPECT_TRUE(SettleLines({ &link, &gatewayLink })) << "the lines did not settle"; }
-    bool RunUntil(const std::function<bool()>& done, std::int64_t limit)
+    void Settle() override
     {
-        const std::int64_t end = clock->Elapsed() + limit;
-        while (!done()) {
-            if (clock->Elapsed() >= end)
-                return false;
-            clock->Advance(20);
-            Settle();
-        }
-        return true;
+        EXPECT_TRUE(SettleLines({ &link, &gatewayLink })) << "the lines did not settle";
     }
     bool BackupRuns() { return explorer->tmrGetConfig->Enabled(); }
 
@@ -219,11 +135,6 @@ protected:
         return types;
     }
 
-    TempFolder folder;
-    NeighbourScope n;
-    vcl::MessageBoxRecorder boxes;
-    comm::QtEngineHost host;
-    comm::TQVProtocolForm engine;
     sim::PanelBus bus;
     sim::PanelBus gatewayBus;
     sim::ReaderConfigMemory memory;
@@ -234,12 +145,6 @@ protected:
     std::function<void(const sim::ReceivedMessage&, std::vector<Bytes>& answer)> alter;
     comm::PortHandle port = 0;
     comm::PortHandle gatewayPort = 0;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TQVMainForm> form;
-    std::unique_ptr<TfrmTagUpdateWait> dialog;
-    std::unique_ptr<TQVExplForm> explorer;
-    std::unique_ptr<vcl::TestClock> clock;
-    QStringList log;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 // reader group "Lobby" (226) of 5, 8 and 6; the real main window, message pump and explorer over a real
 // database, every timer on the test clock. Before virtual time moves on, the frame the engine wrote is
 // answered and the answer has reached the engine, so a wait's time-out sees only the readers' silence.
+#include "EngineOnTestClock.h"
+
 #include "explorer/ExplForm.h"
 
 #include "comm/MessageTypes.h"
@@ -71,8 +73,7 @@ protected:
         explorer->LocationFilter = Site;
 
         clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
+        RunEngineOnTestClock(engine);
         (void)engine.getTxLightStatus();
         rxOffset = converter.SentBytes();
         lastWrite = engine.Channel(handle)->rx.WriteIndex();

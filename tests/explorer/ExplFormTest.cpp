@@ -3,6 +3,8 @@
 // database in a temporary folder, a UDP listener for the converter notice, and the reply waits of the
 // explorer on a test clock. A second workstation is a second data module, main window and explorer on the
 // same database, made current by swapping the program's globals.
+#include "JobDialogLines.h"
+
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
@@ -36,8 +38,6 @@
 #include <QLabel>
 #include <QNetworkDatagram>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -101,13 +101,7 @@ struct Workstation {
         form->UserPriv = PrivFull;
         explorer = std::make_unique<TQVExplForm>(*form, &engine);
         explorer->WorkstationId = id;
-        // Every line the job dialog shows, kept even when the dialog clears its list.
-        QTextDocument* lines = dialog->MemoStatus->document();
-        QObject::connect(lines, &QTextDocument::contentsChange, [this, lines](int position, int, int added) {
-            const QString line = lines->firstBlock().text();
-            if (position == 0 && added > 0 && !line.isEmpty())
-                log << line;
-        });
+        KeepJobDialogLines(*dialog, log);
         root = new QTreeWidgetItem(form->QVTreeView, QStringList { "Sites" });
         locationNode = new QTreeWidgetItem(root, QStringList { Location });
         SetExplorerNodeKind(locationNode, LocationNodeKind);

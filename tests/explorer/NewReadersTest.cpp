@@ -2,6 +2,8 @@
 // the filter step and the adding at the end of the job run on a real database in a temporary folder, with
 // the real engine sending to a panel simulator over loopback TCP, and the found-readers dialog driven
 // offscreen by the names of its controls.
+#include "JobDialogLines.h"
+
 #include "comm/EngineFixture.h"
 
 #include "comm/Crc16.h"
@@ -34,8 +36,6 @@
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -386,11 +386,7 @@ TEST_F(NewReadersTest, OkAddsEachNewReaderWithItsDefaultRows)
     Found({ 10, "N-6", "Gate", 0, 1 });
     AnswerDialog(true);
     QStringList written; // every status line, oldest first; the backup that follows clears the memo
-    QTextDocument* lines = jobDialog->MemoStatus->document();
-    QObject::connect(lines, &QTextDocument::contentsChange, [&written, lines](int position, int, int added) {
-        if (position == 0 && added > 0 && !lines->firstBlock().text().isEmpty())
-            written << lines->firstBlock().text();
-    });
+    KeepJobDialogLines(*jobDialog, written);
 
     explorer->btnTableViewClick();
 

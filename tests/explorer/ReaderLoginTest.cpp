@@ -1,38 +1,18 @@
 // Logging readers in and out, and the status check, with the real main window, explorer and engine against
 // two simulated converters on loopback TCP. Every timer (the job timers, the pump, the engine's line-idle
 // counting) runs on the test clock; after each step of virtual time the lines settle in real time.
-#include "explorer/ExplForm.h"
+#include "ExplorerLineFixture.h"
+
 #include "explorer/ReaderJobs.h"
 
 #include "comm/MessageTypes.h"
-#include "comm/QtEngineHost.h"
-#include "comm/TQVProtocolForm.h"
-#include "data/DataModule.h"
-#include "data/OldLayout.h"
-#include "mainwin/MainForm.h"
-#include "services/NeighbourServices.h"
-#include "services/NodeTables.h"
-#include "services/SiteTreeNodes.h"
 #include "services/TransactionReplyServices.h"
 #include "sim/MessageDecoder.h"
 #include "sim/ReaderLogins.h"
-#include "sim/TcpPanelSimulator.h"
-#include "support/RecordingNeighbours.h"
-#include "support/SettleLines.h"
-#include "support/TempFolder.h"
-#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
-#include "widgets/JobDialog.h"
 
 #include "platform/ads/Table.h"
-#include "platform/vcl/Clock.h"
-#include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -48,9 +28,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
-
-constexpr char Password[] = "Secret1";
-constexpr char Site[] = "Main";
 
 // The transaction store as the pump sees it: counts the records of each stored report.
 struct CountingStore : TransactionReplyServices {
@@ -73,7 +50,7 @@ struct Converter {
     Converter()
         : link(bus)
     {
-        bus.SetPassword(Password);
+        bus.SetPassword(ExplorerLineFixture::Password);
         bus.SetResponder([this](const sim::ReceivedMessage& m) { return readers.Answer(m).value_or(std::vector<Bytes> {}); });
     }
     // The decoded messages of one type to one node, with their arrival (virtual ms, as stamped by the test).
@@ -98,48 +75,10 @@ struct Converter {
     sim::TcpPanelSimulator link;
 };
 
-class ReaderLoginTest : public ::testing::Test {
+class ReaderLoginTest : public ExplorerLineFixture {
 protected:
-    ReaderLoginTest()
-        : engine(host)
-    {
-        for (TNodeFlags* table : { &NodeLoggedIn, &NodeLogonReported, &NodeTransReported, &NodeHeardFrom })
-            table->ClearAll();
-        engine.InitNetworkCom();
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
-        form = std::make_unique<TQVMainForm>();
-        form->ProtocolEngine = &engine;
-        form->ExpPriv = form->UserPriv = form->TransPriv = form->MiscPriv = PrivFull;
-        form->OperatorGroup = "Guards";
-        dm->Session = form.get();
-        dialog = std::make_unique<TfrmTagUpdateWait>(form.get(), form.get());
-        frmTagUpdateWait = dialog.get();
-        QTextDocument* lines = dialog->MemoStatus->document();
-        QObject::connect(lines, &QTextDocument::contentsChange, [this, lines](int position, int, int added) {
-            const QString line = lines->firstBlock().text();
-            if (position == 0 && added > 0 && !line.isEmpty())
-                log << line;
-        });
-        explorer = std::make_unique<TQVExplForm>(*form, &engine);
-        Neighbours.Explorer = explorer.get();
-        Neighbours.ExplorerReplies = explorer.get();
-        Neighbours.TransactionReplies = &store;
-        form->BindExplorerActions(*explorer);
-    }
-    ~ReaderLoginTest() override
-    {
-        engine.TimingThread().SetTimeSource(nullptr);
-        clock.reset();
-        explorer.reset();
-        ConnectedLocationNode = SelectedLocationNode = SelectedTreeNode = ListColumnsNode = nullptr;
-        frmTagUpdateWait = nullptr;
-        dialog.reset();
-        form.reset();
-        DM = nullptr;
-    }
+    ReaderLoginTest() { Neighbours.TransactionReplies = &store; }
 
-    void Add(const QString& table, const QVariantMap& row) { AppendRow(dm->TalvexConnection, table, row); }
     void Reader(const QString& name, int node, const QString& group, int port, bool answering = true,
         bool loggedIn = false, const QString& location = Site)
     {
@@ -158,42 +97,18 @@ protected:
             Add("GROUPS.DBF", { { "GROUP_ID", group }, { "LOCATION", Site }, { "GRP_NODE", 0 } });
         int slot = 0;
         for (Converter* c : { &north, &south }) {
-            const comm::PortHandle handle
-                = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(c->link.Port()), 1, 1);
-            EXPECT_TRUE(vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 10000));
-            EXPECT_TRUE(c->link.WaitForConnected(10s));
-            form->ConnectionSlots[slot].PortHandle = handle;
+            form->ConnectionSlots[slot].PortHandle = Open(c->link);
             form->ConnectionSlots[slot].GroupName = slot == 0 ? "North" : "South";
             ++slot;
         }
-        explorer->LastSlotIndex_ = 1;
-        explorer->OpenGroupCount_ = 2;
-        explorer->SetExplorerTableIndexes();
-        form->BuildExplorerTree();
-        ConnectedLocationNode = SelectedLocationNode = explorer->FindLocationNode(Site);
-        explorer->LocationFilter = Site;
+        ShowSite(2);
         EXPECT_TRUE(explorer->Lease().Claim(Site));
-        EXPECT_TRUE(vcl::WaitUntil([&] { return !host.RandWaitTimerEnabled(); }, 10000));
-        clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
-        form->Timer1->SetEnabled(true);
+        StartTestClock();
     }
 
-    // Both lines read and answered all the PC wrote and the PC read every answer.
-    void Settle() { EXPECT_TRUE(SettleLines({ &north.link, &south.link })) << "the lines did not settle"; }
-
-    // Runs virtual time in 20-ms steps, settling the lines after each, until done() holds or limit ms passed.
-    bool RunUntil(const std::function<bool()>& done, std::int64_t limit)
+    void Settle() override
     {
-        const std::int64_t end = clock->Elapsed() + limit;
-        while (!done()) {
-            if (clock->Elapsed() >= end)
-                return false;
-            clock->Advance(20);
-            Settle();
-        }
-        return true;
+        EXPECT_TRUE(SettleLines({ &north.link, &south.link })) << "the lines did not settle";
     }
     QStringList ActivityLines()
     {
@@ -227,19 +142,8 @@ protected:
         return nullptr;
     }
 
-    TempFolder folder;
-    NeighbourScope n;
     CountingStore store;
-    vcl::MessageBoxRecorder boxes;
-    comm::QtEngineHost host;
-    comm::TQVProtocolForm engine;
     Converter north, south;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TQVMainForm> form;
-    std::unique_ptr<TfrmTagUpdateWait> dialog;
-    std::unique_ptr<TQVExplForm> explorer;
-    std::unique_ptr<vcl::TestClock> clock;
-    QStringList log;
 };
 
 } // namespace

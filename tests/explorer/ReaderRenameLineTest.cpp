@@ -1,6 +1,8 @@
 // A reader's new name and a reader group's end told to the panels: the real engine on a loopback TCP
 // line to the panel simulator, the main window's message pump routing the acknowledgements, and the
 // explorer's reply time-out on the test clock.
+#include "EngineOnTestClock.h"
+
 #include "explorer/ExplForm.h"
 
 #include "support/SettleLines.h"
@@ -83,8 +85,7 @@ protected:
         // From here every timer and the engine's line-idle counting run on the test clock; whatever is
         // on the wire lands before virtual time moves on.
         clock = std::make_unique<vcl::TestClock>();
-        engine.TimingThread().SetTimeSource(
-            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(vcl::TickCount())); });
+        RunEngineOnTestClock(engine);
         clock->SetSettle([this] { Settle(); });
         form->Timer1->SetEnabled(true);
     }
