@@ -6,6 +6,7 @@
 #include "explorer/SiteTableAccess.h"
 
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
@@ -25,8 +26,6 @@
 using namespace sitetables;
 
 namespace {
-
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 int DuplicateMessage(int kind)
 {
@@ -153,7 +152,7 @@ int TQVExplForm::FreeReaderGroupNumber(const QString& location)
     QSet<int> used;
     ads::TAdsTable groups(DM->TalvexConnection, "GROUPS.DBF");
     groups.Open();
-    groups.SetFilter(LocationFilterExpression, { RightTrimmed(location) });
+    groups.SetFilter(kLocationFilter, { RightTrimmed(location) });
     groups.SetFiltered(true);
     for (groups.First(); !groups.Eof(); groups.Next())
         used.insert(Int(groups, "GRP_NODE"));

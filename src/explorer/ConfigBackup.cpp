@@ -11,6 +11,7 @@
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
@@ -40,7 +41,6 @@ constexpr int ZoneText = 4810;
 constexpr int DoorScheduleText = 4811;
 constexpr int HolidayText = 4809;
 constexpr int NoReaderPortText = 4830;
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // The blocks of the backup, by their step's index in BackupDone.
 enum Block {
@@ -171,7 +171,7 @@ void TQVExplForm::BackupSingleReader(const QString& readerName, int node)
 {
     const QString location = ConnectedLocationName();
     ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
-    configurations.SetFilter(LocationFilterExpression, { RightTrimmed(location) });
+    configurations.SetFilter(kLocationFilter, { RightTrimmed(location) });
     configurations.SetFiltered(true);
     for (configurations.First(); !configurations.Eof(); configurations.Next()) {
         if (!Bool(configurations, "NEED_CFG"))

@@ -11,6 +11,7 @@
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderServices.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
@@ -43,7 +44,6 @@ constexpr int ToText = 366;
 constexpr int HolidayText = 4819;
 constexpr int HolidayGiveUpText = 222;
 constexpr int ZoneText = 4820;
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // The blocks of the restore, by their step's index in RestoreDone.
 enum Block {
@@ -125,7 +125,7 @@ void TQVExplForm::SingleReader3Click()
 bool TQVExplForm::FindReaderConfigRow(const QString& readerName)
 {
     ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
-    configurations.SetFilter(LocationFilterExpression, { RightTrimmed(ConnectedLocationName()) });
+    configurations.SetFilter(kLocationFilter, { RightTrimmed(ConnectedLocationName()) });
     configurations.SetFiltered(true);
     UseIndex(configurations, "READER");
     for (configurations.First(); !configurations.Eof(); configurations.Next())
@@ -137,7 +137,7 @@ bool TQVExplForm::FindReaderConfigRow(const QString& readerName)
 void TQVExplForm::RestoreSingleReader(const QString& readerName, int node)
 {
     ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
-    configurations.SetFilter(LocationFilterExpression, { RightTrimmed(ConnectedLocationName()) });
+    configurations.SetFilter(kLocationFilter, { RightTrimmed(ConnectedLocationName()) });
     configurations.SetFiltered(true);
     for (configurations.First(); !configurations.Eof(); configurations.Next()) {
         if (!Bool(configurations, "RESTORE"))
@@ -392,7 +392,7 @@ void TQVExplForm::RestoreInit()
     ConfigJobHadErrors = false;
     RestoreRetryCount = 0;
     ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
-    configurations.SetFilter(LocationFilterExpression, { RightTrimmed(ConnectedLocationName()) });
+    configurations.SetFilter(kLocationFilter, { RightTrimmed(ConnectedLocationName()) });
     configurations.SetFiltered(true);
     configurations.First();
     if (configurations.Eof()) {

@@ -6,6 +6,7 @@
 #include "explorer/SiteTableAccess.h"
 
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
 #include "services/SitePaneTargets.h"
@@ -20,8 +21,6 @@
 using namespace sitetables;
 
 namespace {
-
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 struct Column {
     int id; // 0: the literal
@@ -296,7 +295,7 @@ void TQVExplForm::AddTableRows(int kind, QList<QTreeWidgetItem*>& rows)
         ads::TAdsTable readers(DM->TalvexConnection, "Readers.DBF");
         readers.Open();
         readers.SetIndexName("RDRLR");
-        readers.SetFilter(LocationFilterExpression, { location });
+        readers.SetFilter(kLocationFilter, { location });
         readers.SetFiltered(true);
         for (readers.First(); !readers.Eof(); readers.Next()) {
             const bool answering = Bool(readers, "COMM_OK");
@@ -317,7 +316,7 @@ void TQVExplForm::AddTableRows(int kind, QList<QTreeWidgetItem*>& rows)
     ads::TAdsTable zones(DM->TalvexConnection, "TZone.DBF");
     zones.Open();
     zones.SetIndexName("zonenum");
-    zones.SetFilter(LocationFilterExpression, { location });
+    zones.SetFilter(kLocationFilter, { location });
     zones.SetFiltered(true);
     for (zones.First(); !zones.Eof(); zones.Next()) {
         const int number = Int(zones, "ZONE_NUM");

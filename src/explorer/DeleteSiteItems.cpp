@@ -10,6 +10,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/CardChangeServices.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderServices.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr int CantDeleteText = 134;
 constexpr int ConnectedLocationText = 135;
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 struct Member {
     QString reader;
@@ -96,7 +96,7 @@ LocationPhotos CollectPhotos(const QString& location)
 {
     LocationPhotos photos;
     ads::TAdsTable users(DM->TalvexConnection, "CARDUS2.DBF");
-    users.SetFilter(LocationFilterExpression, { location });
+    users.SetFilter(kLocationFilter, { location });
     users.SetFiltered(true);
     users.Open();
     for (users.First(); !users.Eof(); users.Next()) {

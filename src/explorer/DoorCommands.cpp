@@ -9,6 +9,7 @@
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/BulkRunGuard.h"
 #include "services/MainFormState.h"
 #include "services/NodeTables.h"
@@ -37,7 +38,6 @@ constexpr int DoorNormal = 0;
 constexpr int DoorNormalWithSchedule = 0x20;
 constexpr int DoorScheduleDisabled = 0x30;
 
-constexpr const char* LocationRowsFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 constexpr const char* GroupFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND UPPER(GROUP_ID)=UPPER(Padr(?,30,' '))";
 
 // Operators with full or door rights (ExpPriv 0 or 1) drive the doors.
@@ -199,7 +199,7 @@ QList<SiteReader> TQVExplForm::ReadersOfLocation(const QString& location)
     QList<SiteReader> out;
     ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
     readers.SetIndexName("RDRDBLOC");
-    readers.SetFilter(LocationRowsFilter, { location });
+    readers.SetFilter(kLocationFilter, { location });
     readers.SetFiltered(true);
     readers.Open();
     for (readers.First(); !readers.Eof(); readers.Next())

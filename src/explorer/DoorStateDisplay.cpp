@@ -8,6 +8,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CloudServices.h"
 #include "services/ConfigServices.h"
 #include "services/LockdownLook.h"
@@ -25,7 +26,6 @@ using namespace sitetables;
 
 namespace {
 
-constexpr const char* LocationRowsFilter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 // An input event (189) of the lockdown kind.
 constexpr int LockdownEventFlags = 8;
@@ -47,7 +47,7 @@ void TQVExplForm::HandleDoorStateReply(int port, const std::uint8_t* m)
 
     ads::TAdsTable readers(DM->TalvexConnection, "Readers.DBF");
     readers.SetIndexName("RDRLOCNODE");
-    readers.SetFilter(LocationRowsFilter, { location });
+    readers.SetFilter(kLocationFilter, { location });
     readers.SetFiltered(true);
     readers.Open();
     const bool found = readers.FindKey({ RightTrimmed(report.ReaderName), RightTrimmed(location), node });
@@ -79,7 +79,7 @@ void TQVExplForm::HandleLockdownStatus(int port, const std::uint8_t* m)
     // Only a reader of the connected location, on the link it is registered on, is heard.
     ads::TAdsTable readers(DM->TalvexConnection, "Readers.DBF");
     readers.SetIndexName("RDRDBLOC");
-    readers.SetFilter(LocationRowsFilter, { ConnectedLocationNode->text(0) });
+    readers.SetFilter(kLocationFilter, { ConnectedLocationNode->text(0) });
     readers.SetFiltered(true);
     readers.Open();
     bool knownHere = false;
@@ -150,7 +150,7 @@ void TQVExplForm::UpdateDoorStatusButton()
         return;
     ads::TAdsTable readers(DM->TalvexConnection, "Readers.DBF");
     readers.SetIndexName("RDRLOCNODE");
-    readers.SetFilter(LocationRowsFilter, { ConnectedLocationNode->text(0) });
+    readers.SetFilter(kLocationFilter, { ConnectedLocationNode->text(0) });
     readers.SetFiltered(true);
     readers.Open();
     int condition = 0;

@@ -4,6 +4,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
@@ -23,7 +24,6 @@ TQVExplForm* QVExplForm = nullptr;
 namespace {
 
 // The filter of a location's rows, the name given as a value.
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 
 vcl::TTimer* NewTimer(QObject* owner, const char* name, int interval)
 {
@@ -141,7 +141,7 @@ void TQVExplForm::ApplyLocationFilter(ads::TAdsDataSet& table) const
         table.SetFiltered(false);
         return;
     }
-    table.SetFilter(LocationFilterExpression, { LocationFilter });
+    table.SetFilter(kLocationFilter, { LocationFilter });
     table.SetFiltered(true);
 }
 

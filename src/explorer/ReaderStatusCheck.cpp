@@ -8,6 +8,7 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DefaultRows.h"
+#include "data/LocationFilter.h"
 #include "services/CardHolderServices.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
@@ -27,8 +28,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 constexpr int OfflineWarningText = 175; // "One or more readers were offline!"
 constexpr int CommunicationsLostEvent = 70;
 constexpr int CommunicationsRestoredEvent = 71;
@@ -121,7 +120,7 @@ void TQVExplForm::btnCheckRdrsClick()
     {
         ads::TAdsTable readers(DM->TalvexConnection, "readers.dbf");
         readers.SetIndexName("rdrlr");
-        readers.SetFilter(LocationFilterExpression, { ConnectedLocationName() });
+        readers.SetFilter(kLocationFilter, { ConnectedLocationName() });
         readers.SetFiltered(true);
         readers.Open();
         // Every reader with an open link is asked, however many the location has.
@@ -316,7 +315,7 @@ bool TQVExplForm::HandlePanelStatusReply(int port, const std::uint8_t* m)
     {
         ads::TAdsTable readers(DM->TalvexConnection, "readers.dbf");
         readers.SetIndexName("RDRTRNDLOC");
-        readers.SetFilter(LocationFilterExpression, { location });
+        readers.SetFilter(kLocationFilter, { location });
         readers.SetFiltered(true);
         readers.Open();
         for (int i = 0; i < entries; ++i) {

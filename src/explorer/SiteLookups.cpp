@@ -6,6 +6,7 @@
 #include "explorer/SiteTableAccess.h"
 
 #include "data/DataModule.h"
+#include "data/LocationFilter.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 
@@ -14,8 +15,6 @@
 using namespace sitetables;
 
 namespace {
-
-constexpr const char* LocationFilterExpression = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
 constexpr int NoPort = 255;
 
 QTreeWidgetItem* FirstChild(QTreeWidgetItem* parent, const QString& text, int kind, bool anyKind = false)
@@ -166,7 +165,7 @@ bool TQVExplForm::IsTcpAddressInUse(const QString& address, const QString& group
     ads::TAdsTable groups(DM->TalvexConnection, "GROUPS.DBF");
     groups.Open();
     UseIndex(groups, "TEMPGRPDEL");
-    groups.SetFilter(LocationFilterExpression, { location.trimmed() });
+    groups.SetFilter(kLocationFilter, { location.trimmed() });
     groups.SetFiltered(true);
     for (groups.First(); !groups.Eof(); groups.Next())
         if (Text(groups, "TCP_ADDR").trimmed() == address.trimmed() && !SameName(Text(groups, "GROUP_ID"), group))
@@ -190,7 +189,7 @@ int TQVExplForm::CountLocationReaders(const QString&)
 int TQVExplForm::CountGroupReaders(const QString& group)
 {
     ads::TAdsTable& readers = Opened(DM->ApllReaders);
-    readers.SetFilter(QString(LocationFilterExpression) + " AND (UPPER(GROUP_ID)=UPPER(Padr(?,30,' ')))",
+    readers.SetFilter(QString(kLocationFilter) + " AND (UPPER(GROUP_ID)=UPPER(Padr(?,30,' ')))",
         { LocationFilter, RightTrimmed(group) });
     readers.SetFiltered(true);
     const bool respected = readers.RespectFilterWhenCounting();
