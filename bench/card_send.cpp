@@ -24,14 +24,15 @@
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
+#include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <benchmark/benchmark.h>
 #include <array>
-#include <chrono>
 #include <memory>
 
 namespace {
@@ -175,19 +176,19 @@ public:
         Figures f;
         std::int64_t floorTicks = 0;
         bool inScd = false;
-        std::chrono::steady_clock::time_point scdStart;
+        bench::Clock::time_point scdStart;
         std::size_t scdFirstMessage = 0;
         const std::size_t before = MessagesSent();
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = bench::Clock::now();
         start();
         vcl::WaitUntil(
             [&] {
                 if (!inScd && cards->ScdDone == 0) {
                     inScd = true;
-                    scdStart = std::chrono::steady_clock::now();
+                    scdStart = bench::Clock::now();
                     scdFirstMessage = MessagesSent();
                 } else if (inScd && cards->ScdDone == 1 && f.scdSeconds == 0) {
-                    f.scdSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scdStart).count();
+                    f.scdSeconds = bench::SecondsSince(scdStart);
                     f.scdMessages = MessagesSent() - scdFirstMessage;
                     inScd = false;
                 }
@@ -200,7 +201,7 @@ public:
                 return !cards->CardSendRunning();
             },
             3'600'000);
-        f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        f.seconds = bench::SecondsSince(begin);
         f.messages = MessagesSent() - before;
         f.scdFloorSeconds = static_cast<double>(floorTicks) * 0.005;
         return f;
@@ -288,9 +289,5 @@ BENCHMARK(BM_CardSendChangesAfterEdits)->Iterations(1)->Unit(benchmark::kSecond)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -20,17 +20,19 @@
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Dictionary.h"
-#include "platform/ads/SqliteBackend.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Wait.h"
+#include "support/BenchmarkMain.h"
+#include "support/LineFloor.h"
 #include "support/OpenDataModule.h"
+#include "support/SimulatorLink.h"
+#include "support/SqliteExec.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <sqlite3.h>
 
 namespace {
 
@@ -43,23 +45,11 @@ struct TimedEngine : TTagUserForm {
     double longest = 0;
     void HandleInOutReport(const std::uint8_t* message) override
     {
-        const auto start = std::chrono::steady_clock::now();
-        TTagUserForm::HandleInOutReport(message);
+        const double seconds = bench::SecondsOf([&] { TTagUserForm::HandleInOutReport(message); });
         if (message)
-            longest = std::max(
-                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            longest = std::max(longest, seconds);
     }
 };
-
-void Exec(TDM& dm, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(ads::SqliteHandle(dm.TalvexConnection), sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string text = error ? error : "sqlite error";
-        sqlite3_free(error);
-        throw std::runtime_error(text);
-    }
-}
 
 void BM_RefreshInOut(benchmark::State& state)
 {
@@ -86,9 +76,8 @@ void BM_RefreshInOut(benchmark::State& state)
     bus.SetResponder(
         [&](const sim::ReceivedMessage& m) { return inOut.Answer(m).value_or(std::vector<sim::Bytes> {}); });
     sim::TcpPanelSimulator tcp(bus);
-    const comm::PortHandle handle
-        = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(tcp.Port()), 1, 1);
-    if (!vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 3000)) {
+    comm::PortHandle handle = 0;
+    if (!bench::ConnectToSimulator(engine, Password, tcp, 3000, &handle)) {
         state.SkipWithError("no connection to the simulator");
         return;
     }
@@ -109,15 +98,15 @@ void BM_RefreshInOut(benchmark::State& state)
         { { "LOCATION", "Main" }, { "READER_ID", "Back" }, { "NODE_ID", 7 },
             { "GROUP_ID", LoadLangString(131) } });
     dm.AplCrdUsr.Open();
-    Exec(dm,
+    bench::ExecSqlite(dm.TalvexConnection,
         "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 65535) "
         "INSERT INTO CARDUS2 (USERNUM, LOCATION, USRGRP_ID) SELECT n, 'Main', 'Staff' FROM c");
     dm.AplCrdUsr.Refresh();
     main.Timer1->SetEnabled(true);
 
     vcl::MessageBoxRecorder boxes;
-    std::int64_t ceilingTicks = 0, requests = 0;
-    double seconds = 0;
+    std::int64_t requests = 0;
+    double seconds = 0, ceilingSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -125,26 +114,23 @@ void BM_RefreshInOut(benchmark::State& state)
             inOut.SetState(7, card, std::uint8_t(1 + (card + round) % 2));
         const std::size_t before = inOut.Requests(7).size();
         boxes.Answer(vcl::mrYes);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         cards.RefreshInOut();
-        bool armed = false;
+        bench::LineFloor ceiling;
         const bool done = vcl::WaitUntil(
             [&] {
-                const comm::CommChannel* channel = engine.Channel(handle);
-                if (channel->sendArmed && !armed)
-                    ceilingTicks += 2 + channel->backoffCountdown;
-                armed = channel->sendArmed;
+                ceiling.Watch(engine.Channel(handle));
                 return !cards.InOutRefreshRunning();
             },
             600000);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += bench::SecondsSince(start);
+        ceilingSeconds += ceiling.Seconds();
         requests += std::int64_t(inOut.Requests(7).size() - before);
         if (!done || job.DetailLines().value(0) != LoadLangString(205)) {
             state.SkipWithError("the refresh did not complete");
             break;
         }
     }
-    const double ceilingSeconds = double(ceilingTicks) * 0.005;
     state.counters["requests"] = double(requests);
     state.counters["requests_per_s"] = double(requests) / seconds;
     state.counters["ceiling_per_s"] = double(requests) / ceilingSeconds;
@@ -165,10 +151,5 @@ BENCHMARK(BM_RefreshInOut)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

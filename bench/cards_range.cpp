@@ -11,17 +11,17 @@
 #include "data/DataModule.h"
 
 #include "platform/ads/Dictionary.h"
+#include "platform/ads/SqliteBackend.h"
+#include "support/BenchmarkMain.h"
+#include "support/ProgramDatabase.h"
+#include "support/SqliteExec.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
-#include "platform/ads/SqliteBackend.h"
-#include "support/OpenDataModule.h"
-
 #include <sqlite3.h>
 
 namespace {
@@ -29,21 +29,17 @@ namespace {
 constexpr int kRangeCards = 65535;
 constexpr int kListHolders = 100000;
 
-struct Database {
-    QTemporaryDir folder;
-    TDM dm;
+struct Database : bench::ProgramDatabase {
     RecordingHost host;
     std::unique_ptr<TTagUserForm> engine;
 
     Database()
     {
-        OpenDataModule(dm, folder.path());
-        DM = &dm;
         host.state.UserPriv = PrivFull;
         engine = std::make_unique<TTagUserForm>(&host);
-        dm.CardChanges = engine.get();
-        dm.AplCrdUsr.Open();
-        ads::TAdsTable groups(dm.TalvexConnection, "USRGROUPS.DBF");
+        dm->CardChanges = engine.get();
+        dm->AplCrdUsr.Open();
+        ads::TAdsTable groups(dm->TalvexConnection, "USRGROUPS.DBF");
         groups.Open();
         groups.Append();
         groups.FieldByName("GROUP_ID").SetString("Staff");
@@ -51,15 +47,7 @@ struct Database {
         groups.Post();
     }
 
-    void Exec(const char* sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(ads::SqliteHandle(dm.TalvexConnection), sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string text = error ? error : "sqlite error";
-            sqlite3_free(error);
-            throw std::runtime_error(text);
-        }
-    }
+    void Exec(const char* sql) { bench::ExecSqlite(dm->TalvexConnection, sql); }
 };
 
 Database& Shared()
@@ -70,7 +58,7 @@ Database& Shared()
 
 void BareInsert(Database& db)
 {
-    sqlite3* handle = ads::SqliteHandle(db.dm.TalvexConnection);
+    sqlite3* handle = ads::SqliteHandle(db.dm->TalvexConnection);
     db.Exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(handle,
@@ -104,14 +92,9 @@ void AddVsBare(benchmark::State& state)
         state.PauseTiming();
         db.Exec("DELETE FROM CARDUS2");
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        RangeAdd(db);
-        const auto middle = std::chrono::steady_clock::now();
+        addSeconds += bench::SecondsOf([&] { RangeAdd(db); });
         const bool everyCard = db.engine->UserCount == kRangeCards;
-        BareInsert(db);
-        const auto end = std::chrono::steady_clock::now();
-        addSeconds += std::chrono::duration<double>(middle - start).count();
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        bareSeconds += bench::SecondsOf([&] { BareInsert(db); });
         if (!everyCard) {
             state.SkipWithError("the add did not add every card");
             break;
@@ -125,7 +108,7 @@ void AddVsBare(benchmark::State& state)
 void FillList(Database& db)
 {
     db.Exec("DELETE FROM CARDUS2");
-    sqlite3* handle = ads::SqliteHandle(db.dm.TalvexConnection);
+    sqlite3* handle = ads::SqliteHandle(db.dm->TalvexConnection);
     db.Exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(handle, "INSERT INTO CARDUS2 (USERNUM, USRGRP_ID, LOCATION, LASTNAME) VALUES (?, ?, ?, ?)", -1,
@@ -150,7 +133,7 @@ qint64 BareCounts(Database& db)
                              "AND UPPER(USRGRP_ID) = 'STAFF'",
              "SELECT COUNT(*) FROM CARDUS2 WHERE __deleted = 0" }) {
         sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(ads::SqliteHandle(db.dm.TalvexConnection), sql, -1, &count, nullptr);
+        sqlite3_prepare_v2(ads::SqliteHandle(db.dm->TalvexConnection), sql, -1, &count, nullptr);
         if (sqlite3_step(count) == SQLITE_ROW)
             total += sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
@@ -162,18 +145,15 @@ void ListFilter(benchmark::State& state)
 {
     Database& db = Shared();
     FillList(db);
-    db.dm.AplCrdUsr.SetIndexName("Name");
+    db.dm->AplCrdUsr.SetIndexName("Name");
     double listSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        db.engine->SelectUserListLocation("North", "Staff"); // filter and the caption's filtered count
-        db.engine->UserCount = -1;
-        db.engine->RefreshUserCount(); // the unfiltered count, and the filtered one again
-        const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(BareCounts(db));
-        const auto end = std::chrono::steady_clock::now();
-        listSeconds += std::chrono::duration<double>(middle - start).count();
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        listSeconds += bench::SecondsOf([&] {
+            db.engine->SelectUserListLocation("North", "Staff"); // filter and the caption's filtered count
+            db.engine->UserCount = -1;
+            db.engine->RefreshUserCount(); // the unfiltered count, and the filtered one again
+        });
+        bareSeconds += bench::SecondsOf([&] { benchmark::DoNotOptimize(BareCounts(db)); });
         if (db.engine->UserCount != kListHolders) {
             state.SkipWithError("wrong unfiltered count");
             break;
@@ -190,11 +170,5 @@ BENCHMARK(ListFilter)->Name("UserList/Filter")->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Shared();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv, [] { Shared(); });
 }

@@ -9,10 +9,10 @@
 #include "comm/TQVProtocolForm.h"
 #include "platform/vcl/Wait.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/BenchmarkMain.h"
+#include "support/Stopwatch.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
 
@@ -41,7 +41,7 @@ void BM_RequestReplyExchanges(benchmark::State& state)
     std::uint8_t reply[comm::MaxReceivedMessageLength];
     std::int64_t ceilingTicks = 0;
     std::int64_t exchanges = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     for (auto _ : state) {
         comm::NetMessage request(8);
         request.SetHeader(5, comm::PcNode, 0, RequestReaderStatus);
@@ -64,7 +64,7 @@ void BM_RequestReplyExchanges(benchmark::State& state)
         }
         ++exchanges;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = bench::SecondsSince(start);
     const double ceilingSeconds = static_cast<double>(ceilingTicks) * 0.005;
     state.counters["exchanges_per_s"] = static_cast<double>(exchanges) / seconds;
     state.counters["ceiling_per_s"] = static_cast<double>(exchanges) / ceilingSeconds;
@@ -78,9 +78,5 @@ BENCHMARK(BM_RequestReplyExchanges)->Iterations(150)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QCoreApplication>(argc, argv);
 }

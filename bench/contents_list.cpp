@@ -6,23 +6,21 @@
 //   ContentsList/GroupLookups  the same 223 FindReaderByNode lookups alone
 // Each reports rows per second; "fill_vs_lookups" in the Root and Group runs is the time ratio of the fill
 // to its lookups alone, measured in the same iteration.
-#include "data/DataModule.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 
 #include "platform/ads/Connection.h"
-#include "platform/ads/Dictionary.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
-#include "support/OpenDataModule.h"
+#include "support/BenchmarkMain.h"
+#include "support/ExplorerSite.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
 
 namespace {
@@ -30,36 +28,21 @@ namespace {
 constexpr int Locations = 2000;
 constexpr int GroupReaders = 223;
 
-struct Site {
-    QTemporaryDir folder;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TQVMainForm> form;
-    std::unique_ptr<TQVExplForm> explorer;
+struct Site : bench::ExplorerSite {
     QTreeWidgetItem* group = nullptr;
 
     Site()
+        : ExplorerSite(Fill)
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
-        Fill(dm->TalvexConnection);
-        form = std::make_unique<TQVMainForm>();
-        form->ExpPriv = form->UserPriv = form->TransPriv = PrivFull;
-        explorer = std::make_unique<TQVExplForm>(*form, nullptr);
-        Neighbours.Explorer = explorer.get();
         Neighbours.ExplorerReplies = explorer.get();
-        explorer->SetExplorerTableIndexes();
         form->BuildExplorerTree();
         form->ListButtonClick();
         group = explorer->FindLocationChildNode("Line", ConnectionGroupNodeKind, LocationName(0));
     }
     ~Site()
     {
-        Neighbours.Explorer = nullptr;
         Neighbours.ExplorerReplies = nullptr;
         ConnectedLocationNode = SelectedLocationNode = SelectedTreeNode = ListColumnsNode = nullptr;
-        explorer.reset();
-        form.reset();
-        DM = nullptr;
     }
 
     static QString LocationName(int l) { return QString("Location %1").arg(l, 4, 10, QChar('0')); }
@@ -137,13 +120,6 @@ void GroupLookups()
     benchmark::DoNotOptimize(found);
 }
 
-double Seconds(void (*work)())
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void Run(benchmark::State& state, void (*fill)(), void (*lookups)(), int rows)
 {
     Shared();
@@ -151,10 +127,10 @@ void Run(benchmark::State& state, void (*fill)(), void (*lookups)(), int rows)
     for (auto _ : state) {
         if (lookups) {
             state.PauseTiming();
-            lookupTime += Seconds(lookups);
+            lookupTime += bench::SecondsOf(lookups);
             state.ResumeTiming();
         }
-        fillTime += Seconds(fill);
+        fillTime += bench::SecondsOf(fill);
     }
     state.SetItemsProcessed(state.iterations() * rows);
     if (lookups)
@@ -187,11 +163,5 @@ BENCHMARK(BM_GroupLookups)->Name("ContentsList/GroupLookups")->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    site.reset();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv, {}, [] { site.reset(); });
 }

@@ -15,17 +15,16 @@
 #include "platform/ads/ProcedureLibraryHost.h"
 #include "platform/ads/Query.h"
 #include "platform/ads/Schema.h"
+#include "support/BenchmarkMain.h"
+#include "support/OpenDataModule.h"
+#include "support/SqliteExec.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
-#include "platform/ads/SqliteBackend.h"
-#include "support/OpenDataModule.h"
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -73,27 +72,18 @@ struct Database {
         Exec("CREATE TABLE BARE AS SELECT * FROM DOWNLOAD WHERE 0");
     }
 
-    void Exec(const QByteArray& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(ads::SqliteHandle(dm.TalvexConnection), sql.constData(), nullptr, nullptr, &error)
-            != SQLITE_OK) {
-            const std::string text = error ? error : "sqlite error";
-            sqlite3_free(error);
-            throw std::runtime_error(text);
-        }
-    }
+    void Exec(const QByteArray& sql) { bench::ExecSqlite(dm.TalvexConnection, sql.constData()); }
 
     double BareSeconds()
     {
         Exec("DELETE FROM BARE");
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         Exec("BEGIN; INSERT INTO BARE (NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, CONN_GROUP) "
              "SELECT g.NODE_ID, h.USERNUM, g.TIME_ZONE, r.COM_HANDEL, r.GROUP_ID FROM CARDUS2 h "
              "JOIN USRGRPRDR g ON g.GROUP_ID = h.USRGRP_ID COLLATE BINARY AND g.LOCATION = 'Main' "
              "JOIN READERS r ON r.LOCATION = g.LOCATION AND r.READER_ID = g.READER_ID "
              "WHERE h.LOCATION = 'Main' AND h.USERNUM <> 0; COMMIT");
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return bench::SecondsSince(start);
     }
 };
 
@@ -108,10 +98,9 @@ template <typename Build> void RunBuild(benchmark::State& state, const char* cou
     Database& db = Shared();
     double built = 0, bare = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         build(db);
-        const double seconds
-            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = bench::SecondsSince(start);
         state.SetIterationTime(seconds);
         built += seconds;
         bare += db.BareSeconds();
@@ -170,11 +159,7 @@ BENCHMARK(Upkeep)->Name("Upkeep")->Arg(300)->Arg(196605)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Shared().BareSeconds(); // fills BARE for the upkeep's archive
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv, [] {
+        Shared().BareSeconds(); // fills BARE for the upkeep's archive
+    });
 }

@@ -10,14 +10,15 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
 #include "platform/ads/Table.h"
-#include "support/OpenDataModule.h"
+#include "support/BenchmarkMain.h"
+#include "support/ProgramDatabase.h"
+#include "support/SqliteExec.h"
+#include "support/Stopwatch.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <functional>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -26,21 +27,17 @@ namespace {
 
 constexpr int kTransactions = 1000000;
 
-struct Database {
-    QTemporaryDir folder;
+struct Database : bench::ProgramDatabase {
     QTemporaryDir backups;
-    TDM dm;
 
     Database()
     {
-        OpenDataModule(dm, folder.path());
-        DM = &dm;
-        ads::TAdsTable trans(dm.TalvexConnection, "QVTRANS.DBF");
+        ads::TAdsTable trans(dm->TalvexConnection, "QVTRANS.DBF");
         trans.Open();
         trans.Close();
         Exec("BEGIN");
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(ads::SqliteHandle(dm.TalvexConnection),
+        sqlite3_prepare_v2(ads::SqliteHandle(dm->TalvexConnection),
             "INSERT INTO QVTRANS (NODE_ID, READER_ID, LOCATION, HOUR, MINUTE, TRANSDATE, TRANS_TYPE, USER_ID, LASTNAME, "
             "STR_TRANS) VALUES (?, 'Front Door', 'Head Office', 12, 30, '2026-12-14', 1, ?, 'Holder', 'Access Granted')",
             -1, &insert, nullptr);
@@ -55,15 +52,7 @@ struct Database {
         Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
-    void Exec(const char* sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(ads::SqliteHandle(dm.TalvexConnection), sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string text = error ? error : "sqlite error";
-            sqlite3_free(error);
-            throw std::runtime_error(text);
-        }
-    }
+    void Exec(const char* sql) { bench::ExecSqlite(dm->TalvexConnection, sql); }
 };
 
 Database& Shared()
@@ -72,12 +61,7 @@ Database& Shared()
     return database;
 }
 
-double SecondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::SecondsOf;
 
 void CopyFile(const QString& from, const QString& to)
 {
@@ -89,12 +73,12 @@ void CopyFile(const QString& from, const QString& to)
 void Backup_VsCopy(benchmark::State& state)
 {
     Database& db = Shared();
-    const QString live = db.dm.TalvexConnection.DatabaseFile();
+    const QString live = db.dm->TalvexConnection.DatabaseFile();
     double backup = 0;
     double copy = 0;
     for (auto _ : state) {
         const double once
-            = SecondsOf([&] { systembackup::TakeBackup(db.dm.TalvexConnection, db.folder.path(), db.backups.path(), true); });
+            = SecondsOf([&] { systembackup::TakeBackup(db.dm->TalvexConnection, db.folder.path(), db.backups.path(), true); });
         backup += once;
         copy += SecondsOf([&] { CopyFile(live, QDir(db.backups.path()).filePath("plain.copy")); });
         state.SetIterationTime(once);
@@ -105,13 +89,13 @@ void Backup_VsCopy(benchmark::State& state)
 void Restore_VsCopy(benchmark::State& state)
 {
     Database& db = Shared();
-    systembackup::TakeBackup(db.dm.TalvexConnection, db.folder.path(), db.backups.path(), true);
-    const QString backupFile = systembackup::BackupFileIn(db.dm.TalvexConnection, db.backups.path());
+    systembackup::TakeBackup(db.dm->TalvexConnection, db.folder.path(), db.backups.path(), true);
+    const QString backupFile = systembackup::BackupFileIn(db.dm->TalvexConnection, db.backups.path());
     double restore = 0;
     double copy = 0;
     for (auto _ : state) {
         systembackup::RestoreRequest request { db.backups.path(), db.folder.path(), false, true, {} };
-        const double once = SecondsOf([&] { systembackup::RestoreBackup(db.dm.TalvexConnection, request); });
+        const double once = SecondsOf([&] { systembackup::RestoreBackup(db.dm->TalvexConnection, request); });
         restore += once;
         copy += SecondsOf([&] { CopyFile(backupFile, QDir(db.backups.path()).filePath("plain.copy")); });
         state.SetIterationTime(once);
@@ -126,9 +110,5 @@ BENCHMARK(Restore_VsCopy)->Name("Restore/VsCopy")->Iterations(3)->UseManualTime(
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QCoreApplication>(argc, argv);
 }

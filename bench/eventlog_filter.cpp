@@ -10,13 +10,13 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
 #include "platform/ads/Table.h"
-#include "support/OpenDataModule.h"
+#include "support/BenchmarkMain.h"
+#include "support/ProgramDatabase.h"
+#include "support/SqliteExec.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <stdexcept>
 #include <string>
 
 #include <sqlite3.h>
@@ -26,33 +26,21 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kReaders = 10;
 
-struct Database {
-    QTemporaryDir folder;
-    TDM dm;
+struct Database : bench::ProgramDatabase {
 
     Database()
     {
-        OpenDataModule(dm, folder.path());
-        DM = &dm;
-        ads::TAdsTable(dm.TalvexConnection, "QVTRANS.DBF").Open(); // created from the dictionary
+        ads::TAdsTable(dm->TalvexConnection, "QVTRANS.DBF").Open(); // created from the dictionary
         Fill();
     }
 
-    void Exec(const char* sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(ads::SqliteHandle(dm.TalvexConnection), sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string text = error ? error : "sqlite error";
-            sqlite3_free(error);
-            throw std::runtime_error(text);
-        }
-    }
+    void Exec(const char* sql) { bench::ExecSqlite(dm->TalvexConnection, sql); }
 
     void Fill()
     {
         Exec("BEGIN");
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(ads::SqliteHandle(dm.TalvexConnection),
+        sqlite3_prepare_v2(ads::SqliteHandle(dm->TalvexConnection),
             "INSERT INTO QVTRANS (READER_ID, LOCATION, HOUR, MINUTE, TRANSDATE, TRANS_TYPE, USER_ID, TRANS_CAT, "
             "LASTNAME, FIRSTNAME) VALUES (?, ?, ?, ?, ?, 0, ?, ?, 'Smith', 'Ann')",
             -1, &insert, nullptr);
@@ -87,7 +75,7 @@ qint64 BareCount(Database& db)
                       "AND READER_ID = 'O''Brien''s Door' AND TRANSDATE >= '2025-03-01' AND TRANSDATE <= '2025-09-30' "
                       "AND (HOUR * 100 + MINUTE >= 2200 OR HOUR * 100 + MINUTE <= 600)";
     sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(ads::SqliteHandle(db.dm.TalvexConnection), sql, -1, &count, nullptr);
+    sqlite3_prepare_v2(ads::SqliteHandle(db.dm->TalvexConnection), sql, -1, &count, nullptr);
     qint64 rows = -1;
     if (sqlite3_step(count) == SQLITE_ROW)
         rows = sqlite3_column_int64(count, 0);
@@ -110,24 +98,21 @@ void HeaviestVsBare(benchmark::State& state)
     choices.thruTime = "06:00";
     const QString expression = eventlog::BuildTransactionFilterText(choices).expression;
 
-    ads::TAdsTable& trans = db.dm.ApllTrans;
+    ads::TAdsTable& trans = db.dm->ApllTrans;
     trans.SetIndexName("TransDate");
     trans.Open();
     double filterSeconds = 0, bareSeconds = 0;
     qint64 filtered = 0, bare = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        trans.SetFilterCaseInsensitive(true);
-        trans.SetFilter(expression);
-        trans.SetFiltered(true);
-        trans.Last();
-        filtered = trans.RecordCount();
-        const auto middle = std::chrono::steady_clock::now();
-        bare = BareCount(db);
-        const auto end = std::chrono::steady_clock::now();
+        filterSeconds += bench::SecondsOf([&] {
+            trans.SetFilterCaseInsensitive(true);
+            trans.SetFilter(expression);
+            trans.SetFiltered(true);
+            trans.Last();
+            filtered = trans.RecordCount();
+        });
+        bareSeconds += bench::SecondsOf([&] { bare = BareCount(db); });
         trans.SetFiltered(false);
-        filterSeconds += std::chrono::duration<double>(middle - start).count();
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
     }
     if (filtered != bare || bare <= 0)
         state.SkipWithError("the filter and the bare query count different rows");
@@ -143,11 +128,5 @@ BENCHMARK(HeaviestVsBare)->Name("Filter/HeaviestVsBare")->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Shared();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv, [] { Shared(); });
 }

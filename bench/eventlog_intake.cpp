@@ -23,13 +23,14 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/Wait.h"
+#include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -123,7 +124,7 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
         for (int i = 0; i < RecordsPerReport * 10; ++i)
             events.Generate(Node, Record(++nextId));
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         engine.TxPCServerStatus(handle, Node, false, false, {});
         bool armed = false;
         const bool done = vcl::WaitUntil(
@@ -145,7 +146,7 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
                 return events.Count(Node) == 0;
             },
             20000);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += bench::SecondsSince(start);
         if (!done) {
             state.SkipWithError("upload did not end");
             return;
@@ -176,11 +177,11 @@ void BM_StoreTimePerReport(benchmark::State& state)
         }
         sim::Bytes report = sim::ReaderLogins::TransactionReport(Node, records, false);
         report.resize(comm::MaxReceivedMessageLength);
-        auto start = std::chrono::steady_clock::now();
+        auto start = bench::Clock::now();
         db.store->ProcessTransactionReport(1, report.data());
-        storeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        storeSeconds += bench::SecondsSince(start);
 
-        start = std::chrono::steady_clock::now();
+        start = bench::Clock::now();
         ads::TAdsTransaction transaction(db.dm->TalvexConnection);
         ads::TAdsTable& trans = db.dm->ApllTrans;
         for (int i = 0; i < RecordsPerReport; ++i) {
@@ -194,7 +195,7 @@ void BM_StoreTimePerReport(benchmark::State& state)
             trans.Post();
         }
         transaction.Commit();
-        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bareSeconds += bench::SecondsSince(start);
         ++runs;
     }
     state.counters["store_ms_per_report"] = storeSeconds * 1000 / static_cast<double>(runs);
@@ -209,9 +210,5 @@ BENCHMARK(BM_StoreTimePerReport)->Iterations(200)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

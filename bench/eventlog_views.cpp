@@ -23,14 +23,16 @@
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/Timer.h"
-#include "support/OpenDataModule.h"
+#include "support/BareRatio.h"
+#include "support/BenchmarkMain.h"
+#include "support/ProgramDatabase.h"
+#include "support/ResidentMemory.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -38,22 +40,7 @@ namespace {
 constexpr int Rows = 1000000;
 constexpr int Screen = 30;
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long ResidentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using bench::SecondsOf;
 
 void Fill(ads::TAdsConnection& connection)
 {
@@ -81,16 +68,12 @@ void Fill(ads::TAdsConnection& connection)
 }
 
 // The program's parts on a database of 10^6 transactions.
-struct Page {
-    QTemporaryDir folder;
-    std::unique_ptr<TDM> dm;
+struct Page : bench::ProgramDatabase {
     std::unique_ptr<TQVMainForm> form;
     std::unique_ptr<TfrmTransDb> store;
 
     Page()
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
         Fill(dm->TalvexConnection);
         form = std::make_unique<TQVMainForm>();
         form->TransPriv = PrivFull;
@@ -105,7 +88,6 @@ struct Page {
         store.reset();
         form.reset();
         Neighbours.Transactions = nullptr;
-        DM = nullptr;
     }
 
     TDataSetGridModel& Model() { return *form->findChild<TDataSetGrid*>("DBGrid1")->GridModel(); }
@@ -170,9 +152,21 @@ QByteArray ScreenSql(const char* where, const char* order, const char* tail)
 
 void Report(benchmark::State& state, double ours, double bare)
 {
-    state.counters["ms"] = ours * 1000;
-    state.counters["bare_ms"] = bare * 1000;
-    state.counters["ratio_to_bare"] = ours / bare;
+    bench::ReportAgainstBare(state, "ms", "ratio_to_bare", ours, bare);
+}
+
+// Each iteration: prepare untimed, then the page's step and the bare queries for the same rows, each
+// timed on its own.
+void CompareWithBare(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& ours,
+    const std::function<void()>& bare)
+{
+    double oursSeconds = 0, bareSeconds = 0;
+    for (auto _ : state) {
+        prepare();
+        oursSeconds += SecondsOf(ours);
+        bareSeconds += SecondsOf(bare);
+    }
+    Report(state, oursSeconds, bareSeconds);
 }
 
 constexpr const char* Up = "\"TRANSDATE\", \"HOUR\", \"MINUTE\", __recno";
@@ -181,111 +175,85 @@ constexpr const char* Down = "\"TRANSDATE\" DESC, \"HOUR\" DESC, \"MINUTE\" DESC
 void BM_Open(benchmark::State& state)
 {
     Page& page = Shared();
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
-        DM->ApllTrans.Close();
-        auto start = Clock::now();
-        page.store->InitTransactionView();
-        benchmark::DoNotOptimize(page.ReadScreen(std::max(0, page.Model().rowCount() - Screen)));
-        ours += Since(start);
-        start = Clock::now();
-        BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0");
-        BareQuery(ScreenSql("", Down, "LIMIT 30").constData());
-        bare += Since(start);
-    }
-    Report(state, ours, bare);
+    CompareWithBare(
+        state, [] { DM->ApllTrans.Close(); },
+        [&] {
+            page.store->InitTransactionView();
+            benchmark::DoNotOptimize(page.ReadScreen(std::max(0, page.Model().rowCount() - Screen)));
+        },
+        [] {
+            BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0");
+            BareQuery(ScreenSql("", Down, "LIMIT 30").constData());
+        });
 }
 
 void BM_PageSteps(benchmark::State& state)
 {
     Page& page = Shared();
     page.store->InitTransactionView();
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
-        DM->ApllTrans.First();
-        auto start = Clock::now();
-        for (int step = 1; step <= 100; ++step) {
-            DM->ApllTrans.MoveBy(Screen);
-            benchmark::DoNotOptimize(page.ReadScreen(step * Screen));
-        }
-        ours += Since(start);
-        start = Clock::now();
-        for (int step = 1; step <= 100; ++step)
-            BareQuery(ScreenSql("", Up, QString("LIMIT 30 OFFSET %1").arg(step * Screen).toUtf8().constData()).constData());
-        bare += Since(start);
-    }
-    Report(state, ours, bare);
+    CompareWithBare(
+        state, [] { DM->ApllTrans.First(); },
+        [&] {
+            for (int step = 1; step <= 100; ++step) {
+                DM->ApllTrans.MoveBy(Screen);
+                benchmark::DoNotOptimize(page.ReadScreen(step * Screen));
+            }
+        },
+        [] {
+            for (int step = 1; step <= 100; ++step)
+                BareQuery(
+                    ScreenSql("", Up, QString("LIMIT 30 OFFSET %1").arg(step * Screen).toUtf8().constData()).constData());
+        });
 }
 
 void BM_End(benchmark::State& state)
 {
     Page& page = Shared();
     page.store->InitTransactionView();
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
-        DM->ApllTrans.First();
-        auto start = Clock::now();
-        DM->ApllTrans.Last();
-        benchmark::DoNotOptimize(page.ReadScreen(page.Model().rowCount() - Screen));
-        ours += Since(start);
-        start = Clock::now();
-        BareQuery(ScreenSql("", Down, "LIMIT 30").constData());
-        bare += Since(start);
-    }
-    Report(state, ours, bare);
+    CompareWithBare(
+        state, [] { DM->ApllTrans.First(); },
+        [&] {
+            DM->ApllTrans.Last();
+            benchmark::DoNotOptimize(page.ReadScreen(page.Model().rowCount() - Screen));
+        },
+        [] { BareQuery(ScreenSql("", Down, "LIMIT 30").constData()); });
 }
 
 void BM_MidScroll(benchmark::State& state)
 {
     Page& page = Shared();
     page.store->InitTransactionView();
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
-        page.Model().Reload();
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(page.ReadScreen(Rows / 2));
-        ours += Since(start);
-        start = Clock::now();
-        BareQuery(ScreenSql("", Up, QString("LIMIT 30 OFFSET %1").arg(Rows / 2).toUtf8().constData()).constData());
-        bare += Since(start);
-    }
-    Report(state, ours, bare);
+    CompareWithBare(
+        state, [&] { page.Model().Reload(); }, [&] { benchmark::DoNotOptimize(page.ReadScreen(Rows / 2)); },
+        [] {
+            BareQuery(ScreenSql("", Up, QString("LIMIT 30 OFFSET %1").arg(Rows / 2).toUtf8().constData()).constData());
+        });
 }
 
 void BM_Filter(benchmark::State& state)
 {
     Page& page = Shared();
     page.store->InitTransactionView();
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
-        page.store->SetViewScope("0", "0", 0, 0);
-        auto start = Clock::now();
-        page.store->SetViewScope("Main", "0", 0, 1);
-        benchmark::DoNotOptimize(page.ReadScreen(std::max(0, page.Model().rowCount() - Screen)));
-        ours += Since(start);
-        start = Clock::now();
-        BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0 AND \"LOCATION\" = ?", { "Main" });
-        BareQuery(ScreenSql("AND \"LOCATION\" = ?", Down, "LIMIT 30").constData(), { "Main" });
-        bare += Since(start);
-    }
+    CompareWithBare(
+        state, [&] { page.store->SetViewScope("0", "0", 0, 0); },
+        [&] {
+            page.store->SetViewScope("Main", "0", 0, 1);
+            benchmark::DoNotOptimize(page.ReadScreen(std::max(0, page.Model().rowCount() - Screen)));
+        },
+        [] {
+            BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0 AND \"LOCATION\" = ?", { "Main" });
+            BareQuery(ScreenSql("AND \"LOCATION\" = ?", Down, "LIMIT 30").constData(), { "Main" });
+        });
     page.store->SetViewScope("0", "0", 0, 0);
-    Report(state, ours, bare);
 }
 
 void BM_WatchTick(benchmark::State& state)
 {
     Page& page = Shared();
     page.store->InitTransactionView();
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        page.store->tmrCheckLastTimer();
-        ours += Since(start);
-        start = Clock::now();
-        BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0");
-        bare += Since(start);
-    }
-    Report(state, ours, bare);
+    CompareWithBare(
+        state, [] {}, [&] { page.store->tmrCheckLastTimer(); },
+        [] { BareQuery("SELECT COUNT(*) FROM \"QVTRANS\" WHERE __deleted = 0"); });
 }
 
 void BM_FullScroll(benchmark::State& state)
@@ -293,15 +261,15 @@ void BM_FullScroll(benchmark::State& state)
     Page& page = Shared();
     page.store->InitTransactionView();
     for (auto _ : state) {
-        const long before = ResidentKb();
+        const long before = bench::ResidentKb();
         long peak = before;
         const int rows = page.Model().rowCount();
         for (int row = 0; row < rows; row += Screen) {
             benchmark::DoNotOptimize(page.ReadScreen(row));
             if (row % (Screen * 1000) == 0)
-                peak = std::max(peak, ResidentKb());
+                peak = std::max(peak, bench::ResidentKb());
         }
-        state.counters["rss_growth_kb"] = static_cast<double>(std::max(peak, ResidentKb()) - before);
+        state.counters["rss_growth_kb"] = static_cast<double>(std::max(peak, bench::ResidentKb()) - before);
     }
 }
 
@@ -312,9 +280,7 @@ void BM_ArchiveAll(benchmark::State& state)
         {
             Page page;
             eventlog::AddArchive(DM->TalvexConnection, "All", QDateTime::currentDateTime());
-            const auto start = Clock::now();
-            eventlog::MoveToArchive(DM->TalvexConnection, "All", {});
-            ours += Since(start);
+            ours += SecondsOf([] { eventlog::MoveToArchive(DM->TalvexConnection, "All", {}); });
         }
         {
             Page page;
@@ -329,12 +295,12 @@ void BM_ArchiveAll(benchmark::State& state)
                                             "\"FIRSTNAME\", \"TRANS_CAT\", \"STR_TRANS\", \"USRGRP_ID\" FROM \"QVTRANS\"")
                                         .arg(archive)
                                         .toUtf8();
-            const auto start = Clock::now();
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            sqlite3_exec(db, copy.constData(), nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "DELETE FROM \"QVTRANS\"", nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            bare += Since(start);
+            bare += SecondsOf([&] {
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, copy.constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "DELETE FROM \"QVTRANS\"", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            });
         }
     }
     Report(state, ours, bare);
@@ -353,10 +319,5 @@ BENCHMARK(BM_ArchiveAll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -19,13 +19,13 @@
 
 #include "platform/ads/Connection.h"
 #include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
-#include "support/OpenDataModule.h"
+#include "support/BenchmarkMain.h"
+#include "support/BusExplorer.h"
+#include "support/JobRun.h"
+#include "support/LoopbackBus.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <map>
 
 namespace {
@@ -44,76 +44,30 @@ constexpr BenchReader Readers[] = {
     { 10, 6, 300 },
 };
 
-struct Phase {
-    double seconds = 0;
-    double ceilingSeconds = 0;
-    std::size_t messages = 0;
-};
-
-// Runs a job until its timer stops, timing it and adding up the line's ceiling for what the PC sent.
-Phase Measure(comm::TQVProtocolForm& engine, comm::PortHandle handle, sim::PanelBus& bus, vcl::TTimer* jobTimer,
-    const std::function<void()>& start)
-{
-    Phase phase;
-    std::int64_t ceilingTicks = 0;
-    bool armed = false;
-    const std::size_t before = bus.ReceivedCount();
-    const auto begin = std::chrono::steady_clock::now();
-    start();
-    vcl::WaitUntil(
-        [&] {
-            const comm::CommChannel* channel = engine.Channel(handle);
-            if (!armed && channel->sendArmed)
-                ceilingTicks += 2 + channel->backoffCountdown;
-            armed = channel->sendArmed;
-            return !jobTimer->Enabled();
-        },
-        3'600'000);
-    phase.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    phase.ceilingSeconds = static_cast<double>(ceilingTicks) * 0.005;
-    phase.messages = bus.ReceivedCount() - before;
-    return phase;
-}
-
-void Report(benchmark::State& state, const std::string& name, const Phase& phase)
+void Report(benchmark::State& state, const std::string& name, const bench::JobRun& phase)
 {
     const double messages = static_cast<double>(phase.messages);
     state.counters[name + "_messages"] = messages;
     state.counters[name + "_messages_per_s"] = messages / phase.seconds;
-    state.counters[name + "_ceiling_per_s"] = messages / phase.ceilingSeconds;
-    state.counters[name + "_ratio_to_ceiling"] = phase.ceilingSeconds / phase.seconds;
+    state.counters[name + "_ceiling_per_s"] = messages / phase.floorSeconds;
+    state.counters[name + "_ratio_to_ceiling"] = phase.floorSeconds / phase.seconds;
 }
 
 void BM_BackupAndRestoreEightReaders(benchmark::State& state)
 {
     for (auto _ : state) {
-        QTemporaryDir folder;
-        comm::QtEngineHost host;
-        comm::TQVProtocolForm engine(host);
-        engine.InitNetworkCom();
-        sim::PanelBus bus;
         sim::ReaderConfigMemory memory;
-        bus.SetPassword(Password);
-        bus.SetResponder(
-            [&](const sim::ReceivedMessage& m) { return memory.Answer(m).value_or(std::vector<sim::Bytes> {}); });
-        sim::TcpPanelSimulator converter(bus);
-
-        TDM dm;
-        OpenDataModule(dm, folder.path());
-        DM = &dm;
+        bench::LoopbackBus site(Password, memory);
+        comm::TQVProtocolForm& engine = site.engine;
+        sim::PanelBus& bus = site.bus;
+        TDM& dm = site.dm;
         TNeighbourServices saved = Neighbours;
         {
-            TQVMainForm form;
-            form.ProtocolEngine = &engine;
-            form.ExpPriv = PrivFull;
-            form.Unattended = true;
-            dm.Session = &form;
-            TQVExplForm explorer(form, &engine);
-            Neighbours.Explorer = &explorer;
-            Neighbours.ExplorerReplies = &explorer;
-            const comm::PortHandle handle
-                = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-            if (!vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 5000)) {
+            bench::BusExplorer bx(engine, dm);
+            TQVMainForm& form = bx.form;
+            TQVExplForm& explorer = *bx.explorer;
+            comm::PortHandle handle = 0;
+            if (!site.Connect(&handle)) {
                 state.SkipWithError("no connection to the simulator");
                 return;
             }
@@ -132,25 +86,18 @@ void BM_BackupAndRestoreEightReaders(benchmark::State& state)
                 memory.AddReader(r.node, r.model, r.firmware, false,
                     sim::ReaderConfigMemory::Seeded(r.model, r.firmware, r.node));
             }
-            form.ConnectionSlots[0].PortHandle = handle;
-            form.ConnectionSlots[0].GroupName = "Line";
-            explorer.LastSlotIndex_ = 0;
-            explorer.OpenGroupCount_ = 1;
-            explorer.SetExplorerTableIndexes();
-            form.BuildExplorerTree();
-            ConnectedLocationNode = explorer.FindLocationNode("Bus");
-            explorer.LocationFilter = "Bus";
+            bx.OpenLocation(handle, "Line", "Bus");
             form.Timer1->SetEnabled(true);
 
-            const Phase backup
-                = Measure(engine, handle, bus, explorer.tmrGetConfig, [&] { explorer.btnGetConfigAllClick(); });
+            const bench::JobRun backup
+                = bench::RunJob(engine, handle, bus, explorer.tmrGetConfig, [&] { explorer.btnGetConfigAllClick(); });
             std::map<int, sim::ReaderConfig> before;
             for (const BenchReader& r : Readers) {
                 before[r.node] = memory.Memory(r.node);
                 memory.AddReader(r.node, r.model, r.firmware, false);
             }
-            const Phase restore
-                = Measure(engine, handle, bus, explorer.tmrRestore, [&] { explorer.btnRestoreRdrsClick(); });
+            const bench::JobRun restore
+                = bench::RunJob(engine, handle, bus, explorer.tmrRestore, [&] { explorer.btnRestoreRdrsClick(); });
             std::size_t restored = 0;
             for (const BenchReader& r : Readers)
                 restored += memory.Memory(r.node) == before[r.node];
@@ -162,7 +109,6 @@ void BM_BackupAndRestoreEightReaders(benchmark::State& state)
             engine.closeTALVEXCom(handle);
         }
         Neighbours = saved;
-        DM = nullptr;
     }
 }
 
@@ -172,9 +118,5 @@ BENCHMARK(BM_BackupAndRestoreEightReaders)->Iterations(1)->Unit(benchmark::kSeco
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

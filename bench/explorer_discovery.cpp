@@ -29,7 +29,9 @@
 #include "platform/vcl/Wait.h"
 #include "sim/SimReaders.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -128,14 +130,14 @@ void BM_FindJob(benchmark::State& state)
 
     std::int64_t dialogAt = 0;
     qint64 found = 0;
-    std::chrono::steady_clock::time_point okAt;
+    bench::Clock::time_point okAt;
     explorer->ExecReadersDialog = [&](TfrmReaders& dialog) {
         dialogAt = clock.Elapsed();
         ads::TAdsTable rows(dm.TalvexConnection, "NEWRDRS.DBF");
         rows.Open();
         found = rows.RecordCount();
         dialog.show();
-        okAt = std::chrono::steady_clock::now();
+        okAt = bench::Clock::now();
         dialog.findChild<QPushButton*>("BitBtn1")->click();
         return dialog.result();
     };
@@ -144,8 +146,7 @@ void BM_FindJob(benchmark::State& state)
         const std::int64_t start = clock.Elapsed();
         explorer->StartFindReadersForGroup("Bus");
         vcl::WaitUntil([&] { return !explorer->tmrFindReaders->Enabled(); }, 600000);
-        const double addSeconds
-            = std::chrono::duration<double>(std::chrono::steady_clock::now() - okAt).count();
+        const double addSeconds = bench::SecondsSince(okAt);
         state.counters["job_vs_floor"] = static_cast<double>(dialogAt - start) / static_cast<double>(floorMs);
         state.counters["job_ms"] = static_cast<double>(dialogAt - start);
         state.counters["floor_ms"] = static_cast<double>(floorMs);
@@ -172,10 +173,5 @@ BENCHMARK(BM_FindJob)->Name("ExplorerDiscovery/FindJob223")->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

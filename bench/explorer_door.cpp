@@ -7,7 +7,6 @@
 // Counters: readers_per_s, and ratio_to_floor: the floor's time over the measured time, the floor being,
 // for every message the PC sent, the least gap the line-idle and back-off rules allow: (2 + b) scheduler
 // ticks of 5 ms, b being the back-off the scheduler drew for it (as bench/comm_exchange counts it).
-#include "comm/CommChannel.h"
 #include "comm/QtEngineHost.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
@@ -21,14 +20,14 @@
 
 #include "platform/ads/Connection.h"
 #include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
-#include "support/OpenDataModule.h"
+#include "support/BenchmarkMain.h"
+#include "support/LineFloor.h"
+#include "support/LoopbackBus.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <string>
 
 namespace {
@@ -41,22 +40,13 @@ enum class Command { Open, Lockdown };
 void BM_DoorCommand(benchmark::State& state, Command command)
 {
     for (auto _ : state) {
-        QTemporaryDir folder;
-        comm::QtEngineHost host;
-        comm::TQVProtocolForm engine(host);
-        engine.InitNetworkCom();
-        sim::PanelBus bus;
         sim::ReaderDoorState doors;
-        bus.SetPassword(Password);
-        bus.SetResponder([&](const sim::ReceivedMessage& m) { return doors.Answer(m).value_or(std::vector<sim::Bytes> {}); });
-        sim::TcpPanelSimulator converter(bus);
-
-        TDM dm;
-        OpenDataModule(dm, folder.path());
-        DM = &dm;
-        const comm::PortHandle handle
-            = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-        if (!vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 5000)) {
+        bench::LoopbackBus site(Password, doors);
+        comm::TQVProtocolForm& engine = site.engine;
+        sim::PanelBus& bus = site.bus;
+        TDM& dm = site.dm;
+        comm::PortHandle handle = 0;
+        if (!site.Connect(&handle)) {
             state.SkipWithError("no connection to the simulator");
             return;
         }
@@ -98,29 +88,23 @@ void BM_DoorCommand(benchmark::State& state, Command command)
             form.Timer1->SetEnabled(true);
 
             // The floor is counted on every tick of the engine's scheduler while the command runs.
-            std::int64_t floorTicks = 0;
-            bool armed = false;
+            bench::LineFloor lineFloor;
             vcl::TTimer watch(nullptr, 1, false);
-            watch.SetOnTimer([&] {
-                const comm::CommChannel* channel = engine.Channel(handle);
-                if (channel && !armed && channel->sendArmed)
-                    floorTicks += 2 + channel->backoffCountdown;
-                armed = channel && channel->sendArmed;
-            });
+            watch.SetOnTimer([&] { lineFloor.Watch(engine.Channel(handle)); });
             watch.SetEnabled(true);
-            const auto start = std::chrono::steady_clock::now();
-            if (command == Command::Open)
-                explorer.OpenNow1Click();
-            else
-                form.StartLockdown(1, 0, true, "Line", 0, 0);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = bench::SecondsOf([&] {
+                if (command == Command::Open)
+                    explorer.OpenNow1Click();
+                else
+                    form.StartLockdown(1, 0, true, "Line", 0, 0);
+            });
             watch.SetEnabled(false);
             int done = 0;
             for (int node = 1; node <= BusReaders; ++node) {
                 const sim::ReaderDoorState::Door door = doors.Get(static_cast<std::uint8_t>(node));
                 done += command == Command::Open ? door.mode == 3 : door.lockdownLevel == 1;
             }
-            const double floorSeconds = static_cast<double>(floorTicks) * 0.005;
+            const double floorSeconds = lineFloor.Seconds();
             state.counters["readers"] = done;
             state.counters["messages_sent"] = static_cast<double>(bus.ReceivedCount());
             state.counters["readers_per_s"] = done / seconds;
@@ -131,7 +115,6 @@ void BM_DoorCommand(benchmark::State& state, Command command)
             engine.closeTALVEXCom(handle);
         }
         Neighbours = saved;
-        DM = nullptr;
     }
 }
 
@@ -142,11 +125,5 @@ BENCHMARK_CAPTURE(BM_DoorCommand, Lockdown223, Command::Lockdown)->Iterations(1)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -15,17 +15,17 @@
 #include "services/TransactionReplyServices.h"
 #include "sim/ReaderLogins.h"
 #include "sim/TcpPanelSimulator.h"
-#include <QTemporaryDir>
 #include "widgets/JobDialog.h"
 
 #include "platform/ads/Connection.h"
 #include "platform/vcl/Timer.h"
-#include "platform/vcl/Wait.h"
-#include "support/OpenDataModule.h"
+#include "support/BenchmarkMain.h"
+#include "support/BusExplorer.h"
+#include "support/JobRun.h"
+#include "support/LoopbackBus.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
 
@@ -49,19 +49,11 @@ void BM_LoginFullBus(benchmark::State& state)
 {
     const int reportsEach = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        QTemporaryDir folder;
-        comm::QtEngineHost host;
-        comm::TQVProtocolForm engine(host);
-        engine.InitNetworkCom();
-        sim::PanelBus bus;
         sim::ReaderLogins readers;
-        bus.SetPassword(Password);
-        bus.SetResponder([&](const sim::ReceivedMessage& m) { return readers.Answer(m).value_or(std::vector<sim::Bytes> {}); });
-        sim::TcpPanelSimulator converter(bus);
-
-        TDM dm;
-        OpenDataModule(dm, folder.path());
-        DM = &dm;
+        bench::LoopbackBus site(Password, readers);
+        comm::TQVProtocolForm& engine = site.engine;
+        sim::PanelBus& bus = site.bus;
+        TDM& dm = site.dm;
         AppendRow(dm.TalvexConnection, "LOCATIONS.DBF", { { "LOCATION", "Bus" } });
         AppendRow(dm.TalvexConnection, "GROUPS.DBF", { { "GROUP_ID", "Line" }, { "LOCATION", "Bus" }, { "GRP_NODE", 0 } });
         for (int node = 1; node <= BusReaders; ++node) {
@@ -75,50 +67,26 @@ void BM_LoginFullBus(benchmark::State& state)
         TNeighbourServices saved = Neighbours;
         CountingStore store;
         {
-            TQVMainForm form;
-            form.ProtocolEngine = &engine;
-            form.ExpPriv = PrivFull;
-            form.Unattended = true;
-            dm.Session = &form;
-            TQVExplForm explorer(form, &engine);
-            Neighbours.Explorer = &explorer;
-            Neighbours.ExplorerReplies = &explorer;
+            bench::BusExplorer bx(engine, dm);
+            TQVMainForm& form = bx.form;
+            TQVExplForm& explorer = *bx.explorer;
             Neighbours.TransactionReplies = &store;
-            const comm::PortHandle handle
-                = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
-            if (!vcl::WaitUntil([&] { return engine.getTcpConnectState(handle); }, 5000)) {
+            comm::PortHandle handle = 0;
+            if (!site.Connect(&handle)) {
                 state.SkipWithError("no connection to the simulator");
                 return;
             }
-            form.ConnectionSlots[0].PortHandle = handle;
-            form.ConnectionSlots[0].GroupName = "Line";
-            explorer.LastSlotIndex_ = 0;
-            explorer.OpenGroupCount_ = 1;
-            explorer.SetExplorerTableIndexes();
-            form.BuildExplorerTree();
-            ConnectedLocationNode = explorer.FindLocationNode("Bus");
-            explorer.LocationFilter = "Bus";
+            bx.OpenLocation(handle, "Line", "Bus");
             explorer.Lease().Claim("Bus");
             form.Timer1->SetEnabled(true);
 
-            std::int64_t floorTicks = 0;
-            bool armed = false;
-            const auto start = std::chrono::steady_clock::now();
-            explorer.StartLoginJob(0, true);
-            vcl::WaitUntil(
-                [&] {
-                    const comm::CommChannel* channel = engine.Channel(handle);
-                    if (!armed && channel->sendArmed)
-                        floorTicks += 2 + channel->backoffCountdown;
-                    armed = channel->sendArmed;
-                    return !explorer.tmrLoginRdrs->Enabled();
-                },
-                3'600'000);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const bench::JobRun run
+                = bench::RunJob(engine, handle, bus, explorer.tmrLoginRdrs, [&] { explorer.StartLoginJob(0, true); });
+            const double seconds = run.seconds;
+            const double floorSeconds = run.floorSeconds;
             int loggedIn = 0;
             for (int node = 1; node <= BusReaders; ++node)
                 loggedIn += readers.LoggedIn(static_cast<std::uint8_t>(node));
-            const double floorSeconds = static_cast<double>(floorTicks) * 0.005;
             state.counters["readers"] = loggedIn;
             state.counters["messages_sent"] = static_cast<double>(bus.ReceivedCount());
             state.counters["readers_per_s"] = loggedIn / seconds;
@@ -130,7 +98,6 @@ void BM_LoginFullBus(benchmark::State& state)
             engine.closeTALVEXCom(handle);
         }
         Neighbours = saved;
-        DM = nullptr;
     }
 }
 
@@ -140,9 +107,5 @@ BENCHMARK(BM_LoginFullBus)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kSeco
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -3,66 +3,48 @@
 //                       bare INSERT ... SELECT of the 5 * 10^4 rows it copies, in the same iteration;
 //                       "stall_ms" the longest time the event loop went without running (a 1-ms timer's
 //                       longest gap while the merge ran)
-#include "data/DataModule.h"
 #include "explorer/ExplForm.h"
-#include "mainwin/MainForm.h"
-#include "services/NeighbourServices.h"
-#include "services/SiteTreeNodes.h"
 
 #include "platform/ads/Query.h"
 #include "platform/ads/Schema.h"
 #include "platform/vcl/MessageBoxes.h"
-#include "support/OpenDataModule.h"
+#include "support/BenchmarkMain.h"
+#include "support/ExplorerSite.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <memory>
 
 namespace {
 
 constexpr int kHolders = 100000;
 
-struct Site {
-    QTemporaryDir folder;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TQVMainForm> form;
-    std::unique_ptr<TQVExplForm> explorer;
-
+struct Site : bench::ExplorerSite {
     Site()
+        : ExplorerSite(Fill)
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
-        for (const char* table : { "LOCATIONS.DBF", "GROUPS.DBF", "USRGROUPS.DBF", "CARDUS2.DBF", "QVTRANS.DBF" })
-            ads::EnsureTable(dm->TalvexConnection, table);
-        for (const char* location : { "Source", "Target" }) {
-            Exec(QString("INSERT INTO LOCATIONS (LOCATION) VALUES ('%1')").arg(location));
-            Exec(QString("INSERT INTO USRGROUPS (GROUP_ID, LOCATION, TIME_ZONE) VALUES ('Staff', '%1', 1)").arg(location));
-        }
-        // The source holds cards 0 .. 10^5 - 1; the target the even ones of them.
-        Exec(QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) "
-                     "INSERT INTO CARDUS2 (USERNUM, LOCATION, USRGRP_ID, LASTNAME, FIRSTNAME, USER_6) "
-                     "SELECT i, 'Source', 'Staff', 'Holder', 'N' || i, 'IN' FROM n")
-                .arg(kHolders));
-        Exec("INSERT INTO CARDUS2 (USERNUM, LOCATION, USRGRP_ID, LASTNAME, FIRSTNAME) SELECT USERNUM, 'Target', "
-             "USRGRP_ID, LASTNAME, FIRSTNAME FROM CARDUS2 WHERE LOCATION = 'Source' AND USERNUM % 2 = 0");
-        form = std::make_unique<TQVMainForm>();
-        form->ExpPriv = form->UserPriv = form->TransPriv = PrivFull;
-        explorer = std::make_unique<TQVExplForm>(*form, nullptr);
-        Neighbours.Explorer = explorer.get();
-        explorer->SetExplorerTableIndexes();
-    }
-    ~Site()
-    {
-        Neighbours.Explorer = nullptr;
-        explorer.reset();
-        form.reset();
-        DM = nullptr;
     }
     void Exec(const QString& sql) { dm->TalvexConnection.Execute(sql); }
+
+    static void Fill(ads::TAdsConnection& db)
+    {
+        for (const char* table : { "LOCATIONS.DBF", "GROUPS.DBF", "USRGROUPS.DBF", "CARDUS2.DBF", "QVTRANS.DBF" })
+            ads::EnsureTable(db, table);
+        for (const char* location : { "Source", "Target" }) {
+            db.Execute(QString("INSERT INTO LOCATIONS (LOCATION) VALUES ('%1')").arg(location));
+            db.Execute(
+                QString("INSERT INTO USRGROUPS (GROUP_ID, LOCATION, TIME_ZONE) VALUES ('Staff', '%1', 1)").arg(location));
+        }
+        // The source holds cards 0 .. 10^5 - 1; the target the even ones of them.
+        db.Execute(QString("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) "
+                           "INSERT INTO CARDUS2 (USERNUM, LOCATION, USRGRP_ID, LASTNAME, FIRSTNAME, USER_6) "
+                           "SELECT i, 'Source', 'Staff', 'Holder', 'N' || i, 'IN' FROM n")
+                       .arg(kHolders));
+        db.Execute("INSERT INTO CARDUS2 (USERNUM, LOCATION, USRGRP_ID, LASTNAME, FIRSTNAME) SELECT USERNUM, 'Target', "
+                   "USRGRP_ID, LASTNAME, FIRSTNAME FROM CARDUS2 WHERE LOCATION = 'Source' AND USERNUM % 2 = 0");
+    }
 };
 
 void BM_Merge(benchmark::State& state)
@@ -83,9 +65,8 @@ void BM_Merge(benchmark::State& state)
         });
         ticker.start();
         sinceTick.start();
-        auto start = std::chrono::steady_clock::now();
-        const bool merged = site.explorer->MergeLocations("Target", "Source");
-        mergeTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bool merged = false;
+        mergeTime += bench::SecondsOf([&] { merged = site.explorer->MergeLocations("Target", "Source"); });
         QApplication::processEvents();
         gap = std::max(gap, sinceTick.elapsed());
         ticker.stop();
@@ -97,11 +78,11 @@ void BM_Merge(benchmark::State& state)
         site.Exec("DELETE FROM CARDUS2 WHERE LOCATION = 'Target' AND USERNUM % 2 = 1");
         state.ResumeTiming();
 
-        start = std::chrono::steady_clock::now();
-        site.Exec("INSERT INTO CARDUS2 (USERNUM, USRGRP_ID, LASTNAME, FIRSTNAME, USER_6, LOCATION, U_PHOTO) "
-                  "SELECT USERNUM, USRGRP_ID, LASTNAME, FIRSTNAME, '', 'Bare', U_PHOTO FROM CARDUS2 "
-                  "WHERE LOCATION = 'Source' AND USERNUM % 2 = 1");
-        bareTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bareTime += bench::SecondsOf([&] {
+            site.Exec("INSERT INTO CARDUS2 (USERNUM, USRGRP_ID, LASTNAME, FIRSTNAME, USER_6, LOCATION, U_PHOTO) "
+                      "SELECT USERNUM, USRGRP_ID, LASTNAME, FIRSTNAME, '', 'Bare', U_PHOTO FROM CARDUS2 "
+                      "WHERE LOCATION = 'Source' AND USERNUM % 2 = 1");
+        });
 
         state.PauseTiming();
         site.Exec("DELETE FROM CARDUS2 WHERE LOCATION = 'Bare'");
@@ -117,10 +98,5 @@ BENCHMARK(BM_Merge)->Name("Merge/CardHolders")->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "mainwin/MainForm.h"
 #include "sim/MemoryPort.h"
 #include "sim/PanelBus.h"
+#include "support/BenchmarkMain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -104,10 +105,5 @@ BENCHMARK(BM_PumpDrainsRealTimeFlood)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv);
 }

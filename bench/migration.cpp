@@ -11,12 +11,12 @@
 #include "migration/ServliftConversions.h"
 #include "platform/ads/Connection.h"
 #include "platform/dbf/DbfTable.h"
+#include "support/BenchmarkMain.h"
 #include "support/DbfWriter.h"
+#include "support/Stopwatch.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <sqlite3.h>
 
 namespace {
@@ -58,35 +58,36 @@ Fixture& Shared()
 
 double CopyDbf(const QString& folder)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     ads::TAdsConnection connection;
     connection.SetConnectPath(folder);
     connection.Connect();
     dbf::TDbfTable table(Shared().dbf);
     ImportDbfTable(table, connection, "QVTRANS.DBF");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::SecondsSince(start);
 }
 
-double BareInsert(const QString& folder)
+// A bare sqlite3 load of rows into the table T that createSql makes in a new file in folder, in one
+// transaction: 'N' columns as integers, 'D' ones as yyyy-MM-dd, the rest as text, no value as NULL.
+double BareLoad(const QString& folder, const char* createSql, const QByteArray& kinds, const QList<QVariantList>& rows)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     sqlite3* db = nullptr;
     sqlite3_open((folder + "/bare.sqlite").toUtf8().constData(), &db);
-    sqlite3_exec(db,
-        "CREATE TABLE T(NODE_ID INTEGER, READER_ID TEXT, LOCATION TEXT, HOUR INTEGER, MINUTE INTEGER, "
-        "SECOND INTEGER, TRANSDATE TEXT, TRANS_TYPE INTEGER, USER_ID INTEGER, LASTNAME TEXT, FIRSTNAME TEXT, "
-        "TRANS_CAT INTEGER, STR_TRANS TEXT, USRGRP_ID TEXT)",
-        nullptr, nullptr, nullptr);
+    sqlite3_exec(db, createSql, nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-    for (const QVariantList& row : Shared().rows) {
+    const QByteArray sql = "INSERT INTO T VALUES (" + QByteArray("?,").repeated(kinds.size() - 1) + "?)";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr);
+    for (const QVariantList& row : rows) {
         for (int i = 0; i < row.size(); ++i) {
-            if (kColumns[i].type == 'N') {
+            if (!row[i].isValid()) {
+                sqlite3_bind_null(insert, i + 1);
+            } else if (kinds[i] == 'N') {
                 sqlite3_bind_int64(insert, i + 1, row[i].toLongLong());
             } else {
-                const QByteArray text
-                    = kColumns[i].type == 'D' ? row[i].toDate().toString("yyyy-MM-dd").toUtf8() : row[i].toString().toUtf8();
+                const QByteArray text = kinds[i] == 'D' ? row[i].toDate().toString("yyyy-MM-dd").toUtf8()
+                                                        : row[i].toString().toUtf8();
                 sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
         }
@@ -96,7 +97,19 @@ double BareInsert(const QString& folder)
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::SecondsSince(start);
+}
+
+double BareInsert(const QString& folder)
+{
+    QByteArray kinds;
+    for (const DbfColumn& column : kColumns)
+        kinds += column.type;
+    return BareLoad(folder,
+        "CREATE TABLE T(NODE_ID INTEGER, READER_ID TEXT, LOCATION TEXT, HOUR INTEGER, MINUTE INTEGER, "
+        "SECOND INTEGER, TRANSDATE TEXT, TRANS_TYPE INTEGER, USER_ID INTEGER, LASTNAME TEXT, FIRSTNAME TEXT, "
+        "TRANS_CAT INTEGER, STR_TRANS TEXT, USRGRP_ID TEXT)",
+        kinds, Shared().rows);
 }
 
 // The transaction table in a work database, loaded once.
@@ -125,7 +138,7 @@ WorkDatabase& Work()
 
 double ConvertTrans(const QString& folder)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     ads::TAdsConnection destination;
     destination.SetConnectPath(folder);
     destination.Connect();
@@ -133,43 +146,17 @@ double ConvertTrans(const QString& folder)
     TServliftConversions conversions(Work().connection, destination);
     conversions.MigrateTrans();
     transaction.Commit();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::SecondsSince(start);
 }
 
 double BareTransInsert(const QString& folder)
 {
-    const auto start = std::chrono::steady_clock::now();
-    sqlite3* db = nullptr;
-    sqlite3_open((folder + "/bare.sqlite").toUtf8().constData(), &db);
-    sqlite3_exec(db,
+    return BareLoad(folder,
         "CREATE TABLE T(NODE_ID INTEGER, READER_ID TEXT, LOCATION TEXT, HOUR INTEGER, MINUTE INTEGER, "
         "TRANSDATE TEXT, TRANS_TYPE INTEGER, USER_ID INTEGER, LASTNAME TEXT, FIRSTNAME TEXT, TRANS_CAT "
         "INTEGER, "
         "STR_TRANS TEXT, USRGRP_ID TEXT)",
-        nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-    const char kinds[] = "NCCNNDNNCCNCC";
-    for (const QVariantList& row : Work().converted) {
-        for (int i = 0; i < row.size(); ++i) {
-            if (!row[i].isValid()) {
-                sqlite3_bind_null(insert, i + 1);
-            } else if (kinds[i] == 'N') {
-                sqlite3_bind_int64(insert, i + 1, row[i].toLongLong());
-            } else {
-                const QByteArray text = kinds[i] == 'D' ? row[i].toDate().toString("yyyy-MM-dd").toUtf8()
-                                                        : row[i].toString().toUtf8();
-                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
-        }
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        "NCCNNDNNCCNCC", Work().converted);
 }
 
 void Convert_TransVsBare(benchmark::State& state)
@@ -216,9 +203,5 @@ BENCHMARK(Copy_DbfVsBare)->UseManualTime()->Iterations(2)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -7,13 +7,14 @@
 #include "platform/vcl/Registry.h"
 #include "sim/BootLoader.h"
 #include "sim/PtyPanelSimulator.h"
+#include "support/BenchmarkMain.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 
 namespace {
 
@@ -44,9 +45,9 @@ void BM_FirmwareUpload(benchmark::State& state)
             state.SkipWithError("the loader was not captured");
             return;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         window.btnProgramClick();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += bench::SecondsSince(start);
         if (!window.Completed() || loader.Flash().size() != ImageSize) {
             state.SkipWithError("the upload did not complete");
             return;
@@ -69,13 +70,8 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setOrganizationName("Halvorine");
-    app.setApplicationName("Talvex");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv, [] {
+        QCoreApplication::setOrganizationName("Halvorine");
+        QCoreApplication::setApplicationName("Talvex");
+    });
 }

@@ -20,13 +20,14 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
+#include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
 
 namespace {
@@ -156,12 +157,7 @@ Site& Shared()
     return *site;
 }
 
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::SecondsOf;
 
 void BM_Ok(benchmark::State& state)
 {
@@ -170,10 +166,10 @@ void BM_Ok(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         s.Reset();
-        appendTime += Seconds([&] { s.Appends(); });
+        appendTime += SecondsOf([&] { s.Appends(); });
         s.Reset();
         state.ResumeTiming();
-        okTime += Seconds([&] { s.explorer->btnTableViewClick(); });
+        okTime += SecondsOf([&] { s.explorer->btnTableViewClick(); });
         state.PauseTiming();
         ads::TAdsTable readers(s.dm->TalvexConnection, "READERS.DBF");
         readers.Open();
@@ -208,11 +204,5 @@ BENCHMARK(BM_Appends)->Name("ReaderAdding/Appends")->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    site.reset();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv, {}, [] { site.reset(); });
 }

@@ -7,23 +7,20 @@
 #include "data/DataModule.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
-#include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 
 #include "platform/ads/Connection.h"
-#include "platform/ads/Dictionary.h"
+#include "platform/ads/SqliteBackend.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
+#include "support/BenchmarkMain.h"
+#include "support/ExplorerSite.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <memory>
-#include "platform/ads/SqliteBackend.h"
-#include "support/OpenDataModule.h"
-
 #include <sqlite3.h>
 
 namespace {
@@ -31,23 +28,11 @@ namespace {
 constexpr int Locations = 200;
 constexpr int ReadersPerLocation = 100;
 
-struct Site {
-    QTemporaryDir folder;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TQVMainForm> form;
-    std::unique_ptr<TQVExplForm> explorer;
-
+struct Site : bench::ExplorerSite {
     Site()
+        : ExplorerSite(Fill)
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
-        Fill(dm->TalvexConnection);
-        form = std::make_unique<TQVMainForm>();
-        form->ExpPriv = form->UserPriv = form->TransPriv = PrivFull;
         form->DSFunctionOn = true;
-        explorer = std::make_unique<TQVExplForm>(*form, nullptr);
-        Neighbours.Explorer = explorer.get();
-        explorer->SetExplorerTableIndexes();
     }
 
     static void Fill(ads::TAdsConnection& db)
@@ -161,13 +146,8 @@ void BM_BuildVsBare(benchmark::State& state)
     Shared();
     double build = 0, bare = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Build();
-        const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(BareQuery());
-        const auto t2 = std::chrono::steady_clock::now();
-        build += std::chrono::duration<double>(t1 - t0).count();
-        bare += std::chrono::duration<double>(t2 - t1).count();
+        build += bench::SecondsOf(Build);
+        bare += bench::SecondsOf([] { benchmark::DoNotOptimize(BareQuery()); });
     }
     state.counters["build_ms"] = build * 1000 / state.iterations();
     state.counters["bare_ms"] = bare * 1000 / state.iterations();
@@ -179,13 +159,9 @@ BENCHMARK(BM_BuildVsBare)->Name("SiteTree/BuildVsBare")->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (site)
-        DM = nullptr;
-    site.reset();
-    return 0;
+    return bench::RunBenchmarks<QApplication>(argc, argv, {}, [] {
+        if (site)
+            DM = nullptr;
+        site.reset();
+    });
 }

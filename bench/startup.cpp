@@ -10,9 +10,9 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/Schema.h"
+#include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -117,11 +117,8 @@ BENCHMARK(BM_UpgradeOfOldTransactionTable)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    app.setOrganizationName("Halvorine");
-    app.setApplicationName("TalvexBench");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks<QCoreApplication>(argc, argv, [] {
+        QCoreApplication::setOrganizationName("Halvorine");
+        QCoreApplication::setApplicationName("TalvexBench");
+    });
 }

@@ -22,15 +22,17 @@
 #include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
-#include "support/OpenDataModule.h"
+#include "support/BareRatio.h"
+#include "support/BenchmarkMain.h"
+#include "support/ProgramDatabase.h"
+#include "support/ResidentMemory.h"
+#include "support/Stopwatch.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -39,27 +41,10 @@ constexpr int kHolders = 100000;
 const char* const kColumns = "USERNUM, FIRSTNAME, LASTNAME, MI, USER_6, USER_5, USER_4, USRGRP_ID, DEPT, TITLE, TEL_EXT, "
                              "EMPLASCI, PARKING_ID, VEHICLE_1, VEHICLE_2, USER_1, USER_2, USER_7";
 
-long ResidentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using bench::ResidentKb;
+using bench::SecondsOf;
 
-double Seconds(const std::function<void()>& step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Page {
-    QTemporaryDir folder;
-    std::unique_ptr<TDM> dm;
+struct Page : bench::ProgramDatabase {
     std::unique_ptr<TQVMainForm> form;
     std::unique_ptr<TfrmTagUpdateWait> job;
     std::unique_ptr<TTagUserForm> engine;
@@ -68,8 +53,6 @@ struct Page {
 
     Page()
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
         dm->AplCrdUsr.Open();
         Fill();
         form = std::make_unique<TQVMainForm>();
@@ -97,7 +80,6 @@ struct Page {
         frmTagUpdateWait = nullptr;
         job.reset();
         form.reset();
-        DM = nullptr;
     }
 
     void Fill()
@@ -125,7 +107,7 @@ struct Page {
     // A bare query: its rows stepped and every column read once.
     double Bare(const QString& sql)
     {
-        return Seconds([&] {
+        return SecondsOf([&] {
             sqlite3_stmt* stmt = nullptr;
             sqlite3_prepare_v2(bare, sql.toUtf8().constData(), -1, &stmt, nullptr);
             while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -145,7 +127,7 @@ struct Page {
     }
     double Paint()
     {
-        return Seconds([&] { form->RzDBUsersGrid->grab(); });
+        return SecondsOf([&] { form->RzDBUsersGrid->grab(); });
     }
 };
 
@@ -160,9 +142,7 @@ const QString kMain = "LOCATION = 'Main' COLLATE NOCASE";
 
 void Report(benchmark::State& state, double page, double bare)
 {
-    state.counters["page_ms"] = page * 1000;
-    state.counters["bare_ms"] = bare * 1000;
-    state.counters["page_vs_bare"] = page / bare;
+    bench::ReportAgainstBare(state, "page_ms", "page_vs_bare", page, bare);
 }
 
 void BM_Open(benchmark::State& state)
@@ -172,7 +152,7 @@ void BM_Open(benchmark::State& state)
     for (auto _ : state) {
         p.engine->SelectUserListLocation("Other", "0");
         p.form->RzDBUsersGrid->grab();
-        page += Seconds([&] { p.engine->SelectUserListLocation("Main", "0"); }) + p.Paint();
+        page += SecondsOf([&] { p.engine->SelectUserListLocation("Main", "0"); }) + p.Paint();
         bare += p.BareScreenAndCount(kMain, "LASTNAME, FIRSTNAME, MI");
     }
     Report(state, page, bare);
@@ -185,7 +165,7 @@ void BM_SortChange(benchmark::State& state)
     for (auto _ : state) {
         p.form->SortUsersBy(1);
         p.form->RzDBUsersGrid->grab();
-        page += Seconds([&] { p.form->SortUsersBy(0); }) + p.Paint();
+        page += SecondsOf([&] { p.form->SortUsersBy(0); }) + p.Paint();
         bare += p.BareScreenAndCount(kMain, "USERNUM");
     }
     p.form->SortUsersBy(1);
@@ -207,7 +187,7 @@ void Filtered(benchmark::State& state, bool inOut)
             p.engine->FilterByDept = true;
             p.engine->DeptFilter = "Dept3";
         }
-        page += Seconds([&] { p.engine->ApplyUserListFilter(); }) + p.Paint();
+        page += SecondsOf([&] { p.engine->ApplyUserListFilter(); }) + p.Paint();
         bare += p.BareScreenAndCount(kMain + (inOut ? " AND USER_6 = 'IN' COLLATE BINARY" : " AND DEPT = 'Dept3' COLLATE NOCASE"), "LASTNAME, FIRSTNAME, MI");
     }
     p.engine->FilterByInOut = p.engine->FilterByDept = false;
@@ -226,7 +206,7 @@ void BM_JumpToLast(benchmark::State& state)
     for (auto _ : state) {
         p.form->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
         p.form->RzDBUsersGrid->grab();
-        page += Seconds([&] {
+        page += SecondsOf([&] {
             p.form->RzDBUsersGridKeyDown(Qt::Key_End, Qt::NoModifier);
             p.form->RzDBUsersGrid->grab();
         });
@@ -245,7 +225,7 @@ void BM_Scroll(benchmark::State& state)
         p.form->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
         const long before = ResidentKb();
         const int rows = model.rowCount();
-        const double seconds = Seconds([&] {
+        const double seconds = SecondsOf([&] {
             for (int first = 0; first < rows; first += p.screen) {
                 for (int row = first; row < std::min(rows, first + p.screen); ++row)
                     for (int c = 0; c < model.columnCount(); ++c)
@@ -269,11 +249,6 @@ BENCHMARK(BM_Scroll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    vcl::MessageBoxRecorder boxes;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::optional<vcl::MessageBoxRecorder> boxes;
+    return bench::RunBenchmarks<QApplication>(argc, argv, [&] { boxes.emplace(); }, [&] { boxes.reset(); });
 }

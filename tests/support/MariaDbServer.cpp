@@ -1,19 +1,13 @@
 #include "support/MariaDbServer.h"
+#include "support/ServerProcess.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QThread>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -32,13 +26,7 @@ QString FindProgram(const QStringList& names)
     return {};
 }
 
-int FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
+using serverprocess::FreePort;
 
 // Small and quick: the tests write a few hundred rows. Commits reach the files at once, so a killed
 // server keeps them.
@@ -105,41 +93,27 @@ bool MariaDbServer::Prepare()
     }
     // One initialised data folder per machine and user serves as the template each server copies.
     const QString templateFolder = QString("/tmp/talvex-mariadb-template-%1").arg(::getuid());
-    {
-        const QByteArray lockPath = QFile::encodeName(templateFolder + ".lock");
-        const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-            reason_ = "cannot lock " + templateFolder + ".lock";
-            return false;
-        }
-        if (!QFileInfo::exists(templateFolder + "/mysql")) {
-            const QString building = templateFolder + ".new";
-            QDir(building).removeRecursively();
-            QStringList arguments { "--no-defaults", "--datadir=" + building,
-                "--auth-root-authentication-method=normal", "--skip-test-db" };
-            if (RunsAsRoot())
-                arguments << "--user=root";
-            QProcess install;
-            install.start(installer, arguments + ServerOptions);
-            const bool ok = install.waitForFinished(300000) && install.exitStatus() == QProcess::NormalExit
-                && install.exitCode() == 0;
-            if (!ok) {
-                ::close(lock);
-                reason_ = "mariadb-install-db failed: "
-                    + QString::fromLocal8Bit(
-                        install.readAllStandardOutput() + install.readAllStandardError());
-                return false;
-            }
-            QFile::rename(building, templateFolder);
-        }
-        ::close(lock);
-    }
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/talvex-mariadb-XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
+    const auto buildTemplate = [&](const QString& building, QString* reason) {
+        QStringList arguments { "--no-defaults", "--datadir=" + building,
+            "--auth-root-authentication-method=normal", "--skip-test-db" };
+        if (RunsAsRoot())
+            arguments << "--user=root";
+        QProcess install;
+        install.start(installer, arguments + ServerOptions);
+        const bool ok = install.waitForFinished(300000) && install.exitStatus() == QProcess::NormalExit
+            && install.exitCode() == 0;
+        if (!ok)
+            *reason = "mariadb-install-db failed: "
+                + QString::fromLocal8Bit(install.readAllStandardOutput() + install.readAllStandardError());
+        return ok;
+    };
+    if (!serverprocess::EnsureTemplate(templateFolder, "mysql", 0600, buildTemplate, &reason_))
+        return false;
+    base_ = serverprocess::MakePrivateFolder("talvex-mariadb");
+    if (base_.isEmpty()) {
         reason_ = "cannot create a folder for the server";
         return false;
     }
-    base_ = QFile::decodeName(pattern);
     QProcess copy;
     copy.start("cp", { "-a", templateFolder, base_ + "/data" });
     if (!copy.waitForFinished(60000) || copy.exitCode() != 0) {
@@ -154,67 +128,34 @@ bool MariaDbServer::Prepare()
 // takes connections.
 bool MariaDbServer::Launch()
 {
-    QList<QByteArray> arguments { QFile::encodeName(server_), "--no-defaults",
+    std::vector<QByteArray> arguments { QFile::encodeName(server_), "--no-defaults",
         "--datadir=" + QFile::encodeName(base_ + "/data"), "--socket=" + QFile::encodeName(Socket()),
         "--port=" + QByteArray::number(port_), "--bind-address=127.0.0.1",
         "--pid-file=" + QFile::encodeName(base_ + "/mariadb.pid"),
         "--log-error=" + QFile::encodeName(base_ + "/server.log") };
     for (const QString& option : ServerOptions)
-        arguments << option.toLocal8Bit();
+        arguments.push_back(option.toLocal8Bit());
     if (RunsAsRoot())
-        arguments << "--user=root";
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+        arguments.push_back("--user=root");
     QFile::remove(base_ + "/server.log");
 
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only async-signal-safe calls until exec.
-        ::setpgid(0, 0); // a terminal's interrupt is for the test
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(125);
-        const int nothing = ::open("/dev/null", O_RDWR);
-        if (nothing >= 0) {
-            ::dup2(nothing, 0);
-            ::dup2(nothing, 1);
-            ::dup2(nothing, 2);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    serverprocess::ChildOptions options;
+    options.deathSignal = SIGKILL;
+    const pid_t child = serverprocess::StartChild(std::move(arguments), options);
     if (child < 0)
         return false;
     serverPid_ = child;
 
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            serverPid_ = 0;
-            return false;
-        }
+    const auto ready = [&] {
         QFile log(base_ + "/server.log");
-        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("ready for connections"))
-            return true;
-        QThread::msleep(20);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    serverPid_ = 0;
-    return false;
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("ready for connections");
+    };
+    return serverprocess::WaitUntilReady(&serverPid_, ready, 120000, 20, SIGKILL);
 }
 
 void MariaDbServer::Stop()
 {
-    if (serverPid_ > 0) {
-        ::kill(serverPid_, SIGKILL);
-        ::waitpid(serverPid_, nullptr, 0);
-        serverPid_ = 0;
-    }
+    serverprocess::EndChild(&serverPid_, SIGKILL);
     running_ = false;
 }
 

@@ -1,21 +1,15 @@
 #include "support/PgServer.h"
+#include "support/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-#include <QDeadlineTimer>
-#include <QTcpServer>
-#include <QThread>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -39,13 +33,7 @@ QString FindBinFolder()
     return {};
 }
 
-int FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
+using serverprocess::FreePort;
 
 } // namespace
 
@@ -102,47 +90,36 @@ bool PgServer::Start()
 
     // One initialised cluster per machine and server user serves as the template each server copies.
     const QString templateFolder = QString("/tmp/talvex-pg-template2-%1-%2").arg(QFileInfo(bin_).dir().dirName()).arg(owner);
-    {
-        const QByteArray lockPath = (templateFolder + ".lock").toLocal8Bit();
-        const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-            reason_ = "cannot lock " + templateFolder + ".lock";
+    const auto buildTemplate = [&](const QString& building, QString* reason) {
+        QDir().mkpath(building);
+        if (::chown(QFile::encodeName(building).constData(), owner, group) != 0) { }
+        QString output;
+        if (!run("initdb",
+                { "-D", building, "-A", "trust", "-U", kDatabaseUser, "-E", "UTF8", "--locale=C", "--no-sync",
+                    "--no-instructions", "--wal-segsize=1" },
+                &output)) {
+            *reason = "initdb failed: " + output;
             return false;
         }
-        if (!QFileInfo::exists(templateFolder + "/PG_VERSION")) {
-            const QString building = templateFolder + ".new";
-            QDir(building).removeRecursively();
-            QDir().mkpath(building);
-            if (::chown(QFile::encodeName(building).constData(), owner, group) != 0) { }
-            QString output;
-            if (!run("initdb", { "-D", building, "-A", "trust", "-U", kDatabaseUser, "-E", "UTF8", "--locale=C",
-                                   "--no-sync", "--no-instructions", "--wal-segsize=1" },
-                    &output)) {
-                ::close(lock);
-                reason_ = "initdb failed: " + output;
-                return false;
-            }
-            // Loopback only, and no socket file.
-            QFile config(building + "/postgresql.conf");
-            if (config.open(QIODevice::Append)) {
-                config.write("listen_addresses = '127.0.0.1'\nunix_socket_directories = ''\nfsync = off\n"
-                             "synchronous_commit = off\nfull_page_writes = off\nmax_connections = 60\n"
-                             "shared_buffers = 32MB\nmin_wal_size = 4MB\nmax_wal_size = 64MB\n");
-                config.close();
-            }
-            QFile::rename(building, templateFolder);
+        // Loopback only, and no socket file.
+        QFile config(building + "/postgresql.conf");
+        if (config.open(QIODevice::Append)) {
+            config.write("listen_addresses = '127.0.0.1'\nunix_socket_directories = ''\nfsync = off\n"
+                         "synchronous_commit = off\nfull_page_writes = off\nmax_connections = 60\n"
+                         "shared_buffers = 32MB\nmin_wal_size = 4MB\nmax_wal_size = 64MB\n");
+            config.close();
         }
-        ::close(lock);
-    }
+        return true;
+    };
+    if (!serverprocess::EnsureTemplate(templateFolder, "PG_VERSION", 0666, buildTemplate, &reason_))
+        return false;
 
-    base_ = QString::fromLocal8Bit(qgetenv("TMPDIR").isEmpty() ? "/tmp" : qgetenv("TMPDIR")) + "/talvex-pg-XXXXXX";
-    QByteArray pattern = base_.toLocal8Bit();
-    if (!::mkdtemp(pattern.data())) {
+    base_ = serverprocess::MakePrivateFolder("talvex-pg");
+    if (base_.isEmpty()) {
         reason_ = "cannot create a folder for the server";
         return false;
     }
-    base_ = QString::fromLocal8Bit(pattern);
-    if (::chown(pattern.constData(), owner, group) != 0) { }
+    if (::chown(QFile::encodeName(base_).constData(), owner, group) != 0) { }
     data_ = base_ + "/data";
     QString output;
     QProcess copy;
@@ -176,58 +153,33 @@ bool PgServer::Launch(uid_t owner, gid_t group)
     const QByteArray dataArgument = QFile::encodeName(data_);
     const QByteArray portArgument = QByteArray::number(port_);
     const QByteArray logPath = QFile::encodeName(base_ + "/server.log");
-    const bool switchUser = !runAs_.isEmpty();
-    const pid_t parent = ::getpid();
     const int log = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (log < 0)
         return false;
     if (::fchown(log, owner, group) != 0) { }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only async-signal-safe calls until exec.
-        ::setpgid(0, 0); // a terminal's interrupt is for the test, the server stops through its parent
-        if (switchUser && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(owner) != 0))
-            ::_exit(126);
-        // After the change of user, which clears it; exec keeps it.
-        ::prctl(PR_SET_PDEATHSIG, SIGQUIT);
-        if (::getppid() != parent)
-            ::_exit(125);
-        ::dup2(log, 1);
-        ::dup2(log, 2);
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        if (nothing >= 0)
-            ::dup2(nothing, 0);
-        const char* arguments[] = { program.constData(), "-D", dataArgument.constData(), "-p", portArgument.constData(),
-            nullptr };
-        ::execv(program.constData(), const_cast<char* const*>(arguments));
-        ::_exit(127);
-    }
+    serverprocess::ChildOptions options;
+    options.deathSignal = SIGQUIT;
+    options.outputFd = log;
+    options.switchUser = !runAs_.isEmpty();
+    options.owner = owner;
+    options.group = group;
+    const pid_t child
+        = serverprocess::StartChild({ program, "-D", dataArgument, "-p", portArgument }, options);
     ::close(log);
     if (child < 0)
         return false;
     serverPid_ = child;
 
     const QString statusFile = data_ + "/postmaster.pid";
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            serverPid_ = 0;
-            return false;
-        }
+    const auto ready = [&] {
         QFile pidFile(statusFile);
-        if (pidFile.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = pidFile.readAll().split('\n');
-            // The eighth line is the server's state.
-            if (lines.size() > 7 && lines[0].trimmed().toInt() == child && lines[7].trimmed() == "ready")
-                return true;
-        }
-        QThread::msleep(10);
-    }
-    ::kill(child, SIGQUIT);
-    ::waitpid(child, nullptr, 0);
-    serverPid_ = 0;
-    return false;
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = pidFile.readAll().split('\n');
+        // The eighth line is the server's state.
+        return lines.size() > 7 && lines[0].trimmed().toInt() == child && lines[7].trimmed() == "ready";
+    };
+    return serverprocess::WaitUntilReady(&serverPid_, ready, 60000, 10, SIGQUIT);
 }
 
 void PgServer::Stop()
@@ -235,11 +187,7 @@ void PgServer::Stop()
     if (!running_)
         return;
     running_ = false;
-    if (serverPid_ > 0) {
-        ::kill(serverPid_, SIGQUIT);
-        ::waitpid(serverPid_, nullptr, 0);
-        serverPid_ = 0;
-    }
+    serverprocess::EndChild(&serverPid_, SIGQUIT);
     QDir(base_).removeRecursively();
 }
 
