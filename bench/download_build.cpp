@@ -87,10 +87,14 @@ struct Database {
     }
 };
 
+// Made on first use and ended before the application object: its card-holder engine may not outlive it.
+std::unique_ptr<Database> shared;
+
 Database& Shared()
 {
-    static Database database;
-    return database;
+    if (!shared)
+        shared = std::make_unique<Database>();
+    return *shared;
 }
 
 template <typename Build> void RunBuild(benchmark::State& state, const char* counter, Build build)
@@ -159,7 +163,11 @@ BENCHMARK(Upkeep)->Name("Upkeep")->Arg(300)->Arg(196605)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks<QApplication>(argc, argv, [] {
-        Shared().BareSeconds(); // fills BARE for the upkeep's archive
-    });
+    return bench::RunBenchmarks<QApplication>(
+        argc, argv, [] { Shared().BareSeconds(); /* fills BARE for the upkeep's archive */ },
+        [] {
+            ConnectedLocationNode = nullptr;
+            DM = nullptr;
+            shared.reset();
+        });
 }

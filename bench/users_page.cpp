@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 
@@ -131,10 +132,14 @@ struct Page : bench::ProgramDatabase {
     }
 };
 
+// Made on first use and ended before the application object: its windows may not outlive it.
+std::unique_ptr<Page> shared;
+
 Page& Shared()
 {
-    static Page page;
-    return page;
+    if (!shared)
+        shared = std::make_unique<Page>();
+    return *shared;
 }
 
 // The conditions as the filter compiler writes the page's filters, by hand.
@@ -250,5 +255,8 @@ BENCHMARK(BM_Scroll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime(
 int main(int argc, char** argv)
 {
     std::optional<vcl::MessageBoxRecorder> boxes;
-    return bench::RunBenchmarks<QApplication>(argc, argv, [&] { boxes.emplace(); }, [&] { boxes.reset(); });
+    return bench::RunBenchmarks<QApplication>(argc, argv, [&] { boxes.emplace(); }, [&] {
+        shared.reset();
+        boxes.reset();
+    });
 }
