@@ -618,21 +618,7 @@ private:
         pg_conn* conn = backend_.conn_;
         if (!PQsendQueryPrepared(conn, name_.constData(), count, values, lengths, formats, 0))
             return nullptr;
-        bool cancelled = false;
-        while (PQisBusy(conn)) {
-            if (!cancelled && !backend_.progress_()) {
-                cancelled = true;
-                if (PGcancel* cancel = PQgetCancel(conn)) {
-                    char error[256];
-                    PQcancel(cancel, error, sizeof error);
-                    PQfreeCancel(cancel);
-                }
-            }
-            pollfd wait { PQsocket(conn), POLLIN, 0 };
-            ::poll(&wait, 1, 5);
-            if (!PQconsumeInput(conn))
-                break;
-        }
+        WaitForResult(); // a failed connection leaves its error in the result read next
         PGresult* result = PQgetResult(conn);
         while (PGresult* more = PQgetResult(conn))
             PQclear(more);
