@@ -10,14 +10,33 @@
 
 namespace {
 
+// A date's short text in the current locale. Rows on screen mostly share a few dates, and parsing
+// and formatting a date costs more than reading the row, so the last date shown is kept.
+QString ShortDateText(const QString& stored)
+{
+    static thread_local struct {
+        QLocale locale;
+        QString stored;
+        QString shown;
+        bool valid = false;
+    } last;
+    const QLocale locale;
+    if (last.valid && last.stored == stored && last.locale == locale)
+        return last.shown;
+    const QDate date = QDate::fromString(stored, "yyyy-MM-dd");
+    last.shown = date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
+    last.stored = stored;
+    last.locale = locale;
+    last.valid = true;
+    return last.shown;
+}
+
 // Text as grids show it: without trailing blanks, dates in the operator's short date format.
 QString DisplayText(const QVariant& value, ads::TAdsFieldType type)
 {
     QString text = value.toString();
-    if (type == ads::TAdsFieldType::Date) {
-        const QDate date = QDate::fromString(text.left(10), "yyyy-MM-dd");
-        return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString();
-    }
+    if (type == ads::TAdsFieldType::Date)
+        return ShortDateText(text.left(10));
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     return text;
@@ -190,8 +209,12 @@ int TDataSetGridModel::RowOfRecord(qint64 recNo) const
     if (const int row = held(); row >= 0)
         return row;
     // The cursor's first and last rows (Home, End) are found by a seek; other rows are counted.
-    for (const qint64 first : { qint64(0), count_ - kBlockRows }) {
-        dataSet_.ReadViewBlock(*block_, std::max<qint64>(first, 0), kBlockRows, readFields_, count_);
+    // A block already held at that place was searched above.
+    for (qint64 first : { qint64(0), count_ - kBlockRows }) {
+        first = std::max<qint64>(first, 0);
+        if (block_->First() == first && block_->Rows() == std::min<qint64>(kBlockRows, count_ - first))
+            continue;
+        dataSet_.ReadViewBlock(*block_, first, kBlockRows, readFields_, count_);
         if (const int row = held(); row >= 0)
             return row;
         if (count_ <= kBlockRows)
@@ -258,14 +281,18 @@ qint64 TDataSetGridModel::Row::RecNo() const { return model_.RecordOfRow(row_); 
 
 QVariant TDataSetGridModel::Row::Value(const QString& fieldName) const
 {
-    const ads::TAdsField* field = model_.dataSet_.FindField(fieldName);
-    if (!field || std::find(model_.readFields_.begin(), model_.readFields_.end(), field->Index()) == model_.readFields_.end())
-        return {};
-    return model_.FieldValue(row_, field->Index());
+    return ValueOf(model_.dataSet_.FindField(fieldName));
 }
 
 QString TDataSetGridModel::Row::Text(const QString& fieldName) const
 {
     const ads::TAdsField* field = model_.dataSet_.FindField(fieldName);
-    return field ? DisplayText(Value(fieldName), field->DataType()) : QString();
+    return field ? DisplayText(ValueOf(field), field->DataType()) : QString();
+}
+
+QVariant TDataSetGridModel::Row::ValueOf(const ads::TAdsField* field) const
+{
+    if (!field || std::find(model_.readFields_.begin(), model_.readFields_.end(), field->Index()) == model_.readFields_.end())
+        return {};
+    return model_.FieldValue(row_, field->Index());
 }

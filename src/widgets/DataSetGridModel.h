@@ -20,6 +20,7 @@
 
 namespace ads {
 class TAdsDataSet;
+class TAdsField;
 class TAdsViewBlock;
 } // namespace ads
 
@@ -58,6 +59,8 @@ public:
         int ViewRow() const { return row_; }
 
     private:
+        QVariant ValueOf(const ads::TAdsField* field) const;
+
         const TDataSetGridModel& model_;
         int row_;
     };
