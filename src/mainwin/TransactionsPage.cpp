@@ -550,8 +550,8 @@ void TQVMainForm::EnsureTransactionGrids()
         grid->setAlternatingRowColors(!TurnOffShading);
     }
     for (TDataSetGridModel* model : { transModel_, arcModel_ })
-        connect(model, &TDataSetGridModel::CurrentRecordChanged, this, [this, model] {
-            if (model == findChild<TDataSetGrid*>("DBGrid1")->GridModel())
+        connect(model, &TDataSetGridModel::CurrentRecordChanged, this, [this, model, page] {
+            if (model == page->GridModel())
                 ShowTransactionDetail();
         });
     connect(live, &QTableView::clicked, this, [this] { RzTransViewDBGrid2CellClick(); });
