@@ -14,6 +14,7 @@
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/RealTimeUntil.h"
 #include "support/SettleLines.h"
 #include "support/TempFolder.h"
 #include "support/OpenDataModule.h"
@@ -29,18 +30,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char Password[] = "Secret1";
-
-// Handles the pending events in real time until done() holds (bounded), without moving the test clock.
-bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
 
 // A message as the simulator receives it: CRC included, preamble stripped.
 Bytes OnWire(Bytes message)
@@ -76,7 +65,7 @@ protected:
         location.setText(0, "Main");
         ConnectedLocationNode = &location;
 
-        EXPECT_TRUE(PumpEventsUntil([&] { return !host.RandWaitTimerEnabled(); }));
+        EXPECT_TRUE(RealTimeUntil([&] { return !host.RandWaitTimerEnabled(); }));
         // From here every timer and the engine's line-idle counting run on the test clock.
         clock = std::make_unique<vcl::TestClock>();
         engine.TimingThread().SetTimeSource([] {
@@ -119,7 +108,7 @@ protected:
         const comm::PortHandle handle
             = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
         EXPECT_NE(handle, comm::OpenFailed);
-        EXPECT_TRUE(PumpEventsUntil([&] { return engine.getTcpConnectState(handle); }));
+        EXPECT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
         EXPECT_TRUE(converter.WaitForConnected(10s));
         form.ConnectionSlots[slot].PortHandle = handle;
         form.ConnectionSlots[slot].GroupName = group;
@@ -286,7 +275,7 @@ TEST_F(PumpIntegration, ADroppedConverterIsTakenDownAndReconnectedOnSchedule)
     };
     auto dropAndFindClosed = [&] {
         north.DropConnection();
-        ASSERT_TRUE(PumpEventsUntil([&] { return !engine.GetComPortState(northHandle); }));
+        ASSERT_TRUE(RealTimeUntil([&] { return !engine.GetComPortState(northHandle); }));
         // The next pump tick finds it; tmrDisconnect takes it down 50 ms later.
         std::int64_t found = -1;
         for (int step = 0; step < 40 && !n.explorerReplies.calls.contains("CloseConnectionGroup Main");
