@@ -7,6 +7,7 @@
 #include "cards/HolidaysForm.h"
 #include "cards/PropHolidays.h"
 #include "sim/ReaderHolidays.h"
+#include "support/ActivityLog.h"
 #include "texts/LangStrings.h"
 
 #include <QAction>
@@ -87,16 +88,6 @@ protected:
         return out;
     }
 
-    QStringList LogLines()
-    {
-        QStringList lines;
-        ads::TAdsTable log(dm->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            lines << log.FieldByName("ACTION").AsString().trimmed();
-        return lines;
-    }
-
     sim::ReaderHolidays holidays;
     std::unique_ptr<TfrmHolidays> form;
 };
@@ -140,7 +131,7 @@ TEST_F(HolidayLine, EachConnectedReaderGetsOneSetHolidaysAfterTheAckOfThePreviou
     EXPECT_TRUE(lines.contains("'Reader 6'" + LoadLangString(4721)));
     EXPECT_TRUE(lines.contains(LoadLangString(4233) + "Reader 7" + LoadLangString(279)));
     EXPECT_EQ(host.warnings, QStringList { LoadLangString(4722) });
-    EXPECT_TRUE(LogLines().contains(LoadLangString(4231).trimmed() + " Main"));
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4231).trimmed() + " Main"));
     EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4699) });
     EXPECT_FALSE(form->Modified);
 }
@@ -211,7 +202,7 @@ TEST_F(HolidayLine, ALocationWithoutAConnectedReaderEndsWithTheNoReadersWarning)
         RunJob(5000);
         EXPECT_TRUE(sent.empty());
         EXPECT_EQ(boxes.Texts(), QStringList { c.text });
-        EXPECT_FALSE(LogLines().contains(LoadLangString(4231).trimmed() + " Main"));
+        EXPECT_FALSE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4231).trimmed() + " Main"));
     }
 }
 
@@ -229,7 +220,7 @@ TEST_F(HolidayLine, AbortStopsTheJobBeforeTheNextReader)
     EXPECT_EQ(Nodes().join(' '), "5 5");
     EXPECT_TRUE(holidays.SetMessages(7).empty());
     EXPECT_TRUE(boxes.Texts().isEmpty());
-    EXPECT_FALSE(LogLines().contains(LoadLangString(4231).trimmed() + " Main"));
+    EXPECT_FALSE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4231).trimmed() + " Main"));
 }
 
 // A reader's memory: holidays 1, 9, 23 and 32, manual daylight saving from 30 March to 26 October
