@@ -2,20 +2,19 @@
 // folder: what is stored from reports and live events, what is acknowledged, and what a resend, a
 // refused record, a failed store or a store ended at its commit leaves behind.
 #include "eventlog/MariaDbTransactionFeed.h"
-#include "eventlog/TransDb.h"
 #include "eventlog/TransactionFeed.h"
 #include "services/VideoEventLinks.h"
 
-#include "mainwin/PumpFixture.h"
+#include "TransSiteRows.h"
+#include "TransStoreFixture.h"
 
 #include "comm/NetMessage.h"
 #include "data/DataModule.h"
 #include "services/ProgramClock.h"
 #include "services/SiteTreeNodes.h"
+#include "support/ActivityLog.h"
 #include "support/MariaDbServer.h"
 #include "support/QtPrinters.h"
-#include "support/TempFolder.h"
-#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/AdsError.h"
@@ -70,12 +69,10 @@ Bytes LiveEvent(int node, int sequence, const Bytes& record, const char* name = 
     return m;
 }
 
-class TransIntakeTest : public PumpFixture {
+class TransIntakeTest : public TransStoreFixture {
 protected:
     TransIntakeTest()
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
         location.setText(0, Location);
         ConnectedLocationNode = &location;
         clock.ClockYear = 2026, clock.ClockMonth = 3, clock.ClockDay = 10, clock.ClockSecond = 42;
@@ -90,7 +87,6 @@ protected:
     {
         store.reset();
         ConnectedLocationNode = nullptr;
-        DM = nullptr;
     }
 
     void MakeStore()
@@ -103,32 +99,15 @@ protected:
     void AddReader(const QString& name, int node, int port, int type, const QString& serial = {},
         const QString& panel = {}, int number = 0)
     {
-        ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(name);
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.FieldByName("LOCATION").SetString(Location);
-        readers.FieldByName("GROUP_ID").SetString("North");
-        readers.FieldByName("COM_HANDEL").SetInteger(port);
-        readers.FieldByName("RDR_TYPE").SetInteger(type);
-        readers.FieldByName("SERIAL_NUM").SetString(serial);
-        readers.FieldByName("PANEL_SN").SetString(panel);
-        readers.FieldByName("RDR_NUM").SetInteger(number);
-        readers.Post();
+        downloadsites::AddRow(DM->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", name }, { "NODE_ID", node }, { "LOCATION", Location }, { "GROUP_ID", "North" },
+                { "COM_HANDEL", port }, { "RDR_TYPE", type }, { "SERIAL_NUM", serial }, { "PANEL_SN", panel },
+                { "RDR_NUM", number } });
     }
 
     void AddCardHolder(int card, const QString& last, const QString& first, const QString& group)
     {
-        ads::TAdsTable users(DM->TalvexConnection, "CARDUS2.DBF");
-        users.Open();
-        users.Append();
-        users.FieldByName("USERNUM").SetInteger(card);
-        users.FieldByName("LASTNAME").SetString(last);
-        users.FieldByName("FIRSTNAME").SetString(first);
-        users.FieldByName("USRGRP_ID").SetString(group);
-        users.FieldByName("LOCATION").SetString(Location);
-        users.Post();
+        AddCardHolderRow(DM->TalvexConnection, card, last, first, Location, group);
     }
 
     // "reader|node|date|hh:mm:ss|type|card|names|category|text" of every row, in order of storing.
@@ -160,16 +139,6 @@ protected:
             + users.FieldByName("USER_5").AsString().trimmed();
     }
 
-    QStringList Activity()
-    {
-        QStringList lines;
-        ads::TAdsTable log(DM->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            lines << log.FieldByName("ACTION").AsString().trimmed();
-        return lines;
-    }
-
     // The panel sends the message, the pump runs once; what it acknowledged.
     std::vector<Bytes> Deliver(const Bytes& message, comm::PortHandle line = 0)
     {
@@ -181,11 +150,8 @@ protected:
 
     QString NetMessages() const { return form.RawDataMemo->toPlainText(); }
 
-    TempFolder folder;
-    std::unique_ptr<TDM> dm;
     QTreeWidgetItem location;
     TProgramClockFields clock;
-    std::unique_ptr<TfrmTransDb> store;
     int beeps = 0;
 };
 
@@ -267,7 +233,7 @@ TEST_F(TransIntakeTest, RefusedAndAdjustedRecordsAreAcknowledgedAndLoggedRaw)
     const Bytes lateHour = Record(9, 3, 25, 7, 13, 100);
     Deliver(Report(5, { pcOwn, lateHour }));
     EXPECT_EQ(Rows(), QStringList { "Front Door|5|2026-03-09|00:07:00|13|100|Smith,Ann|0|Valid Access" });
-    const QStringList log = Activity();
+    const QStringList log = LoggedActions(DM->TalvexConnection);
     EXPECT_TRUE(log.contains(LoadLangString(280) + "Front Door"));
     EXPECT_TRUE(log.contains(LoadLangString(4202) + "09 68 00 46 00 00"));
     EXPECT_TRUE(log.contains(LoadLangString(4202) + "09 79 07 0d 00 64"));
