@@ -218,7 +218,8 @@ TEST_F(Mailbox, ARequestForTheConnectedLocationWaitsForIdleThenRunsTheSendAndWri
     EXPECT_EQ(Read("error"), "0");
     EXPECT_EQ(Read("completed time"), "");
     EXPECT_EQ(Read("start time"), TAutomationMailbox::FormatTime(vcl::Now()));
-    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).contains("Automation mailbox: card send requested for Main"));
+    EXPECT_TRUE(
+        LoggedActions(dm->TalvexConnection).contains("Automation mailbox: card send requested for Main"));
     EXPECT_FALSE(cards->tmrSend->Enabled());
     RunSend();
     // "Main" has no readers: the unattended send aborts without a box and says so in the file.

@@ -6,9 +6,9 @@
  */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE
-#include "commlib/TALVEXDLL.h"
 #include "HostChecks.h"
 #include "PlainHost.h"
+#include "commlib/TALVEXDLL.h"
 
 #include <fcntl.h>
 #include <poll.h>

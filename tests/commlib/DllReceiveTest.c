@@ -5,9 +5,9 @@
  */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE
-#include "commlib/TALVEXDLL.h"
 #include "HostChecks.h"
 #include "PlainHost.h"
+#include "commlib/TALVEXDLL.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

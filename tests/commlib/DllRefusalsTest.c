@@ -5,9 +5,9 @@
  * The far end is a loopback socket of its own. Exit status 0 when every check passed.
  */
 #define _DEFAULT_SOURCE
-#include "commlib/TALVEXDLL.h"
 #include "HostChecks.h"
 #include "PlainHost.h"
+#include "commlib/TALVEXDLL.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -6,8 +6,8 @@
  */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE
-#include "commlib/TALVEXDLL.h"
 #include "PlainHost.h"
+#include "commlib/TALVEXDLL.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -3,13 +3,13 @@
 // select-user dialogs: a reader named with an apostrophe, two readers of one name, card holders with
 // blank names, events around midnight. Each row carries its tag in STR_TRANS, so that a row set can be
 // compared with a plain SQL query's.
+#include "TransSiteRows.h"
 #include "data/DataModule.h"
 #include "services/MainFormState.h"
+#include "support/OpenDataModule.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
-#include "support/OpenDataModule.h"
-#include "TransSiteRows.h"
 
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
@@ -118,8 +118,8 @@ protected:
 
     void AddReader(const QString& name, const QString& location, int node)
     {
-        downloadsites::AddRow(
-            DM->TalvexConnection, "READERS.DBF", { { "READER_ID", name }, { "LOCATION", location }, { "NODE_ID", node } });
+        downloadsites::AddRow(DM->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", name }, { "LOCATION", location }, { "NODE_ID", node } });
     }
 
     // The tags of the rows a filter expression selects, read through the data layer as the page does

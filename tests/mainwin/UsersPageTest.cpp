@@ -194,7 +194,8 @@ TEST_F(UsersPage, ModifyOfOneHolderWritesTheDetailedLineThenTheSummary)
     EXPECT_EQ(offered, T(4442) + "|Staff");
     EXPECT_EQ(Holders("Main")[3], "100:Guests");
     EXPECT_EQ(LoggedActions(dm->TalvexConnection),
-        (QStringList { T(4443) + "Main' " + T(365) + " " + T(388) + ": 100 " + T(366) + " Guests", T(4443) + "Main" }));
+        (QStringList {
+            T(4443) + "Main' " + T(365) + " " + T(388) + ": 100 " + T(366) + " Guests", T(4443) + "Main" }));
     EXPECT_EQ(scope.cloud.calls, QStringList { "CloudUpdateUserAccessGroup 100 Guests Main" });
 }
 

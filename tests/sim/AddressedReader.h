@@ -9,7 +9,8 @@
 
 namespace sim {
 
-template <typename Reader> Reader* AddressedReader(std::map<std::uint8_t, Reader>& readers, const Bytes& message)
+template <typename Reader>
+Reader* AddressedReader(std::map<std::uint8_t, Reader>& readers, const Bytes& message)
 {
     const auto found = readers.find(message[0]);
     return found == readers.end() ? nullptr : &found->second;
