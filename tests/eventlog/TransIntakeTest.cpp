@@ -5,6 +5,7 @@
 #include "eventlog/TransactionFeed.h"
 #include "services/VideoEventLinks.h"
 
+#include "PanelRecord.h"
 #include "TransSiteRows.h"
 #include "TransStoreFixture.h"
 
@@ -31,15 +32,6 @@ using namespace pumptest;
 namespace {
 
 constexpr char Location[] = "Main";
-
-Bytes Record(int day, int month, int hour, int minute, int type, int card, int reader = 0)
-{
-    return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
-        static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
-        static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
-        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
-        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
-}
 
 // A report's check word is its CRC, filled in when it is sent.
 Bytes Report(int node, const std::vector<Bytes>& records, bool final = true)
@@ -155,9 +147,9 @@ protected:
     int beeps = 0;
 };
 
-const Bytes Entry = Record(9, 3, 8, 15, 0, 100);
-const Bytes Exit = Record(9, 3, 17, 2, 12, 100);
-const Bytes Unknown = Record(9, 3, 8, 16, 7, 555);
+const Bytes Entry = PanelRecord(9, 3, 8, 15, 0, 100);
+const Bytes Exit = PanelRecord(9, 3, 17, 2, 12, 100);
+const Bytes Unknown = PanelRecord(9, 3, 8, 16, 7, 555);
 
 } // namespace
 
@@ -165,7 +157,7 @@ TEST_F(TransIntakeTest, AReportIsStoredOnceAndAcknowledgedEachTime)
 {
     form.TransReportsExpected = true;
     form.PendingTransReports = 3;
-    const Bytes report = Report(5, { Entry, Unknown, Record(0, 3, 1, 1, 0, 1) }, false);
+    const Bytes report = Report(5, { Entry, Unknown, PanelRecord(0, 3, 1, 1, 0, 1) }, false);
     EXPECT_EQ(Deliver(report), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
     const QStringList stored {
         "Front Door|5|2026-03-09|08:15:00|0|100|Smith,Ann|0|Valid Entry",
@@ -181,7 +173,7 @@ TEST_F(TransIntakeTest, AReportIsStoredOnceAndAcknowledgedEachTime)
     // Another report with the same check word is stored.
     Bytes other;
     for (int card = 0; card < 0x10000; ++card) {
-        other = Report(5, { Exit, Record(9, 3, 17, 3, 7, card) }, false);
+        other = Report(5, { Exit, PanelRecord(9, 3, 17, 3, 7, card) }, false);
         if (CheckWord(other) == CheckWord(report))
             break;
     }
@@ -229,8 +221,8 @@ TEST_F(TransIntakeTest, RefusedAndAdjustedRecordsAreAcknowledgedAndLoggedRaw)
 {
     form.TransReportsExpected = true;
     form.PendingTransReports = 1;
-    const Bytes pcOwn = Record(9, 3, 8, 0, 70, 0);
-    const Bytes lateHour = Record(9, 3, 25, 7, 13, 100);
+    const Bytes pcOwn = PanelRecord(9, 3, 8, 0, 70, 0);
+    const Bytes lateHour = PanelRecord(9, 3, 25, 7, 13, 100);
     Deliver(Report(5, { pcOwn, lateHour }));
     EXPECT_EQ(Rows(), QStringList { "Front Door|5|2026-03-09|00:07:00|13|100|Smith,Ann|0|Valid Access" });
     const QStringList log = LoggedActions(DM->TalvexConnection);
@@ -239,7 +231,7 @@ TEST_F(TransIntakeTest, RefusedAndAdjustedRecordsAreAcknowledgedAndLoggedRaw)
     EXPECT_TRUE(log.contains(LoadLangString(4202) + "09 79 07 0d 00 64"));
 
     // A live event that cannot be stored is acknowledged, so the reader does not send it forever.
-    EXPECT_EQ(Deliver(LiveEvent(5, 9, Record(30, 2, 1, 1, 0, 100))),
+    EXPECT_EQ(Deliver(LiveEvent(5, 9, PanelRecord(30, 2, 1, 1, 0, 100))),
         std::vector<Bytes> { AckBytes(5, MessageType::RealTimeTransaction) });
     EXPECT_EQ(Rows().size(), 1);
 }
@@ -266,10 +258,10 @@ TEST_F(TransIntakeTest, PanelsWithSeveralDoorsOrReaders)
     form.PendingTransReports = 2;
     Bytes secondDoor = Entry;
     secondDoor[0] |= 0x40;
-    Deliver(Report(21, { Entry, secondDoor, Record(9, 3, 9, 0, 75, 0) }));
+    Deliver(Report(21, { Entry, secondDoor, PanelRecord(9, 3, 9, 0, 75, 0) }));
     Deliver(Report(30,
-        { Record(9, 3, 8, 15, 0, 100, 3), Record(9, 3, 8, 15, 0, 100, 5), Record(9, 3, 8, 15, 0, 100, 20),
-            Record(9, 3, 9, 0, 32, 0x00E0, 0) },
+        { PanelRecord(9, 3, 8, 15, 0, 100, 3), PanelRecord(9, 3, 8, 15, 0, 100, 5),
+            PanelRecord(9, 3, 8, 15, 0, 100, 20), PanelRecord(9, 3, 9, 0, 32, 0x00E0, 0) },
         0x4445));
     QStringList readers;
     for (const QString& row : Rows())
@@ -314,11 +306,13 @@ TEST_F(TransIntakeTest, AReportSwitchesTheLiveTableOffOnlyWhileItIsStored)
     };
     const Case cases[] = {
         { "stored", [](Seam) { return Action::Continue; }, Report(5, { Entry, Exit }) },
-        { "refused only", [](Seam) { return Action::Continue; }, Report(5, { Record(9, 3, 8, 1, 70, 0) }) },
-        { "failed", [](Seam) -> Action { throw ads::EAdsDatabaseError(ads::AdsErrorKind::Engine, "disk full"); },
-            Report(5, { Record(9, 3, 9, 1, 0, 100) }) },
+        { "refused only", [](Seam) { return Action::Continue; },
+            Report(5, { PanelRecord(9, 3, 8, 1, 70, 0) }) },
+        { "failed",
+            [](Seam) -> Action { throw ads::EAdsDatabaseError(ads::AdsErrorKind::Engine, "disk full"); },
+            Report(5, { PanelRecord(9, 3, 9, 1, 0, 100) }) },
         { "ended", [](Seam seam) { return seam == Seam::BeforeCommit ? Action::EndHere : Action::Continue; },
-            Report(5, { Record(9, 3, 9, 2, 0, 100) }) },
+            Report(5, { PanelRecord(9, 3, 9, 2, 0, 100) }) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +351,7 @@ TEST_F(TransIntakeTest, EndedAtACommitSeamThenRestarted)
     int rows = 0;
     for (const Case& c : cases) {
         ++sequence;
-        const Bytes record = Record(9, 3, 10, sequence, 0, 100);
+        const Bytes record = PanelRecord(9, 3, 10, sequence, 0, 100);
         store->CommitHook = [&](Seam seam) { return seam == c.seam ? c.action : Action::Continue; };
         EXPECT_EQ(!Deliver(LiveEvent(5, sequence, record)).empty(), c.acked);
         EXPECT_EQ(Rows().size(), rows + c.rowsAfterEnd);
@@ -422,7 +416,7 @@ TEST_F(TransIntakeTest, EveryRecordOfALongReportIsStored)
     form.PendingTransReports = 1;
     std::vector<Bytes> records;
     for (int i = 0; i < 63; ++i)
-        records.push_back(Record(1 + i % 28, 3, 6, i % 60, 13, 1000 + i));
+        records.push_back(PanelRecord(1 + i % 28, 3, 6, i % 60, 13, 1000 + i));
     EXPECT_EQ(
         Deliver(Report(5, records)), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
     EXPECT_EQ(Rows().size(), 63);
@@ -536,10 +530,11 @@ TEST_F(MariaDbFeedTest, RowsReachTheServerAndTheIntakeOutlivesIt)
     server.Stop();
     const Bytes ack = AckBytes(5, MessageType::RealTimeTransaction);
     for (int sequence = 2; sequence <= 6; ++sequence)
-        EXPECT_EQ(Deliver(LiveEvent(5, sequence, Record(9, 3, 18, sequence, 0, 100))), std::vector<Bytes> { ack });
+        EXPECT_EQ(Deliver(LiveEvent(5, sequence, PanelRecord(9, 3, 18, sequence, 0, 100))),
+            std::vector<Bytes> { ack });
     form.TransReportsExpected = true;
     form.PendingTransReports = 1;
-    EXPECT_EQ(Deliver(Report(5, { Record(9, 3, 19, 0, 12, 100) })),
+    EXPECT_EQ(Deliver(Report(5, { PanelRecord(9, 3, 19, 0, 12, 100) })),
         std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
     EXPECT_EQ(Rows().size(), 3 + 5 + 1);
     EXPECT_FALSE(feed.Connected());
@@ -550,7 +545,7 @@ TEST_F(MariaDbFeedTest, RowsReachTheServerAndTheIntakeOutlivesIt)
     ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
     store->OpenTransactionTables();
     ASSERT_TRUE(feed.Connected()) << feed.LastError().toStdString();
-    Deliver(LiveEvent(5, 7, Record(9, 3, 20, 0, 0, 100)));
+    Deliver(LiveEvent(5, 7, PanelRecord(9, 3, 20, 0, 0, 100)));
     const QStringList rows = FeedRows();
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows.last(), "Main\tFront Door\t2026-03-09 20:00:42\t0\tValid Entry\t0\t100\tSmith\tAnn\tStaff");
