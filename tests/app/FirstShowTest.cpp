@@ -6,7 +6,7 @@
 #include "comm/NetMessage.h"
 #include "comm/TQVProtocolForm.h"
 #include "config/TimeDateForm.h"
-#include "data/Conversions.h"
+#include "data/DefaultRows.h"
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
 #include "explorer/ExplForm.h"
@@ -50,14 +50,6 @@ namespace {
 
 constexpr char Location[] = "O'Brien's";
 constexpr char Password[] = "Secret1";
-
-QString Scrambled(const QString& text)
-{
-    QByteArray buffer = text.toLatin1();
-    buffer.append('\0');
-    ScramblePassword(buffer.data(), static_cast<int>(text.size()));
-    return QString::fromLatin1(buffer.constData());
-}
 
 // The transaction store as a part that fails at the first show.
 struct FailingStore : TransactionServices {
@@ -114,7 +106,7 @@ protected:
         connection.SetPassword("scripted");
         connection.Connect();
         AppendRow(connection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "AUTO_LOGIN", false } });
+            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) }, { "AUTO_LOGIN", false } });
         for (const char* fixed : { "IN Readers", "OUT Readers" })
             AppendRow(connection, "GROUPS.DBF",
                 { { "GROUP_ID", fixed }, { "LOCATION", Location }, { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });

@@ -3,7 +3,7 @@
 // live, and the program ended at each seam of the store's commit and started again.
 #include "app/Startup.h"
 
-#include "data/Conversions.h"
+#include "data/DefaultRows.h"
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
 #include "eventlog/TransDb.h"
@@ -36,14 +36,6 @@ namespace {
 
 constexpr char Location[] = "Harbour";
 constexpr char Password[] = "Secret1";
-
-QString Scrambled(const QString& text)
-{
-    QByteArray buffer = text.toLatin1();
-    buffer.append('\0');
-    ScramblePassword(buffer.data(), static_cast<int>(text.size()));
-    return QString::fromLatin1(buffer.constData());
-}
 
 // A record of Valid Access whose card number names the event.
 sim::Bytes Event(int id)
@@ -144,7 +136,7 @@ protected:
         connection.SetPassword("scripted");
         connection.Connect();
         AppendRow(connection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "AUTO_LOGIN", true } });
+            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) }, { "AUTO_LOGIN", true } });
         for (const char* fixed : { "IN Readers", "OUT Readers" })
             AppendRow(connection, "GROUPS.DBF",
                 { { "GROUP_ID", fixed }, { "LOCATION", Location },
