@@ -6,6 +6,7 @@
 #include "cards/HolEntryDlg.h"
 #include "cards/HolidaysForm.h"
 #include "cards/PropHolidays.h"
+#include "data/DownloadSites.h"
 #include "sim/ReaderHolidays.h"
 #include "support/ActivityLog.h"
 #include "texts/LangStrings.h"
@@ -48,14 +49,9 @@ protected:
     // A reader row; connected ones answer from the simulated line.
     void AddReader(int node, bool connected, const QString& locationName = "Main")
     {
-        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(QString("Reader %1").arg(node));
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.FieldByName("LOCATION").SetString(locationName);
-        readers.FieldByName("COM_HANDEL").SetInteger(connected ? line.handle : 0);
-        readers.Post();
+        downloadsites::AddRow(dm->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", QString("Reader %1").arg(node) }, { "NODE_ID", node }, { "LOCATION", locationName },
+                { "COM_HANDEL", connected ? line.handle : 0 } });
         holidays.AddReader(static_cast<std::uint8_t>(node));
     }
 

@@ -7,6 +7,7 @@
 #include "comm/MessageTypes.h"
 #include "comm/QtEngineHost.h"
 #include "data/DataModule.h"
+#include "data/DownloadSites.h"
 #include "texts/LangStrings.h"
 #include "services/SiteTreeNodes.h"
 #include "platform/ads/Table.h"
@@ -90,15 +91,9 @@ protected:
 
     void AddReader(int node, comm::PortHandle handle, const QString& serial)
     {
-        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(QString("Reader %1").arg(node));
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.FieldByName("LOCATION").SetString("Main");
-        readers.FieldByName("COM_HANDEL").SetInteger(handle);
-        readers.FieldByName("SERIAL_NUM").SetString(serial);
-        readers.Post();
+        downloadsites::AddRow(dm->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", QString("Reader %1").arg(node) }, { "NODE_ID", node }, { "LOCATION", "Main" },
+                { "COM_HANDEL", handle }, { "SERIAL_NUM", serial } });
     }
 
     // Opens a channel to the converter, waits (bounded, real time) until it is connected, and puts it
