@@ -106,7 +106,8 @@ protected:
         connection.SetPassword("scripted");
         connection.Connect();
         AppendRow(connection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) }, { "AUTO_LOGIN", false } });
+            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) },
+                { "AUTO_LOGIN", false } });
         for (const char* fixed : { "IN Readers", "OUT Readers" })
             AppendRow(connection, "GROUPS.DBF",
                 { { "GROUP_ID", fixed }, { "LOCATION", Location }, { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });

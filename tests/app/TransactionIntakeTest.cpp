@@ -136,7 +136,8 @@ protected:
         connection.SetPassword("scripted");
         connection.Connect();
         AppendRow(connection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) }, { "AUTO_LOGIN", true } });
+            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) },
+                { "AUTO_LOGIN", true } });
         for (const char* fixed : { "IN Readers", "OUT Readers" })
             AppendRow(connection, "GROUPS.DBF",
                 { { "GROUP_ID", fixed }, { "LOCATION", Location },

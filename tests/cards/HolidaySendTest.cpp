@@ -50,8 +50,8 @@ protected:
     void AddReader(int node, bool connected, const QString& locationName = "Main")
     {
         downloadsites::AddRow(dm->TalvexConnection, "READERS.DBF",
-            { { "READER_ID", QString("Reader %1").arg(node) }, { "NODE_ID", node }, { "LOCATION", locationName },
-                { "COM_HANDEL", connected ? line.handle : 0 } });
+            { { "READER_ID", QString("Reader %1").arg(node) }, { "NODE_ID", node },
+                { "LOCATION", locationName }, { "COM_HANDEL", connected ? line.handle : 0 } });
         holidays.AddReader(static_cast<std::uint8_t>(node));
     }
 

@@ -132,8 +132,8 @@ protected:
         a = std::make_unique<Workstation>(folder.path(), "WS-A");
         Use(*a);
         AppendRow(a->dm->TalvexConnection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) }, { "SENDCOK", "" },
-                { "AUTO_LOGIN", false } });
+            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) },
+                { "SENDCOK", "" }, { "AUTO_LOGIN", false } });
         for (const char* fixed : { "IN Readers", "OUT Readers" })
             AppendRow(a->dm->TalvexConnection, "GROUPS.DBF",
                 { { "GROUP_ID", fixed }, { "LOCATION", Location },
