@@ -8,7 +8,7 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "data/DefaultRows.h"
+#include "data/LocationRows.h"
 #include "data/DataModule.h"
 #include "widgets/JobDialog.h"
 #include "texts/LangStrings.h"
@@ -131,13 +131,8 @@ protected:
         bus.SetPassword(Password);
         a = std::make_unique<Workstation>(folder.path(), "WS-A");
         Use(*a);
-        AppendRow(a->dm->TalvexConnection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", ScrambledLocationPassword(Password) },
-                { "SENDCOK", "" }, { "AUTO_LOGIN", false } });
-        for (const char* fixed : { "IN Readers", "OUT Readers" })
-            AppendRow(a->dm->TalvexConnection, "GROUPS.DBF",
-                { { "GROUP_ID", fixed }, { "LOCATION", Location },
-                    { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
+        AppendLocationWithFixedGroups(
+            a->dm->TalvexConnection, Location, Password, { { "SENDCOK", "" }, { "AUTO_LOGIN", false } });
     }
     ~ExplFormTest() override
     {
