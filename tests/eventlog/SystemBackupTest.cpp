@@ -109,10 +109,12 @@ struct Database {
 void FillEveryTableKind(ads::TAdsConnection& c, const QString& tag)
 {
     for (const char* location : { "North", "South" }) {
-        AppendRow(c, "LOCATIONS.DBF", { { "LOCATION", location }, { "CONNECTED", true }, { "CONNECT_BY", "ADMIN" },
-                                      { "CONNECT_WS", "ws1" }, { "CITY", tag } });
+        AppendRow(c, "LOCATIONS.DBF",
+            { { "LOCATION", location }, { "CONNECTED", true }, { "CONNECT_BY", "ADMIN" },
+                { "CONNECT_WS", "ws1" }, { "CITY", tag } });
         AppendRow(c, "GROUPS.DBF", { { "LOCATION", location }, { "CONNECTED", true }, { "COM_HANDEL", 7 } });
-        AppendRow(c, "READERS.DBF", { { "LOCATION", location }, { "READER_ID", tag + location }, { "PC_LOGIN", true } });
+        AppendRow(c, "READERS.DBF",
+            { { "LOCATION", location }, { "READER_ID", tag + location }, { "PC_LOGIN", true } });
         const QString send = download::CreateLocationTable(c, TAdsUserTable::SendArchive, location);
         AppendRow(c, send, { { "LOCATION", location }, { "USERNUM", tag.size() * 11 } });
         const QString answer = download::CreateLocationTable(c, TAdsUserTable::AnswerTable, location);
