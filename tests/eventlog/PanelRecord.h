@@ -1,5 +1,5 @@
 #pragma once
-// A panel's 6-byte event record from its parts, packed as the panel packs it.
+// A panel's 6-byte event record from its fields, packed as the panel packs it.
 #include <cstdint>
 #include <vector>
 

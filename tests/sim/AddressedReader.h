@@ -1,7 +1,7 @@
 #pragma once
-// The reader of a per-feature part of the simulated line that a message is addressed to (its first
-// byte, the node); null when the part has no reader on that node, so that it leaves the message to the
-// other parts.
+// The reader of one of the simulated line's reader models that a message is addressed to (its first
+// byte, the node); null when that model has no reader on the node, so that it leaves the message to the
+// other models on the line.
 #include "sim/PanelBus.h"
 
 #include <cstdint>
