@@ -2,11 +2,13 @@
 // program starts, on a temporary database with real forms offscreen and two simulated converters.
 #include "app/Startup.h"
 
+#include "ScriptedAdministrator.h"
+
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
 #include "comm/TQVProtocolForm.h"
 #include "config/TimeDateForm.h"
-#include "data/Conversions.h"
+#include "data/LocationRows.h"
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
 #include "explorer/ExplForm.h"
@@ -50,14 +52,6 @@ namespace {
 
 constexpr char Location[] = "O'Brien's";
 constexpr char Password[] = "Secret1";
-
-QString Scrambled(const QString& text)
-{
-    QByteArray buffer = text.toLatin1();
-    buffer.append('\0');
-    ScramblePassword(buffer.data(), static_cast<int>(text.size()));
-    return QString::fromLatin1(buffer.constData());
-}
 
 // The transaction store as a part that fails at the first show.
 struct FailingStore : TransactionServices {
@@ -109,15 +103,8 @@ protected:
     {
         bus.SetPassword(Password);
         ads::TAdsConnection connection;
-        connection.SetConnectPath(database.path());
-        connection.SetUsername("ADMIN");
-        connection.SetPassword("scripted");
-        connection.Connect();
-        AppendRow(connection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "AUTO_LOGIN", false } });
-        for (const char* fixed : { "IN Readers", "OUT Readers" })
-            AppendRow(connection, "GROUPS.DBF",
-                { { "GROUP_ID", fixed }, { "LOCATION", Location }, { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
+        ConnectAsAdministrator(connection, database.path());
+        AppendLocationWithFixedGroups(connection, Location, Password, { { "AUTO_LOGIN", false } });
         for (const char* group : { "North", "South" }) {
             sim::PanelGateway::Script script;
             script.banner = "GATEWAY IS ON";

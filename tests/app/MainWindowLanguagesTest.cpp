@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "mainwin/MainForm.h"
 #include "services/NeighbourServices.h"
+#include "support/StringFile.h"
 #include "support/TempFolder.h"
 
 #include "texts/LangStrings.h"
@@ -37,16 +38,8 @@ const QStringList Languages { "en", "nl", "fr", "de", "it", "pt", "es" };
 QSet<QString> StringFileTexts(const QString& language)
 {
     QSet<QString> texts;
-    QFile file(QString(TALVEX_SOURCE_DIR) + "/resources/strings/" + language + ".txt");
-    if (!file.open(QIODevice::ReadOnly))
-        return texts;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const int tab = line.indexOf('\t');
-        if (tab > 0)
-            texts << QString::fromUtf8(line.mid(tab + 1)).remove('&').trimmed();
-    }
+    for (const QString& text : StringFile(language))
+        texts << QString(text).remove('&').trimmed();
     return texts;
 }
 

@@ -3,7 +3,9 @@
 // live, and the program ended at each seam of the store's commit and started again.
 #include "app/Startup.h"
 
-#include "data/Conversions.h"
+#include "ScriptedAdministrator.h"
+
+#include "data/LocationRows.h"
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
 #include "eventlog/TransDb.h"
@@ -36,14 +38,6 @@ namespace {
 
 constexpr char Location[] = "Harbour";
 constexpr char Password[] = "Secret1";
-
-QString Scrambled(const QString& text)
-{
-    QByteArray buffer = text.toLatin1();
-    buffer.append('\0');
-    ScramblePassword(buffer.data(), static_cast<int>(text.size()));
-    return QString::fromLatin1(buffer.constData());
-}
 
 // A record of Valid Access whose card number names the event.
 sim::Bytes Event(int id)
@@ -139,16 +133,8 @@ protected:
     void AddLocation()
     {
         ads::TAdsConnection connection;
-        connection.SetConnectPath(database.path());
-        connection.SetUsername("ADMIN");
-        connection.SetPassword("scripted");
-        connection.Connect();
-        AppendRow(connection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "AUTO_LOGIN", true } });
-        for (const char* fixed : { "IN Readers", "OUT Readers" })
-            AppendRow(connection, "GROUPS.DBF",
-                { { "GROUP_ID", fixed }, { "LOCATION", Location },
-                    { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
+        ConnectAsAdministrator(connection, database.path());
+        AppendLocationWithFixedGroups(connection, Location, Password, { { "AUTO_LOGIN", true } });
         struct Reader {
             int line;
             int node;
@@ -220,10 +206,7 @@ protected:
     std::vector<std::pair<int, int>> StoredEvents()
     {
         ads::TAdsConnection connection;
-        connection.SetConnectPath(database.path());
-        connection.SetUsername("ADMIN");
-        connection.SetPassword("scripted");
-        connection.Connect();
+        ConnectAsAdministrator(connection, database.path());
         ads::TAdsTable trans(connection, "QVTRANS.DBF");
         trans.Open();
         std::vector<std::pair<int, int>> rows;

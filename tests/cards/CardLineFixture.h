@@ -11,7 +11,6 @@
 //         void SetUpSite() override { ... rows and forms, before the test clock starts ... }
 //         sim::ReaderHolidays holidays;
 //     };
-#include "RealTimeUntil.h"
 #include "cards/RecordingHost.h"
 #include "cards/TagUserForm.h"
 #include "comm/MessageTypes.h"
@@ -23,6 +22,7 @@
 #include "services/SiteTreeNodes.h"
 #include "sim/MessageDecoder.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/RealTimeUntil.h"
 #include "support/RecordingNeighbours.h"
 #include "support/SettleLines.h"
 

@@ -6,7 +6,9 @@
 #include "cards/HolEntryDlg.h"
 #include "cards/HolidaysForm.h"
 #include "cards/PropHolidays.h"
+#include "data/DownloadSites.h"
 #include "sim/ReaderHolidays.h"
+#include "support/ActivityLog.h"
 #include "texts/LangStrings.h"
 
 #include <QAction>
@@ -47,14 +49,9 @@ protected:
     // A reader row; connected ones answer from the simulated line.
     void AddReader(int node, bool connected, const QString& locationName = "Main")
     {
-        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(QString("Reader %1").arg(node));
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.FieldByName("LOCATION").SetString(locationName);
-        readers.FieldByName("COM_HANDEL").SetInteger(connected ? line.handle : 0);
-        readers.Post();
+        downloadsites::AddRow(dm->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", QString("Reader %1").arg(node) }, { "NODE_ID", node },
+                { "LOCATION", locationName }, { "COM_HANDEL", connected ? line.handle : 0 } });
         holidays.AddReader(static_cast<std::uint8_t>(node));
     }
 
@@ -85,16 +82,6 @@ protected:
         for (const SentFrame& s : sent)
             out << QString::number(s.message.node);
         return out;
-    }
-
-    QStringList LogLines()
-    {
-        QStringList lines;
-        ads::TAdsTable log(dm->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            lines << log.FieldByName("ACTION").AsString().trimmed();
-        return lines;
     }
 
     sim::ReaderHolidays holidays;
@@ -140,7 +127,7 @@ TEST_F(HolidayLine, EachConnectedReaderGetsOneSetHolidaysAfterTheAckOfThePreviou
     EXPECT_TRUE(lines.contains("'Reader 6'" + LoadLangString(4721)));
     EXPECT_TRUE(lines.contains(LoadLangString(4233) + "Reader 7" + LoadLangString(279)));
     EXPECT_EQ(host.warnings, QStringList { LoadLangString(4722) });
-    EXPECT_TRUE(LogLines().contains(LoadLangString(4231).trimmed() + " Main"));
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4231).trimmed() + " Main"));
     EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4699) });
     EXPECT_FALSE(form->Modified);
 }
@@ -211,7 +198,7 @@ TEST_F(HolidayLine, ALocationWithoutAConnectedReaderEndsWithTheNoReadersWarning)
         RunJob(5000);
         EXPECT_TRUE(sent.empty());
         EXPECT_EQ(boxes.Texts(), QStringList { c.text });
-        EXPECT_FALSE(LogLines().contains(LoadLangString(4231).trimmed() + " Main"));
+        EXPECT_FALSE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4231).trimmed() + " Main"));
     }
 }
 
@@ -229,7 +216,7 @@ TEST_F(HolidayLine, AbortStopsTheJobBeforeTheNextReader)
     EXPECT_EQ(Nodes().join(' '), "5 5");
     EXPECT_TRUE(holidays.SetMessages(7).empty());
     EXPECT_TRUE(boxes.Texts().isEmpty());
-    EXPECT_FALSE(LogLines().contains(LoadLangString(4231).trimmed() + " Main"));
+    EXPECT_FALSE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4231).trimmed() + " Main"));
 }
 
 // A reader's memory: holidays 1, 9, 23 and 32, manual daylight saving from 30 March to 26 October

@@ -7,6 +7,8 @@
 #include "services/AutomationMailbox.h"
 #include "services/PreferencesDialogServices.h"
 
+#include "support/ActivityLog.h"
+
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/Timer.h"
@@ -127,16 +129,6 @@ protected:
         ASSERT_FALSE(cards->CardSendRunning());
     }
 
-    QStringList ActivityLog()
-    {
-        ads::TAdsTable log(dm->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        QStringList out;
-        for (log.First(); !log.Eof(); log.Next())
-            out << log.Fields(3).AsString().trimmed();
-        return out;
-    }
-
     QStringList Database()
     {
         QStringList out;
@@ -226,7 +218,8 @@ TEST_F(Mailbox, ARequestForTheConnectedLocationWaitsForIdleThenRunsTheSendAndWri
     EXPECT_EQ(Read("error"), "0");
     EXPECT_EQ(Read("completed time"), "");
     EXPECT_EQ(Read("start time"), TAutomationMailbox::FormatTime(vcl::Now()));
-    EXPECT_TRUE(ActivityLog().contains("Automation mailbox: card send requested for Main"));
+    EXPECT_TRUE(
+        LoggedActions(dm->TalvexConnection).contains("Automation mailbox: card send requested for Main"));
     EXPECT_FALSE(cards->tmrSend->Enabled());
     RunSend();
     // "Main" has no readers: the unattended send aborts without a box and says so in the file.
@@ -284,7 +277,7 @@ TEST_F(Mailbox, AllLocationsVisitsEachReportsConnectionErrorsAndReconnectsTheFir
     const QString start = "Start send to all locations...";
     EXPECT_EQ(phases,
         (QStringList { "Annex: " + start, "Depot: " + start, "Main: " + start, "Main: Connection error" }));
-    EXPECT_EQ(ActivityLog().filter("auto card send"),
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).filter("auto card send"),
         QStringList { "Could not connect to: Depot for auto card send." });
     EXPECT_EQ(mhost.warnings, QStringList { LoadLangString(4430) });
     EXPECT_EQ(Read("result"), "Connection error");
@@ -349,7 +342,7 @@ TEST_F(Mailbox, HostileFilesAreRefusedAndNeitherRunNorRewritten)
         QFile::remove(Path());
         c.make();
         const QByteArray before = Bytes();
-        const int logLines = int(ActivityLog().size());
+        const int logLines = int(LoggedActions(dm->TalvexConnection).size());
         Tick();
         Tick();
         if (c.answer.isEmpty()) {
@@ -360,8 +353,8 @@ TEST_F(Mailbox, HostileFilesAreRefusedAndNeitherRunNorRewritten)
             const QByteArray location = before.mid(before.indexOf("location="));
             EXPECT_TRUE(Bytes().contains(location));
         }
-        EXPECT_EQ(int(ActivityLog().size()) - logLines, c.logged ? 1 : 0)
-            << ActivityLog().join('\n').toStdString();
+        EXPECT_EQ(int(LoggedActions(dm->TalvexConnection).size()) - logLines, c.logged ? 1 : 0)
+            << LoggedActions(dm->TalvexConnection).join('\n').toStdString();
         EXPECT_TRUE(neighbours.explorerReplies.calls.filter("ConnectLocation").isEmpty());
         EXPECT_FALSE(cards->CardSendRunning());
         EXPECT_EQ(Database(), database);

@@ -4,6 +4,7 @@
 // engine, before time moves on, so the reply time-outs see only the readers' own silence.
 #include "cards/CardLineFixture.h"
 #include "cards/TimeZoneForm.h"
+#include "data/DownloadSites.h"
 #include "data/DefaultRows.h"
 #include "sim/ReaderSchedules.h"
 #include "texts/LangStrings.h"
@@ -47,16 +48,9 @@ protected:
 
     void AddReader(int node, int port, int type = 4, int revision = 300)
     {
-        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(QString("Reader %1").arg(node));
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.FieldByName("LOCATION").SetString("Main");
-        readers.FieldByName("COM_HANDEL").SetInteger(port);
-        readers.FieldByName("RDR_TYPE").SetInteger(type);
-        readers.FieldByName("SW_REV").SetInteger(revision);
-        readers.Post();
+        downloadsites::AddRow(dm->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", QString("Reader %1").arg(node) }, { "NODE_ID", node }, { "LOCATION", "Main" },
+                { "COM_HANDEL", port }, { "RDR_TYPE", type }, { "SW_REV", revision } });
     }
 
     // Makes the location's zones differ from each other: masks, delays, dates and anti-passback modes.

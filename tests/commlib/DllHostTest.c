@@ -6,6 +6,8 @@
  */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE
+#include "HostChecks.h"
+#include "PlainHost.h"
 #include "commlib/TALVEXDLL.h"
 
 #include <fcntl.h>
@@ -24,15 +26,6 @@ static const char* const Password = "Secret1";
 /* The bound of every wait for the helper or the line: generous, as a loaded machine is slow and a wait
  * that succeeds ends at once. */
 enum { WaitLimitMs = 30000 };
-static int failures = 0;
-
-#define CHECK(condition)                                                                                     \
-    do {                                                                                                     \
-        if (!(condition)) {                                                                                  \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                    \
-            ++failures;                                                                                      \
-        }                                                                                                    \
-    } while (0)
 
 struct Helper {
     pid_t pid;
@@ -41,19 +34,6 @@ struct Helper {
     char pending[8192];
     size_t used;
 };
-
-static long long NowMs(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
-static void Pause(int ms)
-{
-    struct timespec pause = { 0, (long)ms * 1000000L };
-    nanosleep(&pause, NULL);
-}
 
 static int StartHelper(struct Helper* helper, const char* program, const char* mode)
 {

@@ -5,6 +5,8 @@
  */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE
+#include "HostChecks.h"
+#include "PlainHost.h"
 #include "commlib/TALVEXDLL.h"
 
 #include <arpa/inet.h>
@@ -18,30 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static int failures = 0;
-
-#define CHECK(condition)                                                                                     \
-    do {                                                                                                     \
-        if (!(condition)) {                                                                                  \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                    \
-            ++failures;                                                                                      \
-        }                                                                                                    \
-    } while (0)
-
 enum { FrameSize = 12, MessageSize = 8 };
-
-static long long NowMs(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
-static void Pause(int ms)
-{
-    struct timespec pause = { 0, (long)ms * 1000000L };
-    nanosleep(&pause, NULL);
-}
 
 /* A channel of the library connected to a peer socket of this program. */
 struct Link {
@@ -51,17 +30,10 @@ struct Link {
 
 static int OpenLink(struct Link* link)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0
-        || listen(listener, 1) != 0 || getsockname(listener, (struct sockaddr*)&address, &length) != 0)
-        return 0;
     char portText[16];
-    snprintf(portText, sizeof portText, "%u", (unsigned)ntohs(address.sin_port));
+    const int listener = ListenOnLoopback(1, portText, sizeof portText);
+    if (listener < 0)
+        return 0;
     link->handle = SetupTALVEXComOpen("Secret1", 0, 0, "127.0.0.1", portText, 1, 1);
     struct pollfd waiting = { listener, POLLIN, 0 };
     link->peer = link->handle != 0xFFFF && poll(&waiting, 1, 3000) == 1 ? accept(listener, NULL, NULL) : -1;

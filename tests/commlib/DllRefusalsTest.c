@@ -5,6 +5,8 @@
  * The far end is a loopback socket of its own. Exit status 0 when every check passed.
  */
 #define _DEFAULT_SOURCE
+#include "HostChecks.h"
+#include "PlainHost.h"
 #include "commlib/TALVEXDLL.h"
 
 #include <arpa/inet.h>
@@ -17,22 +19,6 @@
 #include <unistd.h>
 
 static const char* const Password = "Secret1";
-static int failures = 0;
-
-#define CHECK(condition)                                                                                     \
-    do {                                                                                                     \
-        if (!(condition)) {                                                                                  \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                    \
-            ++failures;                                                                                      \
-        }                                                                                                    \
-    } while (0)
-
-static long long NowMs(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
 
 /* Whether a waiting trace line holds text; every waiting line is read. A line holding avoid counts as a
  * failed check. */
@@ -47,22 +33,6 @@ static int TraceHas(const char* text, const char* avoid)
         }
     }
     return found;
-}
-
-/* A listening loopback socket; its port number goes to portText. */
-static int Listen(char* portText, size_t size)
-{
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0
-        || listen(listener, 4) != 0 || getsockname(listener, (struct sockaddr*)&address, &length) != 0)
-        return -1;
-    snprintf(portText, size, "%u", (unsigned)ntohs(address.sin_port));
-    return listener;
 }
 
 /* The first byte the far end reads within 3 s, or -1. */
@@ -140,7 +110,7 @@ int main(void)
     TheTraceRingLosesOnlyItsOldestLine();
 
     char portText[16];
-    const int listener = Listen(portText, sizeof portText);
+    const int listener = ListenOnLoopback(4, portText, sizeof portText);
     CHECK(listener >= 0);
     /* Longer than Set Network Password carries: refused, and the trace never shows it. */
     CHECK(SetupTALVEXComOpen("Sixteen-letters!", 0, 0, "127.0.0.1", portText, 1, 1) == 0xFFFF);

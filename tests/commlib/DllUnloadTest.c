@@ -6,6 +6,7 @@
  */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE
+#include "PlainHost.h"
 #include "commlib/TALVEXDLL.h"
 
 #include <arpa/inet.h>
@@ -24,19 +25,6 @@
 enum { Runs = 40, Workers = 4, RunLimitMs = 5000, LongWaitTicks = 546 /* 30 s */ };
 
 static int handle = 0xFFFF;
-
-static long long NowMs(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
-static void Pause(int ms)
-{
-    struct timespec pause = { 0, (long)ms * 1000000L };
-    nanosleep(&pause, NULL);
-}
 
 static void* Caller(void* unused)
 {
@@ -65,17 +53,10 @@ static void Run(int run)
 {
     InitNetworkCom();
     debugOn(1);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0
-        || listen(listener, 1) != 0 || getsockname(listener, (struct sockaddr*)&address, &length) != 0)
-        _exit(3);
     char portText[16];
-    snprintf(portText, sizeof portText, "%u", (unsigned)ntohs(address.sin_port));
+    const int listener = ListenOnLoopback(1, portText, sizeof portText);
+    if (listener < 0)
+        _exit(3);
     handle = SetupTALVEXComOpen("Secret1", 0, 0, "127.0.0.1", portText, 1, 1);
     struct pollfd waiting = { listener, POLLIN, 0 };
     if (handle == 0xFFFF || poll(&waiting, 1, 3000) != 1 || accept(listener, NULL, NULL) < 0)

@@ -6,6 +6,7 @@
 
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
+#include "data/OldLayout.h"
 #include "data/SchemaUpgrade.h"
 #include "data/TableRestructure.h"
 #include "support/PgServer.h"
@@ -93,16 +94,6 @@ Checksums TableChecksums(ads::TAdsConnection& connection, const QStringList& ski
     return sums;
 }
 
-void AddRow(ads::TAdsConnection& connection, const QString& table, const QVariantMap& values)
-{
-    ads::TAdsTable t(connection, table);
-    t.Open();
-    t.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        t.FieldByName(it.key()).SetValue(it.value());
-    t.Post();
-}
-
 // A database with its dictionary, as the program starts on it: in a folder, or on the server when a
 // connection string is given.
 struct Database {
@@ -118,23 +109,25 @@ struct Database {
 void FillEveryTableKind(ads::TAdsConnection& c, const QString& tag)
 {
     for (const char* location : { "North", "South" }) {
-        AddRow(c, "LOCATIONS.DBF", { { "LOCATION", location }, { "CONNECTED", true }, { "CONNECT_BY", "ADMIN" },
-                                      { "CONNECT_WS", "ws1" }, { "CITY", tag } });
-        AddRow(c, "GROUPS.DBF", { { "LOCATION", location }, { "CONNECTED", true }, { "COM_HANDEL", 7 } });
-        AddRow(c, "READERS.DBF", { { "LOCATION", location }, { "READER_ID", tag + location }, { "PC_LOGIN", true } });
+        AppendRow(c, "LOCATIONS.DBF",
+            { { "LOCATION", location }, { "CONNECTED", true }, { "CONNECT_BY", "ADMIN" },
+                { "CONNECT_WS", "ws1" }, { "CITY", tag } });
+        AppendRow(c, "GROUPS.DBF", { { "LOCATION", location }, { "CONNECTED", true }, { "COM_HANDEL", 7 } });
+        AppendRow(c, "READERS.DBF",
+            { { "LOCATION", location }, { "READER_ID", tag + location }, { "PC_LOGIN", true } });
         const QString send = download::CreateLocationTable(c, TAdsUserTable::SendArchive, location);
-        AddRow(c, send, { { "LOCATION", location }, { "USERNUM", tag.size() * 11 } });
+        AppendRow(c, send, { { "LOCATION", location }, { "USERNUM", tag.size() * 11 } });
         const QString answer = download::CreateLocationTable(c, TAdsUserTable::AnswerTable, location);
-        AddRow(c, answer, { { "LOCATION", location }, { "USERNUM", 12 } });
+        AppendRow(c, answer, { { "LOCATION", location }, { "USERNUM", 12 } });
     }
-    AddRow(c, "CARDUS2.DBF", { { "USERNUM", 100 }, { "LASTNAME", tag }, { "LOCATION", "North" } });
-    AddRow(c, "QVTRANS.DBF", { { "USER_ID", 100 }, { "LOCATION", "North" }, { "LASTNAME", tag } });
-    AddRow(c, "ARC_LIST.DBF", { { "ARC_FILE", "Old" + tag } });
-    AddRow(c, restructure::CreateArchiveTable(c, "Old" + tag), { { "USER_ID", 5 }, { "LASTNAME", tag } });
-    AddRow(c, "DOWNLOAD.DBF", { { "USERNUM", 9 }, { "LOCATION", tag } });
-    AddRow(c, "BadgeLayouts.adt", { { "LAYOUT_NAME", tag } });
-    AddRow(c, "OPGRPPRIV.DBF", { { "OP_GRP", "Group " + tag }, { "ADMIN_PRIV", 1 } });
-    AddRow(c, "ACTV_LOG", { { "OPERATOR", "ADMIN" }, { "ACTION", "Work " + tag } });
+    AppendRow(c, "CARDUS2.DBF", { { "USERNUM", 100 }, { "LASTNAME", tag }, { "LOCATION", "North" } });
+    AppendRow(c, "QVTRANS.DBF", { { "USER_ID", 100 }, { "LOCATION", "North" }, { "LASTNAME", tag } });
+    AppendRow(c, "ARC_LIST.DBF", { { "ARC_FILE", "Old" + tag } });
+    AppendRow(c, restructure::CreateArchiveTable(c, "Old" + tag), { { "USER_ID", 5 }, { "LASTNAME", tag } });
+    AppendRow(c, "DOWNLOAD.DBF", { { "USERNUM", 9 }, { "LOCATION", tag } });
+    AppendRow(c, "BadgeLayouts.adt", { { "LAYOUT_NAME", tag } });
+    AppendRow(c, "OPGRPPRIV.DBF", { { "OP_GRP", "Group " + tag }, { "ADMIN_PRIV", 1 } });
+    AppendRow(c, "ACTV_LOG", { { "OPERATOR", "ADMIN" }, { "ACTION", "Work " + tag } });
     c.Dictionary().CreateUser("OP_" + tag, "secret password");
 }
 

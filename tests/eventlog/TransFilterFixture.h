@@ -3,12 +3,13 @@
 // select-user dialogs: a reader named with an apostrophe, two readers of one name, card holders with
 // blank names, events around midnight. Each row carries its tag in STR_TRANS, so that a row set can be
 // compared with a plain SQL query's.
+#include "TransSiteRows.h"
 #include "data/DataModule.h"
 #include "services/MainFormState.h"
+#include "support/OpenDataModule.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
-#include "support/OpenDataModule.h"
 
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
@@ -112,26 +113,13 @@ protected:
     void AddCardHolder(int card, const QString& last, const QString& first, const QString& location,
         const QString& group = "Staff")
     {
-        ads::TAdsTable users(DM->TalvexConnection, "CARDUS2.DBF");
-        users.Open();
-        users.Append();
-        users.FieldByName("USERNUM").SetInteger(card);
-        users.FieldByName("LASTNAME").SetString(last);
-        users.FieldByName("FIRSTNAME").SetString(first);
-        users.FieldByName("USRGRP_ID").SetString(group);
-        users.FieldByName("LOCATION").SetString(location);
-        users.Post();
+        AddCardHolderRow(DM->TalvexConnection, card, last, first, location, group);
     }
 
     void AddReader(const QString& name, const QString& location, int node)
     {
-        ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(name);
-        readers.FieldByName("LOCATION").SetString(location);
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.Post();
+        downloadsites::AddRow(DM->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", name }, { "LOCATION", location }, { "NODE_ID", node } });
     }
 
     // The tags of the rows a filter expression selects, read through the data layer as the page does

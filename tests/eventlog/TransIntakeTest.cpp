@@ -2,20 +2,20 @@
 // folder: what is stored from reports and live events, what is acknowledged, and what a resend, a
 // refused record, a failed store or a store ended at its commit leaves behind.
 #include "eventlog/MariaDbTransactionFeed.h"
-#include "eventlog/TransDb.h"
 #include "eventlog/TransactionFeed.h"
 #include "services/VideoEventLinks.h"
 
-#include "mainwin/PumpFixture.h"
+#include "PanelRecord.h"
+#include "TransSiteRows.h"
+#include "TransStoreFixture.h"
 
 #include "comm/NetMessage.h"
 #include "data/DataModule.h"
 #include "services/ProgramClock.h"
 #include "services/SiteTreeNodes.h"
+#include "support/ActivityLog.h"
 #include "support/MariaDbServer.h"
 #include "support/QtPrinters.h"
-#include "support/TempFolder.h"
-#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/AdsError.h"
@@ -32,15 +32,6 @@ using namespace pumptest;
 namespace {
 
 constexpr char Location[] = "Main";
-
-Bytes Record(int day, int month, int hour, int minute, int type, int card, int reader = 0)
-{
-    return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
-        static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
-        static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
-        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
-        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
-}
 
 // A report's check word is its CRC, filled in when it is sent.
 Bytes Report(int node, const std::vector<Bytes>& records, bool final = true)
@@ -70,12 +61,10 @@ Bytes LiveEvent(int node, int sequence, const Bytes& record, const char* name = 
     return m;
 }
 
-class TransIntakeTest : public PumpFixture {
+class TransIntakeTest : public TransStoreFixture {
 protected:
     TransIntakeTest()
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
         location.setText(0, Location);
         ConnectedLocationNode = &location;
         clock.ClockYear = 2026, clock.ClockMonth = 3, clock.ClockDay = 10, clock.ClockSecond = 42;
@@ -90,7 +79,6 @@ protected:
     {
         store.reset();
         ConnectedLocationNode = nullptr;
-        DM = nullptr;
     }
 
     void MakeStore()
@@ -103,32 +91,15 @@ protected:
     void AddReader(const QString& name, int node, int port, int type, const QString& serial = {},
         const QString& panel = {}, int number = 0)
     {
-        ads::TAdsTable readers(DM->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(name);
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.FieldByName("LOCATION").SetString(Location);
-        readers.FieldByName("GROUP_ID").SetString("North");
-        readers.FieldByName("COM_HANDEL").SetInteger(port);
-        readers.FieldByName("RDR_TYPE").SetInteger(type);
-        readers.FieldByName("SERIAL_NUM").SetString(serial);
-        readers.FieldByName("PANEL_SN").SetString(panel);
-        readers.FieldByName("RDR_NUM").SetInteger(number);
-        readers.Post();
+        downloadsites::AddRow(DM->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", name }, { "NODE_ID", node }, { "LOCATION", Location }, { "GROUP_ID", "North" },
+                { "COM_HANDEL", port }, { "RDR_TYPE", type }, { "SERIAL_NUM", serial }, { "PANEL_SN", panel },
+                { "RDR_NUM", number } });
     }
 
     void AddCardHolder(int card, const QString& last, const QString& first, const QString& group)
     {
-        ads::TAdsTable users(DM->TalvexConnection, "CARDUS2.DBF");
-        users.Open();
-        users.Append();
-        users.FieldByName("USERNUM").SetInteger(card);
-        users.FieldByName("LASTNAME").SetString(last);
-        users.FieldByName("FIRSTNAME").SetString(first);
-        users.FieldByName("USRGRP_ID").SetString(group);
-        users.FieldByName("LOCATION").SetString(Location);
-        users.Post();
+        AddCardHolderRow(DM->TalvexConnection, card, last, first, Location, group);
     }
 
     // "reader|node|date|hh:mm:ss|type|card|names|category|text" of every row, in order of storing.
@@ -160,16 +131,6 @@ protected:
             + users.FieldByName("USER_5").AsString().trimmed();
     }
 
-    QStringList Activity()
-    {
-        QStringList lines;
-        ads::TAdsTable log(DM->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            lines << log.FieldByName("ACTION").AsString().trimmed();
-        return lines;
-    }
-
     // The panel sends the message, the pump runs once; what it acknowledged.
     std::vector<Bytes> Deliver(const Bytes& message, comm::PortHandle line = 0)
     {
@@ -181,17 +142,14 @@ protected:
 
     QString NetMessages() const { return form.RawDataMemo->toPlainText(); }
 
-    TempFolder folder;
-    std::unique_ptr<TDM> dm;
     QTreeWidgetItem location;
     TProgramClockFields clock;
-    std::unique_ptr<TfrmTransDb> store;
     int beeps = 0;
 };
 
-const Bytes Entry = Record(9, 3, 8, 15, 0, 100);
-const Bytes Exit = Record(9, 3, 17, 2, 12, 100);
-const Bytes Unknown = Record(9, 3, 8, 16, 7, 555);
+const Bytes Entry = PanelRecord(9, 3, 8, 15, 0, 100);
+const Bytes Exit = PanelRecord(9, 3, 17, 2, 12, 100);
+const Bytes Unknown = PanelRecord(9, 3, 8, 16, 7, 555);
 
 } // namespace
 
@@ -199,7 +157,7 @@ TEST_F(TransIntakeTest, AReportIsStoredOnceAndAcknowledgedEachTime)
 {
     form.TransReportsExpected = true;
     form.PendingTransReports = 3;
-    const Bytes report = Report(5, { Entry, Unknown, Record(0, 3, 1, 1, 0, 1) }, false);
+    const Bytes report = Report(5, { Entry, Unknown, PanelRecord(0, 3, 1, 1, 0, 1) }, false);
     EXPECT_EQ(Deliver(report), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
     const QStringList stored {
         "Front Door|5|2026-03-09|08:15:00|0|100|Smith,Ann|0|Valid Entry",
@@ -215,7 +173,7 @@ TEST_F(TransIntakeTest, AReportIsStoredOnceAndAcknowledgedEachTime)
     // Another report with the same check word is stored.
     Bytes other;
     for (int card = 0; card < 0x10000; ++card) {
-        other = Report(5, { Exit, Record(9, 3, 17, 3, 7, card) }, false);
+        other = Report(5, { Exit, PanelRecord(9, 3, 17, 3, 7, card) }, false);
         if (CheckWord(other) == CheckWord(report))
             break;
     }
@@ -263,17 +221,17 @@ TEST_F(TransIntakeTest, RefusedAndAdjustedRecordsAreAcknowledgedAndLoggedRaw)
 {
     form.TransReportsExpected = true;
     form.PendingTransReports = 1;
-    const Bytes pcOwn = Record(9, 3, 8, 0, 70, 0);
-    const Bytes lateHour = Record(9, 3, 25, 7, 13, 100);
+    const Bytes pcOwn = PanelRecord(9, 3, 8, 0, 70, 0);
+    const Bytes lateHour = PanelRecord(9, 3, 25, 7, 13, 100);
     Deliver(Report(5, { pcOwn, lateHour }));
     EXPECT_EQ(Rows(), QStringList { "Front Door|5|2026-03-09|00:07:00|13|100|Smith,Ann|0|Valid Access" });
-    const QStringList log = Activity();
+    const QStringList log = LoggedActions(DM->TalvexConnection);
     EXPECT_TRUE(log.contains(LoadLangString(280) + "Front Door"));
     EXPECT_TRUE(log.contains(LoadLangString(4202) + "09 68 00 46 00 00"));
     EXPECT_TRUE(log.contains(LoadLangString(4202) + "09 79 07 0d 00 64"));
 
     // A live event that cannot be stored is acknowledged, so the reader does not send it forever.
-    EXPECT_EQ(Deliver(LiveEvent(5, 9, Record(30, 2, 1, 1, 0, 100))),
+    EXPECT_EQ(Deliver(LiveEvent(5, 9, PanelRecord(30, 2, 1, 1, 0, 100))),
         std::vector<Bytes> { AckBytes(5, MessageType::RealTimeTransaction) });
     EXPECT_EQ(Rows().size(), 1);
 }
@@ -300,10 +258,10 @@ TEST_F(TransIntakeTest, PanelsWithSeveralDoorsOrReaders)
     form.PendingTransReports = 2;
     Bytes secondDoor = Entry;
     secondDoor[0] |= 0x40;
-    Deliver(Report(21, { Entry, secondDoor, Record(9, 3, 9, 0, 75, 0) }));
+    Deliver(Report(21, { Entry, secondDoor, PanelRecord(9, 3, 9, 0, 75, 0) }));
     Deliver(Report(30,
-        { Record(9, 3, 8, 15, 0, 100, 3), Record(9, 3, 8, 15, 0, 100, 5), Record(9, 3, 8, 15, 0, 100, 20),
-            Record(9, 3, 9, 0, 32, 0x00E0, 0) },
+        { PanelRecord(9, 3, 8, 15, 0, 100, 3), PanelRecord(9, 3, 8, 15, 0, 100, 5),
+            PanelRecord(9, 3, 8, 15, 0, 100, 20), PanelRecord(9, 3, 9, 0, 32, 0x00E0, 0) },
         0x4445));
     QStringList readers;
     for (const QString& row : Rows())
@@ -348,11 +306,13 @@ TEST_F(TransIntakeTest, AReportSwitchesTheLiveTableOffOnlyWhileItIsStored)
     };
     const Case cases[] = {
         { "stored", [](Seam) { return Action::Continue; }, Report(5, { Entry, Exit }) },
-        { "refused only", [](Seam) { return Action::Continue; }, Report(5, { Record(9, 3, 8, 1, 70, 0) }) },
-        { "failed", [](Seam) -> Action { throw ads::EAdsDatabaseError(ads::AdsErrorKind::Engine, "disk full"); },
-            Report(5, { Record(9, 3, 9, 1, 0, 100) }) },
+        { "refused only", [](Seam) { return Action::Continue; },
+            Report(5, { PanelRecord(9, 3, 8, 1, 70, 0) }) },
+        { "failed",
+            [](Seam) -> Action { throw ads::EAdsDatabaseError(ads::AdsErrorKind::Engine, "disk full"); },
+            Report(5, { PanelRecord(9, 3, 9, 1, 0, 100) }) },
         { "ended", [](Seam seam) { return seam == Seam::BeforeCommit ? Action::EndHere : Action::Continue; },
-            Report(5, { Record(9, 3, 9, 2, 0, 100) }) },
+            Report(5, { PanelRecord(9, 3, 9, 2, 0, 100) }) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,7 +351,7 @@ TEST_F(TransIntakeTest, EndedAtACommitSeamThenRestarted)
     int rows = 0;
     for (const Case& c : cases) {
         ++sequence;
-        const Bytes record = Record(9, 3, 10, sequence, 0, 100);
+        const Bytes record = PanelRecord(9, 3, 10, sequence, 0, 100);
         store->CommitHook = [&](Seam seam) { return seam == c.seam ? c.action : Action::Continue; };
         EXPECT_EQ(!Deliver(LiveEvent(5, sequence, record)).empty(), c.acked);
         EXPECT_EQ(Rows().size(), rows + c.rowsAfterEnd);
@@ -456,7 +416,7 @@ TEST_F(TransIntakeTest, EveryRecordOfALongReportIsStored)
     form.PendingTransReports = 1;
     std::vector<Bytes> records;
     for (int i = 0; i < 63; ++i)
-        records.push_back(Record(1 + i % 28, 3, 6, i % 60, 13, 1000 + i));
+        records.push_back(PanelRecord(1 + i % 28, 3, 6, i % 60, 13, 1000 + i));
     EXPECT_EQ(
         Deliver(Report(5, records)), std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
     EXPECT_EQ(Rows().size(), 63);
@@ -570,10 +530,11 @@ TEST_F(MariaDbFeedTest, RowsReachTheServerAndTheIntakeOutlivesIt)
     server.Stop();
     const Bytes ack = AckBytes(5, MessageType::RealTimeTransaction);
     for (int sequence = 2; sequence <= 6; ++sequence)
-        EXPECT_EQ(Deliver(LiveEvent(5, sequence, Record(9, 3, 18, sequence, 0, 100))), std::vector<Bytes> { ack });
+        EXPECT_EQ(Deliver(LiveEvent(5, sequence, PanelRecord(9, 3, 18, sequence, 0, 100))),
+            std::vector<Bytes> { ack });
     form.TransReportsExpected = true;
     form.PendingTransReports = 1;
-    EXPECT_EQ(Deliver(Report(5, { Record(9, 3, 19, 0, 12, 100) })),
+    EXPECT_EQ(Deliver(Report(5, { PanelRecord(9, 3, 19, 0, 12, 100) })),
         std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
     EXPECT_EQ(Rows().size(), 3 + 5 + 1);
     EXPECT_FALSE(feed.Connected());
@@ -584,7 +545,7 @@ TEST_F(MariaDbFeedTest, RowsReachTheServerAndTheIntakeOutlivesIt)
     ASSERT_TRUE(server.Available()) << server.Reason().toStdString();
     store->OpenTransactionTables();
     ASSERT_TRUE(feed.Connected()) << feed.LastError().toStdString();
-    Deliver(LiveEvent(5, 7, Record(9, 3, 20, 0, 0, 100)));
+    Deliver(LiveEvent(5, 7, PanelRecord(9, 3, 20, 0, 0, 100)));
     const QStringList rows = FeedRows();
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows.last(), "Main\tFront Door\t2026-03-09 20:00:42\t0\tValid Entry\t0\t100\tSmith\tAnn\tStaff");

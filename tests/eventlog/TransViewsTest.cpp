@@ -3,17 +3,14 @@
 // the archive commands (with the hold of live events on the engine's links).
 #include "eventlog/TransArchiveDialogs.h"
 #include "eventlog/TransArchives.h"
-#include "eventlog/TransDb.h"
 #include "mainwin/TransactionRowStyle.h"
 #include "widgets/DataSetGrid.h"
 #include "widgets/DataSetGridModel.h"
 #include "widgets/Navigator.h"
 
-#include "mainwin/PumpFixture.h"
+#include "TransStoreFixture.h"
 
 #include "data/DataModule.h"
-#include "support/TempFolder.h"
-#include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Schema.h"
@@ -51,12 +48,10 @@ void Key(QWidget* widget, int key)
     QApplication::sendEvent(widget, &press);
 }
 
-class TransViewsTest : public PumpFixture {
+class TransViewsTest : public TransStoreFixture {
 protected:
     TransViewsTest()
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
         form.TransPriv = PrivFull;
         form.SelectedLocation = "Transactions";
         form.ShowWarningsReminders = true;
@@ -76,7 +71,6 @@ protected:
     {
         form.DetachTransactionGrids();
         store.reset();
-        DM = nullptr;
     }
 
     void AddRow(const QString& location, const QString& group, int card, int category, const QDate& date,
@@ -141,9 +135,6 @@ protected:
         return holds;
     }
 
-    TempFolder folder;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TfrmTransDb> store;
     ads::TAdsConnection other;
     vcl::MessageBoxRecorder boxes;
 };

@@ -3,6 +3,8 @@
 #include "eventlog/TransactionForm.h"
 
 #include "eventlog/TransactionRecords.h"
+
+#include "PanelRecord.h"
 #include "mainwin/MainForm.h"
 #include "support/QtPrinters.h"
 #include "texts/LangStrings.h"
@@ -19,15 +21,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Record(int day, int month, int hour, int minute, int type, int card, int reader = 0)
-{
-    return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
-        static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
-        static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
-        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
-        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
-}
 
 Bytes LiveEvent(int node, const Bytes& record)
 {
@@ -78,11 +71,11 @@ TEST_F(TransactionFormTest, LiveEventsOfTheViewedNodeAsColouredLines)
 {
     window.SetSource(1, 0, 5);
     window.FormShow();
-    window.AddRealTimeEvent(LiveEvent(5, Record(19, 1, 9, 5, 0, 42)).data());
-    window.AddRealTimeEvent(LiveEvent(6, Record(19, 1, 9, 6, 0, 43)).data()); // another node
-    window.AddRealTimeEvent(LiveEvent(5, Record(31, 12, 23, 59, 17, 7)).data());
-    window.AddRealTimeEvent(LiveEvent(5, Record(19, 1, 24, 0, 0, 1)).data()); // hour 24: not shown
-    window.AddRealTimeEvent(LiveEvent(5, Record(19, 1, 8, 0, 32, 0xE0)).data());
+    window.AddRealTimeEvent(LiveEvent(5, PanelRecord(19, 1, 9, 5, 0, 42)).data());
+    window.AddRealTimeEvent(LiveEvent(6, PanelRecord(19, 1, 9, 6, 0, 43)).data()); // another node
+    window.AddRealTimeEvent(LiveEvent(5, PanelRecord(31, 12, 23, 59, 17, 7)).data());
+    window.AddRealTimeEvent(LiveEvent(5, PanelRecord(19, 1, 24, 0, 0, 1)).data()); // hour 24: not shown
+    window.AddRealTimeEvent(LiveEvent(5, PanelRecord(19, 1, 8, 0, 32, 0xE0)).data());
     const std::vector<std::pair<QString, QColor>> expected {
         { "01/19/26  9:05  00042  " + LoadLangString(1000), Qt::green },
         // December seen in January is last year's; remote events name the remote reader.
@@ -104,7 +97,7 @@ TEST_F(TransactionFormTest, ViewAllShowsEveryRecordCollectedOnceTheLastReportIsI
     for (int r = 0; r < reports; ++r) {
         std::vector<Bytes> records;
         for (int i = 0; i < 20; ++i)
-            records.push_back(Record(1 + i, 1, 7, r % 60, 13, r * 20 + i));
+            records.push_back(PanelRecord(1 + i, 1, 7, r % 60, 13, r * 20 + i));
         window.AddTransactionReport(Report(5, records, r == reports - 1).data());
         // A report of another node is not collected.
         if (r == 3)
@@ -113,7 +106,7 @@ TEST_F(TransactionFormTest, ViewAllShowsEveryRecordCollectedOnceTheLastReportIsI
     EXPECT_TRUE(window.ReportsDone);
     EXPECT_EQ(window.RecordBuffer.size(), 12000u * 6);
     // Reports after the last one are ignored.
-    window.AddTransactionReport(Report(5, { Record(1, 1, 1, 1, 0, 1) }, true).data());
+    window.AddTransactionReport(Report(5, { PanelRecord(1, 1, 1, 1, 0, 1) }, true).data());
     window.ClockTimerTimer();
     EXPECT_EQ(window.LineCount(), 12000);
     EXPECT_EQ(window.TotalPanel->text(), "Total: 12000");
@@ -128,9 +121,10 @@ TEST_F(TransactionFormTest, AMultiDoorPanelWithoutItsDoorShowsOnlyThePanelWideEv
     window.PanelKind = 3;
     window.SetSource(1, 1, 5);
     window.FormShow();
-    window.AddTransactionReport(
-        Report(5, { Record(2, 1, 7, 0, 0, 1), Record(2, 1, 7, 1, 32, 0), Record(2, 1, 7, 2, 65, 0) }, true)
-            .data());
+    window.AddTransactionReport(Report(5,
+        { PanelRecord(2, 1, 7, 0, 0, 1), PanelRecord(2, 1, 7, 1, 32, 0), PanelRecord(2, 1, 7, 2, 65, 0) },
+        true)
+                                    .data());
     window.ClockTimerTimer();
     EXPECT_EQ(window.LineCount(), 2);
 }

@@ -1,22 +1,14 @@
 // The panels' event records and report and event layouts, decoded without a database.
 #include "eventlog/TransactionRecords.h"
 
+#include "PanelRecord.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace eventlog;
 
 namespace {
-
-// A record from its parts, as a panel packs it.
-std::vector<std::uint8_t> Record(int day, int month, int hour, int minute, int type, int card, int reader = 0)
-{
-    return { static_cast<std::uint8_t>((day & 0x1F) | ((month >> 3) & 1) << 5 | (reader & 3) << 6),
-        static_cast<std::uint8_t>((hour & 0x1F) | (month & 7) << 5),
-        static_cast<std::uint8_t>((minute & 0x3F) | ((reader >> 2) & 3) << 6),
-        static_cast<std::uint8_t>((type & 0x7F) | ((reader >> 4) & 1) << 7),
-        static_cast<std::uint8_t>(card >> 8), static_cast<std::uint8_t>(card & 0xFF) };
-}
 
 struct StampCase {
     const char* name;
@@ -27,28 +19,30 @@ struct StampCase {
 };
 
 const StampCase StampCases[] = {
-    { "CurrentMonthKeepsTheYearEvenForALaterDay", Record(28, 3, 9, 5, 0, 7), 2025, 3, RecordVerdict::Accepted,
-        2025, 3, 28, 9, 5 },
-    { "DecemberReadInJanuaryIsLastYear", Record(31, 12, 23, 59, 12, 7), 2026, 1, RecordVerdict::Accepted,
+    { "CurrentMonthKeepsTheYearEvenForALaterDay", PanelRecord(28, 3, 9, 5, 0, 7), 2025, 3,
+        RecordVerdict::Accepted, 2025, 3, 28, 9, 5 },
+    { "DecemberReadInJanuaryIsLastYear", PanelRecord(31, 12, 23, 59, 12, 7), 2026, 1, RecordVerdict::Accepted,
         2025, 12, 31, 23, 59 },
-    { "MonthAboveTwelveTakesTheClockMonth", Record(4, 14, 8, 0, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026,
-        5, 4, 8, 0 },
-    { "HourAboveTwentyThreeBecomesZero", Record(4, 5, 27, 10, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026,
-        5, 4, 0, 10 },
-    { "MinuteAboveFiftyNineBecomesZero", Record(4, 5, 7, 62, 0, 7), 2026, 5, RecordVerdict::Adjusted, 2026, 5,
-        4, 7, 0 },
-    { "AugustJustAfterMidnightIsARealRecord", Record(9, 8, 0, 30, 0, 7), 2026, 8, RecordVerdict::Accepted,
-        2026, 8, 9, 0, 30 },
-    { "MonthZeroIsNoDate", Record(9, 0, 1, 1, 0, 7), 2026, 8, RecordVerdict::RefusedDate, 0, 0, 0, 0, 0 },
-    { "ThirtiethOfFebruaryIsNoDate", Record(30, 2, 1, 1, 0, 7), 2026, 3, RecordVerdict::RefusedDate, 0, 0, 0,
-        0, 0 },
-    { "LeapDayOfALeapYear", Record(29, 2, 1, 1, 0, 7), 2024, 3, RecordVerdict::Accepted, 2024, 2, 29, 1, 1 },
-    { "CommunicationsLostIsThePcsOwn", Record(1, 1, 1, 1, 70, 0), 2026, 1, RecordVerdict::RefusedType, 0, 0,
-        0, 0, 0 },
-    { "CommunicationsRestoredIsThePcsOwn", Record(1, 1, 1, 1, 71, 0), 2026, 1, RecordVerdict::RefusedType, 0,
+    { "MonthAboveTwelveTakesTheClockMonth", PanelRecord(4, 14, 8, 0, 0, 7), 2026, 5, RecordVerdict::Adjusted,
+        2026, 5, 4, 8, 0 },
+    { "HourAboveTwentyThreeBecomesZero", PanelRecord(4, 5, 27, 10, 0, 7), 2026, 5, RecordVerdict::Adjusted,
+        2026, 5, 4, 0, 10 },
+    { "MinuteAboveFiftyNineBecomesZero", PanelRecord(4, 5, 7, 62, 0, 7), 2026, 5, RecordVerdict::Adjusted,
+        2026, 5, 4, 7, 0 },
+    { "AugustJustAfterMidnightIsARealRecord", PanelRecord(9, 8, 0, 30, 0, 7), 2026, 8,
+        RecordVerdict::Accepted, 2026, 8, 9, 0, 30 },
+    { "MonthZeroIsNoDate", PanelRecord(9, 0, 1, 1, 0, 7), 2026, 8, RecordVerdict::RefusedDate, 0, 0, 0, 0,
+        0 },
+    { "ThirtiethOfFebruaryIsNoDate", PanelRecord(30, 2, 1, 1, 0, 7), 2026, 3, RecordVerdict::RefusedDate, 0,
         0, 0, 0, 0 },
-    { "NoSuchType", Record(1, 1, 1, 1, 88, 0), 2026, 1, RecordVerdict::RefusedType, 0, 0, 0, 0, 0 },
-    { "LastType", Record(1, 1, 1, 1, 87, 0), 2026, 1, RecordVerdict::Accepted, 2026, 1, 1, 1, 1 },
+    { "LeapDayOfALeapYear", PanelRecord(29, 2, 1, 1, 0, 7), 2024, 3, RecordVerdict::Accepted, 2024, 2, 29, 1,
+        1 },
+    { "CommunicationsLostIsThePcsOwn", PanelRecord(1, 1, 1, 1, 70, 0), 2026, 1, RecordVerdict::RefusedType, 0,
+        0, 0, 0, 0 },
+    { "CommunicationsRestoredIsThePcsOwn", PanelRecord(1, 1, 1, 1, 71, 0), 2026, 1,
+        RecordVerdict::RefusedType, 0, 0, 0, 0, 0 },
+    { "NoSuchType", PanelRecord(1, 1, 1, 1, 88, 0), 2026, 1, RecordVerdict::RefusedType, 0, 0, 0, 0, 0 },
+    { "LastType", PanelRecord(1, 1, 1, 1, 87, 0), 2026, 1, RecordVerdict::Accepted, 2026, 1, 1, 1, 1 },
 };
 
 class StampTest : public ::testing::TestWithParam<StampCase> { };
@@ -71,15 +65,15 @@ INSTANTIATE_TEST_SUITE_P(Records, StampTest, ::testing::ValuesIn(StampCases),
 
 TEST(TransactionRecordsTest, FieldsReaderBitsAndEmptyRecords)
 {
-    const auto r = Record(17, 11, 13, 45, 61, 0xBEEF, 27);
+    const auto r = PanelRecord(17, 11, 13, 45, 61, 0xBEEF, 27);
     const TransactionRecord d = DecodeTransactionRecord(r.data());
     EXPECT_EQ(std::vector<int>({ d.day, d.month, d.hour, d.minute, d.type, d.card, d.readerNumber }),
         std::vector<int>({ 17, 11, 13, 45, 61, 0xBEEF, 27 }));
     EXPECT_TRUE(d.secondDoor);
-    EXPECT_FALSE(DecodeTransactionRecord(Record(17, 11, 13, 45, 0, 1, 0).data()).secondDoor);
+    EXPECT_FALSE(DecodeTransactionRecord(PanelRecord(17, 11, 13, 45, 0, 1, 0).data()).secondDoor);
     // Only the day makes a record empty.
-    EXPECT_TRUE(IsEmptyRecord(Record(0, 5, 5, 5, 0, 1).data()));
-    EXPECT_FALSE(IsEmptyRecord(Record(3, 8, 0, 0, 0, 1).data()));
+    EXPECT_TRUE(IsEmptyRecord(PanelRecord(0, 5, 5, 5, 0, 1).data()));
+    EXPECT_FALSE(IsEmptyRecord(PanelRecord(3, 8, 0, 0, 0, 1).data()));
 }
 
 TEST(TransactionRecordsTest, CategoriesAndWhatTheTypesCarry)

@@ -20,6 +20,7 @@
 #include "sim/MessageDecoder.h"
 #include "sim/ReaderDoorState.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/RealTimeUntil.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/Clock.h"
@@ -92,17 +93,6 @@ protected:
         explorer.reset();
         form.reset();
         DM = nullptr;
-    }
-
-    static bool RealTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            vcl::ProcessMessages();
-        }
-        return true;
     }
 
     // Bytes the engine has taken in since the set-up (its receive ring's write index, followed round).

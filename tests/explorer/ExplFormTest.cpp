@@ -8,7 +8,7 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/TQVProtocolForm.h"
-#include "data/Conversions.h"
+#include "data/LocationRows.h"
 #include "data/DataModule.h"
 #include "widgets/JobDialog.h"
 #include "texts/LangStrings.h"
@@ -78,14 +78,6 @@ private:
     QTimer scheduler_;
 };
 
-QString Scrambled(const QString& text)
-{
-    QByteArray buffer = text.toLatin1();
-    buffer.append('\0');
-    ScramblePassword(buffer.data(), static_cast<int>(text.size()));
-    return QString::fromLatin1(buffer.constData());
-}
-
 // One program instance: data module, main window, job dialog, explorer and engine, with its own site
 // tree, holding the program's globals while it is current.
 struct Workstation {
@@ -139,13 +131,8 @@ protected:
         bus.SetPassword(Password);
         a = std::make_unique<Workstation>(folder.path(), "WS-A");
         Use(*a);
-        AppendRow(a->dm->TalvexConnection, "LOCATIONS.DBF",
-            { { "LOCATION", Location }, { "PASSWORD", Scrambled(Password) }, { "SENDCOK", "" },
-                { "AUTO_LOGIN", false } });
-        for (const char* fixed : { "IN Readers", "OUT Readers" })
-            AppendRow(a->dm->TalvexConnection, "GROUPS.DBF",
-                { { "GROUP_ID", fixed }, { "LOCATION", Location },
-                    { "GRP_NODE", fixed[0] == 'I' ? 224 : 225 } });
+        AppendLocationWithFixedGroups(
+            a->dm->TalvexConnection, Location, Password, { { "SENDCOK", "" }, { "AUTO_LOGIN", false } });
     }
     ~ExplFormTest() override
     {

@@ -3,6 +3,7 @@
 // message pump routing their answers, every wait on the test clock.
 #include "DoorLineFixture.h"
 #include "support/SettleLines.h"
+#include "support/SqliteRows.h"
 #include "SiteIntegrity.h"
 
 #include "comm/Crc16.h"
@@ -12,9 +13,7 @@
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Schema.h"
-#include "platform/ads/SqliteBackend.h"
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -98,23 +97,7 @@ protected:
         return m;
     }
 
-    QList<QStringList> Rows(const QString& sql)
-    {
-        QList<QStringList> rows;
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(ads::SqliteHandle(dm->TalvexConnection), sql.toUtf8().constData(), -1, &stmt, nullptr);
-        EXPECT_NE(stmt, nullptr) << sql.toStdString();
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                row << (value ? QString::fromUtf8(value) : QString("NULL"));
-            }
-            rows << row;
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
+    QList<QStringList> Rows(const QString& sql) { return SqliteRows(dm->TalvexConnection, sql); }
     QStringList Column(const QString& sql)
     {
         QStringList out;

@@ -9,6 +9,7 @@
 #include "services/TransactionReplyServices.h"
 #include "sim/MessageDecoder.h"
 #include "sim/ReaderLogins.h"
+#include "support/ActivityLog.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/Table.h"
@@ -109,15 +110,6 @@ protected:
     void Settle() override
     {
         EXPECT_TRUE(SettleLines({ &north.link, &south.link })) << "the lines did not settle";
-    }
-    QStringList ActivityLines()
-    {
-        QStringList lines;
-        ads::TAdsTable log(dm->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            lines << log.FieldByName("ACTION").AsString().trimmed();
-        return lines;
     }
     bool LoginRunning() { return explorer->tmrLoginRdrs->Enabled(); }
 
@@ -226,7 +218,7 @@ TEST_F(ReaderLoginTest, TheLoginJobLogsInEveryReaderOfBothLinksAndAsksAgainForTh
     EXPECT_TRUE(log.contains("Downloaded 17 transations"));
     EXPECT_TRUE(log.contains("Logging onto N2, please wait..."));
     EXPECT_EQ(log.last(), "Job complete");
-    EXPECT_FALSE(ActivityLines().contains("Reader login completed: Main"));
+    EXPECT_FALSE(LoggedActions(dm->TalvexConnection).contains("Reader login completed: Main"));
 
     // The reader is back; Login runs again, asks only it and ends with the log line.
     north.readers.SetSilent(2, false);
@@ -237,7 +229,7 @@ TEST_F(ReaderLoginTest, TheLoginJobLogsInEveryReaderOfBothLinksAndAsksAgainForTh
     EXPECT_EQ(north.readers.LoginRequests(1), 1);
     EXPECT_EQ(Marks("N2"), "1 1");
     EXPECT_TRUE(boxes.Texts().isEmpty());
-    EXPECT_TRUE(ActivityLines().contains("Reader login completed: Main"));
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).contains("Reader login completed: Main"));
     EXPECT_TRUE(log.contains("Downloaded 3 transations"));
 }
 
@@ -321,7 +313,7 @@ TEST_F(ReaderLoginTest, LogoutOfTheLocationOrOfOneGroupReleasesItsLinksAndClears
     EXPECT_FALSE(NodeLoggedIn.Get(2, 1));
     EXPECT_TRUE(NodeLoggedIn.Get(1, 1));
     EXPECT_TRUE(form->LocationLoggedIn);
-    EXPECT_EQ(ActivityLines().count("Reader logout completed: Main"), 1);
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).count("Reader logout completed: Main"), 1);
 
     explorer->btnLogoutClick();
     ASSERT_TRUE(RunUntil([&] { return north.bus.ReceivedCount() >= 5 && south.bus.ReceivedCount() >= 10; }, 2000));
@@ -334,9 +326,9 @@ TEST_F(ReaderLoginTest, LogoutOfTheLocationOrOfOneGroupReleasesItsLinksAndClears
 
     // A group logout with nothing connected sends nothing and logs nothing.
     ConnectedLocationNode = nullptr;
-    const int logged = ActivityLines().size();
+    const int logged = LoggedActions(dm->TalvexConnection).size();
     explorer->LogoutReaders(Site, false, false, "North");
-    EXPECT_EQ(ActivityLines().size(), logged);
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), logged);
 }
 
 TEST_F(ReaderLoginTest, LoginAndLogoutAreRefusedToViewOnlyOperators)

@@ -18,6 +18,7 @@
 #include "sim/PanelBus.h"
 #include "sim/ReaderNames.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/RealTimeUntil.h"
 #include "support/RecordingNeighbours.h"
 #include "support/TempFolder.h"
 #include "support/OpenDataModule.h"
@@ -40,17 +41,6 @@ namespace {
 constexpr char Password[] = "Secret1";
 constexpr char Site[] = "O'Brien";
 
-bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
-
 class ReaderRenameLineTest : public ::testing::Test {
 protected:
     ReaderRenameLineTest()
@@ -71,7 +61,7 @@ protected:
 
         handle = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(line.Port()), 1, 1);
         EXPECT_NE(handle, comm::OpenFailed);
-        EXPECT_TRUE(PumpEventsUntil([&] { return engine.getTcpConnectState(handle); }));
+        EXPECT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
         EXPECT_TRUE(line.WaitForConnected(10s));
         form->ConnectionSlots[0].PortHandle = handle;
         form->ConnectionSlots[0].GroupName = "Line";
@@ -81,7 +71,7 @@ protected:
         location.setText(0, Site);
         ConnectedLocationNode = &location;
 
-        EXPECT_TRUE(PumpEventsUntil([&] { return !host.RandWaitTimerEnabled(); }));
+        EXPECT_TRUE(RealTimeUntil([&] { return !host.RandWaitTimerEnabled(); }));
         // From here every timer and the engine's line-idle counting run on the test clock; whatever is
         // on the wire lands before virtual time moves on.
         clock = std::make_unique<vcl::TestClock>();

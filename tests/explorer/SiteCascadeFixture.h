@@ -7,15 +7,14 @@
 #include "SiteIntegrity.h"
 
 #include "support/RecordingNeighbours.h"
+#include "support/SqliteRows.h"
 
-#include "platform/ads/SqliteBackend.h"
 #include "platform/ads/TableNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QSet>
-#include <sqlite3.h>
 
 class SiteCascadeFixture : public SiteFixture {
 protected:
@@ -112,24 +111,7 @@ protected:
 
     // ---- Reading the database as it is ----
 
-    QList<QStringList> Query(const QString& sql)
-    {
-        QList<QStringList> rows;
-        sqlite3_stmt* stmt = nullptr;
-        const QByteArray text = sql.toUtf8();
-        EXPECT_EQ(sqlite3_prepare_v2(ads::SqliteHandle(dm->TalvexConnection), text.constData(), -1, &stmt, nullptr), SQLITE_OK)
-            << sql.toStdString() << sqlite3_errmsg(ads::SqliteHandle(dm->TalvexConnection));
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                row << (value ? QString::fromUtf8(value) : QString("NULL"));
-            }
-            rows << row;
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
+    QList<QStringList> Query(const QString& sql) { return SqliteRows(dm->TalvexConnection, sql); }
     int Count(const QString& sql) { return Query(sql).value(0).value(0).toInt(); }
 
     // Every table's rows (without the record number), and the photo folder's files; the activity log,

@@ -16,6 +16,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
+#include "support/ActivityLog.h"
 #include "support/RecordingNeighbours.h"
 
 #include <QCheckBox>
@@ -114,16 +115,6 @@ protected:
         return numbers;
     }
 
-    QStringList LogLines()
-    {
-        QStringList lines;
-        ads::TAdsTable log(dm->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            lines << log.FieldByName("ACTION").AsString().trimmed();
-        return lines;
-    }
-
     QToolButton* SendButton() const { return form->RzToolbar1->findChild<QToolButton*>("btnSendHolidays"); }
     QString Caption(int count) const
     {
@@ -191,7 +182,7 @@ TEST_F(HolidaysPage, InsertsAreNumberedLoggedAfterOkAndAThirtyThirdIsRefusedWith
     Insert(QDate()); // cancelled: no row, no log line
     Insert(QDate(2026, 7, 4));
     EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2 }));
-    EXPECT_EQ(LogLines().count(LoadLangString(4236).trimmed() + " Main"), 2);
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).count(LoadLangString(4236).trimmed() + " Main"), 2);
     EXPECT_EQ(form->RzLabelListViewCap->text(), Caption(2));
     EXPECT_TRUE(holidays->Modified);
     EXPECT_EQ(form->DBGridHol->rowCount(), 2);
@@ -202,12 +193,12 @@ TEST_F(HolidaysPage, InsertsAreNumberedLoggedAfterOkAndAThirtyThirdIsRefusedWith
     AddRows("Other", 31);
     form->ShowHolidaysPage();
     const int before = dialogs;
-    const int logged = LogLines().size();
+    const int logged = LoggedActions(dm->TalvexConnection).size();
     Insert(QDate(2026, 8, 1));
     EXPECT_EQ(boxes.Texts(),
         QStringList { "You have reached the maximum of 32 holidays allowed.\nNo more can be added" });
     EXPECT_EQ(dialogs, before);
-    EXPECT_EQ(LogLines().size(), logged);
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), logged);
     EXPECT_EQ(holidays->apllHolidays.RecordCount(), 32);
     EXPECT_EQ(holidays->apllHolidays.State(), ads::TAdsDataSetState::Browse);
 
@@ -234,7 +225,7 @@ TEST_F(HolidaysPage, DeletingTheSecondOfFiveRenumbersWithoutAGap)
     holidays->apllHolidays.Next();
     EXPECT_EQ(holidays->apllHolidays.FieldByName("DATE").AsDate(), QDate(2026, 1, 4))
         << "the third row moved up";
-    EXPECT_TRUE(LogLines().contains(LoadLangString(4491).trimmed() + " Main"));
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4491).trimmed() + " Main"));
     EXPECT_EQ(form->RzLabelListViewCap->text(), Caption(4));
     EXPECT_TRUE(holidays->Modified);
 
@@ -263,7 +254,7 @@ TEST_F(HolidaysPage, WhileAnotherWorkstationHoldsTheTableADeleteRenumbersTheRows
     form->RzDBHolidayNavClick(TNavigator::nbDelete);
     EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2 }));
     EXPECT_EQ(holidays->apllHolidays.RecordCount(), 2);
-    EXPECT_TRUE(LogLines().contains(LoadLangString(4491).trimmed() + " Main"));
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4491).trimmed() + " Main"));
     elsewhere.Close();
     dm->AdsConnectProc.Disconnect();
 }

@@ -14,6 +14,7 @@
 #include "platform/vcl/Timer.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingNeighbours.h"
+#include "support/StringFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,23 +39,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The texts of one language file, read straight from the source tree.
-QHash<int, QString> StringFile(const QString& language)
-{
-    QHash<int, QString> texts;
-    QFile file(QString(TALVEX_SOURCE_DIR) + "/resources/strings/" + language + ".txt");
-    if (!file.open(QIODevice::ReadOnly))
-        return texts;
-    for (QByteArray line : file.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const int tab = line.indexOf('\t');
-        if (tab > 0)
-            texts[line.left(tab).toInt()] = QString::fromUtf8(line.mid(tab + 1));
-    }
-    return texts;
-}
 
 void WriteLanguageFile(const QByteArray& value)
 {

@@ -7,6 +7,7 @@
 #include "comm/MessageTypes.h"
 #include "comm/QtEngineHost.h"
 #include "data/DataModule.h"
+#include "data/DownloadSites.h"
 #include "texts/LangStrings.h"
 #include "services/SiteTreeNodes.h"
 #include "platform/ads/Table.h"
@@ -14,6 +15,7 @@
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
 #include "sim/TcpPanelSimulator.h"
+#include "support/RealTimeUntil.h"
 #include "support/SettleLines.h"
 #include "support/TempFolder.h"
 #include "support/OpenDataModule.h"
@@ -29,18 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr char Password[] = "Secret1";
-
-// Handles the pending events in real time until done() holds (bounded), without moving the test clock.
-bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        vcl::ProcessMessages();
-    }
-    return true;
-}
 
 // A message as the simulator receives it: CRC included, preamble stripped.
 Bytes OnWire(Bytes message)
@@ -76,7 +66,7 @@ protected:
         location.setText(0, "Main");
         ConnectedLocationNode = &location;
 
-        EXPECT_TRUE(PumpEventsUntil([&] { return !host.RandWaitTimerEnabled(); }));
+        EXPECT_TRUE(RealTimeUntil([&] { return !host.RandWaitTimerEnabled(); }));
         // From here every timer and the engine's line-idle counting run on the test clock.
         clock = std::make_unique<vcl::TestClock>();
         engine.TimingThread().SetTimeSource([] {
@@ -101,15 +91,9 @@ protected:
 
     void AddReader(int node, comm::PortHandle handle, const QString& serial)
     {
-        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString(QString("Reader %1").arg(node));
-        readers.FieldByName("NODE_ID").SetInteger(node);
-        readers.FieldByName("LOCATION").SetString("Main");
-        readers.FieldByName("COM_HANDEL").SetInteger(handle);
-        readers.FieldByName("SERIAL_NUM").SetString(serial);
-        readers.Post();
+        downloadsites::AddRow(dm->TalvexConnection, "READERS.DBF",
+            { { "READER_ID", QString("Reader %1").arg(node) }, { "NODE_ID", node }, { "LOCATION", "Main" },
+                { "COM_HANDEL", handle }, { "SERIAL_NUM", serial } });
     }
 
     // Opens a channel to the converter, waits (bounded, real time) until it is connected, and puts it
@@ -119,7 +103,7 @@ protected:
         const comm::PortHandle handle
             = engine.SetupTALVEXComOpen(Password, 0, 0, "127.0.0.1", std::to_string(converter.Port()), 1, 1);
         EXPECT_NE(handle, comm::OpenFailed);
-        EXPECT_TRUE(PumpEventsUntil([&] { return engine.getTcpConnectState(handle); }));
+        EXPECT_TRUE(RealTimeUntil([&] { return engine.getTcpConnectState(handle); }));
         EXPECT_TRUE(converter.WaitForConnected(10s));
         form.ConnectionSlots[slot].PortHandle = handle;
         form.ConnectionSlots[slot].GroupName = group;
@@ -286,7 +270,7 @@ TEST_F(PumpIntegration, ADroppedConverterIsTakenDownAndReconnectedOnSchedule)
     };
     auto dropAndFindClosed = [&] {
         north.DropConnection();
-        ASSERT_TRUE(PumpEventsUntil([&] { return !engine.GetComPortState(northHandle); }));
+        ASSERT_TRUE(RealTimeUntil([&] { return !engine.GetComPortState(northHandle); }));
         // The next pump tick finds it; tmrDisconnect takes it down 50 ms later.
         std::int64_t found = -1;
         for (int step = 0; step < 40 && !n.explorerReplies.calls.contains("CloseConnectionGroup Main");

@@ -14,6 +14,7 @@
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
+#include "support/ActivityLog.h"
 #include "support/RecordingNeighbours.h"
 
 #include <QAction>
@@ -93,16 +94,6 @@ protected:
         return out;
     }
 
-    QStringList LogLines()
-    {
-        QStringList lines;
-        ads::TAdsTable log(dm->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            lines << log.FieldByName("ACTION").AsString().trimmed();
-        return lines;
-    }
-
     // The grid's row of a card of the listed location.
     int RowOf(int card)
     {
@@ -160,7 +151,7 @@ TEST_F(UsersPage, VoidOfSeveralChangesOnlyRowsNotVoidAndSummarisesOnlyThisRunsCh
     EXPECT_EQ(Holders("Other"), (QStringList { "5:Staff", "7:Staff", "300:Staff" }));
     EXPECT_EQ(scope.cloud.calls, (QStringList { "CloudUpdateUserAccessGroup 5 Void Users Main",
                                      "CloudUpdateUserAccessGroup 100 Void Users Main" }));
-    EXPECT_EQ(LogLines(), QStringList { T(4438) + "Main" });
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection), QStringList { T(4438) + "Main" });
     EXPECT_EQ(form->ReminderText, T(185));
     EXPECT_TRUE(engine->UsersChanged);
 
@@ -171,7 +162,7 @@ TEST_F(UsersPage, VoidOfSeveralChangesOnlyRowsNotVoidAndSummarisesOnlyThisRunsCh
     boxes.Answer(vcl::mrOk);
     form->btnVoidClick();
     EXPECT_EQ(boxes.Texts().last(), T(4551));
-    EXPECT_EQ(LogLines().size(), 1);
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 1);
     EXPECT_TRUE(form->ReminderText.isEmpty());
     EXPECT_TRUE(scope.cloud.calls.isEmpty());
 
@@ -181,11 +172,11 @@ TEST_F(UsersPage, VoidOfSeveralChangesOnlyRowsNotVoidAndSummarisesOnlyThisRunsCh
     boxes.Answer(vcl::mrYes);
     form->btnVoidClick();
     EXPECT_EQ(Holders("Main")[1], "7:Void Users");
-    EXPECT_EQ(LogLines().last(), T(4217) + "7" + T(4147) + "Main");
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).last(), T(4217) + "7" + T(4147) + "Main");
     EXPECT_EQ(scope.cloud.calls, QStringList { "CloudUpdateUserAccessGroup 7 Void Users Main" });
     boxes.Answer(vcl::mrNo);
     form->btnVoidClick();
-    EXPECT_EQ(LogLines().size(), 2) << "No leaves the holder alone";
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 2) << "No leaves the holder alone";
 }
 
 TEST_F(UsersPage, ModifyOfOneHolderWritesTheDetailedLineThenTheSummary)
@@ -202,8 +193,9 @@ TEST_F(UsersPage, ModifyOfOneHolderWritesTheDetailedLineThenTheSummary)
     form->SelectedUsers3Click();
     EXPECT_EQ(offered, T(4442) + "|Staff");
     EXPECT_EQ(Holders("Main")[3], "100:Guests");
-    EXPECT_EQ(LogLines(),
-        (QStringList { T(4443) + "Main' " + T(365) + " " + T(388) + ": 100 " + T(366) + " Guests", T(4443) + "Main" }));
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection),
+        (QStringList {
+            T(4443) + "Main' " + T(365) + " " + T(388) + ": 100 " + T(366) + " Guests", T(4443) + "Main" }));
     EXPECT_EQ(scope.cloud.calls, QStringList { "CloudUpdateUserAccessGroup 100 Guests Main" });
 }
 
@@ -249,11 +241,11 @@ TEST_F(UsersPage, EveryDeletePathRemovesExactlyTheDeletedCardsFromTheCloud)
         EXPECT_EQ(Holders("Main"), expected);
         EXPECT_EQ(scope.cloud.calls, c.cloud);
         logLines += c.logged;
-        EXPECT_EQ(LogLines().size(), logLines);
+        EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), logLines);
     }
     EXPECT_EQ(Holders("Other").size(), 3);
     EXPECT_EQ(grid->model()->rowCount(), 1);
-    EXPECT_EQ(LogLines().last(), T(4437) + "Main");
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).last(), T(4437) + "Main");
     EXPECT_TRUE(engine->UsersPackPending());
 
     // A question answered No deletes nothing anywhere.
@@ -305,7 +297,7 @@ TEST_F(UsersPage, CommandsRefusedByTheRightsChangeNothingWhenCalledDirectly)
     EXPECT_EQ(Holders("Main"), before);
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(boxes.Shown().empty());
-    EXPECT_TRUE(LogLines().isEmpty());
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).isEmpty());
     EXPECT_TRUE(scope.cloud.calls.isEmpty());
 }
 
@@ -323,13 +315,13 @@ TEST_F(UsersPage, AddAndEditThroughTheUserDialogLogOnlyWhatTheDialogSaved)
         return true;
     };
     form->RzDBUsersGridKeyDown(Qt::Key_Insert, Qt::NoModifier);
-    EXPECT_EQ(LogLines(), QStringList { T(4260) + " '77'" + T(4549) + "'Main'" });
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection), QStringList { T(4260) + " '77'" + T(4549) + "'Main'" });
     EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), "77");
     EXPECT_TRUE(form->RzLabelListViewCap->text().endsWith(", 6 " + T(308)));
 
     GoTo(100);
     form->RzDBUsersGridDblClick();
-    EXPECT_EQ(LogLines().size(), 1) << "a cancelled edit is no edit";
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 1) << "a cancelled edit is no edit";
     EXPECT_EQ(dm->AplCrdUsr.FieldByName("USERNUM").AsInteger(), 100);
 }
 

@@ -54,7 +54,7 @@ TEST_F(ActivityLogFormTest, EraseAllLeavesOnlyItsOwnLine)
     form.show();
     form.Button2->click();
     const QStringList expected { "Activity log erased by " + dm->TalvexConnection.Username() };
-    EXPECT_EQ(LoggedActions(), expected);
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection), expected);
     EXPECT_EQ(GridActions(form), expected);
     EXPECT_FALSE(dm->adsTblActivity.Exclusive());
     EXPECT_TRUE(dm->adsTblActivity.Active());
@@ -71,7 +71,7 @@ TEST_F(ActivityLogFormTest, EraseAllWhileAnotherWorkstationReadsTheLogKeepsItAnd
     TfrmActivityLog form;
     form.show();
     form.Button2Click();
-    EXPECT_EQ(LoggedActions(),
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection),
         QStringList({ "Operator: Ann added", "Card holder 12 <Lee> changed", LoadLangString(4431) }));
     EXPECT_EQ(form.DBGrid1->rowCount(), 3);
 }
@@ -83,7 +83,7 @@ TEST_F(ActivityLogFormTest, OnlyFullAdministrationRightsEraseTheLog)
     TfrmActivityLog form;
     form.Button2Click();
     EXPECT_EQ(boxes.Texts(), QStringList({ LoadLangString(4117) + "Supervisors" + LoadLangString(4964) }));
-    EXPECT_EQ(LoggedActions().size(), 2);
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 2);
 }
 
 TEST_F(ActivityLogFormTest, PrintRendersEveryLineAsATableRow)

@@ -60,7 +60,7 @@ TEST_F(NewPasswordDlgTest, TheAdministratorSetsAnotherOperatorsPasswordWithoutSh
     EXPECT_EQ(boxes.Texts(), QStringList({ "Bob" + LoadLangString(4249) }));
     EXPECT_TRUE(CanLogIn("Bob", "bob-new"));
     EXPECT_FALSE(CanLogIn("Bob", "bob-old"));
-    const QStringList logged = LoggedActions();
+    const QStringList logged = LoggedActions(dm->TalvexConnection);
     EXPECT_EQ(logged, QStringList({ "Password changed for operator Bob." }));
     for (const QString& text : logged + statusTexts + boxes.Texts())
         EXPECT_FALSE(text.contains("bob-new")) << text.toStdString();
@@ -124,7 +124,7 @@ TEST_F(NewPasswordDlgTest, RefusedEntriesChangeNothing)
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     EXPECT_TRUE(CanLogIn("Bob", "bob-old"));
-    EXPECT_TRUE(LoggedActions().isEmpty());
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).isEmpty());
 }
 
 } // namespace

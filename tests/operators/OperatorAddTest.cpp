@@ -41,7 +41,7 @@ TEST_F(OperatorAddTest, TheNewOperatorLogsInAndHasHisGroupsRights)
 
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(boxes.Texts(), QStringList({ "Walter" + LoadLangString(4252) }));
-    EXPECT_EQ(LoggedActions(), QStringList({ "Operator: Walter added" }));
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection), QStringList({ "Operator: Walter added" }));
 
     // A fresh connection as the new operator, as a login makes it.
     ads::TAdsConnection login;
@@ -95,7 +95,7 @@ TEST_F(OperatorAddTest, RefusedEntriesAddNobodyAndKeepTheDialogOpen)
         EXPECT_EQ(form.result(), 0);
     }
     EXPECT_EQ(dm->AdsDictionary1.Dictionary().Users(), QStringList({ "Walter" }));
-    EXPECT_TRUE(LoggedActions().isEmpty());
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).isEmpty());
 }
 
 TEST_F(OperatorAddTest, AnOperatorWithoutFullAdministrationRightsAddsNobody)

@@ -32,7 +32,7 @@ TEST_F(OperatorDelTest, RemovesTheChosenOperatorAfterTheConfirmation)
     EXPECT_EQ(boxes.Texts(), QStringList({ LoadLangString(4135) + "Bob?", "Bob" + LoadLangString(4257) }));
     EXPECT_FALSE(dm->AdsDictionary1.Dictionary().UserExists("Bob"));
     EXPECT_EQ(form.UserNameCombo->count(), 1);
-    EXPECT_EQ(LoggedActions(), QStringList({ "Operator: Bob removed" }));
+    EXPECT_EQ(LoggedActions(dm->TalvexConnection), QStringList({ "Operator: Bob removed" }));
 
     // A removed operator can no longer log in.
     ads::TAdsConnection login;
@@ -53,7 +53,7 @@ TEST_F(OperatorDelTest, AnOperatorRemovedMeanwhileIsReportedAndNothingIsLogged)
     ASSERT_EQ(boxes.Shown().size(), 2u);
     EXPECT_EQ(boxes.Shown()[1].kind, vcl::MsgKind::Error);
     EXPECT_TRUE(boxes.Shown()[1].text.contains("Ann"));
-    EXPECT_TRUE(LoggedActions().isEmpty());
+    EXPECT_TRUE(LoggedActions(dm->TalvexConnection).isEmpty());
 }
 
 TEST_F(OperatorDelTest, AnOperatorWithoutFullAdministrationRightsRemovesNobody)

@@ -5,6 +5,7 @@
 #include "data/DataModuleFixture.h"
 
 #include "services/MainFormState.h"
+#include "support/ActivityLog.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
 
@@ -48,17 +49,6 @@ protected:
     }
 
     void TearDown() override { DM = nullptr; }
-
-    // The ACTION column of the activity log, oldest first.
-    QStringList LoggedActions()
-    {
-        QStringList actions;
-        ads::TAdsTable log(dm->TalvexConnection, "ACTV_LOG");
-        log.Open();
-        for (log.First(); !log.Eof(); log.Next())
-            actions << log.FieldByName("ACTION").AsString().trimmed();
-        return actions;
-    }
 
     TMainFormState state;
     vcl::MessageBoxRecorder boxes;

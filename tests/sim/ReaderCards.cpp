@@ -1,4 +1,5 @@
 #include "sim/ReaderCards.h"
+#include "sim/AddressedReader.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -113,26 +114,25 @@ std::optional<std::vector<Bytes>> ReaderCards::Answer(const ReceivedMessage& mes
                 Store(reader, m);
         return std::vector<Bytes> {};
     }
-    const auto found = readers_.find(m[0]);
-    if (found == readers_.end())
+    Reader* const reader = AddressedReader(readers_, m);
+    if (!reader)
         return std::nullopt;
-    Reader& reader = found->second;
-    if (reader.silent)
+    if (reader->silent)
         return std::vector<Bytes> {};
-    const std::uint8_t from = reader.answerAs ? reader.answerAs : m[0];
+    const std::uint8_t from = reader->answerAs ? reader->answerAs : m[0];
     if (type == MessageType::RequestTimeStamp) {
         Bytes report(comm::ReplyLength(MessageType::TimeStampReport), 0);
         report[0] = comm::PcNode;
         report[1] = from;
         report[3] = MessageType::TimeStampReport;
         for (int i = 0; i < 4; ++i)
-            report[std::size_t(4 + i)] = std::uint8_t(reader.stamp >> (24 - 8 * i));
+            report[std::size_t(4 + i)] = std::uint8_t(reader->stamp >> (24 - 8 * i));
         return std::vector<Bytes> { report };
     }
-    Store(reader, m);
+    Store(*reader, m);
     std::uint8_t acknowledged = type;
-    if (type == MessageType::SetCardStatus && reader.refuseNext) {
-        reader.refuseNext = false;
+    if (type == MessageType::SetCardStatus && reader->refuseNext) {
+        reader->refuseNext = false;
         acknowledged |= 0x80;
     }
     return std::vector<Bytes> { Ack(from, acknowledged) };

@@ -1,4 +1,5 @@
 #include "sim/ReaderConfigMemory.h"
+#include "sim/AddressedReader.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -121,18 +122,17 @@ std::optional<std::vector<Bytes>> ReaderConfigMemory::Answer(const ReceivedMessa
     if (!isRequest && !isSet)
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    const auto found = readers_.find(m[0]);
-    if (found == readers_.end())
+    Reader* const reader = AddressedReader(readers_, m);
+    if (!reader)
         return std::nullopt;
-    Reader& reader = found->second;
-    (isSet ? reader.sets : reader.requests).push_back(m);
-    if (reader.silent || ++reader.messages < reader.answerFrom)
+    (isSet ? reader->sets : reader->requests).push_back(m);
+    if (reader->silent || ++reader->messages < reader->answerFrom)
         return std::vector<Bytes> {};
     if (isRequest) {
-        std::optional<Bytes> report = Report(reader, m);
+        std::optional<Bytes> report = Report(*reader, m);
         return report ? std::vector<Bytes> { *report } : std::vector<Bytes> {};
     }
-    const bool stored = !reader.refuse && Store(reader, m);
+    const bool stored = !reader->refuse && Store(*reader, m);
     return std::vector<Bytes> { Bytes { comm::PcNode, m[0], static_cast<std::uint8_t>(m[3] | (stored ? 0 : 0x80)),
         MT::Ack, 0, 0 } };
 }

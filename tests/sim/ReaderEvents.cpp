@@ -1,4 +1,5 @@
 #include "sim/ReaderEvents.h"
+#include "sim/AddressedReader.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -120,18 +121,17 @@ std::optional<std::vector<Bytes>> ReaderEvents::Answer(const ReceivedMessage& me
     if (m.size() < 4 || m[3] != MessageType::Ack || m[2] != MessageType::RealTimeTransaction)
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    const auto found = readers_.find(m[0]);
-    if (found == readers_.end())
+    Reader* const reader = AddressedReader(readers_, m);
+    if (!reader)
         return std::nullopt;
-    Reader& reader = found->second;
-    if (reader.live.empty() || !reader.inFlight)
+    if (reader->live.empty() || !reader->inFlight)
         return std::vector<Bytes> {};
-    reader.live.pop_front();
-    reader.inFlight = false;
-    if (reader.live.empty())
+    reader->live.pop_front();
+    reader->inFlight = false;
+    if (reader->live.empty())
         return std::vector<Bytes> {};
-    ++reader.sequence;
-    return std::vector<Bytes> { HeadMessage(m[0], reader, Clock::now()) };
+    ++reader->sequence;
+    return std::vector<Bytes> { HeadMessage(m[0], *reader, Clock::now()) };
 }
 
 int ReaderEvents::LivePending(std::uint8_t node) const

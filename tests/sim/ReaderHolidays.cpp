@@ -1,4 +1,5 @@
 #include "sim/ReaderHolidays.h"
+#include "sim/AddressedReader.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -35,15 +36,14 @@ std::optional<std::vector<Bytes>> ReaderHolidays::Answer(const ReceivedMessage& 
     if (m.size() < 4 || (m[3] != MessageType::RequestHolidays && m[3] != MessageType::SetHolidays))
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    const auto found = readers_.find(m[0]);
-    if (found == readers_.end())
+    Reader* const reader = AddressedReader(readers_, m);
+    if (!reader)
         return std::nullopt;
-    Reader& reader = found->second;
     const std::uint8_t node = m[0];
     const std::uint8_t page = m[2];
     if (m[3] == MessageType::SetHolidays)
-        reader.received.push_back(m);
-    if (reader.silent || page > 1)
+        reader->received.push_back(m);
+    if (reader->silent || page > 1)
         return std::vector<Bytes> {};
 
     if (m[3] == MessageType::RequestHolidays) {
@@ -52,16 +52,16 @@ std::optional<std::vector<Bytes>> ReaderHolidays::Answer(const ReceivedMessage& 
         report[1] = node;
         report[2] = page;
         report[3] = MessageType::HolidayReport;
-        report[5] = reader.daylightMode;
-        std::copy_n(reader.memory.begin() + PageSize * page, PageSize, report.begin() + 6);
+        report[5] = reader->daylightMode;
+        std::copy_n(reader->memory.begin() + PageSize * page, PageSize, report.begin() + 6);
         return std::vector<Bytes> { report };
     }
     // Set Holidays: the count of entries at byte 6, the mode at 7, the entries from 8.
-    const std::size_t bytes = std::min<std::size_t>(3u * m[6], reader.memory.size() - PageSize * page);
+    const std::size_t bytes = std::min<std::size_t>(3u * m[6], reader->memory.size() - PageSize * page);
     if (m.size() < 8 + bytes)
         return std::vector<Bytes> {};
-    reader.daylightMode = m[7];
-    std::copy_n(m.begin() + 8, bytes, reader.memory.begin() + PageSize * page);
+    reader->daylightMode = m[7];
+    std::copy_n(m.begin() + 8, bytes, reader->memory.begin() + PageSize * page);
     return std::vector<Bytes> { Bytes {
         comm::PcNode, node, MessageType::SetHolidays, MessageType::Ack, 0, 0 } };
 }

@@ -1,4 +1,5 @@
 #include "sim/ReaderInOut.h"
+#include "sim/AddressedReader.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -53,15 +54,14 @@ std::optional<std::vector<Bytes>> ReaderInOut::Answer(const ReceivedMessage& mes
     if (m.size() < 8 || m[3] != MessageType::RequestInOutStatus)
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    const auto found = readers_.find(m[0]);
-    if (found == readers_.end())
+    Reader* const reader = AddressedReader(readers_, m);
+    if (!reader)
         return std::nullopt;
-    Reader& reader = found->second;
     const int card = m[6] << 8 | m[7];
-    reader.requests.push_back(card);
-    if (reader.silent || card == 0)
+    reader->requests.push_back(card);
+    if (reader->silent || card == 0)
         return std::vector<Bytes> {};
-    return std::vector<Bytes> { Report(reader.answerAs ? reader.answerAs : m[0], card, *reader.states) };
+    return std::vector<Bytes> { Report(reader->answerAs ? reader->answerAs : m[0], card, *reader->states) };
 }
 
 std::vector<int> ReaderInOut::Requests(std::uint8_t node) const

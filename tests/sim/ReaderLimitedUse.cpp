@@ -1,4 +1,5 @@
 #include "sim/ReaderLimitedUse.h"
+#include "sim/AddressedReader.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -90,18 +91,17 @@ std::optional<std::vector<Bytes>> ReaderLimitedUse::Answer(const ReceivedMessage
     if (type != MessageType::RequestCardStatus && type != MessageType::ProgramLimitedUse && !ackOfBlock)
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    const auto found = readers_.find(m[0]);
-    if (found == readers_.end())
+    Reader* const reader = AddressedReader(readers_, m);
+    if (!reader)
         return std::nullopt;
-    Reader& reader = found->second;
-    if (reader.silent)
+    if (reader->silent)
         return std::vector<Bytes> {};
     const std::uint8_t node = m[0];
     if (type == MessageType::ProgramLimitedUse) {
         const int kind = m[7];
         const int value = Word(m, 8);
         for (int card = Word(m, 10); card <= Word(m, 12) && card > 0; ++card)
-            reader.entries[card]
+            reader->entries[card]
                 = { std::uint8_t((kind & 0x07) << 1 | ((value >> 8) & 1)), std::uint8_t(value) };
         return std::vector<Bytes> { Bytes {
             comm::PcNode, node, MessageType::ProgramLimitedUse, MessageType::Ack, 0, 0 } };
@@ -111,16 +111,16 @@ std::optional<std::vector<Bytes>> ReaderLimitedUse::Answer(const ReceivedMessage
         const int last = Word(m, 8);
         if (first < 1 || last < first || last - first > 60)
             return std::vector<Bytes> {};
-        reader.pending = std::pair { first, last };
+        reader->pending = std::pair { first, last };
         const int count = last - first + 1;
         return std::vector<Bytes> { CardStatusHeader(
             node, 1, count, false, false, first, std::size_t(count / 2)) };
     }
-    if (!reader.pending)
+    if (!reader->pending)
         return std::vector<Bytes> {};
-    const auto [first, last] = *reader.pending;
-    reader.pending.reset();
-    return std::vector<Bytes> { LimitedUseBlock(node, reader, first, last) };
+    const auto [first, last] = *reader->pending;
+    reader->pending.reset();
+    return std::vector<Bytes> { LimitedUseBlock(node, *reader, first, last) };
 }
 
 } // namespace sim

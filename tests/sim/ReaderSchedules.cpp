@@ -1,4 +1,5 @@
 #include "sim/ReaderSchedules.h"
+#include "sim/AddressedReader.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -51,11 +52,10 @@ std::optional<std::vector<Bytes>> ReaderSchedules::Answer(const ReceivedMessage&
         && type != MessageType::SetTimeZone && type != MessageType::SetApb)
         return std::nullopt;
     std::lock_guard lock(mutex_);
-    const auto found = readers_.find(m[0]);
-    if (found == readers_.end())
+    Reader* const reader = AddressedReader(readers_, m);
+    if (!reader)
         return std::nullopt;
-    Reader& reader = found->second;
-    if (reader.silent)
+    if (reader->silent)
         return std::vector<Bytes> {};
     const std::uint8_t node = m[0];
 
@@ -66,26 +66,26 @@ std::optional<std::vector<Bytes>> ReaderSchedules::Answer(const ReceivedMessage&
             return std::vector<Bytes> {};
         Bytes report = Report(node, MessageType::TimeZoneReport);
         report[4] = static_cast<std::uint8_t>(zone);
-        std::copy(reader.zones[zone].begin(), reader.zones[zone].end(), report.begin() + 6);
+        std::copy(reader->zones[zone].begin(), reader->zones[zone].end(), report.begin() + 6);
         return std::vector<Bytes> { report };
     }
     case MessageType::RequestApbConfig: {
         Bytes report = Report(node, MessageType::AntipassbackReport);
-        std::copy(reader.apb.begin(), reader.apb.end(), report.begin() + 4);
+        std::copy(reader->apb.begin(), reader->apb.end(), report.begin() + 4);
         return std::vector<Bytes> { report };
     }
     case MessageType::SetTimeZone: {
         const int zone = m.size() >= 8 + 68 ? m[7] : Zones;
         if (zone >= Zones)
             return std::vector<Bytes> {}; // a zone the reader has no room for is not acknowledged
-        std::copy(m.begin() + 8, m.begin() + 8 + 68, reader.zones[zone].begin());
+        std::copy(m.begin() + 8, m.begin() + 8 + 68, reader->zones[zone].begin());
         return std::vector<Bytes> { Ack(node, type) };
     }
     default: { // Set APB: byte 0 stays the reader's own
         if (m.size() < 6 + 10)
             return std::vector<Bytes> {};
-        std::copy(m.begin() + 7, m.begin() + 16, reader.apb.begin() + 1);
-        reader.lastApbFlags = m[2];
+        std::copy(m.begin() + 7, m.begin() + 16, reader->apb.begin() + 1);
+        reader->lastApbFlags = m[2];
         return std::vector<Bytes> { Ack(node, type) };
     }
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Handles events in real time until done() holds, for at most limit; false when it did not. The card
-// tests use it while a converter connects, before their test clock takes over the timers.
+// Handles events in real time until done() holds, for at most limit; false when it did not. Tests use it
+// while a converter connects or a line delivers its bytes, without moving their test clock.
 #include "platform/vcl/Wait.h"
 
 #include <chrono>
