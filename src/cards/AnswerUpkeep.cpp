@@ -3,7 +3,6 @@
 // with the same rule, data/DownloadLists.h), and the location is marked as having changes waiting.
 // Nothing is done while the location needs a full send; SENDCOK becomes "T" only after an upkeep that
 // succeeded. Database errors pass to the trigger's caller.
-#include "cards/BusyCursor.h"
 #include "cards/TagUserForm.h"
 
 #include "data/DataModule.h"
@@ -12,6 +11,7 @@
 #include "services/CardHolderHostServices.h"
 #include "services/MainFormState.h"
 #include "services/SiteTreeNodes.h"
+#include "widgets/BusyCursor.h"
 
 #include "platform/ads/Query.h"
 

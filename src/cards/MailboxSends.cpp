@@ -3,7 +3,6 @@
 // time. The sends run unattended; their progress and outcome go back into the file.
 #include "cards/TagUserForm.h"
 
-#include "cards/BusyCursor.h"
 #include "cards/DailySendWindow.h"
 #include "data/DataModule.h"
 #include "services/AutomationMailbox.h"
@@ -14,6 +13,7 @@
 #include "services/PreferencesDialogServices.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
+#include "widgets/BusyCursor.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"

@@ -1,7 +1,6 @@
 // Add, delete, void and modify a range of card holders of one location. Each ends by marking the
 // location for a full card send instead of updating its answer table.
 #include "cards/AddUsrBlk.h"
-#include "cards/BusyCursor.h"
 #include "cards/TagUserForm.h"
 #include "data/DataModule.h"
 #include "data/LocationFilter.h"
@@ -10,6 +9,7 @@
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
 #include "texts/LangStrings.h"
+#include "widgets/BusyCursor.h"
 #include "widgets/JobDialog.h"
 
 #include "platform/vcl/MessageBoxes.h"

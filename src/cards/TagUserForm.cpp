@@ -1,13 +1,13 @@
 #include "cards/TagUserForm.h"
 
 #include "cards/AddUsrBlk.h"
-#include "cards/BusyCursor.h"
 #include "cards/BuildDownloadThread.h"
 #include "cards/UserDetail.h"
 #include "data/DataModule.h"
 #include "services/CardHolderHostServices.h"
 #include "services/UserSortModes.h"
 #include "texts/LangStrings.h"
+#include "widgets/BusyCursor.h"
 #include "widgets/FormExceptionHandler.h"
 
 #include "platform/vcl/MessageBoxes.h"

@@ -1,12 +1,12 @@
 // The user properties dialog's limited-use box: the card's state asked of the first connected extended
 // panel, the value sent to each of them, and the value an end date gives.
-#include "cards/BusyCursor.h"
 #include "cards/LimitedUse.h"
 #include "cards/TagUserForm.h"
 #include "cards/UserDetail.h"
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/CardHolderHostServices.h"
+#include "widgets/BusyCursor.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"

@@ -1,6 +1,5 @@
 // The Users list of the card-holder engine: which location and filter it shows, its title and caption,
 // its row count, its sort order and the captions of the custom card-holder fields.
-#include "cards/BusyCursor.h"
 #include "cards/TagUserForm.h"
 #include "cards/UserFieldCaptions.h"
 #include "data/DataModule.h"
@@ -10,6 +9,7 @@
 #include "services/NeighbourServices.h"
 #include "services/UserSortModes.h"
 #include "texts/LangStrings.h"
+#include "widgets/BusyCursor.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -6,6 +6,7 @@
 #include "services/MainShell.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
+#include "widgets/DateEntry.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
@@ -25,20 +26,6 @@
 TfrmTimeDate* frmTimeDate = nullptr;
 
 namespace {
-
-// The system's short date format, with the year written in full so that a typed date keeps its century.
-QString ShortDateFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains("yyyy"))
-        format.replace("yy", "yyyy");
-    return format;
-}
-
-QDate ReadDate(const QString& text)
-{
-    return QLocale().toDate(text.trimmed(), ShortDateFormat());
-}
 
 QTime ReadTime(const QString& text)
 {
@@ -123,7 +110,7 @@ void TfrmTimeDate::SetEditsOpen(bool open)
 void TfrmTimeDate::ShowNow()
 {
     const QDateTime now = vcl::Now();
-    edtDate->setText(QLocale().toString(now.date(), ShortDateFormat()));
+    edtDate->setText(QLocale().toString(now.date(), EditDateFormat()));
     edtTime->setText(QString::asprintf("%02d:%02d", now.time().hour(), now.time().minute()));
 }
 
@@ -178,10 +165,10 @@ bool TfrmTimeDate::eventFilter(QObject* watched, QEvent* event)
 
 bool TfrmTimeDate::edtDateExit()
 {
-    if (ReadDate(edtDate->text()).isValid())
+    if (ReadEditDate(edtDate->text()).isValid())
         return true;
     vcl::ShowMessage(LoadLangString(441), this);
-    edtDate->setText(QLocale().toString(vcl::Now().date(), ShortDateFormat()));
+    edtDate->setText(QLocale().toString(vcl::Now().date(), EditDateFormat()));
     edtDate->setFocus();
     return false;
 }
@@ -199,7 +186,7 @@ bool TfrmTimeDate::edtTimeExit()
 
 bool TfrmTimeDate::SendTimeSynch()
 {
-    const QDate date = ReadDate(edtDate->text());
+    const QDate date = ReadEditDate(edtDate->text());
     const QTime time = ReadTime(edtTime->text());
     if (!date.isValid() || !time.isValid())
         return false;

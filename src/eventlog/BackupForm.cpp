@@ -3,6 +3,7 @@
 #include "eventlog/SystemBackup.h"
 
 #include "texts/LangStrings.h"
+#include "widgets/BusyCursor.h"
 #include "widgets/JobDialog.h"
 
 #include "platform/vcl/MessageBoxes.h"
@@ -62,14 +63,6 @@ int RefusalText(systembackup::Refusal refusal)
     }
     return 0;
 }
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -169,7 +162,7 @@ bool TfrmBackup::RunBackup(const QString& folder)
     if (withTransactions)
         Status(LoadLangString(BackingUpTransactionsText));
     try {
-        BusyCursor busy;
+        TBusyCursor busy;
         systembackup::TakeBackup(connection_, databaseFolder_, folder, withTransactions);
     } catch (const std::exception& error) {
         const QString why = LoadLangString(BackupNotWrittenText) + QString::fromLocal8Bit(error.what());
@@ -210,7 +203,7 @@ bool TfrmBackup::RunRestore(const QString& folder)
     request.withTransactions = withTransactions;
     request.beforeSwap = BeforeSwap;
     try {
-        BusyCursor busy;
+        TBusyCursor busy;
         LoggedInLocations = systembackup::RestoreBackup(connection_, request).loggedInLocations;
     } catch (const std::exception& error) {
         const QString why = LoadLangString(RestoreNotDoneText) + QString::fromLocal8Bit(error.what());

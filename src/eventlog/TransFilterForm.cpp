@@ -6,6 +6,7 @@
 #include "services/MainFormState.h"
 #include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
+#include "widgets/DateEntry.h"
 #include "widgets/DialogLayout.h"
 
 #include "platform/ads/AdsError.h"
@@ -30,20 +31,6 @@
 #include <tuple>
 
 namespace {
-
-// The operator's short date format with the year in full, so that a date keeps its century.
-QString ShortDateFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains("yyyy"))
-        format.replace("yy", "yyyy");
-    return format;
-}
-
-QDate ReadDate(const QString& text)
-{
-    return QLocale().toDate(text.trimmed(), ShortDateFormat());
-}
 
 // "h:mm" or "hh:mm", as the time edits take it.
 QTime ReadTime(const QString& text)
@@ -254,7 +241,7 @@ void TTransFilterForm::BuildControls()
 void TTransFilterForm::FillDates()
 {
     const QDate today = vcl::Now().date();
-    ThruDateEdit->setText(QLocale().toString(today, ShortDateFormat()));
+    ThruDateEdit->setText(QLocale().toString(today, EditDateFormat()));
     QDate first = today;
     try {
         ads::TAdsTable trans(DM->TalvexConnection, "QVTRANS.DBF");
@@ -265,7 +252,7 @@ void TTransFilterForm::FillDates()
             first = trans.FieldByName("TRANSDATE").AsDate();
     } catch (const ads::EAdsDatabaseError&) {
     }
-    FromDateEdit->setText(QLocale().toString(first, ShortDateFormat()));
+    FromDateEdit->setText(QLocale().toString(first, EditDateFormat()));
 }
 
 // Each reader name once, from every location; the shared reader table keeps its location filter.
@@ -332,7 +319,7 @@ void TTransFilterForm::keyPressEvent(QKeyEvent* event)
 
 bool TTransFilterForm::CheckDate(QLineEdit* edit)
 {
-    if (!edit->isEnabled() || checking_ || ReadDate(edit->text()).isValid())
+    if (!edit->isEnabled() || checking_ || ReadEditDate(edit->text()).isValid())
         return true;
     checking_ = true;
     vcl::MessageDlg(LoadLangString(489), vcl::MsgKind::Warning, vcl::mbOK, this);
@@ -398,9 +385,9 @@ eventlog::TransactionFilterChoices TTransFilterForm::Choices() const
     c.lastName = SelectedLastName;
     c.firstName = SelectedFirstName;
     if (FromEventsOnButton->isChecked())
-        c.from = ReadDate(FromDateEdit->text());
+        c.from = ReadEditDate(FromDateEdit->text());
     if (ThruEventsOnButton->isChecked())
-        c.thru = ReadDate(ThruDateEdit->text());
+        c.thru = ReadEditDate(ThruDateEdit->text());
     c.timeRange = btnTimeRng->isChecked();
     c.fromTime = FromTimeEdit->text();
     c.thruTime = ThruTimeEdit->text();

@@ -11,6 +11,7 @@
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
+#include "widgets/BusyCursor.h"
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
@@ -40,15 +41,6 @@ const std::pair<const char*, const char*> GridLayoutFiles[] = {
     { "usersColumnSettings", "RzDBUsersGrid" },
 };
 
-// The hourglass for as long as the handler runs.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 void TQVMainForm::closeEvent(QCloseEvent* event)
@@ -71,7 +63,7 @@ void TQVMainForm::FormCloseQuery(bool& canClose)
 {
     if (ShuttingDown)
         return;
-    BusyCursor busy;
+    TBusyCursor busy;
     if (CardHolderServices* cards = Neighbours.CardHolders; cards && UserPriv == PrivFull) {
         if (cards->UnsentUserChanges()) {
             QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -124,7 +116,7 @@ void TQVMainForm::FormCloseQuery(bool& canClose)
 void TQVMainForm::FormClose()
 {
     {
-        BusyCursor busy;
+        TBusyCursor busy;
         Timer1->SetEnabled(false);
         if (CloudServices* cloud = Neighbours.Cloud; cloud && MobileAccessOn) {
             try {
