@@ -30,6 +30,25 @@ protected:
             table.Post();
         }
     }
+
+    // A row of the NOTES table the change tests make, and its BODY read back by a statement.
+    void AddNote(int id, const QString& body)
+    {
+        TAdsTable notes(connection, "NOTES");
+        notes.Open();
+        notes.Append();
+        notes.FieldByName("NOTE_ID").SetInteger(id);
+        notes.FieldByName("BODY").SetString(body);
+        notes.Post();
+    }
+
+    QString BodyOf(int id)
+    {
+        TAdsQuery select(connection, "SELECT BODY FROM NOTES WHERE NOTE_ID = ?");
+        select.SetParams({ id });
+        select.Open();
+        return select.FieldByName("BODY").AsString();
+    }
 };
 
 TEST_P(RestructureTest, AddedFieldsStartEmptyAndRowsAreKept)
@@ -145,14 +164,6 @@ TEST_P(RestructureTest, RestructureNeedsTheTableToItselfAndFailsWhole)
 // written into a field that became Char stays text, and statements on other tables go on working.
 TEST_P(RestructureTest, AnotherConnectionsTypeChangeIsFollowedByThisOnesStatements)
 {
-    const auto addNote = [this](int id, const QString& body) {
-        TAdsTable notes(connection, "NOTES");
-        notes.Open();
-        notes.Append();
-        notes.FieldByName("NOTE_ID").SetInteger(id);
-        notes.FieldByName("BODY").SetString(body);
-        notes.Post();
-    };
     const auto addReader = [this](int node) {
         TAdsTable readers(connection, "OLDREADERS");
         readers.Open();
@@ -189,13 +200,13 @@ TEST_P(RestructureTest, AnotherConnectionsTypeChangeIsFollowedByThisOnesStatemen
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         CreateTable(connection, "NOTES.DBF", "NOTE_ID,Integer;BODY,Memo");
-        addNote(1, "Side door");
+        AddNote(1, "Side door");
         addReader(++node);
         EXPECT_EQ(readerOfNode(node), QString("R%1").arg(node));
 
         c.change(other);
 
-        addNote(2, "Lift hall");
+        AddNote(2, "Lift hall");
         addReader(++node);
         EXPECT_EQ(readerOfNode(node), QString("R%1").arg(node));
         TAdsTable notes(other, "NOTES");
@@ -222,20 +233,6 @@ class ServerLayoutChangeTest : public RestructureTest { };
 
 TEST_P(ServerLayoutChangeTest, StatementsFollowAChangeCommittedDuringOrJustBeforeThem)
 {
-    const auto addNote = [this](int id, const QString& body) {
-        TAdsTable notes(connection, "NOTES");
-        notes.Open();
-        notes.Append();
-        notes.FieldByName("NOTE_ID").SetInteger(id);
-        notes.FieldByName("BODY").SetString(body);
-        notes.Post();
-    };
-    const auto bodyOf = [this](int id) {
-        TAdsQuery select(connection, "SELECT BODY FROM NOTES WHERE NOTE_ID = ?");
-        select.SetParams({ id });
-        select.Open();
-        return select.FieldByName("BODY").AsString();
-    };
     struct Case {
         const char* how;
         const char* from;
@@ -254,9 +251,9 @@ TEST_P(ServerLayoutChangeTest, StatementsFollowAChangeCommittedDuringOrJustBefor
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         CreateTable(connection, "NOTES.DBF", QString("NOTE_ID,Integer;BODY,%1").arg(c.from));
-        addNote(1, "Side door");
-        EXPECT_EQ(bodyOf(1), "Side door");
-        addNote(2, "Front desk"); // the insert as prepared last, for the old type
+        AddNote(1, "Side door");
+        EXPECT_EQ(BodyOf(1), "Side door");
+        AddNote(2, "Front desk"); // the insert as prepared last, for the old type
         try {
             TAdsTransaction transaction(connection);
             TAdsTable readers(connection, "OLDREADERS");
@@ -264,13 +261,13 @@ TEST_P(ServerLayoutChangeTest, StatementsFollowAChangeCommittedDuringOrJustBefor
             EXPECT_EQ(readers.RecordCount(), 3);
             RestructureTable(other, "NOTES", {}, QString("BODY,%1").arg(c.to));
             if (!c.afterCommit) {
-                addNote(3, "Lift hall");
-                EXPECT_EQ(bodyOf(3), "Lift hall");
+                AddNote(3, "Lift hall");
+                EXPECT_EQ(BodyOf(3), "Lift hall");
             }
             transaction.Commit();
             if (c.afterCommit) {
-                addNote(3, "Lift hall");
-                EXPECT_EQ(bodyOf(3), "Lift hall");
+                AddNote(3, "Lift hall");
+                EXPECT_EQ(BodyOf(3), "Lift hall");
             }
         } catch (const EAdsDatabaseError& e) {
             ADD_FAILURE() << e.what();
