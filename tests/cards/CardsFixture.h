@@ -6,6 +6,7 @@
 #include "cards/TagUserForm.h"
 #include "cards/RecordingHost.h"
 #include "data/DataModuleFixture.h"
+#include "support/LocationHolders.h"
 #include "support/RecordingNeighbours.h"
 #include "texts/LangStrings.h"
 
@@ -64,15 +65,7 @@ protected:
     // "card:group" of the location's rows in card order.
     QStringList Holders(const QString& location, const QString& column = "USRGRP_ID")
     {
-        ads::TAdsTable users(dm->TalvexConnection, "CARDUS2.DBF");
-        users.SetIndexName("User");
-        users.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { location });
-        users.SetFiltered(true);
-        users.Open();
-        QStringList out;
-        for (users.First(); !users.Eof(); users.Next())
-            out << QString("%1:%2").arg(users.FieldByName("USERNUM").AsInteger()).arg(users.FieldByName(column).AsString());
-        return out;
+        return LocationHolders(*dm, location, column);
     }
 
     // Answers the range dialog: start, end and the access group (empty: the one offered), then OK

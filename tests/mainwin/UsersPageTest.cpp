@@ -15,6 +15,7 @@
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "support/ActivityLog.h"
+#include "support/LocationHolders.h"
 #include "support/RecordingNeighbours.h"
 
 #include <QAction>
@@ -81,18 +82,7 @@ protected:
     }
 
     // "card:group" of a location's rows in card order, read apart from the page's table.
-    QStringList Holders(const QString& location)
-    {
-        ads::TAdsTable users(dm->TalvexConnection, "CARDUS2.DBF");
-        users.SetIndexName("User");
-        users.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { location });
-        users.SetFiltered(true);
-        users.Open();
-        QStringList out;
-        for (users.First(); !users.Eof(); users.Next())
-            out << QString("%1:%2").arg(users.FieldByName("USERNUM").AsInteger()).arg(users.FieldByName("USRGRP_ID").AsString());
-        return out;
-    }
+    QStringList Holders(const QString& location) { return LocationHolders(*dm, location); }
 
     // The grid's row of a card of the listed location.
     int RowOf(int card)
