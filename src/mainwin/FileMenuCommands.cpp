@@ -21,6 +21,7 @@
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
+#include "widgets/BusyCursor.h"
 #include "widgets/JobDialog.h"
 
 #include "platform/ads/Table.h"
@@ -148,29 +149,30 @@ void TQVMainForm::SystemBackupCommand()
 void TQVMainForm::ServerBackup()
 {
     const QString path = DatabaseFolder + "Backup";
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    jobProgress->setRange(0, 100);
-    jobProgress->setValue(0);
-    ShowJobProgress();
-    QCoreApplication::processEvents();
-    BulkOperationBusy = true;
     QString failure;
-    try {
-        if (!QDir().mkpath(path))
-            throw std::runtime_error(QString("Cannot create the folder %1").arg(path).toStdString());
-        if (!DM->AdsConnectProc.IsConnected())
-            DM->AdsConnectProc.Connect();
-        DM->QTable.Close();
-        DM->QTable.SetSQL("EXECUTE PROCEDURE sp_BackupDatabase( ?, '' );");
-        DM->QTable.SetParams({ path });
-        DM->QTable.ExecSQL();
-        jobProgress->setValue(100);
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
+    {
+        TBusyCursor busy(Qt::BusyCursor);
+        jobProgress->setRange(0, 100);
+        jobProgress->setValue(0);
+        ShowJobProgress();
+        QCoreApplication::processEvents();
+        BulkOperationBusy = true;
+        try {
+            if (!QDir().mkpath(path))
+                throw std::runtime_error(QString("Cannot create the folder %1").arg(path).toStdString());
+            if (!DM->AdsConnectProc.IsConnected())
+                DM->AdsConnectProc.Connect();
+            DM->QTable.Close();
+            DM->QTable.SetSQL("EXECUTE PROCEDURE sp_BackupDatabase( ?, '' );");
+            DM->QTable.SetParams({ path });
+            DM->QTable.ExecSQL();
+            jobProgress->setValue(100);
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
+        BulkOperationBusy = false;
+        HideJobProgress();
     }
-    BulkOperationBusy = false;
-    HideJobProgress();
-    QApplication::restoreOverrideCursor();
     if (failure.isEmpty()) {
         vcl::ShowMessage(LoadLangString(ServerBackupDoneText) + path, this);
         return;

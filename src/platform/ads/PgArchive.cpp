@@ -8,6 +8,7 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/StagedRestore.h"
+#include "platform/ads/TableNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,11 +31,6 @@ namespace {
     constexpr const char* kTablesOfSchema = "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
                                             " WHERE c.relkind IN ('r', 'p') AND n.nspname = $1 AND c.relname <> '__ads_layout'"
                                             " ORDER BY c.relname";
-
-    QString Quoted(QString identifier)
-    {
-        return '"' + identifier.replace('"', "\"\"") + '"';
-    }
 
     // The connection string as the environment of a tool, so that nothing of it (a password given
     // there, say) shows on a command line.
@@ -218,12 +214,12 @@ namespace {
 void PgBackend::Backup(const QString& target, const std::function<bool(const QString& sqlTable)>& leaveOut)
 {
     const QString what = QString("Backup to %1 failed").arg(target);
-    QStringList arguments { "--format=custom", "--exclude-table=" + Quoted(kLayoutTable) };
+    QStringList arguments { "--format=custom", "--exclude-table=" + QuoteIdentifier(kLayoutTable) };
     if (leaveOut) {
         const QString schema = QueryText("SELECT current_schema()", {});
         for (const QString& table : QueryColumn(kTablesOfSchema, { schema })) {
             if (leaveOut(table.toUpper()))
-                arguments << "--exclude-table=" + Quoted(schema) + "." + Quoted(table);
+                arguments << "--exclude-table=" + QuoteIdentifier(schema) + "." + QuoteIdentifier(table);
         }
     }
     RunTool("pg_dump", arguments << "--file=" + target, what, connectionString_);
@@ -360,12 +356,12 @@ void PgBackend::RestoreTables(const QString& script, const std::function<bool(co
     // than wait without end.
     Exec("SET LOCAL lock_timeout = '60s'");
     LockSchema();
-    const QString prior = Quoted(kPriorSchema);
-    const QString live = Quoted(schema);
+    const QString prior = QuoteIdentifier(kPriorSchema);
+    const QString live = QuoteIdentifier(schema);
     Exec(QString("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(prior));
     const QStringList before = QueryColumn(kTablesOfSchema, { schema });
     for (const QString& table : before)
-        Exec(QString("ALTER TABLE %1.%2 SET SCHEMA %3").arg(live, Quoted(table), prior));
+        Exec(QString("ALTER TABLE %1.%2 SET SCHEMA %3").arg(live, QuoteIdentifier(table), prior));
     RunScript(script);
     if (keepLive) {
         const QStringList after = QueryColumn(kTablesOfSchema, { schema });
@@ -380,9 +376,9 @@ void PgBackend::RestoreTables(const QString& script, const std::function<bool(co
         for (const QString& name : std::as_const(names)) {
             if (!keepLive(name.toUpper()))
                 continue;
-            Exec(QString("DROP TABLE IF EXISTS %1.%2").arg(live, Quoted(name)));
+            Exec(QString("DROP TABLE IF EXISTS %1.%2").arg(live, QuoteIdentifier(name)));
             if (before.contains(name))
-                Exec(QString("ALTER TABLE %1.%2 SET SCHEMA %3").arg(prior, Quoted(name), live));
+                Exec(QString("ALTER TABLE %1.%2 SET SCHEMA %3").arg(prior, QuoteIdentifier(name), live));
             if (catalogue) {
                 QueryColumn(QString("DELETE FROM %1.__ads_tables WHERE lower(name) = $1").arg(live), { name });
                 QueryColumn(QString("INSERT INTO %1.__ads_tables SELECT * FROM %2.__ads_tables WHERE lower(name) = $1")
