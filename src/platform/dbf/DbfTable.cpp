@@ -58,8 +58,10 @@ const uchar* MapWhole(QFile& file, QByteArray& fallback, qint64& size)
     size = file.size();
     if (size == 0)
         return reinterpret_cast<const uchar*>("");
+#ifndef TALVEX_DBF_READ_WHOLE // the fuzz build reads into memory, where a read past the end is seen
     if (uchar* mapped = file.map(0, size))
         return mapped;
+#endif
     fallback = file.readAll();
     size = fallback.size();
     return reinterpret_cast<const uchar*>(fallback.constData());
