@@ -4,6 +4,7 @@
 #include "PanelkitFixture.h"
 
 #include "comm/MessageTypes.h"
+#include "support/AccessibleControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -276,6 +277,17 @@ TEST_F(UtilmainTest, TheTerminalAndTheAboutBoxOpenOnTheirOwn)
     form->About1Click();
     EXPECT_EQ(modalShown, (QStringList { "Terminal COM3", "About QV-LPXE/QV-KELD Utility" }));
     EXPECT_FALSE(terminal.ApdComPort1.Open());
+}
+
+TEST_F(UtilmainTest, EveryInputIsNamedByItsLabel)
+{
+    Start();
+    form->show();
+    const AccessibleControls found = WalkAccessibleControls(form.get());
+    EXPECT_EQ(found.unnamed, QStringList {});
+    EXPECT_EQ(found.names,
+        (QStringList { "Product", "TCP/IP Address", "Subnet Mask", "Default Gateway", "DNS Server", "Channel",
+            "Security Type", "SSID", "Encryption Key", "Modem String" }));
 }
 
 } // namespace
