@@ -1,5 +1,8 @@
 #include "linksetup/CheckList.h"
 
+#include "linksetup/CheckListAccessible.h"
+
+#include <QAccessible>
 #include <QFont>
 
 namespace {
@@ -30,6 +33,11 @@ int FromCheckState(Qt::CheckState state)
 
 TRzCheckList::TRzCheckList(QWidget* parent) : QListWidget(parent)
 {
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(CheckListAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
     connect(this, &QListWidget::itemChanged, this, &TRzCheckList::OnItemChanged);
 }
 

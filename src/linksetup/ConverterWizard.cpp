@@ -50,6 +50,7 @@ TForm1::TForm1(const linksetup::ConverterEndpoints& endpoints, const QStringList
     setObjectName("Form1");
     setWindowTitle("TALVEX TCP/IP Connection Wizard ");
     RzCheckList1->setObjectName("RzCheckList1");
+    RzCheckList1->setAccessibleName("TALVEX LAN Devices");
     btnSendConfig->setObjectName("btnSendConfig");
     btnSendConfig->setToolTip("Find All Compatable TALVEX LAN Devices");
     btnAccept->setObjectName("btnAccept");

@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kRowsBetweenCalls = 4096;
 constexpr const char* kScratchSuffix = "_MIGRATING";
+// Double and currency columns become numbers of this many places, sign and point included: the
+// digits a double keeps and the whole range of a currency value.
+constexpr int kBinaryNumberWidth = 21;
+constexpr int kCurrencyDecimals = 4;
 
 } // namespace
 
@@ -32,10 +36,24 @@ ads::TAdsFieldDef FieldOfDbfKind(const QString& name, char kind, int width, int 
         field.width = width;
         field.decimals = decimals;
         break;
+    case 'I':
+        field.type = ads::TAdsFieldType::Integer;
+        break;
+    case 'B':
+        field.type = ads::TAdsFieldType::Numeric;
+        field.width = kBinaryNumberWidth;
+        field.decimals = decimals;
+        break;
+    case 'Y':
+        field.type = ads::TAdsFieldType::Numeric;
+        field.width = kBinaryNumberWidth;
+        field.decimals = kCurrencyDecimals;
+        break;
     case 'L':
         field.type = ads::TAdsFieldType::Logical;
         break;
     case 'D':
+    case 'T': // the layout keeps dates; a time of day lives in a column of its own
         field.type = ads::TAdsFieldType::Date;
         break;
     default:

@@ -17,11 +17,12 @@ class TDbfTable;
 // their record numbers, or are numbered 1, 2, 3 ...
 enum class TImportRecordNumbers { Renumber, KeepPhysical };
 
-// The column of today's table that holds an old table's column of that kind (C N F L D M).
+// The column of today's table that holds an old table's column of that kind (C N F L D M I B Y T).
 ads::TAdsFieldDef FieldOfDbfKind(const QString& name, char kind, int width, int decimals = 0);
 
 // The data layer's columns for the old table's: C n -> Char n, N and F w,d -> Numeric w,d,
-// L -> Logical, D -> Date, M -> Memo (bytes kept as they are).
+// L -> Logical, D -> Date, M -> Memo (bytes kept as they are), I -> Integer, B with d decimals ->
+// Numeric 21,d, Y (currency) -> Numeric 21,4, T (date-time) -> Date.
 QList<ads::TAdsFieldDef> ImportedFields(const dbf::TDbfTable& source);
 
 // Creates target with the old table's columns and appends its rows, in one transaction (of its own

@@ -5,6 +5,7 @@
 
 #include "platform/dbf/DbfTable.h"
 #include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/ControlLabels.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
 
@@ -85,17 +86,25 @@ TFolderList* Folders(QWidget* page, const char* name, const QString& hint)
     return folders;
 }
 
-// A folder page: picture and text, the drive list above its folder list, the buttons below.
-void LayOutFolderPage(QWidget* page, QLabel* picture, QPlainTextEdit* memo, TVolumeCombo* drives,
-    TFolderList* folders, QHBoxLayout* buttons)
+// A folder page: picture and text, the drive list above its folder list, each beside its label, the
+// buttons below.
+void LayOutFolderPage(QWidget* page, QLabel* picture, QPlainTextEdit* memo, QLabel* driveLabel,
+    TVolumeCombo* drives, QLabel* folderLabel, TFolderList* folders, QHBoxLayout* buttons)
 {
     drives->SetDirList(folders);
     auto* grid = new QGridLayout(page);
     grid->addWidget(picture, 0, 0, Qt::AlignTop);
     grid->addWidget(memo, 0, 1);
+    grid->addWidget(driveLabel, 1, 0);
     grid->addWidget(drives, 1, 1);
+    grid->addWidget(folderLabel, 2, 0, Qt::AlignTop);
     grid->addWidget(folders, 2, 1);
     grid->addLayout(buttons, 3, 0, 1, 2);
+}
+
+QLabel* Caption(QWidget* page, const char* name, const QString& text)
+{
+    return Named(new QLabel(text, page), name);
 }
 
 void SetLines(QPlainTextEdit* memo, std::initializer_list<int> ids)
@@ -161,7 +170,9 @@ TForm1::TForm1(QWidget* parent)
     btnSrcClose = Button(TSSelSource, "btnSrcClose", "Close");
     btnSrcBack = Button(TSSelSource, "btnSrcBack", "<< Back");
     btnSrcNext = Button(TSSelSource, "btnSrcNext", "Next >>");
-    LayOutFolderPage(TSSelSource, Image4, memoSrc, DriveComboBox1, DirListSource,
+    lblSrcDrive = Caption(TSSelSource, "lblSrcDrive", "Drive");
+    lblSrcFolder = Caption(TSSelSource, "lblSrcFolder", "Folder");
+    LayOutFolderPage(TSSelSource, Image4, memoSrc, lblSrcDrive, DriveComboBox1, lblSrcFolder, DirListSource,
         ButtonRow(btnSrcClose, btnSrcBack, btnSrcNext));
 
     TSSelDest = Named(new QWidget, "TSSelDest");
@@ -172,7 +183,9 @@ TForm1::TForm1(QWidget* parent)
     btnDestClose = Button(TSSelDest, "btnDestClose", "Close");
     btnDestBack = Button(TSSelDest, "btnDestBack", "<< Back");
     btnDestNext = Button(TSSelDest, "btnDestNext", "Next >>");
-    LayOutFolderPage(TSSelDest, Image3, memoDest, DriveComboBox3, DirListDest,
+    lblDestDrive = Caption(TSSelDest, "lblDestDrive", "Drive");
+    lblDestFolder = Caption(TSSelDest, "lblDestFolder", "Folder");
+    LayOutFolderPage(TSSelDest, Image3, memoDest, lblDestDrive, DriveComboBox3, lblDestFolder, DirListDest,
         ButtonRow(btnDestClose, btnDestBack, btnDestNext));
 
     TSFinish = Named(new QWidget, "TSFinish");
@@ -206,6 +219,8 @@ TForm1::TForm1(QWidget* parent)
     finish->addWidget(lblStatus, 3, 1, 1, 2);
     finish->addWidget(ProgressBar1, 4, 1, 1, 2);
     finish->addLayout(ButtonRow(btnClose, btnFinishBack, btnFinish), 5, 0, 1, 3);
+
+    NameControlsByLabels();
 
     for (QWidget* page : { TSStart, TSSelSource, TSSelDest, TSFinish })
         PageControl1->addTab(page, page->objectName());
@@ -244,6 +259,21 @@ void TForm1::ApplyLanguageTexts()
     SetLines(memoDest, { 4526, 4527, 4528 });
     SetLines(memoSrc, { 4529, 4530, 4531 });
     SetLines(memoStart, { 4532, 4533, 4534, 4535, 4536, 4537, 4538 });
+    for (QLabel* drive : { lblSrcDrive, lblDestDrive })
+        drive->setText(TrimTrailingControls(LoadLangString(4552)));
+    for (QLabel* folder : { lblSrcFolder, lblDestFolder })
+        folder->setText(TrimTrailingControls(LoadLangString(4553)));
+    NameControlsByLabels();
+}
+
+void TForm1::NameControlsByLabels()
+{
+    vcl::NameByLabel(lblSrcDrive, DriveComboBox1);
+    vcl::NameByLabel(lblSrcFolder, DirListSource);
+    vcl::NameByLabel(lblDestDrive, DriveComboBox3);
+    vcl::NameByLabel(lblDestFolder, DirListDest);
+    vcl::NameByLabel(lblSrcPath, edtSourcePath);
+    vcl::NameByLabel(lblDestPath, edtDestPath);
 }
 
 QString TForm1::FolderChoice(const QString& folder)

@@ -43,6 +43,8 @@ public:
 
     // Replaces every designed text by the string table's (the wizard that translates its captions).
     void ApplyLanguageTexts();
+    // Each input control takes its label's text as its accessible name.
+    void NameControlsByLabels();
     // A chosen folder as it is kept: one trailing separator removed ("/" stays "/").
     static QString FolderChoice(const QString& folder);
 
@@ -57,6 +59,7 @@ public:
     TFolderList* DirListSource;
     TVolumeCombo* DriveComboBox3;
     TFolderList* DirListDest;
+    QLabel *lblSrcDrive, *lblSrcFolder, *lblDestDrive, *lblDestFolder;
     QLabel *lblSrcPath, *lblDestPath, *lblStatus;
     QLineEdit *edtSourcePath, *edtDestPath;
     TPartsProgressBar* ProgressBar1;

@@ -8,6 +8,7 @@
 #include "panelkit/FirmwareImage.h"
 #include "panelkit/Fwloader.h"
 #include "platform/vcl/AppPaths.h"
+#include "platform/vcl/ControlLabels.h"
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Wait.h"
@@ -105,6 +106,17 @@ QLabel* ReadOnlyPanel(const char* name, QWidget* parent)
     return panel;
 }
 
+// A form row: the label names the control (or the first control of a row of several).
+void AddLabelledRow(QFormLayout* form, const QString& text, QWidget* control, QLayout* row = nullptr)
+{
+    auto* label = new QLabel(text, form->parentWidget());
+    vcl::NameByLabel(label, control);
+    if (row)
+        form->addRow(label, row);
+    else
+        form->addRow(label, control);
+}
+
 QLineEdit* AddressEdit(const char* name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -135,7 +147,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     edtSerialNum = ReadOnlyPanel("edtSerialNum", central);
     pnlFWVersion = ReadOnlyPanel("pnlFWVersion", central);
     pnlServiceHours = ReadOnlyPanel("pnlServiceHours", central);
-    product->addRow("Product", cBoxRdrType);
+    AddLabelledRow(product, "Product", cBoxRdrType);
     product->addRow("Serial Number ", edtSerialNum);
     product->addRow("Firmware Version", pnlFWVersion);
     product->addRow("Service Hours", pnlServiceHours);
@@ -148,10 +160,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     edtSubMask = AddressEdit("edtSubMask", gBoxTCP);
     edtDefGateway = AddressEdit("edtDefGateway", gBoxTCP);
     edtDNS = AddressEdit("edtDNS", gBoxTCP);
-    tcp->addRow("TCP/IP Address", edtTCPAddr);
-    tcp->addRow("Subnet Mask", edtSubMask);
-    tcp->addRow("Default Gateway", edtDefGateway);
-    tcp->addRow("DNS Server", edtDNS);
+    AddLabelledRow(tcp, "TCP/IP Address", edtTCPAddr);
+    AddLabelledRow(tcp, "Subnet Mask", edtSubMask);
+    AddLabelledRow(tcp, "Default Gateway", edtDefGateway);
+    AddLabelledRow(tcp, "DNS Server", edtDNS);
     layout->addWidget(gBoxTCP);
 
     auto* wireless = new QGroupBox("Wireless", central);
@@ -183,10 +195,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     cBoxWLANAdHocOn->setObjectName("cBoxWLANAdHocOn");
     cBoxWLANOn = new QCheckBox("Use Wireless Module", wireless);
     cBoxWLANOn->setObjectName("cBoxWLANOn");
-    wlan->addRow("Channel", cBoxWLANChannel);
-    wlan->addRow("Security Type", cBoxWLANSecType);
-    wlan->addRow("SSID", edtWLANSSID);
-    wlan->addRow("Encryption Key", key);
+    AddLabelledRow(wlan, "Channel", cBoxWLANChannel);
+    AddLabelledRow(wlan, "Security Type", cBoxWLANSecType);
+    AddLabelledRow(wlan, "SSID", edtWLANSSID);
+    AddLabelledRow(wlan, "Encryption Key", edtWLANEncKey, key);
     wlan->addRow(cBoxWLANAdHocOn);
     wlan->addRow(cBoxWLANOn);
     layout->addWidget(wireless);
@@ -199,7 +211,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     edtModemStr->setObjectName("edtModemStr");
     edtModemStr->setMaxLength(comm::ModemStringLength);
     modemLayout->addRow(cBoxModemOnOff);
-    modemLayout->addRow("Modem String", edtModemStr);
+    AddLabelledRow(modemLayout, "Modem String", edtModemStr);
     layout->addWidget(modem);
 
     cBoxBiasResistorsOn = new QCheckBox("485 Network Bias Resistors On", central);

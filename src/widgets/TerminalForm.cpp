@@ -3,12 +3,15 @@
 #include "platform/apd/TAdTerminal.h"
 #include "platform/vcl/Wait.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmTerminal::TfrmTerminal(QWidget* parent)
     : QDialog(parent, Qt::Tool)
     , AdTerminal1(new apd::TAdTerminal("AdTerminal1", this))
     , AdVT100Emulator1(AdTerminal1->Emulator())
+    , btnClose(new QPushButton("Close", this))
 {
     setObjectName("frmTerminal");
     setWindowTitle("TALVEX Terminal");
@@ -16,9 +19,18 @@ TfrmTerminal::TfrmTerminal(QWidget* parent)
     ApdComPort1.SetDeviceLayer(apd::DeviceLayer::Win32Serial);
     AdVT100Emulator1.SetAnswerback("APROterm");
     AdTerminal1->SetComPort(&ApdComPort1);
+    btnClose->setObjectName("btnClose");
+    btnClose->setAutoDefault(false); // Enter goes to the line
+    btnClose->setFocusPolicy(Qt::TabFocus);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 0, 6, 6);
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AdTerminal1);
+    layout->addWidget(AdTerminal1, 1);
+    layout->addLayout(buttons);
     if (parent)
         move(parent->geometry().center() - rect().center());
 }

@@ -1,9 +1,12 @@
 #pragma once
 // "TALVEX Terminal": a VT100 terminal on a serial port, to talk to a converter or a panel console by
 // hand. The opener sets the port's number and speed, opens it and shows the window; it closes the port.
+// The window closes by Escape and by its Close button.
 #include "platform/apd/TApdWinsockPort.h"
 
 #include <QDialog>
+
+class QPushButton;
 
 namespace apd {
 class TAdTerminal;
@@ -19,6 +22,7 @@ public:
     apd::TApdWinsockPort ApdComPort1;
     apd::TAdTerminal* AdTerminal1;
     apd::TAdVT100Emulator& AdVT100Emulator1;
+    QPushButton* btnClose;
 
     // Focuses the terminal and sends CR LF.
     void FormShow();

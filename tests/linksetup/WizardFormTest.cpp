@@ -2,6 +2,7 @@
 // result file they leave.
 #include "linksetup/WizardFixture.h"
 #include "platform/vcl/Timer.h"
+#include "support/AccessibleControls.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -112,6 +113,38 @@ TEST(WizardChoice, WithTwoGatewaysTheUserChecksOneAndDisabledLinesStayUnchecked)
     EXPECT_EQ(list.ItemState(3), TRzCheckList::Unchecked);
     EXPECT_FALSE(run.form->btnAccept->isEnabled());
     EXPECT_TRUE(run.form->btnCancel->hasFocus());
+}
+
+TEST(WizardAccessibility, TheDeviceListIsNamedAndEachLineReportsWhetherItIsEnabledAndChecked)
+{
+    WizardRun run({ Gateway1("127.0.0.2"), Converter("127.0.0.3", 0xAB), Gateway1("127.0.0.4") });
+    ShowActive(*run.form);
+    run.Search();
+    TRzCheckList& list = *run.form->RzCheckList1;
+    PressSpaceOn(list, 1);
+
+    const AccessibleControls found = WalkAccessibleControls(run.form.get());
+    EXPECT_EQ(found.names, QStringList { "TALVEX LAN Devices" });
+    EXPECT_EQ(found.unnamed, QStringList {});
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_EQ(view->childCount(), list.Count());
+    for (int line = 0; line < list.Count(); ++line) {
+        SCOPED_TRACE(line);
+        QAccessibleInterface* item = view->child(line);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(view->indexOfChild(item), line);
+        EXPECT_EQ(item->parent(), view);
+        EXPECT_EQ(item->text(QAccessible::Name), list.item(line)->text());
+        const QAccessible::State state = item->state();
+        EXPECT_EQ(bool(state.disabled), !list.ItemEnabled(line));
+        EXPECT_EQ(bool(state.checkable), !list.IsGroup(line));
+        EXPECT_EQ(bool(state.checked), line == 1);
+    }
+    EXPECT_TRUE(view->child(2)->state().disabled); // the device without a gateway
+    EXPECT_EQ(view->childAt(list.viewport()->mapToGlobal(list.visualItemRect(list.item(3)).center()).x(),
+                  list.viewport()->mapToGlobal(list.visualItemRect(list.item(3)).center()).y()),
+        view->child(3));
 }
 
 TEST(WizardCancel, BeforeASearchLeavesAnEmptyFile)

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -78,7 +79,8 @@ protected:
                 ads::TAdsField& f = t.FieldByName(c.name);
                 switch (c.type) {
                 case 'C': row << f.AsString(); break;
-                case 'N': row << f.AsInteger(); break;
+                case 'N':
+                case 'I': row << f.AsInteger(); break;
                 case 'L': row << f.AsBool(); break;
                 case 'D': row << f.AsDate(); break;
                 default: row << f.AsBlob(); break;
@@ -222,6 +224,48 @@ TEST_F(GentransTest, DamagedSourceStopsTheRunBeforeAnythingIsWritten)
     ASSERT_EQ(boxes.Texts().size(), 2);
     EXPECT_TRUE(boxes.Texts()[1].startsWith("READERS.dbf: short file: ")) << boxes.Texts()[1].toStdString();
     EXPECT_EQ(destination.read(ads::kDatabaseFileName), before);
+}
+
+TEST_F(GentransTest, DamagedMemoPointersAndNumbersStopFinishWithTheReadersError)
+{
+    struct Case {
+        const char* name;
+        QVariantList cells;
+        QString message;
+    };
+    const Case cases[] = {
+        { "memo block whose offset wraps", { MemoBlock(18446744073709551608ULL), 1, 1, 0.5 },
+            "VideoCom.fpt: memo of row 1, column CAM_NOTE lies past the end of the file (block 18446744073709551608)" },
+        { "nan", { {}, Raw("nan"), 1, 0.5 }, "VideoCom.dbf: row 1, column CAM_PORT: bad number \"nan\"" },
+        { "minus infinity", { {}, Raw("-inf"), 1, 0.5 }, "VideoCom.dbf: row 1, column CAM_PORT: bad number \"-inf\"" },
+        { "beyond 64 bits", { {}, Raw("123456789012345678901"), 1, 0.5 },
+            "VideoCom.dbf: row 1, column CAM_PORT: bad number \"123456789012345678901\", beyond a whole number of 64 bits" },
+        { "double not a number", { {}, 1, 1, std::numeric_limits<double>::quiet_NaN() },
+            "VideoCom.dbf: row 1, column CAM_RATE: bad number (not finite)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder from;
+        TempFolder to;
+        qputenv("TALVEX_DATABASE", to.path().toUtf8());
+        WriteOldInstallation(from.path(), { "VideoCom" });
+        DbfWriter camera({ { "CAM_NOTE", 'M', 20 }, { "CAM_PORT", 'N', 21 }, { "CAM_NUM", 'I', 4 },
+            { "CAM_RATE", 'B', 8, 2 } });
+        camera.SetMemoBlockSize(1);
+        camera.Row(c.cells);
+        camera.Save(from.path(), "VideoCom", ".dbf", ".fpt");
+        boxes.Clear();
+        TGentransForm form;
+        form.show();
+        Click(form, "btnStartNext");
+        Child<TFolderList>(form, "DirListSource")->SetDirectory(from.path());
+        Click(form, "btnSrcNext");
+        Click(form, "btnDestNext");
+        Click(form, "btnFinish");
+        EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadLangString(4501));
+        EXPECT_EQ(boxes.Texts(), QStringList { c.message });
+        EXPECT_FALSE(QFile::exists(to.file(ads::kDatabaseFileName)));
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A database folder of an installation of version 3.00 or later, written as DBF and FPT files: every
-// table of the copy in today's columns, but the reader and reader-configuration columns that older
-// layouts keep narrower (READERS.RDR_NUM and RDR_TYPE N 1, RDRCFG.RDR_TYPE, BAUDRATE N 1 and RELAY_TIME
+// table of the copy in today's columns (Integer columns as FoxPro-style 4-byte integers), but the
+// reader and reader-configuration columns that older layouts keep narrower (READERS.RDR_NUM and RDR_TYPE N 1, RDRCFG.RDR_TYPE, BAUDRATE N 1 and RELAY_TIME
 // N 2). Rows hold accents, blank numbers and dates, memos with 0x00 and 0x1A, and a deleted row each.
 // The test reads back what it wrote through Expected.
 #include "data/TalvexSchema.h"
@@ -25,7 +25,7 @@ inline DbfColumn OldColumn(const ads::TAdsFieldDef& field)
     case ads::TAdsFieldType::Numeric:
         return { field.name, 'N', field.width, field.decimals };
     case ads::TAdsFieldType::Integer:
-        return { field.name, 'N', 10 };
+        return { field.name, 'I', 4 };
     case ads::TAdsFieldType::Logical:
         return { field.name, 'L', 1 };
     case ads::TAdsFieldType::Date:
@@ -55,6 +55,8 @@ inline QVariant OldValue(const DbfColumn& c, int r, int columnIndex)
             limit *= 10;
         return seed % limit;
     }
+    case 'I':
+        return r == 1 ? 0 : seed * 70001 + 3; // beyond what a 6-digit number column holds
     case 'L':
         return seed % 2 == 0;
     case 'D':
@@ -128,6 +130,7 @@ inline QString Canonical(char type, const QVariant& value)
     case 'C':
         return value.toString();
     case 'N':
+    case 'I':
         return QString::number(value.toLongLong());
     case 'L':
         return value.toBool() ? "T" : "F";

@@ -110,6 +110,7 @@ protected:
                     row << f.AsString();
                     break;
                 case 'N':
+                case 'I':
                     row << f.AsInteger();
                     break;
                 case 'L':

@@ -4,6 +4,8 @@
 #include "PanelkitFixture.h"
 
 #include "comm/MessageTypes.h"
+#include "sim/MessageDecoder.h"
+#include "support/AccessibleControls.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <map>
 
 using namespace panelkittest;
 using namespace comm::MessageType;
@@ -146,6 +149,57 @@ TEST_F(UtilmainTest, SendLeavesTheEditsInThePanelEachSetReadBack)
     // What was read back after each set shows again.
     EXPECT_EQ(form->edtWLANSSID->text(), "Warehouse");
     EXPECT_TRUE(form->cBoxBiasResistorsOn->isChecked());
+
+    // The sets and requests as the panel decodes them, field by field.
+    std::map<std::uint8_t, sim::DecodedMessage> sent;
+    for (const sim::DecodedMessage& message : sim::DecodeReceived(bus))
+        sent.emplace(message.type, message);
+    const sim::DecodedMessage& wlan = sent.at(SetWirelessLan);
+    EXPECT_EQ(wlan.name, "93, Set Wireless LAN ");
+    EXPECT_EQ(wlan.Text("encryptionKey"), "new-key");
+    EXPECT_EQ(wlan.Text("ssid"), "Warehouse");
+    EXPECT_EQ(wlan.Number("adHoc"), 1);
+    EXPECT_EQ(wlan.Number("channel"), 0);
+    EXPECT_EQ(wlan.Number("security"), 8);
+    EXPECT_EQ(wlan.Number("module"), 0);
+    const sim::DecodedMessage& modem = sent.at(SetModemSetup);
+    EXPECT_EQ(modem.Number("use"), 0);
+    EXPECT_EQ(modem.Text("modemString"), "AT&F");
+    for (const std::uint8_t request : { RequestWirelessLan, RequestModemSetup }) {
+        EXPECT_TRUE(sent.at(request).fields.empty()) << sent.at(request).ToString();
+        EXPECT_TRUE(sent.at(request).passwordValue);
+    }
+}
+
+TEST_F(UtilmainTest, TheProductRequestAndThePanelsReportsDecodeByField)
+{
+    sim::ExtendedPanel panel(bus);
+    StartAndRefresh();
+    const std::vector<sim::DecodedMessage> sent = sim::DecodeReceived(bus);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().type, RequestProductionParams);
+    EXPECT_EQ(sent.front().name, "204, Request production parameters");
+    EXPECT_TRUE(sent.front().fields.empty());
+
+    sim::ExtendedPanel::State state;
+    state.kind = 1;
+    state.serial = "KELD7";
+    state.hoursCounter = 0x1234;
+    const sim::DecodedMessage product = sim::Decode(sim::ExtendedPanel::ProductionReport(state));
+    EXPECT_EQ(product.name, "205, Production parameters report");
+    EXPECT_EQ(product.Number("kind"), 1);
+    EXPECT_EQ(product.Text("serial"), "KELD7");
+    EXPECT_EQ(product.Number("serviceHours"), 0x1234);
+    EXPECT_EQ(product.Number("firmware"), 291);
+    const sim::DecodedMessage wireless = sim::Decode(sim::ExtendedPanel::WirelessReport(state));
+    EXPECT_EQ(wireless.Text("encryptionKey"), "k3y");
+    EXPECT_EQ(wireless.Text("ssid"), "Site-Net");
+    EXPECT_EQ(wireless.Number("channel"), 6);
+    EXPECT_EQ(wireless.Number("security"), 3);
+    EXPECT_EQ(wireless.Number("module"), 3);
+    const sim::DecodedMessage modem = sim::Decode(sim::ExtendedPanel::ModemReport(state));
+    EXPECT_EQ(modem.Number("inUse"), 1);
+    EXPECT_EQ(modem.Text("modemString"), "ATS0=1");
 }
 
 TEST_F(UtilmainTest, ResetQueuesTheResetAndEndsTheConnection)
@@ -276,6 +330,17 @@ TEST_F(UtilmainTest, TheTerminalAndTheAboutBoxOpenOnTheirOwn)
     form->About1Click();
     EXPECT_EQ(modalShown, (QStringList { "Terminal COM3", "About QV-LPXE/QV-KELD Utility" }));
     EXPECT_FALSE(terminal.ApdComPort1.Open());
+}
+
+TEST_F(UtilmainTest, EveryInputIsNamedByItsLabel)
+{
+    Start();
+    form->show();
+    const AccessibleControls found = WalkAccessibleControls(form.get());
+    EXPECT_EQ(found.unnamed, QStringList {});
+    EXPECT_EQ(found.names,
+        (QStringList { "Product", "TCP/IP Address", "Subnet Mask", "Default Gateway", "DNS Server", "Channel",
+            "Security Type", "SSID", "Encryption Key", "Modem String" }));
 }
 
 } // namespace

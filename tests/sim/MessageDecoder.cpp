@@ -112,6 +112,20 @@ const std::vector<TypeLayout>& Layouts()
         { MessageType::SetServiceHours, { { "hours", 6, Read::Word } } },
         { MessageType::SetMacAddress, { { "address", 6, Read::Bytes, 18 } } },
         { MessageType::SetTcpParameters, { { "parameters", 6, Read::Bytes, 66 } } },
+        // The panel utility's messages; the requests 91, 94 and 204 carry nothing but the password.
+        { MessageType::SetWirelessLan,
+            { { "encryptionKey", 6, Read::Text, 40 }, { "ssid", 46, Read::Text, 40 }, { "adHoc", 86, Read::Byte },
+                { "channel", 87, Read::Byte }, { "security", 88, Read::Byte }, { "module", 89, Read::Byte } } },
+        { MessageType::WirelessLanReport,
+            { { "encryptionKey", 4, Read::Text, 40 }, { "ssid", 44, Read::Text, 40 }, { "adHoc", 84, Read::Byte },
+                { "channel", 85, Read::Byte }, { "security", 86, Read::Byte }, { "module", 87, Read::Byte } } },
+        { MessageType::SetModemSetup,
+            { { "use", 6, Read::Byte }, { "zero", 7, Read::Byte }, { "modemString", 8, Read::Text, 32 } } },
+        { MessageType::ModemSetupReport, { { "inUse", 4, Read::Byte }, { "modemString", 6, Read::Text, 32 } } },
+        { MessageType::RequestProductionParams, {} },
+        { MessageType::ProductionParamsReport,
+            { { "kind", 2, Read::Byte }, { "serial", 24, Read::Text, 10 }, { "serviceHours", 34, Read::Word },
+                { "firmware", 36, Read::Word } } },
     };
     return layouts;
 }
@@ -173,6 +187,10 @@ std::string NameOf(std::uint8_t type)
         return "202, Set MAC address";
     case MessageType::SetTcpParameters:
         return "203, Set TCP parameters";
+    case MessageType::RequestProductionParams:
+        return "204, Request production parameters";
+    case MessageType::ProductionParamsReport:
+        return "205, Production parameters report";
     case MessageType::ResetPanel:
         return "254, Reset panel";
     case MessageType::GatewayDisconnect:

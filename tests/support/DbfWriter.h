@@ -9,7 +9,11 @@
 // Cell values: C takes QString (written as Latin-1) or QByteArray (raw bytes, for other code pages);
 // N and F take numbers, written right-aligned with the column's decimals; L takes bool; D takes QDate;
 // M takes QByteArray, the memo's bytes (empty: no memo block) or a DbfMemoBlock naming a block
-// number as it is. An invalid QVariant leaves the cell blank; a DbfRaw value is written as it stands.
+// number as it is. The binary kinds of FoxPro-style tables: I takes a whole number (4 bytes), B a
+// double, Y a number stored in ten-thousandths, T a QDateTime (Julian day and milliseconds). An
+// invalid QVariant leaves the cell blank (zero bytes for the binary kinds); a DbfRaw value is written
+// as it stands. A column with the nullable flag gets its bit in a "_NullFlags" column added after the
+// others; DbfNull() sets that bit.
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -21,19 +25,27 @@ struct DbfColumn {
     char type = 'C';
     int width = 10;
     int decimals = 0;
+    quint8 flags = 0; // kDbfNullable, kDbfBinary
 };
+
+constexpr quint8 kDbfNullable = 0x02;
+constexpr quint8 kDbfBinary = 0x04;
 
 struct DbfRaw {
     QByteArray bytes;
 };
 struct DbfMemoBlock {
-    quint32 block;
+    quint64 block;
 };
+struct DbfNullValue { };
 Q_DECLARE_METATYPE(DbfRaw)
 Q_DECLARE_METATYPE(DbfMemoBlock)
+Q_DECLARE_METATYPE(DbfNullValue)
 
 inline QVariant Raw(const QByteArray& bytes) { return QVariant::fromValue(DbfRaw { bytes }); }
-inline QVariant MemoBlock(quint32 block) { return QVariant::fromValue(DbfMemoBlock { block }); }
+// A memo block number; a text memo pointer (width 10) may name any number of 64 bits.
+inline QVariant MemoBlock(quint64 block) { return QVariant::fromValue(DbfMemoBlock { block }); }
+inline QVariant DbfNull() { return QVariant::fromValue(DbfNullValue {}); }
 
 class DbfWriter {
 public:
@@ -57,6 +69,8 @@ public:
 
 private:
     QByteArray Cell(const DbfColumn& column, const QVariant& value);
+    QList<DbfColumn> StoredColumns() const; // with the null flags column when there is one
+    int NullableCount() const;
 
     QList<DbfColumn> columns_;
     quint8 languageByte_;

@@ -8,9 +8,12 @@
 #include "platform/vcl/Wait.h"
 #include "support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -97,6 +100,47 @@ TEST_F(TerminalFormTest, ShowsWhatThePeerEchoesAndSendsWhatIsTyped)
     ASSERT_TRUE(PeerReceives("help\r"));
     peer.Write(peer.Received() + "\nWELCOME \xC9TAT\r\n"); // the echo and a reply with an upper-half byte
     EXPECT_TRUE(ScreenShows("help\nWELCOME \u00C9TAT"));
+}
+
+TEST_F(TerminalFormTest, AScreenReaderFindsTheNamedScreenAndItsText)
+{
+    form.setWindowTitle("Terminal COM11");
+    form.show();
+    peer.Write("READY\r\nNODE 7\r\n");
+    ASSERT_TRUE(ScreenShows("NODE 7"));
+    QAccessibleInterface* screen = QAccessible::queryAccessibleInterface(form.AdTerminal1);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->role(), QAccessible::Terminal);
+    EXPECT_EQ(screen->text(QAccessible::Name), "Terminal COM11");
+    EXPECT_EQ(screen->text(QAccessible::Value), form.AdVT100Emulator1.Text());
+    QAccessibleTextInterface* text = screen->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(0, text->characterCount()), form.AdVT100Emulator1.Text());
+    EXPECT_TRUE(text->text(0, text->characterCount()).contains("READY\nNODE 7"));
+}
+
+TEST_F(TerminalFormTest, EscapeAndTheCloseButtonCloseTheWindow)
+{
+    const std::function<void()> closes[] = {
+        [this] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+            QCoreApplication::sendEvent(form.AdTerminal1, &escape);
+        },
+        [this] { form.btnClose->click(); },
+    };
+    for (const auto& close : closes) {
+        form.show();
+        ASSERT_TRUE(form.isVisible());
+        peer.Clear();
+        {
+            vcl::TestClock clock; // the second of grace after the sign-off takes no real time
+            close();
+        }
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_TRUE(PeerReceives("\r\r\r")); // signed off, no escape sent to the line
+        EXPECT_EQ(peer.Received().find('\x1b'), std::string::npos);
+    }
 }
 
 TEST_F(TerminalFormTest, LinesScrolledOffTheScreenCanBeScrolledBackTo)

@@ -1,5 +1,6 @@
 #include "platform/apd/TAdTerminal.h"
 
+#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,9 +10,83 @@
 
 namespace apd {
 
+namespace {
+
+// What a screen reader learns of the terminal: a terminal named by its window (or its own accessible
+// name), whose value and text are the lines kept of the screen, read only.
+class TerminalAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TerminalAccessible(TAdTerminal* terminal)
+        : QAccessibleWidget(terminal, QAccessible::Terminal)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name:
+            return widget()->accessibleName().isEmpty() ? widget()->window()->windowTitle()
+                                                         : widget()->accessibleName();
+        case QAccessible::Value:
+            return ScreenText();
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiLine = true;
+        state.readOnly = true; // typing goes to the line, not into this text
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text interface, read only and without a selection.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int start, int end) const override { return ScreenText().mid(start, end - start); }
+    int characterCount() const override { return int(ScreenText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    QString ScreenText() const { return static_cast<TAdTerminal*>(widget())->Emulator().Text(); }
+};
+
+QAccessibleInterface* TerminalAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(TAdTerminal::staticMetaObject.className()) && object && object->isWidgetType())
+        return new TerminalAccessible(static_cast<TAdTerminal*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TAdTerminal::TAdTerminal(const QString& name, QWidget* parent)
     : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(TerminalAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(name);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -26,7 +101,13 @@ TAdTerminal::TAdTerminal(const QString& name, QWidget* parent)
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     setFont(font);
     emulator_.Send = [this](const std::string& bytes) { WriteString(bytes); };
-    emulator_.Changed = [this] { update(); };
+    emulator_.Changed = [this] {
+        update();
+        if (QAccessible::isActive()) {
+            QAccessibleValueChangeEvent changed(this, emulator_.Text());
+            QAccessible::updateAccessibility(&changed);
+        }
+    };
 }
 
 TAdTerminal::~TAdTerminal()
@@ -106,6 +187,11 @@ void TAdTerminal::paintEvent(QPaintEvent*)
 
 void TAdTerminal::keyPressEvent(QKeyEvent* event)
 {
+    // Escape is the window's: it closes the terminal.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
     if (event->modifiers() & Qt::ShiftModifier
         && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
         ScrollView((event->key() == Qt::Key_PageUp ? 1 : -1) * TAdVT100Emulator::Rows / 2);

@@ -1,7 +1,8 @@
 #pragma once
 // A terminal window's text area: shows what its emulator keeps of the screen (silver on black, fixed
 // pitch) and sends what the operator types to its port; what the port receives goes to the emulator.
-// While bound, the terminal is the port's event listener.
+// While bound, the terminal is the port's event listener. Escape is left to the window (it closes it).
+// A screen reader finds a terminal named by its window whose text is the screen's.
 #include "platform/apd/ApdPort.h"
 #include "platform/apd/TAdVT100Emulator.h"
 

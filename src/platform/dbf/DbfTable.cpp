@@ -2,9 +2,12 @@
 
 #include "platform/dbf/CodePages.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace dbf {
@@ -15,11 +18,39 @@ constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
 constexpr quint8 kHeaderEnd = 0x0D;
 constexpr int kMemoHeaderSize = 512;
+constexpr const char* kKnownKinds = "CNFLDMIBYT";
+// The hidden column of FoxPro-style tables that holds one bit per nullable column.
+constexpr char kNullFlagsKind = '0';
+constexpr const char* kNullFlagsName = "_NULLFLAGS";
+constexpr quint8 kNullableFlag = 0x02;
+constexpr quint8 kBinaryFlag = 0x04;
+constexpr int kMillisecondsPerDay = 86'400'000;
+
+// The width a column of a binary kind must have; 0 for the kinds of any width.
+int FixedWidth(char kind)
+{
+    switch (kind) {
+    case 'I':
+        return 4;
+    case 'B':
+    case 'Y':
+    case 'T':
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+bool IsBinaryKind(char kind) { return FixedWidth(kind) != 0; }
+
+// A double that a whole number of 64 bits can hold.
+bool FitsWhole(double value) { return value >= -9223372036854775808.0 && value < 9223372036854775808.0; }
 
 quint32 Little32(const uchar* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24); }
 quint16 Little16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 quint32 Big32(const uchar* p) { return (quint32(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 quint16 Big16(const uchar* p) { return quint16((p[0] << 8) | p[1]); }
+quint64 Little64(const uchar* p) { return Little32(p) | (quint64(Little32(p + 4)) << 32); }
 
 // Maps the file, or reads it whole where mapping is not possible.
 const uchar* MapWhole(QFile& file, QByteArray& fallback, qint64& size)
@@ -27,8 +58,10 @@ const uchar* MapWhole(QFile& file, QByteArray& fallback, qint64& size)
     size = file.size();
     if (size == 0)
         return reinterpret_cast<const uchar*>("");
+#ifndef TALVEX_DBF_READ_WHOLE // the fuzz build reads into memory, where a read past the end is seen
     if (uchar* mapped = file.map(0, size))
         return mapped;
+#endif
     fallback = file.readAll();
     size = fallback.size();
     return reinterpret_cast<const uchar*>(fallback.constData());
@@ -74,39 +107,7 @@ TDbfTable::TDbfTable(const QString& path)
         Fail(QString("unknown code page (language byte 0x%1)").arg(data_[29], 2, 16, QChar('0')));
     codePage_ = *codePage;
 
-    // The column descriptors run to the end mark, which lies inside the header.
-    qint64 pos = kHeaderSize;
-    int rowWidth = 1;
-    bool ended = false;
-    while (pos < headerLength_ && pos < size_) {
-        if (data_[pos] == kHeaderEnd) {
-            ended = true;
-            break;
-        }
-        if (pos + kDescriptorSize > headerLength_ || pos + kDescriptorSize > size_)
-            break;
-        const uchar* d = data_ + pos;
-        TDbfField field;
-        const char* nameBytes = reinterpret_cast<const char*>(d);
-        field.name = QString::fromLatin1(nameBytes, int(strnlen(nameBytes, 11))).trimmed().toUpper();
-        field.type = char(d[11]);
-        field.width = d[16];
-        field.decimals = d[17];
-        field.offset = rowWidth - 1;
-        if (!QByteArrayView("CNFLDM").contains(field.type))
-            Fail(QString("unknown column kind '%1' of column %2").arg(QChar::fromLatin1(field.type), field.name));
-        if (field.width == 0)
-            Fail(QString("column %1 has no width").arg(field.name));
-        rowWidth += field.width;
-        fields_ << field;
-        pos += kDescriptorSize;
-    }
-    if (pos >= size_ && !ended)
-        Fail(QString("short file: %1 bytes end inside the header").arg(size_));
-    if (!ended || fields_.isEmpty())
-        Fail(QString("header length %1 at odds with the column descriptors").arg(headerLength_));
-    if (rowWidth != recordLength_)
-        Fail(QString("record length %1 at odds with the columns, which take %2").arg(recordLength_).arg(rowWidth));
+    ReadColumns();
     const qint64 needed = qint64(headerLength_) + recordCount_ * recordLength_;
     if (size_ < needed)
         Fail(QString("short file: %1 rows of %2 bytes need %3 bytes, the file has %4")
@@ -123,6 +124,60 @@ TDbfTable::TDbfTable(const QString& path)
 }
 
 TDbfTable::~TDbfTable() = default;
+
+void TDbfTable::ReadColumns()
+{
+    // The column descriptors run to the end mark, which lies inside the header.
+    qint64 pos = kHeaderSize;
+    int rowWidth = 1;
+    bool ended = false;
+    int nullable = 0;
+    while (pos < headerLength_ && pos < size_) {
+        if (data_[pos] == kHeaderEnd) {
+            ended = true;
+            break;
+        }
+        if (pos + kDescriptorSize > headerLength_ || pos + kDescriptorSize > size_)
+            break;
+        const uchar* d = data_ + pos;
+        TDbfField field;
+        const char* nameBytes = reinterpret_cast<const char*>(d);
+        field.name = QString::fromLatin1(nameBytes, int(strnlen(nameBytes, 11))).trimmed().toUpper();
+        field.type = char(d[11]);
+        field.width = d[16];
+        field.decimals = d[17];
+        field.offset = rowWidth - 1;
+        const quint8 flags = d[18];
+        if (field.width == 0)
+            Fail(QString("column %1 has no width").arg(field.name));
+        rowWidth += field.width;
+        pos += kDescriptorSize;
+        if (field.type == kNullFlagsKind && field.name == kNullFlagsName) {
+            nullFlagsOffset_ = field.offset;
+            nullFlagsWidth_ = field.width;
+            continue;
+        }
+        if (!QByteArrayView(kKnownKinds).contains(field.type))
+            Fail(QString("unknown column kind '%1' of column %2").arg(QChar::fromLatin1(field.type), field.name));
+        if (const int width = FixedWidth(field.type); width != 0 && field.width != width)
+            Fail(QString("column %1 of kind '%2' is %3 bytes wide, not %4")
+                     .arg(field.name, QChar::fromLatin1(field.type))
+                     .arg(field.width)
+                     .arg(width));
+        field.binary = field.type == 'C' && (flags & kBinaryFlag);
+        if (flags & kNullableFlag)
+            field.nullBit = nullable++;
+        fields_ << field;
+    }
+    if (pos >= size_ && !ended)
+        Fail(QString("short file: %1 bytes end inside the header").arg(size_));
+    if (!ended || fields_.isEmpty())
+        Fail(QString("header length %1 at odds with the column descriptors").arg(headerLength_));
+    if (rowWidth != recordLength_)
+        Fail(QString("record length %1 at odds with the columns, which take %2").arg(recordLength_).arg(rowWidth));
+    if (nullable > nullFlagsWidth_ * 8)
+        Fail(QString("%1 nullable columns, but the null flags hold %2").arg(nullable).arg(nullFlagsWidth_ * 8));
+}
 
 void TDbfTable::OpenMemoFile()
 {
@@ -221,17 +276,29 @@ void TDbfTable::FailValue(const TDbfField& field, const QString& fault) const
 
 std::optional<qint64> TDbfTable::Whole(const TDbfField& field) const
 {
+    if (field.type == 'I') {
+        const QVariant value = Value(int(&field - fields_.constData()));
+        return value.isValid() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
+    }
     const std::optional<double> number = Number(field);
     if (!number)
         return std::nullopt;
+    if (!FitsWhole(*number)) {
+        const auto [begin, end] = Trimmed(Cell(field), field.width);
+        const QString text = IsBinaryKind(field.type) ? QString::number(*number, 'g', 17)
+                                                      : QString::fromLatin1(begin, int(end - begin));
+        FailValue(field, "bad number \"" + text + "\", beyond a whole number of 64 bits");
+    }
     return qint64(*number);
 }
 
 std::optional<double> TDbfTable::Number(const TDbfField& field) const
 {
     const char* cell = Cell(field);
-    if (!cell)
+    if (!cell || IsNull(field))
         return std::nullopt;
+    if (field.type == 'I' || field.type == 'B' || field.type == 'Y')
+        return BinaryValue(field, cell).toDouble();
     if (field.type != 'N' && field.type != 'F')
         FailValue(field, "not a number column");
     const auto [begin, end] = Trimmed(cell, field.width);
@@ -240,9 +307,46 @@ std::optional<double> TDbfTable::Number(const TDbfField& field) const
     const char* digits = *begin == '+' ? begin + 1 : begin;
     double value = 0;
     const auto result = std::from_chars(digits, end, value, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != end || digits == end)
+    // from_chars takes "nan" and "inf" too, which no number column holds.
+    if (result.ec != std::errc() || result.ptr != end || digits == end || !std::isfinite(value))
         FailValue(field, "bad number \"" + QString::fromLatin1(begin, int(end - begin)) + '"');
     return value;
+}
+
+bool TDbfTable::IsNull(const TDbfField& field) const
+{
+    if (field.nullBit < 0 || Eof())
+        return false;
+    const uchar* flags = data_ + headerLength_ + (recNo_ - 1) * recordLength_ + 1 + nullFlagsOffset_;
+    return flags[field.nullBit / 8] & (1 << (field.nullBit % 8));
+}
+
+// A cell of kind I, B, Y or T, whose width was checked when the table was opened.
+QVariant TDbfTable::BinaryValue(const TDbfField& field, const char* cell) const
+{
+    const auto* p = reinterpret_cast<const uchar*>(cell);
+    switch (field.type) {
+    case 'I':
+        return qlonglong(qint32(Little32(p)));
+    case 'B': {
+        const double value = std::bit_cast<double>(Little64(p));
+        if (!std::isfinite(value))
+            FailValue(field, "bad number (not finite)");
+        return value;
+    }
+    case 'Y':
+        return double(qint64(Little64(p))) / 10000.0;
+    default: { // T
+        const qint32 day = qint32(Little32(p));
+        const qint32 milliseconds = qint32(Little32(p + 4));
+        if (IsBlank(cell, field.width))
+            return QVariant();
+        const QDate date = day > 0 ? QDate::fromJulianDay(day) : QDate();
+        if (!date.isValid() || milliseconds < 0 || milliseconds >= kMillisecondsPerDay)
+            FailValue(field, QString("bad date-time (day %1, millisecond %2)").arg(day).arg(milliseconds));
+        return QDateTime(date, QTime::fromMSecsSinceStartOfDay(milliseconds), Qt::UTC);
+    }
+    }
 }
 
 qint64 TDbfTable::GetInteger(const QString& name) const
@@ -266,8 +370,12 @@ QString TDbfTable::GetString(const QString& name) const
     if (field.type == 'M')
         return DecodeText(Memo(field), codePage_);
     const char* cell = Cell(field);
-    if (!cell)
+    if (!cell || IsNull(field))
         return {};
+    if (IsBinaryKind(field.type)) {
+        const QVariant value = BinaryValue(field, cell);
+        return field.type == 'T' ? value.toDateTime().toString(Qt::ISODate) : value.toString();
+    }
     if (field.type != 'C') {
         const auto [begin, end] = Trimmed(cell, field.width);
         return QString::fromLatin1(begin, int(end - begin));
@@ -275,12 +383,13 @@ QString TDbfTable::GetString(const QString& name) const
     int width = field.width;
     while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == '\0'))
         --width;
-    return DecodeText(cell, width, codePage_);
+    return field.binary ? QString::fromLatin1(cell, width) : DecodeText(cell, width, codePage_);
 }
 
 QDate TDbfTable::GetDate(const QString& name) const
 {
-    return Value(int(&Field(name) - fields_.constData())).toDate();
+    const QVariant value = Value(int(&Field(name) - fields_.constData()));
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
 }
 
 QByteArray TDbfTable::GetBlob(const QString& name) const
@@ -291,7 +400,7 @@ QByteArray TDbfTable::GetBlob(const QString& name) const
 QByteArray TDbfTable::Memo(const TDbfField& field) const
 {
     const char* cell = Cell(field);
-    if (!cell)
+    if (!cell || IsNull(field))
         return {};
     if (field.type != 'M')
         FailValue(field, "not a memo column");
@@ -308,15 +417,17 @@ QByteArray TDbfTable::Memo(const TDbfField& field) const
     }
     if (block == 0)
         return {};
-    const quint64 start = block * blockSize_;
-    if (start < kMemoHeaderSize || start + 8 > quint64(memoSize_))
+    // Compared by division first, so that no product or sum can wrap.
+    if (block > quint64(memoSize_) / blockSize_ || block * blockSize_ < kMemoHeaderSize
+        || block * blockSize_ > quint64(memoSize_) - 8)
         throw EDbfError(QString("%1: memo of row %2, column %3 lies past the end of the file (block %4)")
                             .arg(memoName_)
                             .arg(recNo_)
                             .arg(field.name)
                             .arg(block));
+    const quint64 start = block * blockSize_;
     const quint64 length = Big32(memo_ + start + 4);
-    if (start + 8 + length > quint64(memoSize_))
+    if (length > quint64(memoSize_) - start - 8)
         throw EDbfError(QString("%1: memo of row %2, column %3 runs past the end of the file (%4 bytes at block %5)")
                             .arg(memoName_)
                             .arg(recNo_)
@@ -330,6 +441,10 @@ QVariant TDbfTable::Value(int column) const
 {
     const TDbfField& field = fields_.at(column);
     const char* cell = Cell(field);
+    if (IsNull(field))
+        return QVariant();
+    if (IsBinaryKind(field.type))
+        return cell ? BinaryValue(field, cell) : QVariant();
     switch (field.type) {
     case 'C':
         return GetString(field.name);

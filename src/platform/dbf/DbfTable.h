@@ -6,7 +6,11 @@
 //     for (readers.First(); !readers.Eof(); readers.Next())
 //         int node = readers.GetInteger("NODE_ID");
 //
-// Column kinds C (character), N and F (number), L (logical), D (date) and M (memo). Column names
+// Column kinds C (character), N and F (number), L (logical), D (date), M (memo), and the binary kinds
+// of FoxPro-style tables: I (4-byte integer), B (8-byte double), Y (currency: an 8-byte integer of
+// ten-thousandths) and T (date-time: a 4-byte Julian day and 4-byte milliseconds since midnight).
+// A nullable column (field flag 0x02) is null where its bit in the hidden "_NullFlags" column is set;
+// a binary character column (flag 0x04) is read byte for byte, not through the code page. Column names
 // compare case-blind. Rows marked deleted are skipped by the walk; RecNo is the physical row number
 // (1 for the first row of the file, deleted rows counted). Text is decoded from the table's code page
 // (1252, 437 or 850). A value that cannot be read raises EDbfError naming file, row and column.
@@ -33,10 +37,12 @@ public:
 
 struct TDbfField {
     QString name; // upper case, as stored
-    char type = 'C'; // C N F L D M
+    char type = 'C'; // C N F L D M I B Y T
     int width = 0;
     int decimals = 0;
     int offset = 0; // within the row, after the deleted flag
+    bool binary = false; // C: bytes kept as they are
+    int nullBit = -1; // its bit in the null flags; -1 when the column cannot be null
 };
 
 class TDbfTable {
@@ -72,10 +78,12 @@ public:
     double GetFloat(const QString& field) const;
     bool GetLogical(const QString& field) const;
     QString GetString(const QString& field) const;
-    QDate GetDate(const QString& field) const; // invalid for an empty date
+    QDate GetDate(const QString& field) const; // invalid for an empty date; T: the date part
     QByteArray GetBlob(const QString& field) const; // a memo's bytes
     // By 0-based column: text for C, a whole number for N/F without decimals and a double with them
-    // (invalid when blank), bool for L, QDate for D (invalid when empty), QByteArray for M.
+    // (invalid when blank), bool for L, QDate for D (invalid when empty), QByteArray for M, a whole
+    // number for I, a double for B and Y, a QDateTime in UTC for T (invalid when empty). A null value
+    // is an invalid QVariant.
     QVariant Value(int column) const;
 
     // Reads every value of every row that is not deleted, so that a damaged value or memo shows now.
@@ -88,6 +96,9 @@ private:
     [[noreturn]] void FailValue(const TDbfField& field, const QString& fault) const;
     std::optional<qint64> Whole(const TDbfField& field) const;
     std::optional<double> Number(const TDbfField& field) const;
+    bool IsNull(const TDbfField& field) const;
+    QVariant BinaryValue(const TDbfField& field, const char* cell) const;
+    void ReadColumns();
     QByteArray Memo(const TDbfField& field) const;
     void OpenMemoFile();
 
@@ -104,7 +115,9 @@ private:
     QString memoName_;
     quint32 blockSize_ = 0;
 
-    QList<TDbfField> fields_;
+    QList<TDbfField> fields_; // the hidden null flags column not among them
+    int nullFlagsOffset_ = -1;
+    int nullFlagsWidth_ = 0;
     int codePage_ = 1252;
     qint64 recordCount_ = 0;
     int headerLength_ = 0;

@@ -6,8 +6,10 @@
 #include "support/DbfWriter.h"
 #include "support/TempFolder.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -135,8 +137,10 @@ TEST(DbfTable, DamagedFilesAreRefusedNamingFileAndFault)
             "T.FPT: memo of row 2, column NOTE runs past the end of the file (20 bytes at block 8)" },
         { "memo file missing", {}, [](QByteArray&, QByteArray& fpt) { fpt.clear(); },
             "T.FPT: the memo file of T.DBF is missing" },
-        { "unknown column kind", {}, [](QByteArray& dbf, QByteArray&) { dbf[32 + 32 + 11] = 'I'; },
-            "T.DBF: unknown column kind 'I' of column NUM" },
+        { "general (OLE) column", {}, [](QByteArray& dbf, QByteArray&) { dbf[32 + 32 + 11] = 'G'; },
+            "T.DBF: unknown column kind 'G' of column NUM" },
+        { "nullable column without null flags", {}, [](QByteArray& dbf, QByteArray&) { dbf[32 + 18] = 0x02; },
+            "T.DBF: 1 nullable columns, but the null flags hold 0" },
         { "unknown code page", {}, [](QByteArray& dbf, QByteArray&) { dbf[29] = char(0xC8); },
             "T.DBF: unknown code page (language byte 0xc8)" },
         { "bad number", [](DbfWriter& w) { w.Row({ "x", Raw("12a") }); }, {},
@@ -158,6 +162,114 @@ TEST(DbfTable, DamagedFilesAreRefusedNamingFileAndFault)
         if (!fpt.isEmpty())
             folder.write("T.FPT", fpt);
         EXPECT_EQ(Refusal(folder.file("T.DBF")), c.message);
+    }
+}
+
+TEST(DbfTable, FoxProKindsNullsAndBinaryTextRoundTrip)
+{
+    TempFolder folder;
+    const QDateTime stamp(QDate(2019, 12, 31), QTime(23, 59, 58, 250), Qt::UTC);
+    DbfWriter writer({ { "MODE", 'I', 4 }, { "RATE", 'B', 8, 3 }, { "FEE", 'Y', 8, 4 }, { "SEEN", 'T', 8 },
+        { "NAME", 'C', 6, 0, kDbfNullable }, { "CODE", 'C', 4, 0, kDbfBinary }, { "NODE", 'I', 4, 0, kDbfNullable },
+        { "NOTE", 'M', 4, 0, kDbfNullable } });
+    writer.Row({ -2147483647 - 1, 1234.125, -922337203685.4775, stamp, QString::fromUtf8("Zoë"),
+        QByteArray("\x80\x00\xFF", 3), 2147483647, QByteArray("memo") });
+    writer.Row({ 0, {}, {}, {}, DbfNull(), {}, DbfNull(), DbfNull() });
+    dbf::TDbfTable table(writer.Save(folder.path(), "KINDS"));
+
+    ASSERT_EQ(table.Fields().size(), 8); // the null flags column is not one of them
+    EXPECT_EQ(table.GetInteger("MODE"), -2147483648LL);
+    EXPECT_EQ(table.Value(0).typeId(), QMetaType::LongLong);
+    EXPECT_DOUBLE_EQ(table.GetFloat("RATE"), 1234.125);
+    EXPECT_EQ(table.Fields()[1].decimals, 3);
+    EXPECT_DOUBLE_EQ(table.GetFloat("FEE"), -922337203685.4775);
+    EXPECT_EQ(table.Value(3).toDateTime(), stamp);
+    EXPECT_EQ(table.GetDate("SEEN"), QDate(2019, 12, 31));
+    EXPECT_EQ(table.GetString("SEEN"), "2019-12-31T23:59:58Z");
+    EXPECT_EQ(table.GetString("NAME"), QString::fromUtf8("Zoë"));
+    EXPECT_EQ(table.GetString("CODE"), QString::fromLatin1("\x80\x00\xFF", 3));
+    EXPECT_EQ(table.GetInteger("NODE"), 2147483647);
+    EXPECT_EQ(table.GetBlob("NOTE"), "memo");
+
+    table.Next();
+    EXPECT_EQ(table.Value(0), QVariant(0LL));
+    EXPECT_EQ(table.Value(1), QVariant(0.0));
+    EXPECT_FALSE(table.Value(3).isValid()); // an empty date-time
+    for (int column : { 4, 6, 7 })
+        EXPECT_FALSE(table.Value(column).isValid()) << column; // null
+    EXPECT_EQ(table.GetString("NAME"), "");
+    EXPECT_EQ(table.GetInteger("NODE"), 0);
+    EXPECT_TRUE(table.GetBlob("NOTE").isEmpty());
+}
+
+TEST(DbfTable, MalformedFoxProColumnsAndValuesAreRefused)
+{
+    struct Case {
+        const char* name;
+        DbfColumn column;
+        QVariant value;
+        std::string message;
+    };
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { "integer of 2 bytes", { "MODE", 'I', 2 }, 1, "T.DBF: column MODE of kind 'I' is 2 bytes wide, not 4" },
+        { "integer of 8 bytes", { "MODE", 'I', 8 }, 1, "T.DBF: column MODE of kind 'I' is 8 bytes wide, not 4" },
+        { "double of 4 bytes", { "RATE", 'B', 4 }, 1, "T.DBF: column RATE of kind 'B' is 4 bytes wide, not 8" },
+        { "currency of 10 bytes", { "FEE", 'Y', 10 }, 1, "T.DBF: column FEE of kind 'Y' is 10 bytes wide, not 8" },
+        { "date-time of 4 bytes", { "SEEN", 'T', 4 }, 1, "T.DBF: column SEEN of kind 'T' is 4 bytes wide, not 8" },
+        { "general column", { "PIC", 'G', 4 }, 1, "T.DBF: unknown column kind 'G' of column PIC" },
+        { "varchar column", { "TXT", 'V', 10 }, 1, "T.DBF: unknown column kind 'V' of column TXT" },
+        { "double not a number", { "RATE", 'B', 8 }, notANumber,
+            "T.DBF: row 1, column RATE: bad number (not finite)" },
+        { "double infinite", { "RATE", 'B', 8 }, -std::numeric_limits<double>::infinity(),
+            "T.DBF: row 1, column RATE: bad number (not finite)" },
+        { "date-time past midnight", { "SEEN", 'T', 8 },
+            Raw(QByteArray("\x8C\x84\x25\x00\x00\x5C\x26\x05", 8)),
+            "T.DBF: row 1, column SEEN: bad date-time (day 2458764, millisecond 86400000)" },
+        { "date-time of a negative day", { "SEEN", 'T', 8 }, Raw(QByteArray("\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 8)),
+            "T.DBF: row 1, column SEEN: bad date-time (day -1, millisecond 0)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        DbfWriter writer({ c.column });
+        writer.Row({ c.value });
+        EXPECT_EQ(Refusal(writer.Save(folder.path(), "T")), c.message);
+    }
+}
+
+TEST(DbfTable, DamagedMemoPointersAndNumbersAreTheReadersError)
+{
+    struct Case {
+        const char* name;
+        int blockSize;
+        QVariant note;
+        QVariant count;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "block times size wraps to 0", 1, MemoBlock(18446744073709551608ULL), 1,
+            "T.FPT: memo of row 2, column NOTE lies past the end of the file (block 18446744073709551608)" },
+        { "block times size wraps past the header", 64, MemoBlock(288230376151711745ULL), 1,
+            "T.FPT: memo of row 2, column NOTE lies past the end of the file (block 288230376151711745)" },
+        { "block just past the end", 1, MemoBlock(512 + 40 - 7), 1,
+            "T.FPT: memo of row 2, column NOTE lies past the end of the file (block 545)" },
+        { "number beyond 64 bits of digits", 64, {}, Raw("99999999999999999999"),
+            "T.DBF: row 2, column COUNT: bad number \"99999999999999999999\", beyond a whole number of 64 bits" },
+        { "number beyond 64 bits by exponent", 64, {}, Raw("1e30"),
+            "T.DBF: row 2, column COUNT: bad number \"1e30\", beyond a whole number of 64 bits" },
+        { "nan", 64, {}, Raw("nan"), "T.DBF: row 2, column COUNT: bad number \"nan\"" },
+        { "minus infinity", 64, {}, Raw("-inf"), "T.DBF: row 2, column COUNT: bad number \"-inf\"" },
+        { "plus infinity", 64, {}, Raw("+infinity"), "T.DBF: row 2, column COUNT: bad number \"+infinity\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        DbfWriter writer({ { "NOTE", 'M', 20 }, { "COUNT", 'N', 20 } });
+        writer.SetMemoBlockSize(c.blockSize);
+        writer.Row({ QByteArray(30, 'm'), 1 }, true); // a memo of 40 bytes after the header
+        writer.Row({ c.note, c.count });
+        EXPECT_EQ(Refusal(writer.Save(folder.path(), "T")), c.message);
     }
 }
 
