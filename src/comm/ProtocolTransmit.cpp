@@ -10,6 +10,12 @@ namespace comm {
 
 bool TQVProtocolForm::queMessage(PortHandle handle, std::uint8_t* message, std::size_t length)
 {
+    return QueueMessage(handle, message, length, false);
+}
+
+bool TQVProtocolForm::QueueMessage(
+    PortHandle handle, std::uint8_t* message, std::size_t length, bool waitForRoom)
+{
     while (schedulerBusy_)
         host_.ProcessMessages();
     // Nothing of a refused message is touched, not even the CRC bytes.
@@ -22,11 +28,12 @@ bool TQVProtocolForm::queMessage(PortHandle handle, std::uint8_t* message, std::
     bool queued = false;
     if (handle != AllChannels) {
         if (handle <= highestHandle_ && IsChannelOpen(handle))
-            queued = EnqueueTx(handle, message, length);
+            queued = EnqueueOnChannel(handle, message, length, waitForRoom);
     } else {
         for (int target = 1; target <= highestHandle_; ++target) {
             if (IsChannelOpen(static_cast<PortHandle>(target)))
-                queued = EnqueueTx(static_cast<PortHandle>(target), message, length) || queued;
+                queued = EnqueueOnChannel(static_cast<PortHandle>(target), message, length, waitForRoom)
+                    || queued;
         }
     }
     if (queued)
@@ -36,10 +43,16 @@ bool TQVProtocolForm::queMessage(PortHandle handle, std::uint8_t* message, std::
 
 bool TQVProtocolForm::EnqueueTx(PortHandle handle, const std::uint8_t* message, std::size_t length)
 {
+    return EnqueueOnChannel(handle, message, length, false);
+}
+
+bool TQVProtocolForm::EnqueueOnChannel(
+    PortHandle handle, const std::uint8_t* message, std::size_t length, bool waitForRoom)
+{
     CommChannel* channel = Channel(handle);
     if (!channel || channel->dialogueInProgress)
         return false;
-    if (channel->tx.Enqueue(message, length))
+    if (waitForRoom ? channel->tx.EnqueueOrWait(message, length) : channel->tx.Enqueue(message, length))
         return true;
     char line[DebugTrace::LineSize];
     std::snprintf(

@@ -214,12 +214,13 @@ void TQVProtocolForm::TxRequestCardStatus(
 
 // ---- Short commands ----
 
-void TQVProtocolForm::TxAck(PortHandle handle, std::uint8_t node, std::uint8_t acknowledgedType)
+bool TQVProtocolForm::TxAck(PortHandle handle, std::uint8_t node, std::uint8_t acknowledgedType)
 {
     if (!NodeAccepted("TxAck", handle, node))
-        return;
+        return false;
     NetMessage message = NewMessage(handle, node, MessageType::Ack, 6, acknowledgedType, false);
-    queMessage(handle, message);
+    // A panel repeats what is not acknowledged: an Ack waits for room in a full ring, never dropped.
+    return QueueMessage(handle, message.data(), message.size(), true);
 }
 
 void TQVProtocolForm::TxRetransmit(PortHandle handle, std::uint8_t node, std::uint8_t code)

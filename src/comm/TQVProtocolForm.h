@@ -256,7 +256,9 @@ public:
     void TxRequestCardStatus(PortHandle handle, std::uint8_t node, std::uint16_t first, std::uint16_t last);
 
     // Short commands.
-    void TxAck(PortHandle handle, std::uint8_t node, std::uint8_t acknowledgedType);
+    // True when the Ack is queued: on a full ring it waits and enters the ring, in order, as room frees.
+    // False when it cannot go (a node above 223, a channel that is not open or is in a dialogue).
+    bool TxAck(PortHandle handle, std::uint8_t node, std::uint8_t acknowledgedType);
     void TxRetransmit(PortHandle handle, std::uint8_t node, std::uint8_t code);
     void TxClearTransBuff(PortHandle handle, std::uint8_t node);
     void TxApbForgive(PortHandle handle, std::uint8_t node, std::uint16_t first, std::uint16_t last);
@@ -392,6 +394,11 @@ private:
     bool FirmwareAccepted(const char* builder, PortHandle handle, std::uint8_t node,
         std::span<const std::uint8_t> data, int length, int maxLength);
     void SendAtOnce(PortHandle handle, NetMessage& message);
+    // queMessage; with waitForRoom a message the ring cannot take now waits for room instead of being
+    // dropped.
+    bool QueueMessage(PortHandle handle, std::uint8_t* message, std::size_t length, bool waitForRoom);
+    bool EnqueueOnChannel(
+        PortHandle handle, const std::uint8_t* message, std::size_t length, bool waitForRoom);
     // Queues a message of size + 8 bytes whose data is the first size bytes of block, from [6].
     void QueueBlock(const char* builder, PortHandle handle, std::uint8_t node, std::uint8_t type,
         std::uint8_t flags, std::span<const std::uint8_t> block, std::size_t size, const char* what);

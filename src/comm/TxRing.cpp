@@ -29,7 +29,19 @@ std::size_t TxRing::Dequeue(std::uint8_t* destination)
     for (std::size_t i = 0; i < length; ++i)
         destination[i] = bytes_[(read_ + 1 + i) % Size];
     read_ = (read_ + length + 1) % Size;
+    while (!waiting_.empty() && Enqueue(waiting_.front().data(), waiting_.front().size()))
+        waiting_.pop_front();
     return length;
+}
+
+bool TxRing::EnqueueOrWait(const std::uint8_t* message, std::size_t length)
+{
+    if (length == 0 || length > MaxQueuedMessageLength)
+        return false;
+    if (waiting_.empty() && Enqueue(message, length))
+        return true;
+    waiting_.emplace_back(message, message + length);
+    return true;
 }
 
 void TxRing::Reset()
@@ -37,6 +49,7 @@ void TxRing::Reset()
     read_ = 0;
     write_ = 0;
     queued = 0;
+    waiting_.clear();
 }
 
 } // namespace comm

@@ -153,6 +153,7 @@ TQVExplForm::LinkResult TQVExplForm::OpenTcpLink(const QString& password, const 
     if (engine->connect2Gateway(port))
         return LinkResult::Open;
     engine->closeTALVEXCom(port);
+    SetStatus(StatusPane::ConnectionState, "Disconnected");
     Status("Could not connect to gateway reader, check com settings!");
     shell_.RefreshStatusGlyphs();
     return LinkResult::Failed;

@@ -225,6 +225,7 @@ bool TForm1::DiscoverDevices()
     deviceAddresses_.clear();
     deviceKinds_.clear();
     deviceCount_ = 0;
+    deviceLimitNoted_ = false;
     const bool bound = IdUDPServer1->state() == QAbstractSocket::BoundState
         || IdUDPServer1->bind(endpoints_.ListenerAddress, endpoints_.ListenerPort, QAbstractSocket::DontShareAddress);
     const auto& query = linksetup::DiscoveryQuery;
@@ -257,6 +258,15 @@ void TForm1::IdUDPServer1UDPRead()
         const QString address = device.toString();
         if (deviceAddresses_.contains(address))
             continue;
+        if (deviceCount_ >= MaxListedDevices) {
+            // Anyone on the network can answer, from as many addresses as it likes: the list stays
+            // bounded and tells the user that it was cut.
+            if (!deviceLimitNoted_)
+                RzCheckList1->AddItem(
+                    QString("//Only the first %1 devices that answered are listed").arg(MaxListedDevices));
+            deviceLimitNoted_ = true;
+            continue;
+        }
         deviceAddresses_ << address;
         const int line = RzCheckList1->AddItem(address + ": Compatable Device");
         RzCheckList1->SetItemEnabled(line, false);

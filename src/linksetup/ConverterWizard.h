@@ -58,6 +58,9 @@ public:
 
     bool Searching() const { return searching_; }
 
+    // Devices one search lists; replies from further addresses are dropped and a note line says so.
+    static constexpr int MaxListedDevices = 32;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +97,7 @@ private:
     QStringList deviceAddresses_;
     QStringList deviceKinds_;
     int deviceCount_ = 0;
+    bool deviceLimitNoted_ = false;
     bool discovering_ = false;
 
     bool connected_ = false;

@@ -64,8 +64,11 @@ TAutomationMailbox::FileState TAutomationMailbox::Check(QString* reason) const
         return refuse("is not a regular file");
     if (info.st_uid != ::geteuid())
         return refuse("belongs to another user");
+    // Another program's input, so only its owner may write it: neither every user nor the group.
     if (info.st_mode & S_IWOTH)
         return refuse("is writable by every user");
+    if (info.st_mode & S_IWGRP)
+        return refuse("is writable by its group");
     if (info.st_size > MaxFileSize)
         return refuse(QString("is larger than %1 bytes").arg(MaxFileSize));
     QFile file(path_);

@@ -58,7 +58,8 @@ TfrmTagUpdateWait::TfrmTagUpdateWait(JobDialogHost* host, QWidget* parent)
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName("lblStatus");
-    lblStatus->setGeometry(8, 8, ClientWidth - 16, 22);
+    lblStatus->setGeometry(8, 4, ClientWidth - 16, 34);
+    lblStatus->setWordWrap(true); // two lines, so a long status is shown whole
     lblStartTime = new QLabel(this);
     lblStartTime->setObjectName("lblStartTime");
     lblStartTime->setGeometry(8, 40, 180, 20);

@@ -313,6 +313,12 @@ TEST_F(Mailbox, HostileFilesAreRefusedAndNeitherRunNorRewritten)
                 ::chmod(QFile::encodeName(Path()).constData(), 0666);
             },
             {}, true },
+        { "writable by the group",
+            [&] {
+                WriteFile(request);
+                ::chmod(QFile::encodeName(Path()).constData(), 0620);
+            },
+            {}, true },
         { "oversized", [&] { WriteFile(request + "; " + QByteArray(70 * 1024, 'x') + "\r\n"); }, {}, true },
         { "binary", [&] { WriteFile(request + QByteArray("\0\x01\x02", 3)); }, {}, true },
         { "go=yes", [&] { WriteFile(RequestFile("go=yes\r\nlocation=Main\r\n")); }, {}, false },

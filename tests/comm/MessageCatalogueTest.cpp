@@ -91,7 +91,6 @@ struct Golden {
     Build build;
     std::string expected; // the message without CRC; empty when the builder must refuse
     std::string decoded = {}; // what the panel makes of it, when checked
-    bool readable = true; // the receive length rules take exactly this message
 };
 
 std::vector<Golden> Catalogue()
@@ -260,7 +259,7 @@ std::vector<Golden> Catalogue()
             "05 02 01 2E PW 00 01 00 04" },
         { "TxProgPINRange without PINs",
             [](auto& e, auto h) { e.TxProgPINRange(h, 5, false, 1, 4, {}, false); },
-            "05 02 00 2E PW 00 01 00 04", "", false },
+            "05 02 00 2E PW 00 01 00 04", "46, Set PIN Range to 5 flags 00: first=1 last=4 pins=[]" },
         { "TxProgPINRange 29 cards",
             [](auto& e, auto h) { e.TxProgPINRange(h, 5, false, 100, 128, Seq(0, 116), false); }, "" },
         { "TxProgLimUse", [](auto& e, auto h) { e.TxProgLimUse(h, 5, 9, 0x0102, 0x0304, 0x0506); },
@@ -428,20 +427,18 @@ TEST_F(MessageCatalogueTest, EveryBuilderPutsItsExactFrameOnTheWire)
         EXPECT_EQ(bus.RawReceived(), frame);
         EXPECT_EQ(message.size() % 2, 0u);
 
-        if (row.readable) {
-            if (bus.ReceivedCount() != 1u) {
-                ADD_FAILURE() << "the panel took " << bus.ReceivedCount() << " messages";
-                continue;
-            }
-            const sim::ReceivedMessage received = bus.Received()[0];
-            EXPECT_TRUE(received.crcOk);
-            const sim::DecodedMessage decoded = sim::Decode(received.bytes);
-            EXPECT_EQ(decoded.type, message[3]);
-            EXPECT_EQ(decoded.node, message[0]);
-            EXPECT_EQ(decoded.passwordValue.has_value(), HasPasswordField(message[3]));
-            if (!row.decoded.empty()) {
-                EXPECT_EQ(decoded.ToString(), row.decoded);
-            }
+        if (bus.ReceivedCount() != 1u) {
+            ADD_FAILURE() << "the panel took " << bus.ReceivedCount() << " messages";
+            continue;
+        }
+        const sim::ReceivedMessage received = bus.Received()[0];
+        EXPECT_TRUE(received.crcOk);
+        const sim::DecodedMessage decoded = sim::Decode(received.bytes);
+        EXPECT_EQ(decoded.type, message[3]);
+        EXPECT_EQ(decoded.node, message[0]);
+        EXPECT_EQ(decoded.passwordValue.has_value(), HasPasswordField(message[3]));
+        if (!row.decoded.empty()) {
+            EXPECT_EQ(decoded.ToString(), row.decoded);
         }
     }
 }

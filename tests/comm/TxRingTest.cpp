@@ -60,3 +60,39 @@ TEST(TxRing, RefusesAMessageThatDoesNotFitAndKeepsWhatIsQueued)
     EXPECT_FALSE(ring.Enqueue(longest.data(), 0));
     EXPECT_FALSE(ring.Enqueue(longest.data(), 256));
 }
+
+TEST(TxRing, MessagesThatMustNotBeLostWaitForRoomAndGoInTheirOrder)
+{
+    TxRing ring;
+    std::uint8_t out[255];
+    const auto longest = Message(255, 1);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(ring.Enqueue(longest.data(), longest.size()));
+    // 255 bytes free: 36 six-byte messages fit (7 bytes each), the other 24 wait.
+    for (int i = 0; i < 60; ++i) {
+        const auto ack = Message(6, static_cast<std::uint8_t>(10 + i));
+        ASSERT_TRUE(ring.EnqueueOrWait(ack.data(), ack.size()));
+    }
+    EXPECT_EQ(ring.Waiting(), 24u);
+    EXPECT_FALSE(ring.EnqueueOrWait(longest.data(), 0));
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(ring.Dequeue(out), 255u);
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(ring.Dequeue(out), 6u);
+        EXPECT_EQ(out[0], 10 + i);
+    }
+    EXPECT_TRUE(ring.Empty());
+
+    // Once one waits, a later one waits behind it even where it would fit; a reset drops both.
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(ring.Enqueue(longest.data(), longest.size()));
+    const auto ack = Message(6, 99);
+    ASSERT_TRUE(ring.EnqueueOrWait(longest.data(), longest.size()));
+    ASSERT_TRUE(ring.EnqueueOrWait(ack.data(), ack.size()));
+    EXPECT_EQ(ring.Waiting(), 2u);
+    ASSERT_EQ(ring.Dequeue(out), 255u);
+    EXPECT_EQ(ring.Waiting(), 0u);
+    ring.Reset();
+    EXPECT_TRUE(ring.Empty());
+    EXPECT_EQ(ring.Waiting(), 0u);
+}

@@ -2,7 +2,8 @@
  * A host program of libTALVEXDLL.so written in plain C, with no event loop: it opens a TCP channel to the
  * panel simulator (the helper program named by argv[1]), queues requests, reads the replies with
  * GetNetMessage and the trace with getNextDebugStr, checks the library's own message forms as the panels
- * receive them, runs the gateway logon, and closes. Exit status 0 when every check passed.
+ * receive them, runs the gateway logon, and closes; with "flood", it acknowledges a flood of live events
+ * instead. Exit status 0 when every check passed.
  */
 #define _XOPEN_SOURCE 700
 #define _DEFAULT_SOURCE
@@ -260,6 +261,44 @@ static void GatewayLogon(const char* helperProgram)
     StopHelper(&helper);
 }
 
+/* Node 5 floods 1,000 live events, more than the transmit queue holds Acks: the host acknowledges each as
+ * it takes it, every TxAck says it was queued, and every Ack reaches the panel, none dropped. */
+static void EventFlood(const char* helperProgram)
+{
+    enum { Events = 1000 };
+    struct Helper helper;
+    CHECK(StartHelper(&helper, helperProgram, "flood"));
+    const int handle = OpenChannel(&helper);
+    CHECK(handle >= 1 && handle <= 99);
+    TxRequestStatus(handle, 5);
+    unsigned char message[132];
+    int events = 0, queued = 0;
+    const long long deadline = NowMs() + 2 * WaitLimitMs;
+    while (events < Events && NowMs() < deadline) {
+        if (!GetNetMessage(handle, message)) {
+            Pause(1);
+            continue;
+        }
+        if (message[3] != 12 || message[1] != 5)
+            continue;
+        ++events;
+        queued += TxAck(handle, 5, 12) == 1;
+    }
+    if (events != Events || queued != Events)
+        fprintf(stderr, "%d of %d events taken, %d Acks queued\n", events, Events, queued);
+    CHECK(events == Events);
+    CHECK(queued == Events);
+    int acks = 0;
+    size_t length = 0;
+    while (acks < Events && (length = NextMessage(&helper, message, sizeof message)) != 0)
+        acks += length == 6 && message[0] == 5 && message[2] == 12 && message[3] == 4;
+    CHECK(acks == Events);
+    if (acks != Events)
+        fprintf(stderr, "%d of %d Acks reached the panel\n", acks, Events);
+    _closeTALVEXCom(handle);
+    StopHelper(&helper);
+}
+
 /* Reads from fd until count bytes came or the wait ran out; how many came. */
 static size_t ReadFor(int fd, unsigned char* bytes, size_t count)
 {
@@ -330,7 +369,7 @@ static void SerialLine(void)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s <simulator helper>\n", argv[0]);
+        fprintf(stderr, "usage: %s <simulator helper> [flood]\n", argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
@@ -340,9 +379,13 @@ int main(int argc, char** argv)
     CHECK(engine != NULL);
     InitNetworkCom(); /* a second call keeps the engine */
     CHECK(QVProtocolForm == engine);
-    RequestsAndReplies(argv[1]);
-    GatewayLogon(argv[1]);
-    SerialLine();
+    if (argc > 2 && strcmp(argv[2], "flood") == 0) {
+        EventFlood(argv[1]);
+    } else {
+        RequestsAndReplies(argv[1]);
+        GatewayLogon(argv[1]);
+        SerialLine();
+    }
     if (failures == 0)
         printf("all checks passed\n");
     return failures == 0 ? 0 : 1;

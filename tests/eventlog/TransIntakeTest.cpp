@@ -217,6 +217,34 @@ TEST_F(TransIntakeTest, LiveEventsAreJudgedBySequenceAndRecordPerReader)
     EXPECT_EQ(store->KnownRecordCount, 4);
 }
 
+TEST_F(TransIntakeTest, AFloodOfLiveEventsIsStoredOnceAndEveryEventAcknowledgedOnTheWire)
+{
+    // A reader sends 1,000 events while the line never falls quiet, so no Ack can leave meanwhile: far
+    // more Acks than the transmit ring holds.
+    constexpr int Events = 1000;
+    for (int first = 0; first < Events; first += 50) {
+        for (int i = first; i < first + 50; ++i)
+            Receive(north, LiveEvent(5, i % 256, PanelRecord(9, 3, 8 + i / 60 % 12, i % 60, 13, 100)));
+        Tick();
+    }
+    EXPECT_EQ(Rows().size(), Events);
+
+    // The line falls quiet: every Ack reaches the panel, decoded by the panel's own framing.
+    engine.TimingThread().ClearActivity(north);
+    for (int tick = 0; tick < 20 * Events && !engine.txQueEmpty(north); ++tick)
+        host.Tick();
+    EXPECT_TRUE(engine.txQueEmpty(north));
+    sim::PanelBus panel;
+    const std::vector<std::uint8_t> wire = Port(north).TakeWritten();
+    panel.Feed(wire.data(), wire.size(), sim::Clock::now());
+    const Bytes ack = AckBytes(5, MessageType::RealTimeTransaction);
+    const Bytes ackMessage(ack.begin() + comm::FramePreambleLength, ack.end());
+    int acks = 0;
+    for (const sim::ReceivedMessage& received : panel.Received())
+        acks += received.crcOk && received.bytes == ackMessage;
+    EXPECT_EQ(acks, Events);
+}
+
 TEST_F(TransIntakeTest, RefusedAndAdjustedRecordsAreAcknowledgedAndLoggedRaw)
 {
     form.TransReportsExpected = true;

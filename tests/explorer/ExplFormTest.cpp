@@ -377,6 +377,28 @@ TEST_F(ExplFormTest, ConvertersThatRefuseOrStaySilentFailWhileTheOtherGroupsConn
     EXPECT_EQ(a->form->WarningList[1], "Unable to connect 'Refused'");
 }
 
+TEST_F(ExplFormTest, AConverterWhoseGatewayNeverAnswersEndsWithItsWholeMessageAndTheLinkShownClosed)
+{
+    sim::PanelGateway::Script mute;
+    mute.answers = false;
+    gateways.push_back(std::make_unique<sim::PanelGateway>(mute));
+    converters.push_back(std::make_unique<sim::TcpPanelSimulator>(bus));
+    converters.back()->SetFrontEnd(gateways.back().get());
+    AddGroup("Mute",
+        { { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" },
+            { "TCP_PORT", QString::number(converters.back()->Port()) } });
+
+    a->explorer->ConnectLocation(false, QString());
+
+    const QStringList lines = JobLines(*a);
+    EXPECT_EQ(lines.mid(lines.indexOf("Connecting to reader gateway."), 2),
+        (QStringList {
+            "Connecting to reader gateway.", "Could not connect to gateway reader, check com settings!" }));
+    EXPECT_FALSE(a->engine.IsChannelOpen(1));
+    EXPECT_EQ(a->form->RzStatusPane3->text(), "Disconnected");
+    EXPECT_EQ(GroupRows(), (QStringList { "Mute|0|0" }));
+}
+
 TEST_F(ExplFormTest, AnotherWorkstationCanNeitherTakeTheLocationNorTouchItsLinks)
 {
     sim::TcpPanelSimulator& north = AddConverter("North", "GATEWAY IS ON");

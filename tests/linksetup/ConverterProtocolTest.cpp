@@ -204,3 +204,17 @@ TEST(ConverterKit, RefusesEndpointsOutsideLoopback)
     EXPECT_THROW(RequireLoopback(linksetup::DeviceEndpoints()), std::invalid_argument);
     EXPECT_THROW(FakeConverterKit({ Converter("10.0.0.5") }), std::invalid_argument);
 }
+
+TEST(ConverterHostility, ManyAnsweringAddressesAreCutAtTheListLimitWithANote)
+{
+    std::vector<FakeDevice> devices;
+    for (int i = 0; i < TForm1::MaxListedDevices + 3; ++i)
+        devices.push_back(Converter("127.0.0." + std::to_string(2 + i), 0xAA));
+    WizardRun run(devices);
+    run.Search();
+
+    const QStringList lines = run.Lines();
+    ASSERT_EQ(lines.size(), 1 + TForm1::MaxListedDevices + 1);
+    EXPECT_EQ(lines.last(), "//Only the first 32 devices that answered are listed");
+    EXPECT_EQ(lines.filter(": Could not connect gateway").size(), TForm1::MaxListedDevices);
+}

@@ -8,6 +8,10 @@
 
 namespace sim {
 
+namespace {
+constexpr std::size_t ShortPinRange = 12;
+}
+
 void PanelBus::SetPassword(std::string_view password)
 {
     SetPasswordValue(comm::NetworkPasswordValueOf(password));
@@ -108,7 +112,12 @@ std::vector<Bytes> PanelBus::Feed(const std::uint8_t* bytes, std::size_t count, 
                 pending_.erase(pending_.begin());
                 continue;
             }
-            const std::size_t n = verdict.length;
+            std::size_t n = verdict.length;
+            // A Set PIN Range block without its PINs is 12 bytes although its range names cards: the
+            // panel takes it when those 12 bytes carry their own CRC.
+            if (pending_[7] == comm::MessageType::SetPinRange && pending_[6] == 0
+                && avail >= ShortPinRange + 4 && comm::HasValidCrc(pending_.data() + 4, ShortPinRange))
+                n = ShortPinRange;
             if (avail < n + 4)
                 break;
             ReceivedMessage message;

@@ -7,6 +7,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingNeighbours.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -227,4 +228,17 @@ TEST_F(JobDialogTest, DetailsButtonShowsTheListAndGrowsTheDialog)
     EXPECT_TRUE(dialog.MemoStatus->isHidden());
     EXPECT_EQ(dialog.height(), height);
     EXPECT_EQ(dialog.btnDetails->text(), LoadLangString(4098) + " >>");
+}
+
+TEST_F(JobDialogTest, TheLongestStatusIsShownWhole)
+{
+    ShowJobStatus(&dialog, "Could not connect to gateway reader, check com settings!");
+    const QLabel& label = *dialog.lblStatus;
+    const QRect room = label.contentsRect();
+    const QRect needed = QFontMetrics(label.font())
+                             .boundingRect(room, Qt::AlignLeft | (label.wordWrap() ? Qt::TextWordWrap : 0),
+                                 label.text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height());
+    EXPECT_LE(label.geometry().bottom(), dialog.lblStartTime->geometry().top());
 }
