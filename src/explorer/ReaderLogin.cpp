@@ -5,6 +5,7 @@
 #include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"
 
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "services/CardHolderServices.h"
@@ -42,6 +43,7 @@ constexpr int TransactionsText = 396;
 constexpr int ManyReadersText = 4105;
 constexpr int LoginCompletedText = 4160;
 constexpr int LogoutCompletedText = 4161;
+constexpr int EndlessReportText = 4744;
 // A reader is asked at most this many times more after the first PC Server Status.
 constexpr int LoginResends = 3;
 // The login job's steps: LoginStepInit, LoginStepComplete.
@@ -198,6 +200,7 @@ void TQVExplForm::SendLoginRequest()
 bool TQVExplForm::LoginNextReader(bool advance)
 {
     LoginResendCount = 0;
+    LoginReportCount = 0;
     ads::TAdsTable& readers = DM->ApllReaders;
     if (advance)
         readers.Next();
@@ -232,6 +235,10 @@ void TQVExplForm::HandleLoginStateReply(const std::uint8_t* m)
     const int node = m[1];
     const int port = static_cast<int>(readers.FieldByName("COM_HANDEL").AsInteger());
     if (!NodeLogonReported.Get(port, node) || !NodeTransReported.Get(port, node)) {
+        if (m[3] == comm::MessageType::TransactionReport && ++LoginReportCount >= MaxLoginReports) {
+            GiveUpEndlessReader();
+            return;
+        }
         StartStepTimeout(3);
         return;
     }
@@ -253,6 +260,19 @@ void TQVExplForm::HandleLoginStateReply(const std::uint8_t* m)
         AdvanceJobProgress();
     if (shell_.NetMessagesShown() && Neighbours.Transactions)
         Neighbours.Transactions->RefreshTransView();
+    if (LoginNextReader(true))
+        StartStepTimeout(3);
+}
+
+void TQVExplForm::GiveUpEndlessReader()
+{
+    // What it handed over is stored; it is not logged in, and the login goes on with the next reader.
+    const QString reader = DM->ApllReaders.FieldByName("READER_ID").AsString().trimmed();
+    const QString text = LoadLangString(EndlessReportText).arg(reader).arg(LoginReportCount);
+    shell_.AddNetMessage(text);
+    if (!Unattended())
+        Status(text);
+    LoginFailed = true;
     if (LoginNextReader(true))
         StartStepTimeout(3);
 }

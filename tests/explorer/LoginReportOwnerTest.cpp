@@ -1,16 +1,19 @@
 // The stored transactions the login job downloads: every row is filed under the reader and link that
-// sent it. The real main window, explorer, engine and transaction store against simulated readers
+// sent it, and a reader that never sends its last report is given up without starving the readers
+// after it. The real main window, explorer, engine and transaction store against simulated readers
 // on a serial line (a pseudo-terminal that delivers byte by byte) or on loopback TCP.
 #include "ExplorerLineFixture.h"
 
 #include "eventlog/TransDb.h"
 #include "sim/PtyPanelSimulator.h"
 #include "sim/ReaderLogins.h"
+#include "texts/LangStrings.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
 
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -162,3 +165,34 @@ INSTANTIATE_TEST_SUITE_P(LoginKindOrderAndLink, LoginReportOwnerTest,
     ::testing::Combine(::testing::Values(LoginKind::Group, LoginKind::Location),
         ::testing::Values(Order::First, Order::Last), ::testing::Values(LinkKind::Serial, LinkKind::Tcp)),
     CellName);
+
+// A reader that answers every acknowledgement with another report without the last-report flag: the
+// login takes a bounded number of its reports, says so in the messages pane, keeps what it stored and
+// logs in the reader after it.
+using EndlessReportTest = LoginReportOwnerTest;
+
+TEST_F(EndlessReportTest, AReaderThatNeverEndsItsReportIsGivenUpAndTheNextOneLoggedIn)
+{
+    Reader("Door 5", 5, 0, Order::Last);
+    Reader("Door 6", 6, 1, Order::Last);
+    Reader("Door 7", 7, 3, Order::Last);
+    readers.SetEndless(6, true);
+    form->ShowNetMessages = true;
+    Connect(LinkKind::Tcp);
+
+    Login(LoginKind::Location);
+    ASSERT_TRUE(RunUntil([&] { return !LoginRunning(); }, 120000));
+
+    const int limit = explorer->MaxLoginReports;
+    EXPECT_EQ(readers.ReportsSent(6), limit + 1); // the last one taken was acknowledged
+    const QStringList rows = StoredRows();
+    EXPECT_EQ(rows.count("Door 6/6"), limit * sim::ReaderLogins::RecordsPerReport);
+    EXPECT_EQ(rows.count("Door 7/7"), 3);
+    EXPECT_EQ(LoggedIn("Door 6"), "out");
+    EXPECT_EQ(LoggedIn("Door 7"), "in");
+    const QString givenUp = LoadLangString(4744).arg("Door 6").arg(limit);
+    EXPECT_TRUE(form->RawDataMemo->toPlainText().contains(givenUp));
+    EXPECT_TRUE(log.contains(givenUp));
+    // The reader's failure is the login's: the operator is asked whether to try again.
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(204) });
+}

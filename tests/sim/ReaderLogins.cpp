@@ -99,8 +99,25 @@ void ReaderLogins::SetSilent(std::uint8_t node, bool silent)
     readers_.at(node).silent = silent;
 }
 
+void ReaderLogins::SetEndless(std::uint8_t node, bool endless)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).endless = endless;
+}
+
+int ReaderLogins::ReportsSent(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).reportsSent;
+}
+
 std::vector<Bytes> ReaderLogins::NextReport(std::uint8_t node, Reader& reader)
 {
+    ++reader.reportsSent;
+    if (reader.endless) {
+        reader.inFlight = 0;
+        return { TransactionReport(node, reader.firstStored, RecordsPerReport, false) };
+    }
     if (records_) {
         reader.stored = records_->Count(node);
         const int count = std::min(reader.stored, records_->PerReport());
@@ -167,9 +184,9 @@ std::optional<std::vector<Bytes>> ReaderLogins::Answer(const ReceivedMessage& me
         } else {
             reader.stored -= reader.inFlight;
         }
-        reader.firstStored += reader.inFlight;
+        reader.firstStored += reader.endless ? RecordsPerReport : reader.inFlight;
         reader.inFlight = 0;
-        if (reader.stored > 0)
+        if (reader.stored > 0 || reader.endless)
             return NextReport(node, reader);
         reader.uploading = false;
         reader.loggedIn = true;
