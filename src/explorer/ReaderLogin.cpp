@@ -61,14 +61,16 @@ void CloseJobDialog()
         frmTagUpdateWait->close();
 }
 
-// The job dialog steps aside for a question: a normal window, at the back, closed.
+// The job dialog steps aside for a question: at the back, closed, a normal window. It is closed while
+// still modal, so the window system lets the main window take input again; a modality changed while
+// the dialog is up would leave the main window blocked after the close.
 void PutJobDialogAway()
 {
     if (!frmTagUpdateWait)
         return;
-    frmTagUpdateWait->setWindowModality(Qt::NonModal);
     frmTagUpdateWait->lower();
     frmTagUpdateWait->close();
+    frmTagUpdateWait->setWindowModality(Qt::NonModal);
 }
 
 std::string SerialOf(ads::TAdsTable& readers)
