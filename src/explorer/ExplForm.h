@@ -347,10 +347,13 @@ private:
     int CurrentConfigPort() const;
     int CurrentConfigNode() const;
     int PortGatewayType(int port) const;
-    bool PositionConfigReader(const char* markField, int minType);
+    // The next marked reader of the connected location from the current row whose model is minType or
+    // above; a marked reader of a lower model advances the backup's progress by skippedParts.
+    bool PositionConfigReader(const char* markField, int minType, int skippedParts = 0);
     void ReportUnreachableRow(const QString& reader);
     bool FindBackupTarget(int block);
-    void AdvanceBackupProgress();
+    void AdvanceBackupProgress(int parts = 1);
+    static int BackupBlockParts(int block, int holidayPage, int zone);
     QString BackupStatusText(int block) const;
     void SendBackupRequest(int block);
     void AskBackupBlock(int block);
