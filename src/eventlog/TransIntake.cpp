@@ -233,27 +233,39 @@ void TfrmTransDb::StoreReportRecords(const eventlog::TransactionReportView& repo
         panelKind = int(readers.FieldByName("RDR_TYPE").AsInteger());
         panelRow = readers.RecNo();
         single.name = readers.FieldByName("READER_ID").AsString().trimmed();
+        doors[0] = doors[1] = single;
+        panelReaders.fill(single);
         if (panelKind >= LpxPanel) {
-            // The panel's other readers in this location: by the serial number's prefix up to its first
-            // "-" (the two doors of a QV-LPX), or by the panel's serial number (a multi-reader panel).
+            // The panel's other readers: rows of this location on the same link, by the serial number's
+            // prefix up to its first "-" (the two doors of a QV-LPX) or by the panel's serial number (a
+            // multi-reader panel). A reader without that number is a panel of its own, so nothing of
+            // another reader is ever taken for it; a record whose reader has no row stays with the sender.
             const QString serial = readers.FieldByName("SERIAL_NUM").AsString().trimmed();
-            const QString prefix = serial.contains('-') ? serial.left(serial.indexOf('-') + 1) : serial;
             const QString panelSerial = readers.FieldByName("PANEL_SN").AsString().trimmed();
+            const bool lpx = panelKind == LpxPanel;
+            const QString key = lpx ? serial : panelSerial;
+            const auto samePanel = [&](ads::TAdsTable& row) {
+                if (lpx) {
+                    const QString other = row.FieldByName("SERIAL_NUM").AsString().trimmed();
+                    return serial.contains('-')
+                        ? other.startsWith(serial.left(serial.indexOf('-') + 1), Qt::CaseInsensitive)
+                        : other.compare(serial, Qt::CaseInsensitive) == 0;
+                }
+                return row.FieldByName("PANEL_SN").AsString().trimmed().compare(panelSerial, Qt::CaseInsensitive)
+                    == 0;
+            };
             bool haveFirst = false, haveSecond = false;
             ads::TAdsTable panel(DM->TalvexConnection, "READERS.DBF");
             panel.Open();
             panel.SetIndexName("RDRDBLOC");
             panel.SetRange({ location }, { location });
-            for (panel.First(); !panel.Eof(); panel.Next()) {
+            for (panel.First(); !key.isEmpty() && !panel.Eof(); panel.Next()) {
+                if (panel.FieldByName("COM_HANDEL").AsInteger() != port || !samePanel(panel))
+                    continue;
                 const Target target { panel.FieldByName("READER_ID").AsString().trimmed(),
                     int(panel.FieldByName("NODE_ID").AsInteger()) };
                 const int number = int(panel.FieldByName("RDR_NUM").AsInteger());
-                if (panelKind == LpxPanel) {
-                    if (!panel.FieldByName("SERIAL_NUM")
-                             .AsString()
-                             .trimmed()
-                             .startsWith(prefix, Qt::CaseInsensitive))
-                        continue;
+                if (lpx) {
                     if (number == 0 && !haveFirst) {
                         doors[0] = target;
                         haveFirst = true;
@@ -261,20 +273,15 @@ void TfrmTransDb::StoreReportRecords(const eventlog::TransactionReportView& repo
                         doors[1] = target;
                         haveSecond = true;
                     }
-                } else if (panel.FieldByName("PANEL_SN")
-                               .AsString()
-                               .trimmed()
-                               .compare(panelSerial, Qt::CaseInsensitive)
-                        == 0
-                    && number >= 0 && number < MultiReaderSlots) {
+                } else if (number >= 0 && number < MultiReaderSlots) {
                     panelReaders[static_cast<std::size_t>(number)] = target;
                 }
             }
             // One reader row serves as both doors.
-            if (!haveFirst)
-                doors[0] = haveSecond ? doors[1] : single;
-            if (!haveSecond)
+            if (haveFirst && !haveSecond)
                 doors[1] = doors[0];
+            else if (haveSecond && !haveFirst)
+                doors[0] = doors[1];
         }
     }
 

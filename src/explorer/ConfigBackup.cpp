@@ -217,7 +217,7 @@ void TQVExplForm::StartBackupJob()
 
 // ---- Finding the readers ----
 
-bool TQVExplForm::PositionConfigReader(const char* markField, int minType)
+bool TQVExplForm::PositionConfigReader(const char* markField, int minType, int skippedParts)
 {
     const QString location = ConnectedLocationName();
     ads::TAdsTable& configurations = DM->apllRdrCfg;
@@ -237,6 +237,8 @@ bool TQVExplForm::PositionConfigReader(const char* markField, int minType)
         CfgReaderType = Int(configurations, "RDR_TYPE");
         if (CfgReaderType >= minType)
             return true;
+        // A model without the block is done with it.
+        AdvanceBackupProgress(skippedParts);
     }
     return false;
 }
@@ -252,7 +254,7 @@ void TQVExplForm::ReportUnreachableRow(const QString& reader)
 
 bool TQVExplForm::FindNextBackupReader(int minType)
 {
-    return PositionConfigReader("NEED_CFG", minType);
+    return PositionConfigReader("NEED_CFG", minType, 1);
 }
 
 // The next marked reader from the current row that has the block.
@@ -271,16 +273,30 @@ bool TQVExplForm::FindBackupTarget(int block)
             AdvanceBackupProgress();
         } else if (has) {
             return true;
+        } else {
+            // A block the reader does not have is done for it.
+            AdvanceBackupProgress(BackupBlockParts(block, 0, 0));
         }
         DM->apllRdrCfg.Next();
     }
     return false;
 }
 
-void TQVExplForm::AdvanceBackupProgress()
+void TQVExplForm::AdvanceBackupProgress(int parts)
 {
-    if (JobPartsDone < JobParts)
+    for (int i = 0; i < parts && JobPartsDone < JobParts; ++i)
         AdvanceJobProgress();
+}
+
+// The progress parts of a block still to come: a report each, three holiday pages, fifteen time zones
+// (zone 0 and 1 in one report, then 2 to 15).
+int TQVExplForm::BackupBlockParts(int block, int holidayPage, int zone)
+{
+    if (block == Holidays)
+        return 3 - holidayPage;
+    if (block == TimeZones)
+        return zone <= 1 ? 15 : 16 - zone;
+    return 1;
 }
 
 QString TQVExplForm::BackupStatusText(int block) const
@@ -449,6 +465,9 @@ void TQVExplForm::BackupBlockReply(int block, const std::uint8_t* m)
                 return;
             }
         }
+    } else {
+        // Given up after its resends: its parts count as done, so the progress moves on with the job.
+        AdvanceBackupProgress(BackupBlockParts(block, CfgHolidayPage, CfgZone));
     }
     CfgHolidayPage = 0;
     CfgZone = 0;

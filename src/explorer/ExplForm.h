@@ -347,10 +347,13 @@ private:
     int CurrentConfigPort() const;
     int CurrentConfigNode() const;
     int PortGatewayType(int port) const;
-    bool PositionConfigReader(const char* markField, int minType);
+    // The next marked reader of the connected location from the current row whose model is minType or
+    // above; a marked reader of a lower model advances the backup's progress by skippedParts.
+    bool PositionConfigReader(const char* markField, int minType, int skippedParts = 0);
     void ReportUnreachableRow(const QString& reader);
     bool FindBackupTarget(int block);
-    void AdvanceBackupProgress();
+    void AdvanceBackupProgress(int parts = 1);
+    static int BackupBlockParts(int block, int holidayPage, int zone);
     QString BackupStatusText(int block) const;
     void SendBackupRequest(int block);
     void AskBackupBlock(int block);
@@ -515,12 +518,19 @@ public:
     bool ScanForNewReaders = false;
     // Resends of PC Server Status to the reader being logged in.
     int LoginResendCount = 0;
+    // Transaction reports taken from the reader being logged in, and how many one reader may hand over
+    // in one login: a reader that never sends its last report is given up there, so the readers after
+    // it are still logged in.
+    int LoginReportCount = 0;
+    int MaxLoginReports = 1000;
     // OnExecute of actLogin and actLogout.
     void btnLoginRdrsClick();
     void btnLogoutClick();
     // Finds the next reader to log in (from the next row when advance) and sends it PC Server Status;
     // false when there is none left.
     bool LoginNextReader(bool advance);
+    // The reader being logged in has sent MaxLoginReports reports without its last one.
+    void GiveUpEndlessReader();
     // The operator may log readers in or out: explorer rights below view-only; else the refusal.
     bool MayLogReaders(const QString& command);
     // The step routines of the login job, the send to the current READERS row and the end of the job's display.

@@ -5,6 +5,7 @@
 #include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"
 
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "services/CardHolderServices.h"
@@ -42,6 +43,7 @@ constexpr int TransactionsText = 396;
 constexpr int ManyReadersText = 4105;
 constexpr int LoginCompletedText = 4160;
 constexpr int LogoutCompletedText = 4161;
+constexpr int EndlessReportText = 4744;
 // A reader is asked at most this many times more after the first PC Server Status.
 constexpr int LoginResends = 3;
 // The login job's steps: LoginStepInit, LoginStepComplete.
@@ -59,14 +61,16 @@ void CloseJobDialog()
         frmTagUpdateWait->close();
 }
 
-// The job dialog steps aside for a question: a normal window, at the back, closed.
+// The job dialog steps aside for a question: at the back, closed, a normal window. It is closed while
+// still modal, so the window system lets the main window take input again; a modality changed while
+// the dialog is up would leave the main window blocked after the close.
 void PutJobDialogAway()
 {
     if (!frmTagUpdateWait)
         return;
-    frmTagUpdateWait->setWindowModality(Qt::NonModal);
     frmTagUpdateWait->lower();
     frmTagUpdateWait->close();
+    frmTagUpdateWait->setWindowModality(Qt::NonModal);
 }
 
 std::string SerialOf(ads::TAdsTable& readers)
@@ -198,6 +202,7 @@ void TQVExplForm::SendLoginRequest()
 bool TQVExplForm::LoginNextReader(bool advance)
 {
     LoginResendCount = 0;
+    LoginReportCount = 0;
     ads::TAdsTable& readers = DM->ApllReaders;
     if (advance)
         readers.Next();
@@ -232,6 +237,10 @@ void TQVExplForm::HandleLoginStateReply(const std::uint8_t* m)
     const int node = m[1];
     const int port = static_cast<int>(readers.FieldByName("COM_HANDEL").AsInteger());
     if (!NodeLogonReported.Get(port, node) || !NodeTransReported.Get(port, node)) {
+        if (m[3] == comm::MessageType::TransactionReport && ++LoginReportCount >= MaxLoginReports) {
+            GiveUpEndlessReader();
+            return;
+        }
         StartStepTimeout(3);
         return;
     }
@@ -253,6 +262,19 @@ void TQVExplForm::HandleLoginStateReply(const std::uint8_t* m)
         AdvanceJobProgress();
     if (shell_.NetMessagesShown() && Neighbours.Transactions)
         Neighbours.Transactions->RefreshTransView();
+    if (LoginNextReader(true))
+        StartStepTimeout(3);
+}
+
+void TQVExplForm::GiveUpEndlessReader()
+{
+    // What it handed over is stored; it is not logged in, and the login goes on with the next reader.
+    const QString reader = DM->ApllReaders.FieldByName("READER_ID").AsString().trimmed();
+    const QString text = LoadLangString(EndlessReportText).arg(reader).arg(LoginReportCount);
+    shell_.AddNetMessage(text);
+    if (!Unattended())
+        Status(text);
+    LoginFailed = true;
     if (LoginNextReader(true))
         StartStepTimeout(3);
 }

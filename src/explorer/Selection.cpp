@@ -99,6 +99,10 @@ void TQVExplForm::SetLinkControls(bool enabled)
 
 void TQVExplForm::SetLoginControls(bool enabled)
 {
+    // The Explorer menu, the pop-up menu and the tool bar carry the two actions: setting the actions
+    // keeps all three alike whichever of them is used.
+    actLogin->setEnabled(enabled);
+    actLogout->setEnabled(enabled);
     SetControls({ "btnDisconnect", "Login1", "Logout1", "Login2", "Logout2", "btnLogin", "btnLogout" }, enabled);
 }
 
@@ -125,7 +129,7 @@ void TQVExplForm::SetControlsByKind(int kind)
     } else {
         SetPrintControls(true);
         SetLinkControls(true);
-        SetControls({ "btnDisconnect", "Login2", "Logout2", "btnLogin", "btnLogout" }, true);
+        SetLoginControls(true);
         SetBackupMenus(true);
     }
 }
@@ -487,7 +491,7 @@ void TQVExplForm::UpdateListSelection()
     else {
         SetPrintControls(true);
         SetLinkControls(true);
-        SetControls({ "btnDisconnect", "Login2", "Logout2", "btnLogin", "btnLogout" }, true);
+        SetLoginControls(true);
         SetBackupMenus(true);
     }
     if (!ConnectedHere()) {

@@ -279,7 +279,8 @@ TEST_F(TransIntakeTest, PanelsWithSeveralDoorsOrReaders)
     AddReader("Lpx Door 1", 20, north, 3, "1234-1", {}, 0);
     AddReader("Lpx Door 2", 21, north, 3, "1234-2", {}, 1);
     AddReader("Other Lpx", 22, north, 3, "9999-1", {}, 0);
-    // A multi-reader panel: reader numbers 0 and 3.
+    // A multi-reader panel: reader numbers 0 and 3; a record of reader 5, which has no row, stays with the
+    // reader that sent the report.
     AddReader("Keld 0", 30, north, 6, {}, "K77", 0);
     AddReader("Keld 3", 31, north, 6, {}, "K77", 3);
     form.TransReportsExpected = true;
@@ -296,7 +297,7 @@ TEST_F(TransIntakeTest, PanelsWithSeveralDoorsOrReaders)
         readers << row.section('|', 0, 1);
     EXPECT_EQ(readers,
         (QStringList {
-            "Lpx Door 1|20", "Lpx Door 2|21", "Lpx Door 1|20", "Keld 3|31", "|0", "QV-KELD: K77|30" }));
+            "Lpx Door 1|20", "Lpx Door 2|21", "Lpx Door 1|20", "Keld 3|31", "Keld 0|30", "QV-KELD: K77|30" }));
     EXPECT_TRUE(Rows().last().endsWith(LoadLangString(1032) + ", Main"));
 }
 

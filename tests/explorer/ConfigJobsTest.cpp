@@ -11,6 +11,8 @@
 
 #include "platform/ads/Table.h"
 
+#include <QProgressBar>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -201,6 +203,24 @@ TEST_F(ConfigJobsTest, ABlockNeverAnsweredIsAskedFiveTimesThenGivenUpAndTheJobGo
     EXPECT_TRUE(Field("Tq", "NEED_CFG").toBool()); // its FAC block was given up
     EXPECT_FALSE(Field("Lpx199", "NEED_CFG").toBool());
     EXPECT_EQ(RequestTypes(5).size(), 2u + 2u + 1u + 3u + 15u + 1u);
+}
+
+TEST_F(ConfigJobsTest, TheProgressMovesOnOverBlocksGivenUpAndBlocksAReaderDoesNotHave)
+{
+    // A silent reader (every block retried and given up) and two models without some blocks.
+    BuildSite({ Readers[0], Readers[2], Readers[6] });
+    memory.SetSilent(3, true);
+    explorer->btnGetConfigAllClick();
+    int seen = 0; // the bar as last seen
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            EXPECT_GE(form->jobProgress->value(), seen);
+            seen = form->jobProgress->value();
+            return !BackupRuns();
+        },
+        3600000));
+    EXPECT_EQ(form->jobProgress->maximum(), 3 * 27);
+    EXPECT_EQ(form->jobProgress->value(), form->jobProgress->maximum());
 }
 
 TEST_F(ConfigJobsTest, ABackupAfterAddingReadersEndsWithTheFailuresAndTheLoginQuestion)

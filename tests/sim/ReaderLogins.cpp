@@ -36,12 +36,17 @@ Bytes ReaderLogins::TransactionReport(std::uint8_t node, int firstRecord, int co
     Bytes report = Report(node, MessageType::TransactionReport,
         comm::ReplyLength(MessageType::TransactionReport) + static_cast<std::size_t>(count) * RecordSize);
     report[2] = static_cast<std::uint8_t>((count << 2) | (final ? FinalOrLogonBit : 0));
-    // Each record: day, month, hour, minute, event type, card number (the record's number).
+    // Each record a Valid Access of 1 February, 08:mm, packed as a panel packs it: day (and the month's
+    // high bit), hour with the month's low bits, minute, event type, card number (the record's number).
+    constexpr int Day = 1, Month = 2, Hour = 8, ValidAccess = 0;
     for (int i = 0; i < count; ++i) {
         const int number = firstRecord + i;
         std::uint8_t* record = report.data() + 4 + i * RecordSize;
-        record[0] = 1, record[1] = 2, record[2] = 8, record[3] = static_cast<std::uint8_t>(number % 60);
-        record[4] = 0;
+        record[0] = static_cast<std::uint8_t>(Day | (Month >> 3) << 5);
+        record[1] = static_cast<std::uint8_t>(Hour | (Month & 7) << 5);
+        record[2] = static_cast<std::uint8_t>(number % 60);
+        record[3] = ValidAccess;
+        record[4] = static_cast<std::uint8_t>(number >> 8 & 0xFF);
         record[5] = static_cast<std::uint8_t>(number & 0xFF);
     }
     return report;
@@ -94,8 +99,25 @@ void ReaderLogins::SetSilent(std::uint8_t node, bool silent)
     readers_.at(node).silent = silent;
 }
 
+void ReaderLogins::SetEndless(std::uint8_t node, bool endless)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).endless = endless;
+}
+
+int ReaderLogins::ReportsSent(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).reportsSent;
+}
+
 std::vector<Bytes> ReaderLogins::NextReport(std::uint8_t node, Reader& reader)
 {
+    ++reader.reportsSent;
+    if (reader.endless) {
+        reader.inFlight = 0;
+        return { TransactionReport(node, reader.firstStored, RecordsPerReport, false) };
+    }
     if (records_) {
         reader.stored = records_->Count(node);
         const int count = std::min(reader.stored, records_->PerReport());
@@ -162,9 +184,9 @@ std::optional<std::vector<Bytes>> ReaderLogins::Answer(const ReceivedMessage& me
         } else {
             reader.stored -= reader.inFlight;
         }
-        reader.firstStored += reader.inFlight;
+        reader.firstStored += reader.endless ? RecordsPerReport : reader.inFlight;
         reader.inFlight = 0;
-        if (reader.stored > 0)
+        if (reader.stored > 0 || reader.endless)
             return NextReport(node, reader);
         reader.uploading = false;
         reader.loggedIn = true;

@@ -41,6 +41,8 @@ public:
     // Adds a reader holding stored transactions (6-byte records numbered from 1).
     void AddReader(std::uint8_t node, int storedTransactions, LogonOrder order = LogonOrder::Last);
     void SetSilent(std::uint8_t node, bool silent);
+    // The reader answers each acknowledgement with another full report, never with its last one.
+    void SetEndless(std::uint8_t node, bool endless);
     // The readers' records come from there (nullptr: numbered records).
     void SetStoredRecords(StoredRecords* records);
 
@@ -50,6 +52,8 @@ public:
 
     // Transactions the reader still holds (an acknowledged report is gone from it).
     int Stored(std::uint8_t node) const;
+    // Transactions reports the reader sent.
+    int ReportsSent(std::uint8_t node) const;
     // PC Server Status messages the reader received (also while silent).
     int LoginRequests(std::uint8_t node) const;
     // Reader Status requests the reader received.
@@ -72,6 +76,8 @@ private:
         int firstStored = 1; // the number of the oldest record held
         LogonOrder order = LogonOrder::Last;
         bool silent = false;
+        bool endless = false;
+        int reportsSent = 0;
         bool uploading = false;
         int inFlight = 0; // records of the report sent last, not yet acknowledged
         bool loggedIn = false;

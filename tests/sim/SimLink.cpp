@@ -1,6 +1,7 @@
 #include "sim/SimLink.h"
 
 #include <cerrno>
+#include <thread>
 #include <unistd.h>
 
 namespace sim {
@@ -53,9 +54,12 @@ bool SimLink::WriteAll(int fd, const std::uint8_t* bytes, std::size_t count)
 {
     if (fd < 0)
         return false;
+    const std::chrono::microseconds gap = byteGap_;
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t written = ::write(fd, bytes + done, count - done);
+        if (gap.count() > 0 && done > 0)
+            std::this_thread::sleep_for(gap);
+        const ssize_t written = ::write(fd, bytes + done, gap.count() > 0 ? 1 : count - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno == EAGAIN) {

@@ -4,6 +4,7 @@
 #include "sim/PanelBus.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +36,9 @@ public:
     // Puts a text dialogue in front of the panels (nullptr: none). Once it returns, the link no longer
     // uses the previous one, so that one may be destroyed.
     void SetFrontEnd(LinkFrontEnd* frontEnd);
+    // Writes every byte to the PC on its own, this long after the one before (zero: a message in one
+    // write), as a slow serial line delivers a frame in pieces.
+    void SetByteGap(std::chrono::microseconds gap) { byteGap_ = gap; }
     // Bytes from the PC that were read and fully answered.
     std::size_t SettledBytes() const { return settled_; }
     // Bytes written to the PC so far.
@@ -63,6 +67,7 @@ private:
     LinkFrontEnd* frontEnd_ = nullptr;
     std::atomic<std::size_t> settled_ { 0 };
     std::atomic<std::size_t> sent_ { 0 };
+    std::atomic<std::chrono::microseconds> byteGap_ { std::chrono::microseconds(0) };
     std::thread thread_;
     Clock::time_point lastSend_ {};
 };
