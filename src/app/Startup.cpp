@@ -29,6 +29,7 @@
 #include "eventlog/MariaDbTransactionFeed.h"
 
 #include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/GuardedApplication.h"
 #include "platform/vcl/SingleInstance.h"
 
 #include <QApplication>
@@ -253,7 +254,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
 
 int RunTalvex(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    vcl::GuardedApplication app(argc, argv);
     app.setOrganizationName("Halvorine");
     app.setApplicationName("Talvex");
     app.setApplicationVersion(TALVEX_VERSION);

@@ -76,6 +76,11 @@ std::optional<QDate> TTagUserForm::DailySendDue()
     return dailyPending_;
 }
 
+void TTagUserForm::StopAutomationMailbox()
+{
+    tmrSend->SetEnabled(false);
+}
+
 void TTagUserForm::tmrSendTimer()
 {
     const TAutomationMailbox mailbox(MailboxPath());

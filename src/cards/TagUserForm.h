@@ -169,7 +169,7 @@ public:
     void HandleHolidayReport(const std::uint8_t* message) override;
     void HandleCardStatusReport(const std::uint8_t* message) override;
     void HandleInOutReport(const std::uint8_t* message) override;
-    void StopAutomationMailbox() override { }
+    void StopAutomationMailbox() override;
 
     // ---- Download list of a full send ----
     // The send's abort flag; set here on every failure, and by a worker that ends without a list.

@@ -50,7 +50,7 @@ public:
     IntakeResult ProcessRealTimeEvent(int port, const std::uint8_t* message) override;
     void AddRealTimeEvent(const std::uint8_t* message) override;
     void AddTransactionReport(const std::uint8_t* message) override;
-    void StopTransactionWatch() override { }
+    void StopTransactionWatch() override;
 
     // ---- What the main window, the explorer and the job dialog ask ----
     void CloseLiveTransactionWindow() override;

@@ -134,12 +134,7 @@ void TfrmTransDb::StoreRefused(const QString& what, int node, const char* reason
 {
     shell_.AddNetMessage(
         QString("%1 of node %2 not stored: %3").arg(what).arg(node).arg(QString::fromLocal8Bit(reason)));
-    if (!DM->TalvexConnection.IsAlive()) {
-        if (State().DatabaseRetryCount++ > 4)
-            shell_.StopCommAndClose();
-        else
-            shell_.CheckDatabaseVersion();
-    }
+    shell_.DatabaseConnectionFailed(QString::fromLocal8Bit(reason));
 }
 
 void TfrmTransDb::NoteStored(std::vector<StoredRow>& rows)

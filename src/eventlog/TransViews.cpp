@@ -228,6 +228,12 @@ void TfrmTransDb::UpdateTransactionCaption()
         tmrCheckLast->SetEnabled(true);
 }
 
+void TfrmTransDb::StopTransactionWatch()
+{
+    if (tmrCheckLast)
+        tmrCheckLast->SetEnabled(false);
+}
+
 void TfrmTransDb::tmrCheckLastTimer()
 {
     if (!shell_.IsCommIdle())

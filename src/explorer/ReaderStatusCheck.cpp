@@ -35,8 +35,6 @@ constexpr int CheckReplyMs = 4000;
 constexpr int LastStatusRepeat = 4;
 constexpr int TicksPerMinute = 5;
 constexpr int UserCountEveryTicks = 5;
-// The sixth failed liveness check in a row stops communication.
-constexpr int DatabaseFailuresTolerated = 5;
 // Device-status report: entry count at [2], panel serial text at [4..13], entries of two bytes from [14].
 constexpr int StatusEntriesAt = 14;
 constexpr int PanelSerialAt = 4;
@@ -84,13 +82,7 @@ void TQVExplForm::tmr1MinTimer()
             SendLockdownDefaults();
         return;
     }
-    if (state_.DatabaseRetryCount++ >= DatabaseFailuresTolerated)
-        shell_.StopCommAndClose();
-    try {
-        shell_.CheckDatabaseVersion();
-    } catch (const std::exception&) {
-        // Still unreachable: the next tick counts another failure.
-    }
+    shell_.DatabaseConnectionFailed(QString());
 }
 
 // ---- The status check ----

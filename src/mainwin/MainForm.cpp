@@ -11,6 +11,7 @@
 #include "texts/LangStrings.h"
 #include "widgets/TopLines.h"
 #include "mainwin/Launcher.h"
+#include "platform/ads/AdsError.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/AppPaths.h"
@@ -279,11 +280,18 @@ void TQVMainForm::ShowSplashStatus(const QString& text)
 
 void TQVMainForm::ApplicationEvents1Exception(QObject*, const std::exception& error)
 {
-    // Nothing is dropped in silence: the operator and the activity log learn of the failure.
+    // Nothing is dropped in silence: the operator and the activity log learn of the failure. A
+    // database error on a lost connection takes the database-failure path, which shows it once.
     const QString text = QString::fromLocal8Bit(error.what());
+    if (dynamic_cast<const ads::EAdsDatabaseError*>(&error) && DatabaseConnectionFailed(text))
+        return;
     AddNetMessage(text);
-    if (Neighbours.ActivityLog)
-        Neighbours.ActivityLog->LogActivity(text);
+    try {
+        if (Neighbours.ActivityLog)
+            Neighbours.ActivityLog->LogActivity(text);
+    } catch (const std::exception&) {
+        // the failure is still shown
+    }
     if (!Unattended)
         vcl::MessageDlg(text, vcl::MsgKind::Error, vcl::mbOK, this);
 }

@@ -192,6 +192,9 @@ public:
     void tmrReconnectTimer();
     void tmrConnectLastTimer();
     void StopCommAndClose() override;
+    bool DatabaseConnectionFailed(const QString& reason) override;
+    // The emergency stop without the close: timers stopped, tracing off, the data module's tables closed.
+    void StopCommunication();
     // Starts a door-state pass unless one is active.
     void StartDoorStatePass() override;
     void tmrUpdateRdrStateTimer();
@@ -648,6 +651,8 @@ private:
     QHash<QString, QString> fieldLabels_;
     vcl::TTimer* paneBlink_;   // the blinking of RzStatusPane3
     bool paneBlinkShown_ = true;
+    // Why the database connection was lost, as its first failure said; shown when the program stops.
+    QString databaseLossReason_;
 };
 
 // A tool bar's button is shown and hidden through its tool-bar action.

@@ -52,6 +52,12 @@ void Fail(QWidget* parent, const QString& text)
     StartupFailed = true;
 }
 
+// A failed connection: the server's (or the data layer's) reason first, then text 4475.
+QString ConnectionFailureText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what()) + "\n" + LoadLangString(4475);
+}
+
 } // namespace
 
 void TQVMainForm::FormCreate()
@@ -117,7 +123,7 @@ void TQVMainForm::FormCreate()
         if (!CheckDatabaseVersion())
             return Fail(this, {});
     } catch (const std::exception& error) {
-        return Fail(this, LoadLangString(4475) + "\n" + QString::fromUtf8(error.what()));
+        return Fail(this, ConnectionFailureText(error));
     }
 
     QStringList groups;
@@ -129,7 +135,7 @@ void TQVMainForm::FormCreate()
         HasAbortDownloadProc = DM->HasServerProcedure("AbortDownload");
         HasUpdateAnswerBlockProc = DM->HasServerProcedure("UpdateAnswerBlock");
     } catch (const std::exception& error) {
-        return Fail(this, LoadLangString(4475) + "\n" + QString::fromUtf8(error.what()));
+        return Fail(this, ConnectionFailureText(error));
     }
     OperatorGroup = groups.value(0);
 

@@ -225,6 +225,12 @@ void TQVMainForm::tmrConnectLastTimer()
 
 void TQVMainForm::StopCommAndClose()
 {
+    StopCommunication();
+    close();
+}
+
+void TQVMainForm::StopCommunication()
+{
     // The close after an emergency stop asks nothing and writes nothing.
     ShuttingDown = true;
     Timer1->SetEnabled(false);
@@ -246,5 +252,4 @@ void TQVMainForm::StopCommAndClose()
             table->Close();
         DM->QTable.Close();
     }
-    close();
 }

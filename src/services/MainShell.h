@@ -101,6 +101,12 @@ public:
     virtual void StopCommAndClose() { }
     // Connects the database again and checks its dictionary version; false when that failed.
     virtual bool CheckDatabaseVersion() { return false; }
+    // The one path of a database failure (a failed call, or the periodic check found the connection
+    // dead). When the main connection no longer answers, the operator is told once, the failure counts
+    // in DatabaseRetryCount, the sixth in a row stops communication and closes the window, and any
+    // earlier one checks the connection again; the result is then true. False when the connection
+    // still answers (the failure was of another kind). Never raises.
+    virtual bool DatabaseConnectionFailed(const QString& /*reason*/) { return false; }
 
     // ---- What the program clock keeps alive, once a second ----
     // The time-and-date page shows now while it is the page shown.

@@ -234,8 +234,11 @@ TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
     };
     const Case cases[] = {
         { "password in clear", { "ADMIN", "scripted" }, {}, LoadLangString(4987) },
-        { "wrong password", { "ADMIN", "-" }, "wrong\n", LoadLangString(4475) },
-        { "unknown operator", { "NOBODY", "-" }, "scripted\n", LoadLangString(4475) },
+        // A refused login names its reason first; text 4475 follows.
+        { "wrong password", { "ADMIN", "-" }, "wrong\n",
+            "The user name or password is not valid for user \"ADMIN\"\n" + LoadLangString(4475) },
+        { "unknown operator", { "NOBODY", "-" }, "scripted\n",
+            "The user name or password is not valid for user \"NOBODY\"\n" + LoadLangString(4475) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +253,19 @@ TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
         ASSERT_EQ(boxes.Shown().size(), 1u);
         EXPECT_TRUE(boxes.Texts()[0].startsWith(c.message)) << boxes.Texts()[0].toStdString();
     }
+
+    // A server that cannot be reached: its reason is the first line, not a session limit.
+    boxes.Clear();
+    vcl::Registry::WriteString("Config", "DatabaseServer", PgServer::Instance().ClosedPort());
+    {
+        TTalvexProgram program;
+        EXPECT_EQ(Start(program, { "ADMIN", "-" }), TStartResult::Failed);
+    }
+    vcl::Registry::WriteString("Config", "DatabaseServer", "");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const QStringList lines = boxes.Texts()[0].split('\n');
+    EXPECT_TRUE(lines.first().startsWith("Cannot connect to the database server: ")) << lines.first().toStdString();
+    EXPECT_EQ(lines.last(), LoadLangString(4475));
 
     // A cancelled first password ends the start without a message.
     qunsetenv("TALVEX_ADMIN_PASSWORD");
@@ -308,7 +324,9 @@ TEST_F(StartupTest, EveryLoginNeedsAnOperatorAndItsPassword)
             EXPECT_FALSE(program.MainForm->isVisible());
             EXPECT_FALSE(program.JobDialog);
             ASSERT_EQ(boxes.Shown().size(), 1u);
-            EXPECT_TRUE(boxes.Texts()[0].startsWith(LoadLangString(4475))) << boxes.Texts()[0].toStdString();
+            EXPECT_TRUE(boxes.Texts()[0].startsWith("The user name or password is not valid"))
+                << boxes.Texts()[0].toStdString();
+            EXPECT_TRUE(boxes.Texts()[0].endsWith('\n' + LoadLangString(4475))) << boxes.Texts()[0].toStdString();
             continue;
         }
         ASSERT_EQ(result, TStartResult::Running) << boxes.Texts().join('\n').toStdString();

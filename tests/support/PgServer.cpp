@@ -63,17 +63,11 @@ bool PgServer::Start()
         reason_ = "no PostgreSQL server programs (initdb, pg_ctl, postgres) are installed";
         return false;
     }
-    uid_t owner = ::getuid();
-    gid_t group = ::getgid();
-    if (::geteuid() == 0) {
-        const passwd* user = ::getpwnam(kServerUser);
-        if (!user) {
-            reason_ = QString("the user %1 is missing; run scripts/setup").arg(kServerUser);
-            return false;
-        }
-        runAs_ = kServerUser;
-        owner = user->pw_uid;
-        group = user->pw_gid;
+    uid_t owner = 0;
+    gid_t group = 0;
+    if (!OwnerOfServer(&owner, &group)) {
+        reason_ = QString("the user %1 is missing; run scripts/setup").arg(kServerUser);
+        return false;
     }
     const auto run = [&](const QString& program, const QStringList& arguments, QString* output = nullptr) {
         QProcess process;
@@ -143,6 +137,37 @@ bool PgServer::Start()
     log.open(QIODevice::ReadOnly);
     reason_ = "the server did not start: " + QString::fromLocal8Bit(log.readAll());
     return false;
+}
+
+// The user the server runs as: this one, or as root the system user scripts/setup creates.
+bool PgServer::OwnerOfServer(uid_t* owner, gid_t* group)
+{
+    *owner = ::getuid();
+    *group = ::getgid();
+    if (::geteuid() != 0)
+        return true;
+    const passwd* user = ::getpwnam(kServerUser);
+    if (!user)
+        return false;
+    runAs_ = kServerUser;
+    *owner = user->pw_uid;
+    *group = user->pw_gid;
+    return true;
+}
+
+void PgServer::StopForRestart()
+{
+    if (running_)
+        serverprocess::EndChild(&serverPid_, SIGINT); // a fast shutdown: sessions end, data is kept
+}
+
+bool PgServer::StartAgain()
+{
+    uid_t owner = 0;
+    gid_t group = 0;
+    if (!running_ || serverPid_ > 0 || !OwnerOfServer(&owner, &group))
+        return running_;
+    return Launch(owner, group);
 }
 
 // Starts the server as a child of this process that receives SIGQUIT (immediate shutdown) when this

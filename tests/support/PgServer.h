@@ -27,12 +27,17 @@ public:
     int Port() const { return port_; }
     // The server's process id (0 when it does not run).
     pid_t ServerPid() const { return serverPid_; }
+    // Stops the server as an administrator's restart does (every session ends, the data stays);
+    // StartAgain brings it back on the same port.
+    void StopForRestart();
+    bool StartAgain();
 
 private:
     PgServer() = default;
     bool Start();
     void Stop();
     bool Launch(uid_t owner, gid_t group);
+    bool OwnerOfServer(uid_t* owner, gid_t* group);
 
     bool tried_ = false;
     bool running_ = false;

@@ -9,6 +9,19 @@
 
 namespace ads {
 
+namespace {
+
+    // The server's text type cannot hold a NUL character and would end the text there; neither
+    // backend stores one, so a text is the same on both.
+    QByteArray TextBytes(const QString& text)
+    {
+        if (text.contains(QChar(0)))
+            throw EAdsDatabaseError(AdsErrorKind::BadValue, "A text value may not contain a NUL character");
+        return text.toUtf8();
+    }
+
+} // namespace
+
 void BindVariant(BackendStatement& stmt, int position, const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -43,7 +56,7 @@ void BindVariant(BackendStatement& stmt, int position, const QVariant& value)
         return stmt.BindText(position, text.constData(), static_cast<int>(text.size()));
     }
     default: {
-        const QByteArray text = value.toString().toUtf8();
+        const QByteArray text = TextBytes(value.toString());
         return stmt.BindText(position, text.constData(), static_cast<int>(text.size()));
     }
     }
@@ -71,7 +84,7 @@ void Statement::BindInt(int position, qint64 value) { stmt_->BindInt(position, v
 
 void Statement::BindText(int position, const QString& value)
 {
-    const QByteArray text = value.toUtf8();
+    const QByteArray text = TextBytes(value);
     stmt_->BindText(position, text.constData(), static_cast<int>(text.size()));
 }
 

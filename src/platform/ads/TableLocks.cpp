@@ -45,8 +45,14 @@ void TableLocks::Release(const QString& sqlTable, TAdsLockMode mode)
     if (count > 0)
         --count;
     const int to = Level(*it);
-    if (to != from)
-        backend_.ChangeLock(key, from, to); // a downgrade or release never conflicts
+    // A downgrade or release never conflicts; one that fails (the connection is lost) leaves nothing
+    // held, since the server ends a lost session's locks with it. Closing never raises for it.
+    if (to != from) {
+        try {
+            backend_.ChangeLock(key, from, to);
+        } catch (const EAdsDatabaseError&) {
+        }
+    }
     if (to == kLockNone)
         holds_.erase(it);
 }

@@ -1,6 +1,7 @@
 #include "platform/apd/TApdWinsockPort.h"
 
 #include "platform/apd/TextMatcher.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Wait.h"
@@ -11,32 +12,37 @@ namespace apd {
 
 TApdWinsockPort::TApdWinsockPort()
 {
-    QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
+    // The listener's handlers run under the application's exception handler: an error in one never
+    // unwinds into the event loop.
+    const auto guarded = [this](auto handler) {
+        return [this, handler](auto... arguments) { vcl::Application::Run(&socket_, [&] { handler(arguments...); }); };
+    };
+    QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, guarded([this] {
         if (open_ && IsSocket() && listener_)
             listener_->OnTriggerAvail(*this, static_cast<std::size_t>(socket_.bytesAvailable()));
-    });
-    QObject::connect(&socket_, &QTcpSocket::connected, &socket_, [this] {
+    }));
+    QObject::connect(&socket_, &QTcpSocket::connected, &socket_, guarded([this] {
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (open_ && IsSocket() && listener_)
             listener_->OnWsConnect(*this);
-    });
-    QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, [this] { OnPeerDisconnected(); });
-    QObject::connect(
-        &socket_, &QTcpSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError error) {
+    }));
+    QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, guarded([this] { OnPeerDisconnected(); }));
+    QObject::connect(&socket_, &QTcpSocket::errorOccurred, &socket_,
+        guarded([this](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
                 return; // reported as a disconnect
             if (open_ && IsSocket() && listener_)
                 listener_->OnWsError(*this, static_cast<int>(error));
-        });
-    QObject::connect(&serial_, &QSerialPort::readyRead, &serial_, [this] {
+        }));
+    QObject::connect(&serial_, &QSerialPort::readyRead, &serial_, guarded([this] {
         if (open_ && !IsSocket() && listener_)
             listener_->OnTriggerAvail(*this, static_cast<std::size_t>(serial_.bytesAvailable()));
-    });
-    QObject::connect(
-        &serial_, &QSerialPort::errorOccurred, &serial_, [this](QSerialPort::SerialPortError error) {
+    }));
+    QObject::connect(&serial_, &QSerialPort::errorOccurred, &serial_,
+        guarded([this](QSerialPort::SerialPortError error) {
             if (error != QSerialPort::NoError && open_ && !IsSocket() && listener_)
                 listener_->OnTriggerLineError(*this, static_cast<int>(error));
-        });
+        }));
 }
 
 TApdWinsockPort::~TApdWinsockPort()

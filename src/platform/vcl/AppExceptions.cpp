@@ -2,6 +2,8 @@
 
 #include "platform/vcl/MessageBoxes.h"
 
+#include <QtGlobal>
+
 namespace vcl {
 
 namespace {
@@ -24,10 +26,16 @@ void Application::SetOnException(ExceptionHandler handler)
 
 void Application::HandleException(QObject* sender, const std::exception& error)
 {
-    if (Handler())
-        Handler()(sender, error);
-    else
-        ShowException(error);
+    // The handler is the last stop of an error: one that fails in turn is written to standard error
+    // instead of ending the program.
+    try {
+        if (Handler())
+            Handler()(sender, error);
+        else
+            ShowException(error);
+    } catch (const std::exception& failure) {
+        qWarning("%s (while handling: %s)", failure.what(), error.what());
+    }
 }
 
 void Application::Run(QObject* sender, const std::function<void()>& handler)

@@ -1,5 +1,6 @@
 #include "platform/vcl/Timer.h"
 
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Clock.h"
 
 namespace vcl {
@@ -40,8 +41,10 @@ void TTimer::SetOnTimer(std::function<void()> handler)
 
 void TTimer::Fire()
 {
+    // A handler's error goes to the application's exception handler: it never unwinds into the
+    // event loop, which would end the program.
     if (onTimer_)
-        onTimer_();
+        Application::Run(this, onTimer_);
 }
 
 void TTimer::Disarm()

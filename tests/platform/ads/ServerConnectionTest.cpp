@@ -2,7 +2,10 @@
 // refuses, and a session the server ends while the program holds it.
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
+#include "platform/ads/Dictionary.h"
+#include "platform/ads/FieldDefs.h"
 #include "platform/ads/Statement.h"
+#include "platform/ads/Table.h"
 #include "support/PgServer.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +60,12 @@ TEST(ServerConnectionTest, ASessionEndedByTheServerRaisesOnTheNextStatementAndIs
         connection->Connect();
     }
     ASSERT_TRUE(victim.IsAlive());
+    TAdsTableDef keys;
+    keys.name = "KEYS1.DBF";
+    keys.fields = ParseFieldList("K,Integer");
+    victim.Dictionary().DefineTable(keys);
+    TAdsTable table(victim, "KEYS1");
+    table.Open(); // holds the table's open lock in the session
     qint64 pid = 0;
     {
         Statement query(victim, "SELECT pg_backend_pid()");
@@ -77,4 +86,10 @@ TEST(ServerConnectionTest, ASessionEndedByTheServerRaisesOnTheNextStatementAndIs
     }
     EXPECT_FALSE(victim.IsAlive()); // what the periodic check treats as a lost database
     EXPECT_TRUE(other.IsAlive());
+
+    // The lock ended with the session: closing the table and the connection raise nothing.
+    EXPECT_NO_THROW(table.Close());
+    EXPECT_FALSE(table.Active());
+    EXPECT_NO_THROW(victim.Disconnect());
+    EXPECT_FALSE(victim.IsConnected());
 }

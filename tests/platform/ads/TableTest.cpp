@@ -72,6 +72,33 @@ TEST_P(TableTest, ValuesAreStoredAsTheirFieldsHoldThem)
     EXPECT_THROW(readers.FieldByName("NODE_ID").SetInteger(5), EAdsDatabaseError); // not in edit mode
 }
 
+// The server's text cannot hold a NUL character, so neither backend stores one: the write is refused
+// and nothing of it is kept, in a field or in a statement's parameter alike.
+TEST_P(TableTest, ATextWithANulCharacterIsRefusedAndNothingIsStored)
+{
+    const QString withNul = QString("Front") + QChar(0) + "door";
+    TAdsTable readers(connection, "READERS");
+    readers.Open();
+    AddReader(readers, 1, "Lobby", "Main");
+    for (const char* field : { "READER_ID", "NOTES" }) {
+        SCOPED_TRACE(field);
+        readers.Edit();
+        readers.FieldByName(field).SetString(withNul);
+        try {
+            readers.Post();
+            FAIL() << "a text with a NUL character was stored";
+        } catch (const EAdsDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), AdsErrorKind::BadValue);
+        }
+        readers.Cancel();
+    }
+    EXPECT_THROW(connection.Execute("UPDATE READERS SET LOCATION = ?", { withNul }), EAdsDatabaseError);
+    readers.Refresh();
+    EXPECT_EQ(readers.FieldByName("READER_ID").AsString(), "Lobby");
+    EXPECT_EQ(readers.FieldByName("LOCATION").AsString(), "Main");
+    EXPECT_TRUE(readers.FieldByName("NOTES").AsString().isEmpty());
+}
+
 TEST_P(TableTest, WalksInIndexOrderBothWaysAndFindsKeys)
 {
     TAdsTable readers(connection, "READERS.DBF");

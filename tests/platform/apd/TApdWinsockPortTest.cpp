@@ -1,11 +1,13 @@
 // The port object over a real loopback socket to the panel simulator: its events and its text waits.
 #include "platform/apd/TApdWinsockPort.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Wait.h"
 #include "sim/DeadEndPorts.h"
 #include "sim/TcpPanelSimulator.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 using namespace apd;
@@ -55,6 +57,24 @@ protected:
 };
 
 } // namespace
+
+// An error the listener raises in a socket event goes to the application's exception handler, never
+// into the event loop, and later events still arrive.
+TEST_F(PortTest, AListenersErrorGoesToTheApplicationsHandler)
+{
+    struct FailingStore : EventLog {
+        void OnTriggerAvail(ApdPort&, std::size_t) override { throw std::runtime_error("store failed"); }
+    } failing;
+    port.SetListener(&failing);
+    std::vector<std::string> seen;
+    vcl::Application::SetOnException([&](QObject*, const std::exception& error) { seen.emplace_back(error.what()); });
+    PanelSends("one");
+    EXPECT_TRUE(vcl::WaitUntil([&] { return seen.size() == 1; }, 10000));
+    PanelSends("two");
+    EXPECT_TRUE(vcl::WaitUntil([&] { return seen.size() == 2; }, 10000));
+    vcl::Application::SetOnException(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string> { "store failed", "store failed" }));
+}
 
 TEST_F(PortTest, DeliversItsEventsAndItsBytes)
 {

@@ -1,9 +1,11 @@
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <vector>
 
 using namespace vcl;
@@ -59,6 +61,28 @@ TEST(TTimer, TimersDueTogetherFireInArmingOrderAndADeletedTimerNeverFires)
     delete gone;
     clock.Advance(50);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+// An error a handler raises never leaves the tick: it reaches the application's exception handler, with
+// the timer as sender, and the timer keeps firing.
+TEST(TTimer, AHandlersErrorGoesToTheApplicationsHandlerAndTheTimerRunsOn)
+{
+    TestClock clock;
+    std::vector<std::pair<QObject*, std::string>> seen;
+    Application::SetOnException([&](QObject* sender, const std::exception& error) { seen.emplace_back(sender, error.what()); });
+    TTimer timer(nullptr, 100);
+    int ticks = 0;
+    timer.SetOnTimer([&] {
+        if (++ticks % 2)
+            throw std::runtime_error("The connection to the database server was lost");
+    });
+    EXPECT_NO_THROW(clock.Advance(300));
+    EXPECT_NO_THROW(timer.Fire());
+    Application::SetOnException(nullptr);
+    EXPECT_EQ(ticks, 4);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, &timer);
+    EXPECT_EQ(seen[1].second, "The connection to the database server was lost");
 }
 
 TEST(TTimer, RealClockTimerFiresFromTheEventLoop)
