@@ -111,7 +111,6 @@ TfrmUserDetail::~TfrmUserDetail()
 {
     if (!KeepRecord)
         CancelRow();
-    host_.RunState().CardStatusRequested = false;
 }
 
 void TfrmUserDetail::BuildControls()

@@ -35,17 +35,6 @@ public:
     // Runs the dialog modally (tests answer it).
     std::function<int(TfrmTimeDate&)> ExecTimeDate;
 
-    // ---- Replies: no panel dialog of this part exists yet, so none waits for a report. ----
-    void ShowPanelReport(PanelDialog, int, const std::uint8_t*) override { }
-    void SetPanelAckReceived() override { }
-    void SetFirmwareAckReceived() override { }
-    bool WaitingForLoadResult() const override { return false; }
-    void ShowFirmwareLoadResult(const std::uint8_t*) override { }
-    void ShowWirelessReport(const std::uint8_t*) override { }
-    void ShowPanelConfigReport(const std::uint8_t*) override { }
-    void ClearWirelessModifyPending() override { }
-    void SetWirelessCommandAcked() override { }
-    void SendNextPassword(const std::uint8_t*) override { }
     void StopTimeDateClock() override;
     void StartTimeDateClock() override;
     // The reader icon chooser, created for each use.

@@ -252,7 +252,6 @@ void TQVExplForm::ResetJobFlags()
 {
     NodeHeardFrom.ClearAll();
     ResetJobDoneFlags();
-    state_.TqPropsOpen = false;
     RenamePending = false;
     LoginAfterBackup = 0;
     PackPending = 0;

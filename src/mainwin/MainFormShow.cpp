@@ -146,7 +146,7 @@ void TQVMainForm::RunFirstShowSteps()
         }
     });
 
-    JobStepBusy = PanelHolidaysOpen = PanelTransViewOn = TimeZoneFormOpen = PasswordDialogOpen = false;
+    JobStepBusy = PanelTransViewOn = TimeZoneFormOpen = false;
     LocationLoggedIn = false;
     CardDisplayDone = true;
     TransReportsExpected = false;

@@ -5,6 +5,7 @@
 #include "services/EngineServices.h"
 #include "services/ExplorerServices.h"
 #include "services/MainFormState.h"
+#include "services/DialogReplies.h"
 #include "services/NeighbourServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/TopLines.h"
@@ -236,7 +237,7 @@ bool TfrmTagUpdateWait::AbortRunningJob()
         cards->AbortHolidaySend();
         return true;
     }
-    if (config && state.PasswordDialogOpen) {
+    if (config && DialogReplies.IsOpen(ReplyDialog::NetworkPassword)) {
         config->AbortPasswordSend();
         return true;
     }
@@ -264,7 +265,7 @@ bool TfrmTagUpdateWait::AbortRunningJob()
         cards->AbortDeleteUserBlock();
         return true;
     }
-    if (config && state.FirmwareSendActive) {
+    if (config && DialogReplies.IsOpen(ReplyDialog::FirmwareSend)) {
         config->AbortFirmwareSend();
         return true;
     }
@@ -302,7 +303,8 @@ void TfrmTagUpdateWait::FormClose()
     host_->SetMainWindowEnabled(true);
     MemoStatus->clear();
     const TMainFormState& state = host_->RunState();
-    if (!state.TimeZoneFormOpen && !state.LpxPropsOpen && !state.TqPropsOpen) {
+    if (!state.TimeZoneFormOpen && !DialogReplies.IsOpen(ReplyDialog::PanelLpx)
+        && !DialogReplies.IsOpen(ReplyDialog::PanelTq)) {
         host_->FocusSiteTree();
         if (Neighbours.Explorer)
             Neighbours.Explorer->UpdateExplorerSelection();

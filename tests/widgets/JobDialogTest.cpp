@@ -155,7 +155,7 @@ TEST_F(JobDialogTest, AbortRoutesToTheFirstRunningJobInItsOrder)
             { "AbortConnectJob", "CancelModem 0" }, true, false },
         { "holiday send while the page is on",
             [](auto&, auto& s, auto&) { s.HolidaysPageOn = true; }, { "AbortHolidaySend" }, true, false },
-        { "password send", [](auto&, auto& s, auto&) { s.PasswordDialogOpen = true; }, { "AbortPasswordSend" }, true,
+        { "password send", [](auto& n, auto&, auto&) { n.OpenDialog(ReplyDialog::NetworkPassword); }, { "AbortPasswordSend" }, true,
             false },
         { "card display of a panel dialog", [](auto&, auto& s, auto&) { s.CardDisplayDone = false; }, {}, true,
             true },
@@ -169,7 +169,7 @@ TEST_F(JobDialogTest, AbortRoutesToTheFirstRunningJobInItsOrder)
             { "AbortDeleteUserBlock" }, true, false },
         { "location merge", [](auto&, auto&, auto& d) { d.setWindowTitle("Job: Merge locations"); },
             { "AbortDeleteUserBlock" }, true, false },
-        { "firmware send", [](auto&, auto& s, auto&) { s.FirmwareSendActive = true; }, { "AbortFirmwareSend" }, true,
+        { "firmware send", [](auto& n, auto&, auto&) { n.OpenDialog(ReplyDialog::FirmwareSend); }, { "AbortFirmwareSend" }, true,
             false },
         { "nothing recognised", [](auto&, auto&, auto& d) { d.setWindowTitle("Job: something else"); }, {}, false,
             true },
@@ -204,7 +204,7 @@ TEST_F(JobDialogTest, AbortLeavesTheCardDisplayAndLiveWindowFlagsCleared)
 
 TEST_F(JobDialogTest, CloseKeepsTheFocusWhileAPanelDialogIsOpen)
 {
-    host.state.LpxPropsOpen = true;
+    neighbours.OpenDialog(ReplyDialog::PanelLpx);
     dialog.ShowModal();
     ShowJobStatus(&dialog, "step");
     dialog.close();
