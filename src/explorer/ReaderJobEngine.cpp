@@ -248,6 +248,17 @@ void TQVExplForm::AbortReaderJob(ReaderJob job)
     }
 }
 
+void TQVExplForm::HandJobDialogAbort(ReaderJob job)
+{
+    if (frmTagUpdateWait)
+        frmTagUpdateWait->SetJobAbort(this, [this, job] {
+            if (!ReaderJobRunning(job))
+                return false;
+            AbortReaderJob(job);
+            return true;
+        });
+}
+
 void TQVExplForm::ResetJobFlags()
 {
     NodeHeardFrom.ClearAll();

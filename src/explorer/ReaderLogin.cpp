@@ -80,6 +80,7 @@ std::string SerialOf(ads::TAdsTable& readers)
 
 void TQVExplForm::StartLoginJob()
 {
+    HandJobDialogAbort(ReaderJob::Login);
     NodeLogonReported.ClearAll();
     NodeTransReported.ClearAll();
     LoginFailed = false;
