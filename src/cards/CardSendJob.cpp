@@ -7,7 +7,7 @@
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
 #include "data/LocationFilter.h"
-#include "services/AutomationMailbox.h"
+#include "cards/AutomationMailbox.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
 #include "services/ExplorerReplyServices.h"

@@ -357,6 +357,7 @@ public:
     void StartMailboxCardSend();
     // The mailbox file of this installation.
     QString MailboxPath() const;
+    void ReadAutomationFile(const QString& programFolder) override;
 
 
 private:
