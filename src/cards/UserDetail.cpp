@@ -12,6 +12,7 @@
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 #include "widgets/NextFldButton.h"
+#include "widgets/Named.h"
 
 #include "platform/vcl/MessageBoxes.h"
 
@@ -64,12 +65,6 @@ constexpr int kIn = 282;
 constexpr int kOut = 283;
 
 constexpr qint64 kTopCard = 65535;
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength, const QString& hint = {})
 {

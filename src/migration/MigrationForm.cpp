@@ -7,6 +7,7 @@
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
+#include "widgets/Named.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -27,12 +28,6 @@ class EStopAction : public std::exception {
 public:
     const char* what() const noexcept override { return "Stop the action"; }
 };
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* Picture(QWidget* page, const char* name)
 {
