@@ -1,7 +1,7 @@
 #pragma once
 // The panel and site configuration part as the main window and the explorer reach it: the global
-// lockdown dialog. Its jobs (password send, connection wizard, firmware send) do not exist yet, so none
-// runs and there is nothing to abort.
+// lockdown dialog, the time-and-date dialog and the reader icon chooser. It runs no password send,
+// connection wizard or firmware send, so it answers that none runs and its aborts have nothing to stop.
 #include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
 
