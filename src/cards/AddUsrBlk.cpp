@@ -2,6 +2,7 @@
 
 #include "texts/LangStrings.h"
 #include "widgets/DialogLayout.h"
+#include "widgets/Named.h"
 
 #include "platform/vcl/MessageBoxes.h"
 
@@ -24,13 +25,6 @@ constexpr int kStartTooLow = 432;
 constexpr int kEndTooLow = 433;
 constexpr int kCardTooHigh = 438;
 constexpr int kEndBelowStart = 4472;
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 std::optional<int> CardValue(const QLineEdit* edit)
 {

@@ -7,7 +7,7 @@
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
 #include "data/LocationFilter.h"
-#include "services/AutomationMailbox.h"
+#include "cards/AutomationMailbox.h"
 #include "services/CardHolderHostServices.h"
 #include "services/CloudServices.h"
 #include "services/ExplorerReplyServices.h"
@@ -74,10 +74,15 @@ void TTagUserForm::PausedMessage(int text)
         host_->RunState().JobStepBusy = false;
 }
 
-static void StartDialog(const QString& caption)
+static void StartDialog(TTagUserForm* sender, const QString& caption)
 {
     if (TfrmTagUpdateWait* job = frmTagUpdateWait) {
-        job->setWindowTitle(caption);
+        job->SetJob(caption, sender, [sender] {
+            if (!sender->CardSendRunning())
+                return false;
+            sender->AbortCardSend();
+            return true;
+        });
         job->MemoStatus->clear();
         ShowJobStatus(job, LoadLangString(kStartingJob));
         job->ShowModal();
@@ -150,7 +155,7 @@ void TTagUserForm::StartLocationSend(bool full, int captionText)
     SingleReaderSend = false;
     CardSendStep = 0;
     CardSendTicks = 0;
-    StartDialog(LoadLangString(captionText));
+    StartDialog(this, LoadLangString(captionText));
     TmrCardMsgEvent->SetEnabled(true);
 }
 
@@ -178,7 +183,7 @@ void TTagUserForm::SendUsersToReader(int port, int node)
     CardSendTicks = 0;
     if (host_)
         host_->HideJobProgress();
-    StartDialog(LoadLangString(kReaderCaption));
+    StartDialog(this, LoadLangString(kReaderCaption));
     TmrCardMsgEvent->SetEnabled(true);
 }
 

@@ -75,7 +75,12 @@ void TTagUserForm::RefreshInOut()
             host_->ShowJobProgress();
         }
         if (TfrmTagUpdateWait* job = frmTagUpdateWait) {
-            job->setWindowTitle(LoadLangString(kRefreshCaption));
+            job->SetJob(LoadLangString(kRefreshCaption), this, [this] {
+                if (!InOutRefreshRunning())
+                    return false;
+                AbortInOutRefresh();
+                return true;
+            });
             job->MemoStatus->clear();
             ShowJobStatus(job, LoadLangString(kStartingJob));
             job->ShowModal();

@@ -5,7 +5,7 @@
 
 #include "cards/DailySendWindow.h"
 #include "data/DataModule.h"
-#include "services/AutomationMailbox.h"
+#include "cards/AutomationMailbox.h"
 #include "services/CardHolderHostServices.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
@@ -20,6 +20,7 @@
 #include "platform/vcl/Wait.h"
 
 #include <QTreeWidgetItem>
+#include <stdexcept>
 
 namespace {
 
@@ -247,4 +248,20 @@ void TTagUserForm::MailboxAllLocations()
             if (Neighbours.ExplorerReplies)
                 Neighbours.ExplorerReplies->ConnectLocation({}, false);
         }
+}
+
+void TTagUserForm::ReadAutomationFile(const QString& programFolder)
+{
+    const TAutomationMailbox mailbox(TAutomationMailbox::PathFor(programFolder));
+    if (mailbox.Check() == TAutomationMailbox::FileState::Missing) {
+        QString error;
+        if (!mailbox.CreateIfMissing(&error))
+            throw std::runtime_error(QString("autoCmds.ini: %1").arg(error).toStdString());
+        return; // an empty file holds no automation settings
+    }
+    PreferencesDialogServices* dialog = Neighbours.PreferencesDialog;
+    const std::optional<TAutomationMailbox::DailySend> daily = mailbox.ReadDailySend();
+    if (!dialog || !daily)
+        return;
+    dialog->SetAutoSend(daily->Enabled, daily->SendTime.value_or(dialog->AutoSendTime()));
 }

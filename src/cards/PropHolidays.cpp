@@ -1,6 +1,7 @@
 #include "cards/PropHolidays.h"
 
 #include "cards/HolEntryDlg.h"
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "texts/LangStrings.h"
 
@@ -16,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,8 +176,23 @@ void TfrmPropHolidays::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void TfrmPropHolidays::hideEvent(QHideEvent* event)
+{
+    // However the dialog went (closed, accepted or cancelled), it waits for nothing any more.
+    if (!event->spontaneous())
+        replies_.Close();
+    QDialog::hideEvent(event);
+}
+
 void TfrmPropHolidays::FormShow()
 {
+    ReplyWait wait;
+    wait.MessageTypes = { comm::MessageType::HolidayReport };
+    wait.Port = ReaderPort;
+    wait.Node = ReaderNode;
+    wait.HoldsLine = true;
+    replies_ = DialogReplies.Register(
+        ReplyDialog::PanelHolidays, wait, [this](const std::uint8_t* message) { HandleHolidayReport(message); });
     Sent = false;
     const QString date = LoadLangString(kDate);
     for (int group = 0; group < 4; ++group) {

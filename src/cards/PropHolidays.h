@@ -3,6 +3,7 @@
 // It reads the reader's 132-byte holiday memory in two pages, shows the 32 holidays in a grid of four
 // groups of eight, lets the operator change them and the daylight-saving mode and dates, and writes
 // everything back with two Set Holidays messages, then reads the memory back.
+#include "services/DialogReplies.h"
 #include "services/HolidayEncodings.h"
 
 #include <QDialog>
@@ -84,6 +85,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -96,6 +98,8 @@ private:
     comm::TQVProtocolForm* engine_;
     bool reading_ = false;
     bool filling_ = false;
+    // Held while the dialog is open: the reader's holiday reports come here.
+    DialogReplyRegistry::Registration replies_;
 };
 
 // The reader holidays dialog while one is open.

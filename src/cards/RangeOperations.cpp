@@ -171,7 +171,10 @@ void TTagUserForm::AddUserRange(const QString& location)
 
     TfrmTagUpdateWait* job = frmTagUpdateWait;
     if (job) {
-        job->setWindowTitle(LoadLangString(kAddingBlockJob));
+        job->SetJob(LoadLangString(kAddingBlockJob), this, [this] {
+            AbortAddUserBlock();
+            return true;
+        });
         job->MemoStatus->clear();
         ShowJobStatus(job, LoadLangString(kStartingJob));
         job->show();

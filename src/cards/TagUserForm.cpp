@@ -143,12 +143,6 @@ void TTagUserForm::OpenUserDetail()
     CountSuspended = false;
 }
 
-void TTagUserForm::HandleCardStatusReport(const std::uint8_t* message)
-{
-    if (UserDetail)
-        UserDetail->HandleCardStatusReport(message);
-}
-
 bool TTagUserForm::PackUserDatabase()
 {
     ads::TAdsTable& reduced = DM->ApllUsers;

@@ -163,11 +163,6 @@ public:
     void SendNextTimeZone(const std::uint8_t* message) override;
     void SendNextApbConfig(const std::uint8_t* message) override;
     void SendNextHolidays(const std::uint8_t* message) override;
-    bool TimeZoneFormExists() const override;
-    void HandleTimeZoneReport(const std::uint8_t* message) override;
-    void HandleApbReport(const std::uint8_t* message) override;
-    void HandleHolidayReport(const std::uint8_t* message) override;
-    void HandleCardStatusReport(const std::uint8_t* message) override;
     void HandleInOutReport(const std::uint8_t* message) override;
     void StopAutomationMailbox() override;
 
@@ -362,6 +357,7 @@ public:
     void StartMailboxCardSend();
     // The mailbox file of this installation.
     QString MailboxPath() const;
+    void ReadAutomationFile(const QString& programFolder) override;
 
 
 private:

@@ -25,9 +25,3 @@ void TTagUserForm::SendNextHolidays(const std::uint8_t* message)
     if (frmHolidays)
         frmHolidays->SendNextHolidays(message);
 }
-
-void TTagUserForm::HandleHolidayReport(const std::uint8_t* message)
-{
-    if (frmPropHolidays)
-        frmPropHolidays->HandleHolidayReport(message);
-}

@@ -1,11 +1,9 @@
-// The card-holder engine hands the time-zone form's acknowledgements, reports and job questions on to
+// The card-holder engine hands the time-zone form's acknowledgements and job questions on to
 // the form while it exists.
 #include "cards/TagUserForm.h"
 #include "cards/TimeZoneForm.h"
 
 #include "platform/vcl/Timer.h"
-
-bool TTagUserForm::TimeZoneFormExists() const { return TimeZoneForm != nullptr; }
 
 bool TTagUserForm::TimeZoneSendRunning() const { return TimeZoneForm && TimeZoneForm->SendRunning(); }
 
@@ -25,16 +23,4 @@ void TTagUserForm::SendNextApbConfig(const std::uint8_t* message)
 {
     if (TimeZoneForm)
         TimeZoneForm->SendNextApbConfig(message);
-}
-
-void TTagUserForm::HandleTimeZoneReport(const std::uint8_t* message)
-{
-    if (TimeZoneForm)
-        TimeZoneForm->HandleTimeZoneReport(message);
-}
-
-void TTagUserForm::HandleApbReport(const std::uint8_t* message)
-{
-    if (TimeZoneForm)
-        TimeZoneForm->HandleApbReport(message);
 }

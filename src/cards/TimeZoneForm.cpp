@@ -1,5 +1,6 @@
 #include "cards/TimeZoneForm.h"
 
+#include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/LocationFilter.h"
@@ -446,6 +447,14 @@ void TTimeZoneForm::FormShow()
     SavedNotSent = false;
     if (host_)
         host_->RunState().TimeZoneFormOpen = true;
+    ReplyWait wait;
+    wait.MessageTypes = { comm::MessageType::TimeZoneReport, comm::MessageType::AntipassbackReport };
+    replies_ = DialogReplies.Register(ReplyDialog::TimeZones, wait, [this](const std::uint8_t* message) {
+        if (message[3] == comm::MessageType::TimeZoneReport)
+            HandleTimeZoneReport(message);
+        else
+            HandleApbReport(message);
+    });
     bxZoneNumber->setCurrentIndex(PreselectZone ? PreselectIndex : 0);
     Refresh();
     btnRefresh->setToolTip(LoadLangString(DatabaseMode ? kCancelChanges : kRefreshFromReader));
@@ -517,6 +526,7 @@ void TTimeZoneForm::closeEvent(QCloseEvent* event)
     PendingReplies = 0;
     if (host_)
         host_->RunState().TimeZoneFormOpen = false;
+    replies_.Close();
     QDialog::closeEvent(event);
 }
 

@@ -3,6 +3,7 @@
 // (database mode) or of one zone and the door schedule straight in one reader (reader mode), with the
 // jobs that send zones, the door schedule and the anti-passback configuration to the readers of the
 // connected location or to one reader. One instance at a time, reached through TimeZoneForm.
+#include "services/DialogReplies.h"
 #include "services/ScheduleEncodings.h"
 
 #include "platform/ads/Table.h"
@@ -242,6 +243,8 @@ private:
     CardHolderHostServices* host_;
     comm::TQVProtocolForm* engine_;
     bool zoneWalkSent_ = false; // the zone's walk over the readers sent to one of them
+    // Held while the form is open: the reader's zone and antipassback reports come here.
+    DialogReplyRegistry::Registration replies_;
 };
 
 // TtZoneEditDlg ("Edit Time Zone"): picks a zone number 0 to 15 for one reader of an access group.

@@ -116,10 +116,15 @@ void TTimeZoneForm::StartJob(int firstZone, bool singleZone, bool singleReader)
     tmrTzoneSend->SetEnabled(true);
 }
 
-static void StartJobDialog(CardHolderHostServices* host, const QString& caption)
+static void StartJobDialog(TTimeZoneForm* form, CardHolderHostServices* host, const QString& caption)
 {
     if (TfrmTagUpdateWait* job = frmTagUpdateWait) {
-        job->setWindowTitle(caption);
+        job->SetJob(caption, form, [form] {
+            if (!form->SendRunning())
+                return false;
+            form->AbortSend();
+            return true;
+        });
         job->MemoStatus->clear();
         if (!host || !host->RunState().Unattended)
             job->ShowModal();
@@ -169,7 +174,7 @@ void TTimeZoneForm::btnSendClick()
         host_->SetJobProgress(0, ProgressTotal);
         host_->ShowJobProgress();
     }
-    StartJobDialog(host_, zone == DoorScheduleZone
+    StartJobDialog(this, host_, zone == DoorScheduleZone
             ? LoadLangString(kDoorJob)
             : LoadLangString(kZoneJob) + QString::number(zone) + LoadLangString(kZoneJobEnd));
     DM->LogActivity(LoadLangString(kSentSingleLog) + Location);
@@ -194,7 +199,7 @@ void TTimeZoneForm::btnSendAllClick()
         host_->SetJobProgress(0, ProgressTotal);
         host_->ShowJobProgress();
     }
-    StartJobDialog(host_, LoadLangString(kAllZonesJob));
+    StartJobDialog(this, host_, LoadLangString(kAllZonesJob));
     DM->LogActivity(LoadLangString(kSentAllLog) + Location);
 }
 
@@ -210,7 +215,7 @@ void TTimeZoneForm::SendZonesToReader(int port, std::uint8_t node, const QString
         host_->SetJobProgress(0, ProgressTotal);
         host_->ShowJobProgress();
     }
-    StartJobDialog(host_, LoadLangString(kAllZonesJob));
+    StartJobDialog(this, host_, LoadLangString(kAllZonesJob));
 }
 
 // ---- The step driver ----

@@ -12,6 +12,7 @@
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 #include "widgets/NextFldButton.h"
+#include "widgets/Named.h"
 
 #include "platform/vcl/MessageBoxes.h"
 
@@ -65,12 +66,6 @@ constexpr int kOut = 283;
 
 constexpr qint64 kTopCard = 65535;
 
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength, const QString& hint = {})
 {
     auto* edit = Named(new QLineEdit(parent), name);
@@ -111,7 +106,6 @@ TfrmUserDetail::~TfrmUserDetail()
 {
     if (!KeepRecord)
         CancelRow();
-    host_.RunState().CardStatusRequested = false;
 }
 
 void TfrmUserDetail::BuildControls()

@@ -5,6 +5,7 @@
 // save and move on without closing. Every save is a post of that row, so the data module's triggers keep
 // the location's answer table current. It also reads and sets the card's limited-use counter in the
 // connected extended panels.
+#include "services/DialogReplies.h"
 #include "platform/ads/Table.h"
 
 #include <QDialog>
@@ -136,5 +137,8 @@ private:
     qint64 ownRecNo_ = -1;
     // The channel of the panel asked for the card's limited-use state.
     int limitedUsePort_ = 0;
+    void WaitForCardStatus();
+    // Held while a card status request waits for its report.
+    DialogReplyRegistry::Registration cardStatusWait_;
     QImage photo_;
 };

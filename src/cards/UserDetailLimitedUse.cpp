@@ -36,7 +36,7 @@ void TfrmUserDetail::RequestLimitedUse(bool silent)
     if (engine_.PinTargetCount > 0 && engine_.Engine) {
         const TTagUserForm::PinTarget& first = engine_.PinTargets.front();
         limitedUsePort_ = first.Port;
-        host_.RunState().CardStatusRequested = true;
+        WaitForCardStatus();
         engine_.Engine->TxRequestCardStatus(
             static_cast<comm::PortHandle>(first.Port), std::uint8_t(first.Node), card, card);
     } else if (!silent) {
@@ -44,9 +44,16 @@ void TfrmUserDetail::RequestLimitedUse(bool silent)
     }
 }
 
+void TfrmUserDetail::WaitForCardStatus()
+{
+    ReplyWait wait;
+    wait.MessageTypes = { comm::MessageType::CardStatusReport };
+    cardStatusWait_ = DialogReplies.Register(
+        ReplyDialog::CardStatus, wait, [this](const std::uint8_t* message) { HandleCardStatusReport(message); });
+}
+
 void TfrmUserDetail::HandleCardStatusReport(const std::uint8_t* message)
 {
-    TMainFormState& state = host_.RunState();
     if (engine_.Engine)
         engine_.Engine->TxAck(
             static_cast<comm::PortHandle>(limitedUsePort_), message[1], comm::MessageType::CardStatusReport);
@@ -54,11 +61,11 @@ void TfrmUserDetail::HandleCardStatusReport(const std::uint8_t* message)
         const LimitedUseShown shown = ShowLimitedUse(DecodeLimitedUseEntry(message[10], message[11]));
         cmbLimUseType->setCurrentIndex(int(shown.Type));
         edtLimUseValue->setText(shown.Value);
-        state.CardStatusRequested = false;
+        cardStatusWait_.Close();
         cmbLimUseTypeChange();
     }
     if (message[2] & 0x01)
-        state.CardStatusRequested = false;
+        cardStatusWait_.Close();
 }
 
 void TfrmUserDetail::btnSendClick()
@@ -78,20 +85,22 @@ void TfrmUserDetail::btnSendClick()
         vcl::ShowMessage("No available connected devices to send to.", this);
         return;
     }
-    TMainFormState& state = host_.RunState();
     const auto type = std::uint8_t(cmbLimUseType->currentIndex());
     const std::vector<TTagUserForm::PinTarget> targets = engine_.PinTargets;
     for (const TTagUserForm::PinTarget& target : targets) {
         engine_.Engine->TxProgLimUse(
             static_cast<comm::PortHandle>(target.Port), std::uint8_t(target.Node), type, card, card, value);
-        state.LimitedUseAckPending = true;
+        bool acknowledged = false;
+        ReplyWait wait;
+        wait.AckTypes = { comm::MessageType::ProgramLimitedUse };
+        const DialogReplyRegistry::Registration ackWait = DialogReplies.Register(
+            ReplyDialog::LimitedUse, wait, {}, [&acknowledged](const std::uint8_t*) { acknowledged = true; });
         // A silent panel is left after the wait, measured on the monotonic clock.
-        vcl::WaitUntil([&state] { return !state.LimitedUseAckPending; }, kLimitedUseAckMs);
-        state.LimitedUseAckPending = false;
+        vcl::WaitUntil([&acknowledged] { return acknowledged; }, kLimitedUseAckMs);
     }
     const TTagUserForm::PinTarget& first = targets.front();
     limitedUsePort_ = first.Port;
-    state.CardStatusRequested = true;
+    WaitForCardStatus();
     engine_.Engine->TxRequestCardStatus(
         static_cast<comm::PortHandle>(first.Port), std::uint8_t(first.Node), card, card);
 }

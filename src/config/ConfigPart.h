@@ -1,7 +1,7 @@
 #pragma once
 // The panel and site configuration part as the main window and the explorer reach it: the global
-// lockdown dialog. Its jobs (password send, connection wizard, firmware send) do not exist yet, so none
-// runs and there is nothing to abort.
+// lockdown dialog, the time-and-date dialog and the reader icon chooser. It runs no password send,
+// connection wizard or firmware send, so it answers that none runs and its aborts have nothing to stop.
 #include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
 
@@ -35,17 +35,6 @@ public:
     // Runs the dialog modally (tests answer it).
     std::function<int(TfrmTimeDate&)> ExecTimeDate;
 
-    // ---- Replies: no panel dialog of this part exists yet, so none waits for a report. ----
-    void ShowPanelReport(PanelDialog, int, const std::uint8_t*) override { }
-    void SetPanelAckReceived() override { }
-    void SetFirmwareAckReceived() override { }
-    bool WaitingForLoadResult() const override { return false; }
-    void ShowFirmwareLoadResult(const std::uint8_t*) override { }
-    void ShowWirelessReport(const std::uint8_t*) override { }
-    void ShowPanelConfigReport(const std::uint8_t*) override { }
-    void ClearWirelessModifyPending() override { }
-    void SetWirelessCommandAcked() override { }
-    void SendNextPassword(const std::uint8_t*) override { }
     void StopTimeDateClock() override;
     void StartTimeDateClock() override;
     // The reader icon chooser, created for each use.

@@ -145,7 +145,7 @@ bool TfrmBackup::BitBtn1Click()
     HadErrors = false;
     StatusLines.clear();
     if (frmTagUpdateWait)
-        frmTagUpdateWait->setWindowTitle(LoadLangString(BackupMode ? BackupJobText : RestoreJobText));
+        frmTagUpdateWait->SetJob(LoadLangString(BackupMode ? BackupJobText : RestoreJobText), nullptr, {});
     const bool worked = BackupMode ? RunBackup(folder) : RunRestore(folder);
     if (worked)
         accept();

@@ -8,6 +8,7 @@
 #include "texts/LangStrings.h"
 #include "widgets/DateEntry.h"
 #include "widgets/DialogLayout.h"
+#include "widgets/Named.h"
 
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Query.h"
@@ -49,13 +50,6 @@ void SwitchEdit(QWidget* edit, bool on)
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, QApplication::palette().color(on ? QPalette::Base : QPalette::Button));
     edit->setPalette(palette);
-}
-
-template <class W>
-W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
 }
 
 } // namespace

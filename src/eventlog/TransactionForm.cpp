@@ -6,6 +6,8 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "services/MainFormState.h"
+#include "services/NeighbourServices.h"
+#include "services/TransactionServices.h"
 #include "services/MainShell.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
@@ -155,7 +157,16 @@ void TTransactionForm::FormShow()
     if (engine_)
         engine_->TxRequestTrans(static_cast<comm::PortHandle>(port_), static_cast<std::uint8_t>(node_), 0);
     if (frmTagUpdateWait) {
-        frmTagUpdateWait->setWindowTitle(LoadLangString(401));
+        frmTagUpdateWait->SetJob(LoadLangString(401), this, [this] {
+            TMainFormState& state = shell_.RunState();
+            if (!state.PanelTransViewOn)
+                return false;
+            state.PanelTransViewOn = false;
+            if (Neighbours.Transactions)
+                Neighbours.Transactions->CloseLiveTransactionWindow();
+            frmTagUpdateWait->close();
+            return true;
+        });
         ShowJobStatus(frmTagUpdateWait, LoadLangString(402));
     }
 }

@@ -204,6 +204,7 @@ void TQVExplForm::StartBackupJob()
 {
     shell_.ShowJobProgress();
     BackupJobRun.Reset();
+    HandJobDialogAbort(ReaderJob::ConfigBackup);
     BackupRetryCount = 0;
     ReportedConfigRows.clear();
     if (frmTagUpdateWait) {

@@ -173,6 +173,7 @@ void TQVExplForm::StartRestoreJob()
 {
     shell_.ShowJobProgress();
     RestoreJobRun.Reset();
+    HandJobDialogAbort(ReaderJob::Restore);
     ReportedConfigRows.clear();
     if (frmTagUpdateWait) {
         frmTagUpdateWait->MemoStatus->clear();

@@ -282,6 +282,7 @@ void TQVExplForm::LaunchDiscoveryJob(ReaderJob job, const QString& caption)
 {
     ads::TAdsConnection::SetShowDeleted(false);
     (job == ReaderJob::Find ? FindJobRun : SearchJobRun).Reset();
+    HandJobDialogAbort(job);
     if (frmTagUpdateWait) {
         frmTagUpdateWait->setWindowTitle(caption);
         frmTagUpdateWait->MemoStatus->clear();

@@ -6,6 +6,7 @@
 #include "data/Conversions.h"
 #include "data/DataModule.h"
 #include "services/CloudServices.h"
+#include "services/EngineServices.h"
 #include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
 #include "services/NodeTables.h"
@@ -212,7 +213,13 @@ TQVExplForm::LinkResult TQVExplForm::DialModem(int port, const QString& location
     ads::TAdsTable& groups = DM->ApllGroups;
     SetNodeDataValue(SelectedLocationNode, 1);
     if (frmTagUpdateWait)
-        frmTagUpdateWait->setWindowTitle("Job: Dial " + location + " " + "location");
+        frmTagUpdateWait->SetJob("Job: Dial " + location + " " + "location", this, [this] {
+            ShowJobStatus(frmTagUpdateWait, "Aborting modem, please wait...");
+            if (Neighbours.Engine)
+                Neighbours.Engine->CancelModem(0);
+            AbortConnectJob();
+            return true;
+        });
     Status("Connecting to modem.");
     engine->setGwConnInProg(port, 1);
     const QString number = groups.FieldByName("MODEM_PH").AsString().trimmed();
@@ -425,7 +432,10 @@ void TQVExplForm::ConnectLocation(bool singleGroup, const QString& group)
             job->MemoStatus->clear();
             job->ShowModal();
         }
-        job->setWindowTitle("Job: Connect to " + QString(" ") + location);
+        job->SetJob("Job: Connect to " + QString(" ") + location, this, [this] {
+            AbortConnectJob();
+            return true;
+        });
     }
     Status("Starting connect job.");
 

@@ -35,7 +35,7 @@ void Status(const QString& text)
 void SetJobCaption(const QString& caption)
 {
     if (frmTagUpdateWait)
-        frmTagUpdateWait->setWindowTitle(caption);
+        frmTagUpdateWait->SetJob(caption, nullptr, {});
 }
 
 } // namespace

@@ -227,6 +227,8 @@ public:
     // ---- ExplorerServices ----
     bool ReaderJobRunning(ReaderJob job) const override;
     void AbortReaderJob(ReaderJob job) override;
+    // Hands the job dialog the abort of that reader job.
+    void HandJobDialogAbort(ReaderJob job);
     void AbortConnectJob() override;
     void ResetReaderCheckMinutes() override { CheckTickCount = 0; }
     void UpdateExplorerSelection() override;

@@ -227,10 +227,7 @@ void TQVExplForm::ReaderProperties(QTreeWidgetItem* context, const QString& name
     PanelPropertiesOutcome outcome;
     outcome.ReaderName = name;
     const bool lpx = panel->dialog == PanelPropertiesDialog::Lpx;
-    bool& openFlag = lpx ? state_.LpxPropsOpen : state_.TqPropsOpen;
-    openFlag = true;
     const bool shown = config->ShowPanelProperties(request, outcome);
-    openFlag = false;
     if (!shown)
         return;
     const QString readerName = outcome.ReaderName.trimmed().isEmpty() ? name : outcome.ReaderName.trimmed();

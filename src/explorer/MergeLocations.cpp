@@ -106,7 +106,10 @@ bool TQVExplForm::MergeLocations(const QString& target, const QString& source)
     auto notBusy = qScopeGuard([this] { state_.BulkOperationBusy = false; });
     BulkJobAbort = false;
     if (frmTagUpdateWait) {
-        frmTagUpdateWait->setWindowTitle(MergeCaption);
+        frmTagUpdateWait->SetJob(MergeCaption, this, [this] {
+            BulkJobAbort = true;
+            return true;
+        });
         frmTagUpdateWait->MemoStatus->clear();
         frmTagUpdateWait->show();
     }

@@ -431,7 +431,7 @@ void TQVExplForm::btnTableViewClick()
     }
     if (job) {
         job->raise();
-        job->setWindowTitle(LoadLangString(197));
+        job->SetJob(LoadLangString(197), nullptr, {});
         job->MemoStatus->clear();
     }
     ShowJobStatus(job, LoadLangString(198));

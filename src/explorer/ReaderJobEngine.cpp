@@ -248,11 +248,21 @@ void TQVExplForm::AbortReaderJob(ReaderJob job)
     }
 }
 
+void TQVExplForm::HandJobDialogAbort(ReaderJob job)
+{
+    if (frmTagUpdateWait)
+        frmTagUpdateWait->SetJobAbort(this, [this, job] {
+            if (!ReaderJobRunning(job))
+                return false;
+            AbortReaderJob(job);
+            return true;
+        });
+}
+
 void TQVExplForm::ResetJobFlags()
 {
     NodeHeardFrom.ClearAll();
     ResetJobDoneFlags();
-    state_.TqPropsOpen = false;
     RenamePending = false;
     LoginAfterBackup = 0;
     PackPending = 0;

@@ -84,6 +84,7 @@ std::string SerialOf(ads::TAdsTable& readers)
 
 void TQVExplForm::StartLoginJob()
 {
+    HandJobDialogAbort(ReaderJob::Login);
     NodeLogonReported.ClearAll();
     NodeTransReported.ClearAll();
     LoginFailed = false;

@@ -1,14 +1,14 @@
 // TQVMainForm: acknowledgement routing. An Ack names only the node that sends it ([1]) and the type it
-// acknowledges ([2], bit 7 "refused"); the run-time state of the jobs and dialogs decides which waiting
-// party continues. Nothing is sent from here but the resend of a refused card block.
+// acknowledges ([2], bit 7 "refused"); the run-time state of the jobs and the dialogs registered for it
+// decide which waiting party continues. Nothing is sent from here but the resend of a refused card block.
 #include "mainwin/MainForm.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/CardHolderServices.h"
-#include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
+#include "services/DialogReplies.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
@@ -27,7 +27,6 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
     ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
     CardHolderReplyServices* cards = Neighbours.CardHolderReplies;
     CardHolderServices* cardJobs = Neighbours.CardHolders;
-    ConfigReplyServices* config = Neighbours.ConfigReplies;
     const bool restore = explorer && ReaderJobRuns(ReaderJob::Restore);
     const bool cardSend = cards && cardJobs && cardJobs->CardSendRunning();
 
@@ -35,17 +34,12 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
     if (node == 0) {
         switch (m[2]) {
         case MessageType::DownloadFirmware:
-            if (FirmwareSendActive && config)
-                config->SetFirmwareAckReceived();
+            DialogReplies.DeliverAck(ReplyDialog::FirmwareSend, m, port);
             break;
         case MessageType::ModifyWirelessReaders:
-            if (WirelessDialogOpen && config)
-                config->ClearWirelessModifyPending();
-            break;
         case MessageType::RequestWirelessReaders:
         case MessageType::SetWirelessConfig:
-            if (WirelessDialogOpen && config)
-                config->SetWirelessCommandAcked();
+            DialogReplies.DeliverAck(ReplyDialog::WirelessReaders, m, port);
             break;
         default:
             break;
@@ -54,10 +48,7 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
     }
 
     const int type = m[2] & 0x7F;
-    auto panelAck = [&] {
-        if (LpxPropsOpen && config)
-            config->SetPanelAckReceived();
-    };
+    auto panelAck = [&] { DialogReplies.DeliverAck(ReplyDialog::PanelLpx, m, port); };
     auto restoreAck = [&] {
         if (restore)
             explorer->HandleRestoreAck(type, m);
@@ -71,8 +62,7 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
         panelAck();
         break;
     case MessageType::DownloadReaderSw:
-        if (FirmwareSendActive && config)
-            config->SetFirmwareAckReceived();
+        DialogReplies.DeliverAck(ReplyDialog::FirmwareSend, m, port);
         break;
     case MessageType::GroupControl:
         // A refused join is no membership: the waiting sender tries again.
@@ -111,11 +101,11 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
             type == MessageType::SetTimeZone ? cards->SendNextTimeZone(m) : cards->SendNextApbConfig(m);
         break;
     case MessageType::SetNetworkPassword:
-        if (PasswordDialogOpen && config && Neighbours.Config && Neighbours.Config->PasswordSendRunning())
-            config->SendNextPassword(m);
+        if (Neighbours.Config && Neighbours.Config->PasswordSendRunning())
+            DialogReplies.DeliverAck(ReplyDialog::NetworkPassword, m, port);
         break;
     case MessageType::ProgramLimitedUse:
-        LimitedUseAckPending = false;
+        DialogReplies.DeliverAck(ReplyDialog::LimitedUse, m, port);
         break;
     case MessageType::SetHolidays:
         if (!(m[2] & RefusedBit)) {

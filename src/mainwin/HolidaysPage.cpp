@@ -205,7 +205,13 @@ void TQVMainForm::btnSendHolidaysClick()
     SetJobProgress(0, total);
     ShowJobProgress();
     if (frmTagUpdateWait) {
-        frmTagUpdateWait->setWindowTitle(LoadLangString(kSendJob));
+        frmTagUpdateWait->SetJob(LoadLangString(kSendJob), this, [this] {
+            CardHolderServices* cards = Neighbours.CardHolders;
+            if (!cards || !HolidaysPageOn)
+                return false;
+            cards->AbortHolidaySend();
+            return true;
+        });
         frmTagUpdateWait->MemoStatus->clear();
     }
     StartJobDialog();

@@ -5,6 +5,7 @@
 #include "services/ConfigServices.h"
 #include "services/ExplorerServices.h"
 #include "widgets/FormExceptionHandler.h"
+#include "services/DialogReplies.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "services/SplashServices.h"
@@ -142,9 +143,10 @@ bool TQVMainForm::IsCommIdle() const
         if (HolidaysPageOn && cards->HolidaySendRunning())
             return false;
     }
-    if (PasswordDialogOpen && Neighbours.Config && Neighbours.Config->PasswordSendRunning())
+    if (DialogReplies.IsOpen(ReplyDialog::NetworkPassword) && Neighbours.Config
+        && Neighbours.Config->PasswordSendRunning())
         return false;
-    return !PanelHolidaysOpen && !BulkOperationBusy && !JobStepBusy && !TqPropsOpen && !LpxPropsOpen;
+    return !DialogReplies.HoldsLine() && !BulkOperationBusy && !JobStepBusy;
 }
 
 void TQVMainForm::AddNetMessage(const QString& text)

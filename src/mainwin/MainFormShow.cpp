@@ -6,7 +6,6 @@
 #include "comm/TQVProtocolForm.h"
 #include "data/ActivityLogService.h"
 #include "data/DataModule.h"
-#include "services/AutomationMailbox.h"
 #include "services/CardHolderServices.h"
 #include "services/CloudServices.h"
 #include "services/ConfigReplyServices.h"
@@ -146,7 +145,7 @@ void TQVMainForm::RunFirstShowSteps()
         }
     });
 
-    JobStepBusy = PanelHolidaysOpen = PanelTransViewOn = TimeZoneFormOpen = PasswordDialogOpen = false;
+    JobStepBusy = PanelTransViewOn = TimeZoneFormOpen = false;
     LocationLoggedIn = false;
     CardDisplayDone = true;
     TransReportsExpected = false;
@@ -265,18 +264,8 @@ void TQVMainForm::RunFirstShowSteps()
 
 void TQVMainForm::ReadAutomationFile()
 {
-    const TAutomationMailbox mailbox(TAutomationMailbox::PathFor(ProgramFolder));
-    if (mailbox.Check() == TAutomationMailbox::FileState::Missing) {
-        QString error;
-        if (!mailbox.CreateIfMissing(&error))
-            throw std::runtime_error(QString("autoCmds.ini: %1").arg(error).toStdString());
-        return; // an empty file holds no automation settings
-    }
-    PreferencesDialogServices* dialog = Neighbours.PreferencesDialog;
-    const std::optional<TAutomationMailbox::DailySend> daily = mailbox.ReadDailySend();
-    if (!dialog || !daily)
-        return;
-    dialog->SetAutoSend(daily->Enabled, daily->SendTime.value_or(dialog->AutoSendTime()));
+    if (CardHolderServices* cards = Neighbours.CardHolders)
+        cards->ReadAutomationFile(ProgramFolder);
 }
 
 void TQVMainForm::ShowVideoControls()

@@ -1,6 +1,6 @@
 // TQVMainForm: the message pump. Every 40 ms Timer1 walks the open links, reads every message the engine
 // has assembled and hands each to the job, dialog or store that waits for it, chosen by the run-time flags
-// alone. A message nothing waits for is dropped.
+// and the dialogs registered for it. A message nothing waits for is dropped.
 #include "mainwin/MainForm.h"
 
 #include "comm/MessageTypes.h"
@@ -8,8 +8,8 @@
 #include "comm/TQVProtocolForm.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/CardHolderServices.h"
-#include "services/ConfigReplyServices.h"
 #include "data/DataModule.h"
+#include "services/DialogReplies.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
@@ -159,7 +159,6 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
     const int flags = m[2];
     const int type = m[3];
     ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
-    CardHolderReplyServices* cards = Neighbours.CardHolderReplies;
     TransactionReplyServices* store = Neighbours.TransactionReplies;
 
     switch (type) {
@@ -249,11 +248,11 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
         }
         return;
     case MessageType::CardStatusReport:
-        if (TqPropsOpen || LpxPropsOpen) {
+        if (DialogReplies.IsOpen(ReplyDialog::PanelTq) || DialogReplies.IsOpen(ReplyDialog::PanelLpx)) {
             DispatchPanelReport(m, port, type);
-        } else if (CardStatusRequested && cards) {
+        } else if (DialogReplies.IsOpen(ReplyDialog::CardStatus)) {
             try {
-                cards->HandleCardStatusReport(m);
+                DialogReplies.Deliver(ReplyDialog::CardStatus, m, port);
             } catch (...) {
                 // The user dialog's read-out is best effort; its failures are ignored.
             }
@@ -300,17 +299,14 @@ void TQVMainForm::DispatchMessage(const std::uint8_t* m, int port)
             ProtocolEngine->TxInputEventRpt(comm::AllChannels, static_cast<comm::PortHandle>(port), m);
         return;
     case MessageType::WirelessReport:
-        if (ConfigReplyServices* config = Neighbours.ConfigReplies) {
-            if (WirelessDialogOpen)
-                config->ShowWirelessReport(m);
-            else if (config->WaitingForLoadResult())
-                config->ShowFirmwareLoadResult(m);
-        }
+        if (DialogReplies.IsOpen(ReplyDialog::WirelessReaders))
+            DialogReplies.Deliver(ReplyDialog::WirelessReaders, m, port);
+        else
+            DialogReplies.Deliver(ReplyDialog::FirmwareLoadResult, m, port);
         AckMessage(port, node, MessageType::WirelessReport);
         return;
     case MessageType::PanelConfigReport:
-        if (WirelessDialogOpen && Neighbours.ConfigReplies)
-            Neighbours.ConfigReplies->ShowPanelConfigReport(m);
+        DialogReplies.Deliver(ReplyDialog::WirelessReaders, m, port);
         return;
     default:
         DispatchPanelReport(m, port, type);
@@ -324,26 +320,19 @@ void TQVMainForm::DispatchPanelReport(const std::uint8_t* m, int port, int type)
 {
     ExplorerReplyServices* explorer = Neighbours.ExplorerReplies;
     CardHolderReplyServices* cards = Neighbours.CardHolderReplies;
-    ConfigReplyServices* config = Neighbours.ConfigReplies;
     const int family = m[2];
     const bool backup = ReaderJobRuns(ReaderJob::ConfigBackup) && explorer;
     const bool findOrSearch
         = (ReaderJobRuns(ReaderJob::Find) || ReaderJobRuns(ReaderJob::Search)) && explorer;
-    auto tq = [&] {
-        if (TqPropsOpen && config) {
-            config->ShowPanelReport(PanelDialog::Tq, type, m);
-            return true;
-        }
-        return false;
+    // An open panel dialog comes first even for a type it does not show.
+    auto panelDialog = [&](ReplyDialog dialog) {
+        if (!DialogReplies.IsOpen(dialog))
+            return false;
+        DialogReplies.Deliver(dialog, m, port);
+        return true;
     };
-    auto lpx = [&] {
-        if (LpxPropsOpen && config) {
-            config->ShowPanelReport(PanelDialog::Lpx, type, m);
-            return true;
-        }
-        return false;
-    };
-    auto timeZoneForm = [&] { return cards && cards->TimeZoneFormExists() && TimeZoneFormOpen; };
+    auto tq = [&] { return panelDialog(ReplyDialog::PanelTq); };
+    auto lpx = [&] { return panelDialog(ReplyDialog::PanelLpx); };
 
     switch (type) {
     case MessageType::ConfigurationReport:
@@ -365,8 +354,8 @@ void TQVMainForm::DispatchPanelReport(const std::uint8_t* m, int port, int type)
     case MessageType::AntipassbackReport:
         if (backup)
             explorer->HandleBackupReply(type, m);
-        else if (timeZoneForm())
-            type == MessageType::TimeZoneReport ? cards->HandleTimeZoneReport(m) : cards->HandleApbReport(m);
+        else
+            DialogReplies.Deliver(ReplyDialog::TimeZones, m, port);
         return;
     // Backup first, else one of the dialogs.
     case MessageType::InputConfigReport:
@@ -379,8 +368,8 @@ void TQVMainForm::DispatchPanelReport(const std::uint8_t* m, int port, int type)
     case MessageType::HolidayReport:
         if (backup)
             explorer->HandleBackupReply(type, m);
-        else if (PanelHolidaysOpen && cards)
-            cards->HandleHolidayReport(m);
+        else
+            DialogReplies.Deliver(ReplyDialog::PanelHolidays, m, port);
         return;
     case MessageType::OutputConfigReport:
     case MessageType::WiegandReport:

@@ -210,7 +210,7 @@ void TQVMainForm::BindUsersPage()
     for (const char* name : { "ByName1", "ByName2" })
         if (QAction* item = Item(name))
             item->setChecked(true);
-    // Reports and badges are not built yet.
+    // The report and badge commands open nothing, so they stay disabled.
     for (const char* name : { "UserReport1", "UserReport2", "UserReport3", "UserDetailReport1", "UserDetailReport2",
              "UserDetailReport3", "BadgeSelectedUsers", "BadgeSelectedUsers4", "BadgeSelectedUsers5", "BadgeRange",
              "BadgeRange2", "BadgeRange11", "BadgeTemplates1", "BadgeTemplates2" })

@@ -8,6 +8,7 @@
 #include "platform/vcl/ControlLabels.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
+#include "widgets/Named.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -28,12 +29,6 @@ class EStopAction : public std::exception {
 public:
     const char* what() const noexcept override { return "Stop the action"; }
 };
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* Picture(QWidget* page, const char* name)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // What the message pump and the acknowledgement routing ask of the card-holder engine TTagUserForm,
-// the time-zone form, the holiday forms and the user dialog, which live in a higher folder and implement
-// this interface. Handlers take the received message buffer ([1] node, [2] flags, [3] type).
+// which lives in a higher folder and implements this interface (the forms that wait for panel messages
+// register in DialogReplies). Handlers take the received message buffer ([1] node, [2] flags, [3] type).
 #include <cstdint>
 #include <vector>
 
@@ -41,14 +41,6 @@ public:
     virtual void SendNextHolidays(const std::uint8_t* message) = 0;
 
     // ---- Reports ----
-    // The time-zone form TTimeZoneForm exists (its global pointer is not null).
-    virtual bool TimeZoneFormExists() const = 0;
-    virtual void HandleTimeZoneReport(const std::uint8_t* message) = 0;
-    virtual void HandleApbReport(const std::uint8_t* message) = 0;
-    // TfrmPropHolidays::HandleHolidayReport.
-    virtual void HandleHolidayReport(const std::uint8_t* message) = 0;
-    // TfrmUserDetail::HandleCardStatusReport.
-    virtual void HandleCardStatusReport(const std::uint8_t* message) = 0;
     virtual void HandleTimeStampReport(const std::uint8_t* message) = 0;
     virtual void HandleInOutReport(const std::uint8_t* message) = 0;
 

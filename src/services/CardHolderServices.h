@@ -86,6 +86,9 @@ public:
     // The forgive dialog TfrmForgive: a card range (singleCard false) or one card; false on Cancel. The
     // texts are the numbers as typed.
     virtual bool AskForgiveRange(bool /*singleCard*/, QString& /*first*/, QString& /*last*/) { return false; }
+    // Reads the installation's automation mailbox at the main window's first show: makes an empty one when
+    // there is none (throws when it cannot), else takes its daily send into the preferences.
+    virtual void ReadAutomationFile(const QString& /*programFolder*/) { }
 
     // ---- The Users page: the engine's list state (one copy each) and its dialogs ----
     // The list's location (trimmed) and title.

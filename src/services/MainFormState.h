@@ -71,18 +71,11 @@ struct TMainFormState : TWorkstationSession {
     bool CardDisplayDone = true;   // no card display of a panel dialog runs
     bool LocationLoggedIn = false;
 
-    // Dialog-open and routing flags: set while the dialog is open or the job runs.
+    // Routing flags: set while the form or page is open or the job runs (the dialogs that wait for panel
+    // messages register in DialogReplies instead).
     bool TimeZoneFormOpen = false;
     bool PanelTransViewOn = false;
-    bool PanelHolidaysOpen = false;
     bool HolidaysPageOn = false;
-    bool PasswordDialogOpen = false;
-    bool LpxPropsOpen = false;
-    bool TqPropsOpen = false;
-    bool CardStatusRequested = false;
-    bool WirelessDialogOpen = false;
-    bool FirmwareSendActive = false;
-    bool LimitedUseAckPending = false;
     bool TransReportsExpected = false;
     int PendingTransReports = 0;
     // Transactions stored from the stored-transaction reports since the login job started (the

@@ -1,14 +1,11 @@
 #include "widgets/JobDialog.h"
 
-#include "services/CardHolderServices.h"
-#include "services/ConfigServices.h"
-#include "services/EngineServices.h"
+#include "services/DialogReplies.h"
 #include "services/ExplorerServices.h"
 #include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/TopLines.h"
-#include "services/TransactionServices.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"
 
@@ -33,17 +30,6 @@ QString ElapsedText(std::int64_t ms)
         .arg(seconds / 3600)
         .arg((seconds / 60) % 60, 2, 10, QChar('0'))
         .arg(seconds % 60, 2, 10, QChar('0'));
-}
-// The caption names a job by one of its texts (a missing text never matches).
-bool CaptionIs(const QString& caption, int id)
-{
-    const QString text = LoadLangString(id);
-    return !text.isEmpty() && caption == text;
-}
-bool CaptionHas(const QString& caption, int id)
-{
-    const QString text = LoadLangString(id);
-    return !text.isEmpty() && caption.contains(text);
 }
 } // namespace
 
@@ -193,83 +179,25 @@ void TfrmTagUpdateWait::btnAbortClick()
         close();
 }
 
+void TfrmTagUpdateWait::SetJob(const QString& caption, QObject* runner, JobAbort abort)
+{
+    setWindowTitle(caption);
+    SetJobAbort(runner, std::move(abort));
+}
+
+void TfrmTagUpdateWait::SetJobAbort(QObject* runner, JobAbort abort)
+{
+    abortRunner_ = runner;
+    abort_ = runner ? std::move(abort) : JobAbort();
+}
+
 bool TfrmTagUpdateWait::AbortRunningJob()
 {
-    TMainFormState& state = host_->RunState();
-    ExplorerServices* explorer = Neighbours.Explorer;
-    CardHolderServices* cards = Neighbours.CardHolders;
-    ConfigServices* config = Neighbours.Config;
-    const QString caption = windowTitle();
-
-    if (explorer) {
-        for (ReaderJob job : { ReaderJob::Find, ReaderJob::Search, ReaderJob::Login, ReaderJob::ConfigBackup,
-                 ReaderJob::Restore }) {
-            if (explorer->ReaderJobRunning(job)) {
-                explorer->AbortReaderJob(job);
-                return true;
-            }
-        }
-    }
-    if (cards && cards->CardSendRunning()) {
-        cards->AbortCardSend();
-        return true;
-    }
-    if (cards && cards->InOutRefreshRunning()) {
-        cards->AbortInOutRefresh();
-        return true;
-    }
-    if (config && CaptionIs(caption, 3810)) {
-        config->AbortConnectionWizard();
-        return true;
-    }
-    if (explorer && CaptionHas(caption, 245)) {
-        explorer->AbortConnectJob();
-        return true;
-    }
-    if (explorer && CaptionHas(caption, 249)) {
-        ShowJobStatus(this, "Aborting modem, please wait...");
-        if (Neighbours.Engine)
-            Neighbours.Engine->CancelModem(0);
-        explorer->AbortConnectJob();
-        return true;
-    }
-    if (cards && state.HolidaysPageOn) {
-        cards->AbortHolidaySend();
-        return true;
-    }
-    if (config && state.PasswordDialogOpen) {
-        config->AbortPasswordSend();
-        return true;
-    }
-    if (!state.CardDisplayDone) {
-        state.CardDisplayDone = true;
-        close();
-        return true;
-    }
-    if (state.PanelTransViewOn) {
-        state.PanelTransViewOn = false;
-        if (Neighbours.Transactions)
-            Neighbours.Transactions->CloseLiveTransactionWindow();
-        close();
-        return true;
-    }
-    if (cards && cards->TimeZoneSendRunning()) {
-        cards->AbortTimeZoneSend();
-        return true;
-    }
-    if (cards && CaptionIs(caption, 377)) {
-        cards->AbortAddUserBlock();
-        return true;
-    }
-    if (cards && (CaptionIs(caption, 382) || caption == "Job: Merge locations")) {
-        cards->AbortDeleteUserBlock();
-        return true;
-    }
-    if (config && state.FirmwareSendActive) {
-        config->AbortFirmwareSend();
-        return true;
-    }
-    return false;
+    if (!abortRunner_)
+        return false;
+    // A copy: the abort may hand the dialog to another job.
+    const JobAbort abort = abort_;
+    return abort && abort();
 }
 
 void TfrmTagUpdateWait::btnOKClick()
@@ -303,7 +231,8 @@ void TfrmTagUpdateWait::FormClose()
     host_->SetMainWindowEnabled(true);
     MemoStatus->clear();
     const TMainFormState& state = host_->RunState();
-    if (!state.TimeZoneFormOpen && !state.LpxPropsOpen && !state.TqPropsOpen) {
+    if (!state.TimeZoneFormOpen && !DialogReplies.IsOpen(ReplyDialog::PanelLpx)
+        && !DialogReplies.IsOpen(ReplyDialog::PanelTq)) {
         host_->FocusSiteTree();
         if (Neighbours.Explorer)
             Neighbours.Explorer->UpdateExplorerSelection();

@@ -1,13 +1,15 @@
 #pragma once
 // The shared job dialog: every long operation (reader jobs, card and schedule sends, connecting and
 // dialling, wizards, bulk edits, firmware loads) reports its status lines here, and the operator stops
-// whichever job runs with Abort. The job runs on timers of its own form; the dialog only reports and
-// aborts. One instance is created at start-up and reused.
+// the job with Abort. The job runs on timers of its own form; the dialog only reports, and aborts through
+// the abort the job handed it. One instance is created at start-up and reused.
 #include <QDialog>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,6 +18,10 @@ struct TMainFormState;
 namespace vcl {
 class TTimer;
 }
+
+// A job's abort, handed to the dialog by the job that opens it: true when the job ran and has been told to
+// stop (the dialog stays for its last lines), false when nothing of it runs any more (the dialog closes).
+using JobAbort = std::function<bool()>;
 
 // What the dialog needs of the main window, which implements this.
 class JobDialogHost {
@@ -54,7 +60,12 @@ public:
     // Shows the dialog application-modal without a nested event loop: the job's timers, the message
     // pump and every other timer keep running while it is up.
     void ShowModal();
-    // Stops whichever job runs (see the .cpp for the order); false when no job was recognised.
+    // The job the dialog reports from now on: its caption and its abort, which lives no longer than the
+    // object that runs the job.
+    void SetJob(const QString& caption, QObject* runner, JobAbort abort);
+    // Hands over the abort of the job that now runs, keeping the caption.
+    void SetJobAbort(QObject* runner, JobAbort abort);
+    // Calls the abort of the job that opened the dialog; false when it had none or its job no longer runs.
     bool AbortRunningJob();
     // The job has ended: see FinishJobDialog.
     void FinishJob();
@@ -80,6 +91,8 @@ private:
     void MemoStatusChange();
 
     JobDialogHost* host_;
+    JobAbort abort_;
+    QPointer<QObject> abortRunner_;
     std::int64_t startTick_ = 0;   // monotonic start of the elapsed time
     bool busyCursor_ = false;
     bool closing_ = false;

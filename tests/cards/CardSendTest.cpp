@@ -7,7 +7,7 @@
 #include "cards/CardLineFixture.h"
 #include "data/DownloadLists.h"
 #include "data/DownloadSites.h"
-#include "services/AutomationMailbox.h"
+#include "cards/AutomationMailbox.h"
 #include "sim/ReaderCards.h"
 #include "texts/LangStrings.h"
 

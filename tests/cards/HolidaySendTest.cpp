@@ -242,7 +242,6 @@ protected:
         dialog = std::make_unique<TfrmPropHolidays>(&engine);
         dialog->ReaderPort = line.handle;
         dialog->ReaderNode = node;
-        main.PanelHolidaysOpen = true;
         dialog->show();
     }
     void RunWhileReading(std::int64_t limitMs = 10000)

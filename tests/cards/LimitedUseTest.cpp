@@ -96,14 +96,14 @@ TEST_F(LimitedUseLine, RefreshAsksTheFirstPanelForTheOneCardAndShowsTheReportedT
         { 7, 12, "None", "" },
     };
     OpenDialog();
-    StepUntil([&] { return !main.CardStatusRequested; }); // the silent request when the number loaded
+    StepUntil([&] { return !DialogReplies.IsOpen(ReplyDialog::CardStatus); }); // the silent request when the number loaded
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.value);
         panels.SetEntry(6, 300, c.type, c.value);
         const std::size_t requestsBefore = Sent(MessageType::RequestCardStatus).size();
         Control<QPushButton>("btnRefresh")->click();
-        EXPECT_TRUE(main.CardStatusRequested);
-        StepUntil([&] { return !main.CardStatusRequested; });
+        EXPECT_TRUE(DialogReplies.IsOpen(ReplyDialog::CardStatus));
+        StepUntil([&] { return !DialogReplies.IsOpen(ReplyDialog::CardStatus); });
 
         const std::vector<sim::Bytes> requests = Sent(MessageType::RequestCardStatus);
         ASSERT_EQ(requests.size(), requestsBefore + 1);
@@ -126,7 +126,7 @@ TEST_F(LimitedUseLine, RefreshAsksTheFirstPanelForTheOneCardAndShowsTheReportedT
 TEST_F(LimitedUseLine, SendReachesEveryPanelEachAfterItsAckAndLeavesASilentOneAfterThreeSeconds)
 {
     OpenDialog();
-    StepUntil([&] { return !main.CardStatusRequested; });
+    StepUntil([&] { return !DialogReplies.IsOpen(ReplyDialog::CardStatus); });
     Control<QComboBox>("cmbLimUseType")->setCurrentIndex(int(LimitedUseType::Uses));
     Control<QLineEdit>("edtLimUseValue")->setText("42");
 
@@ -140,7 +140,7 @@ TEST_F(LimitedUseLine, SendReachesEveryPanelEachAfterItsAckAndLeavesASilentOneAf
     EXPECT_EQ(sends[0][0], 6);
     EXPECT_EQ(sends[1][0], 8);
     // The report asked afterwards shows what the first panel stored.
-    StepUntil([&] { return !main.CardStatusRequested; });
+    StepUntil([&] { return !DialogReplies.IsOpen(ReplyDialog::CardStatus); });
     EXPECT_EQ(Control<QLineEdit>("edtLimUseValue")->text(), "41");
 
     panels.SetSilent(6, true);
@@ -152,7 +152,7 @@ TEST_F(LimitedUseLine, SendReachesEveryPanelEachAfterItsAckAndLeavesASilentOneAf
     EXPECT_LT(waited, TfrmUserDetail::kLimitedUseAckMs + 1000);
     EXPECT_EQ(panels.Entry(6, 300), (std::pair { 3, 42 }));
     EXPECT_EQ(panels.Entry(8, 300), (std::pair { 3, 7 })); // the next panel was still served
-    EXPECT_FALSE(main.LimitedUseAckPending);
+    EXPECT_FALSE(DialogReplies.IsOpen(ReplyDialog::LimitedUse));
     EXPECT_TRUE(boxes.Shown().empty());
 }
 

@@ -4,7 +4,7 @@
 // names, each followed by a login job of two seconds).
 #include "cards/CardsFixture.h"
 #include "data/DownloadSites.h"
-#include "services/AutomationMailbox.h"
+#include "cards/AutomationMailbox.h"
 #include "services/PreferencesDialogServices.h"
 
 #include "support/ActivityLog.h"

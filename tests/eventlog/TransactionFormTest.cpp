@@ -7,12 +7,15 @@
 #include "PanelRecord.h"
 #include "mainwin/MainForm.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingNeighbours.h"
+#include "widgets/JobDialog.h"
 #include "texts/LangStrings.h"
 
 #include "comm/MessageTypes.h"
 #include "platform/vcl/Clock.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -127,4 +130,29 @@ TEST_F(TransactionFormTest, AMultiDoorPanelWithoutItsDoorShowsOnlyThePanelWideEv
                                     .data());
     window.ClockTimerTimer();
     EXPECT_EQ(window.LineCount(), 2);
+}
+
+TEST_F(TransactionFormTest, AbortOfTheViewAllJobClosesTheLiveWindowAndTheJobDialog)
+{
+    NeighbourScope n;
+    TfrmTagUpdateWait job(&form);
+    TfrmTagUpdateWait* const before = frmTagUpdateWait;
+    frmTagUpdateWait = &job;
+    window.SetSource(1, 1, 5);
+    window.FormShow();
+    job.ShowModal();
+    EXPECT_EQ(job.windowTitle(), LoadLangString(401));
+
+    form.PanelTransViewOn = true;
+    job.btnAbort->click();
+    EXPECT_FALSE(form.PanelTransViewOn);
+    EXPECT_EQ(n.transactions.calls, QStringList { "CloseLiveTransactionWindow" });
+    EXPECT_FALSE(job.isVisible());
+
+    // With the window already gone from view, Abort only closes the dialog.
+    job.ShowModal();
+    job.btnAbort->click();
+    EXPECT_EQ(n.transactions.calls, QStringList { "CloseLiveTransactionWindow" });
+    EXPECT_FALSE(job.isVisible());
+    frmTagUpdateWait = before;
 }

@@ -121,7 +121,7 @@ TEST_F(ItemPropertiesTest, EachItemOpensItsDialogOrSaysWhyNot)
         PropertiesOf(c.name, c.kind);
         EXPECT_EQ(Opened(), c.opened);
         EXPECT_EQ(boxes.Texts(), c.messages);
-        EXPECT_FALSE(form->LpxPropsOpen || form->TqPropsOpen);
+        EXPECT_FALSE(DialogReplies.IsOpen(ReplyDialog::PanelLpx) || DialogReplies.IsOpen(ReplyDialog::PanelTq));
     }
 }
 

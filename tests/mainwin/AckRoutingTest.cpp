@@ -24,15 +24,15 @@ void Nothing(NeighbourScope&, TQVMainForm&) { }
 
 const AckCase AckCases[] = {
     { "SetConfigurationToRestoreAndDialog",
-        [](auto& n, auto& f) {
+        [](auto& n, auto&) {
             n.explorer.running = { ReaderJob::Restore };
-            f.LpxPropsOpen = true;
+            n.OpenDialog(ReplyDialog::PanelLpx);
         },
         5, MessageType::SetConfiguration, { "HandleRestoreAck 9", "SetPanelAckReceived" } },
-    { "DownloadReaderSwDuringFirmwareSend", [](auto&, auto& f) { f.FirmwareSendActive = true; }, 5,
+    { "DownloadReaderSwDuringFirmwareSend", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::FirmwareSend); }, 5,
         MessageType::DownloadReaderSw, { "SetFirmwareAckReceived" } },
     { "DownloadReaderSwOtherwiseIgnored", Nothing, 5, MessageType::DownloadReaderSw, {} },
-    { "GroupControlSetsAckedNode", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 5,
+    { "GroupControlSetsAckedNode", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelLpx); }, 5,
         MessageType::GroupControl, { "SetPanelAckReceived" },
         [](const auto& f) { return f.AckedNode == 5; } },
     { "ProgramCardsContinuesTheCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 5,
@@ -63,13 +63,13 @@ const AckCase AckCases[] = {
     { "ApbToTheTimeZoneSend", [](auto& n, auto&) { n.cards.timeZoneSend = true; }, 5, MessageType::SetApb,
         { "SendNextApbConfig 4/5" } },
     { "PasswordToThePasswordSend",
-        [](auto& n, auto& f) {
+        [](auto& n, auto&) {
             n.config.passwordSend = true;
-            f.PasswordDialogOpen = true;
+            n.OpenDialog(ReplyDialog::NetworkPassword);
         },
         5, MessageType::SetNetworkPassword, { "SendNextPassword 4/5" } },
-    { "LimitedUseWithBit7FromANode", [](auto&, auto& f) { f.LimitedUseAckPending = true; }, 5,
-        0x80 + MessageType::ProgramLimitedUse, {}, [](const auto& f) { return !f.LimitedUseAckPending; } },
+    { "LimitedUseWithBit7FromANode", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::LimitedUse); }, 5,
+        0x80 + MessageType::ProgramLimitedUse, { "LimitedUseAcked" } },
     { "HolidaysToTheHolidaySend",
         [](auto& n, auto& f) {
             n.cards.holidaySend = true;
@@ -87,15 +87,18 @@ const AckCase AckCases[] = {
         MessageType::SetTimeStamp, { "SendNextTimeStamp 4/5" } },
     { "LockdownModeSetsTheLockdownNode", Nothing, 9, MessageType::SetLockdownMode, {},
         [](const auto& f) { return f.LockdownAckNode == 9; } },
-    { "BusFirmwareFromNode0", [](auto&, auto& f) { f.FirmwareSendActive = true; }, 0,
+    { "BusFirmwareFromNode0", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::FirmwareSend); }, 0,
         MessageType::DownloadFirmware, { "SetFirmwareAckReceived" } },
-    { "ModifyWirelessFromNode0", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+    { "ModifyWirelessFromNode0", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::WirelessReaders); }, 0,
         MessageType::ModifyWirelessReaders, { "ClearWirelessModifyPending" } },
-    { "ModifyWirelessFromANodeIsIgnored", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 5,
+    { "ModifyWirelessFromANodeIsIgnored", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::WirelessReaders); }, 5,
         MessageType::ModifyWirelessReaders, {} },
-    { "WirelessConfigFromNode0", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+    { "WirelessConfigFromNode0", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::WirelessReaders); }, 0,
         MessageType::SetWirelessConfig, { "SetWirelessCommandAcked" } },
-    { "UnknownTypeIgnored", [](auto&, auto& f) { f.LpxPropsOpen = f.WirelessDialogOpen = true; }, 5, 99, {} },
+    { "UnknownTypeIgnored", [](auto& n, auto&) {
+        n.OpenDialog(ReplyDialog::PanelLpx);
+        n.OpenDialog(ReplyDialog::WirelessReaders);
+    }, 5, 99, {} },
 };
 
 class AckRouting : public PumpFixture, public ::testing::WithParamInterface<AckCase> { };

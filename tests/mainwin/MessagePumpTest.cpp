@@ -65,78 +65,80 @@ const DispatchCase DispatchCases[] = {
         [](auto& n, auto&) { n.explorer.running = { ReaderJob::Login }; }, 0, MessageType::PcLogonStatus, {},
         {} },
     { "ConfigurationToSearchJobBeforeDialogs",
-        [](auto& n, auto& f) {
+        [](auto& n, auto&) {
             n.explorer.running = { ReaderJob::Search, ReaderJob::Find };
-            f.TqPropsOpen = f.LpxPropsOpen = true;
+            n.OpenDialog(ReplyDialog::PanelTq);
+            n.OpenDialog(ReplyDialog::PanelLpx);
         },
         1, MessageType::ConfigurationReport, { "HandleSearchConfigReply 8/5" }, {} },
     { "ConfigurationToFindJob", [](auto& n, auto&) { n.explorer.running = { ReaderJob::Find }; }, 3,
         MessageType::ConfigurationReport, { "HandleFindConfigReply 8/5" }, {} },
     { "ConfigurationToBackup", [](auto& n, auto&) { n.explorer.running = { ReaderJob::ConfigBackup }; }, 3,
         MessageType::ConfigurationReport, { "HandleBackupSettingsReply 8/5" }, {} },
-    { "ConfigurationOfDorvelleOnlyToItsDialog", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; },
+    { "ConfigurationOfDorvelleOnlyToItsDialog", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelTq); n.OpenDialog(ReplyDialog::PanelLpx); },
         1, MessageType::ConfigurationReport, { "Tq 8/5" }, {} },
-    { "ConfigurationOfFamily2ToNobody", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 2,
+    { "ConfigurationOfFamily2ToNobody", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelTq); n.OpenDialog(ReplyDialog::PanelLpx); }, 2,
         MessageType::ConfigurationReport, {}, {} },
-    { "ConfigurationOfLpxFamily", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 3,
+    { "ConfigurationOfLpxFamily", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelLpx); }, 3,
         MessageType::ConfigurationReport, { "Lpx 8/5" }, {} },
-    { "CardStatusToTqDialogFirst", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0,
+    { "CardStatusToTqDialogFirst", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelTq); n.OpenDialog(ReplyDialog::PanelLpx); }, 0,
         MessageType::CardStatusReport, { "Tq 18/5" }, {} },
-    { "CardStatusToUserDialog", [](auto&, auto& f) { f.CardStatusRequested = true; }, 0,
+    { "CardStatusToUserDialog", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::CardStatus); }, 0,
         MessageType::CardStatusReport, { "HandleCardStatusReport 18/5" }, {} },
     { "ReaderStatusToPollAndDialog",
-        [](auto& n, auto& f) {
+        [](auto& n, auto&) {
             n.explorerReplies.statusPoll = true;
-            f.LpxPropsOpen = true;
+            n.OpenDialog(ReplyDialog::PanelLpx);
         },
         0, MessageType::ReaderStatusReport, { "PollNextReaderStatus 22/5", "Lpx 22/5" }, {} },
     { "TimeZoneToBackupOnly",
         [](auto& n, auto& f) {
             n.explorer.running = { ReaderJob::ConfigBackup };
-            n.cardReplies.timeZoneForm = f.TimeZoneFormOpen = true;
+            n.OpenDialog(ReplyDialog::TimeZones);
+            f.TimeZoneFormOpen = true;
         },
         0, MessageType::TimeZoneReport, { "HandleBackupReply 28/5" }, {} },
-    { "TimeZoneToItsForm", [](auto& n, auto& f) { n.cardReplies.timeZoneForm = f.TimeZoneFormOpen = true; },
+    { "TimeZoneToItsForm", [](auto& n, auto& f) { n.OpenDialog(ReplyDialog::TimeZones); f.TimeZoneFormOpen = true; },
         0, MessageType::TimeZoneReport, { "HandleTimeZoneReport 28/5" }, {} },
     { "TimeZoneWithoutForm", [](auto&, auto& f) { f.TimeZoneFormOpen = true; }, 0,
         MessageType::TimeZoneReport, {}, {} },
-    { "ApbToItsForm", [](auto& n, auto& f) { n.cardReplies.timeZoneForm = f.TimeZoneFormOpen = true; }, 0,
+    { "ApbToItsForm", [](auto& n, auto& f) { n.OpenDialog(ReplyDialog::TimeZones); f.TimeZoneFormOpen = true; }, 0,
         MessageType::AntipassbackReport, { "HandleApbReport 39/5" }, {} },
-    { "HolidaysToPanelHolidays", [](auto&, auto& f) { f.PanelHolidaysOpen = true; }, 0,
+    { "HolidaysToPanelHolidays", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelHolidays); }, 0,
         MessageType::HolidayReport, { "HandleHolidayReport 36/5" }, {} },
     { "FacToBackupAndDialog",
-        [](auto& n, auto& f) {
+        [](auto& n, auto&) {
             n.explorer.running = { ReaderJob::ConfigBackup };
-            f.TqPropsOpen = true;
+            n.OpenDialog(ReplyDialog::PanelTq);
         },
         0, MessageType::FacReport, { "HandleBackupReply 51/5", "Tq 51/5" }, {} },
     { "ReaderIdToFindJob",
-        [](auto& n, auto& f) {
+        [](auto& n, auto&) {
             n.explorer.running = { ReaderJob::Find };
-            f.LpxPropsOpen = true;
+            n.OpenDialog(ReplyDialog::PanelLpx);
         },
         3, MessageType::ReaderIdReport, { "HandleReaderIdReply 54/5 port 1" }, {} },
-    { "ReaderIdOfLpxFamily", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 3,
+    { "ReaderIdOfLpxFamily", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelTq); n.OpenDialog(ReplyDialog::PanelLpx); }, 3,
         MessageType::ReaderIdReport, { "Lpx 54/5" }, {} },
-    { "TimeDateOfDorvelle", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 1,
+    { "TimeDateOfDorvelle", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelTq); n.OpenDialog(ReplyDialog::PanelLpx); }, 1,
         MessageType::TimeDateReport, { "Tq 57/5" }, {} },
     { "TimeStampToCardSend", [](auto& n, auto&) { n.cards.cardSend = true; }, 0, MessageType::TimeStampReport,
         { "HandleTimeStampReport 59/5" }, {} },
-    { "GroupToBothDialogs", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0,
+    { "GroupToBothDialogs", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelTq); n.OpenDialog(ReplyDialog::PanelLpx); }, 0,
         MessageType::GroupReport, { "Tq 62/5", "Lpx 62/5" }, {} },
     { "PanelIdToSearchAndDialog",
-        [](auto& n, auto& f) {
+        [](auto& n, auto&) {
             n.explorer.running = { ReaderJob::Search };
-            f.LpxPropsOpen = true;
+            n.OpenDialog(ReplyDialog::PanelLpx);
         },
         0, MessageType::PanelIdReport, { "HandlePanelSerialReply 66/5 port 1", "Lpx 66/5" }, {} },
-    { "OutputConfigToDialog", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 0,
+    { "OutputConfigToDialog", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelLpx); }, 0,
         MessageType::OutputConfigReport, { "Lpx 69/5" }, {} },
     { "InOutToRefresh", [](auto& n, auto&) { n.cards.inOut = true; }, 0, MessageType::InOutStatusReport,
         { "HandleInOutReport 72/5" }, {} },
     { "PassThroughAlwaysAcked", Nothing, 0, MessageType::PassThroughText, {},
         { MessageType::PassThroughText } },
-    { "TransactionLogToTqBeforeLpx", [](auto&, auto& f) { f.TqPropsOpen = f.LpxPropsOpen = true; }, 0,
+    { "TransactionLogToTqBeforeLpx", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelTq); n.OpenDialog(ReplyDialog::PanelLpx); }, 0,
         MessageType::TransactionLogReport, { "Tq 78/5" }, {} },
     { "DeviceStatusStartsAutomaticLogin",
         [](auto& n, auto& f) {
@@ -147,15 +149,15 @@ const DispatchCase DispatchCases[] = {
     { "DeviceStatusOutsideLoggedInLocation",
         [](auto& n, auto&) { n.explorerReplies.panelStatusResult = true; }, 1,
         MessageType::DeviceStatusReport, { "HandlePanelStatusReply 90/5 port 1" }, {} },
-    { "DoorStateToExplorerAndDialog", [](auto&, auto& f) { f.LpxPropsOpen = true; }, 0,
+    { "DoorStateToExplorerAndDialog", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::PanelLpx); }, 0,
         MessageType::DoorStateReport, { "HandleDoorStateReply 101/5", "Lpx 101/5" }, {} },
     { "InputEventToLockdownStatus", Nothing, 8, MessageType::InputEventReport,
         { "HandleLockdownStatus 189/5" }, {} },
-    { "WirelessToDialogThenAcked", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+    { "WirelessToDialogThenAcked", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::WirelessReaders); }, 0,
         MessageType::WirelessReport, { "ShowWirelessReport 194/5" }, { MessageType::WirelessReport } },
-    { "WirelessToFirmwareLoadThenAcked", [](auto& n, auto&) { n.configReplies.waitingForLoadResult = true; },
+    { "WirelessToFirmwareLoadThenAcked", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::FirmwareLoadResult); },
         0, MessageType::WirelessReport, { "ShowFirmwareLoadResult 194/5" }, { MessageType::WirelessReport } },
-    { "PanelConfigToWirelessDialog", [](auto&, auto& f) { f.WirelessDialogOpen = true; }, 0,
+    { "PanelConfigToWirelessDialog", [](auto& n, auto&) { n.OpenDialog(ReplyDialog::WirelessReaders); }, 0,
         MessageType::PanelConfigReport, { "ShowPanelConfigReport 196/5" }, {} },
     { "PanelConfigWithoutDialog", Nothing, 0, MessageType::PanelConfigReport, {}, {} },
 };
@@ -337,12 +339,11 @@ TEST_F(PumpFixture, AConsumerFailureIsReportedAndThePumpGoesOn)
 
 TEST_F(PumpFixture, TheUserDialogsCardStatusFailureIsSwallowed)
 {
-    struct Throwing : RecordingCardHolderReplies {
-        void HandleCardStatusReport(const std::uint8_t*) override { throw std::runtime_error("dialog gone"); }
-    } throwing;
-    Neighbours.CardHolderReplies = &throwing;
+    ReplyWait wait;
+    wait.MessageTypes = { MessageType::CardStatusReport };
+    const auto throwing = DialogReplies.Register(
+        ReplyDialog::CardStatus, wait, [](const std::uint8_t*) { throw std::runtime_error("dialog gone"); });
     form.ShowNetMessages = true;
-    form.CardStatusRequested = true;
     Receive(north, PanelMessage(5, 0, MessageType::CardStatusReport));
     Tick();
     EXPECT_FALSE(form.RawDataMemo->toPlainText().contains("Error"));

@@ -152,7 +152,8 @@ TEST_F(PumpIntegration, MessagesReachTheirConsumersAndTheRightAcksReachTheWire)
     n.cards.cardSend = true;
     n.cards.timeZoneSend = true;
     n.config.passwordSend = true;
-    form.PasswordDialogOpen = form.WirelessDialogOpen = true;
+    n.OpenDialog(ReplyDialog::NetworkPassword);
+    n.OpenDialog(ReplyDialog::WirelessReaders);
 
     Bytes event = PanelMessage(5, 0, MessageType::RealTimeTransaction);
     event[4] = 0x77; // the event's first data byte, carried by the relay

@@ -2,12 +2,14 @@
 // Recording stand-ins for the services of the program's other parts: each records the calls it gets
 // as text and answers the "is it running" questions from sets the test fills. A NeighbourScope installs
 // them in Neighbours for the length of a test.
+#include "comm/MessageTypes.h"
 #include "data/ActivityLogService.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/CardHolderServices.h"
 #include "services/CloudServices.h"
 #include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
+#include "services/DialogReplies.h"
 #include "services/EngineServices.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
@@ -449,7 +451,6 @@ struct RecordingExplorerReplies : ExplorerReplyServices {
 struct RecordingCardHolderReplies : CardHolderReplyServices {
     QStringList calls;
     bool cardStepDone = false, pinStepDone = false, timeStampStepDone = false, aborted = false;
-    bool timeZoneForm = false;
     KeptCardStatus kept;
 
     bool CardStepDone() const override { return cardStepDone; }
@@ -464,20 +465,6 @@ struct RecordingCardHolderReplies : CardHolderReplyServices {
     void SendNextTimeZone(const std::uint8_t* m) override { calls << MessageCall("SendNextTimeZone", m); }
     void SendNextApbConfig(const std::uint8_t* m) override { calls << MessageCall("SendNextApbConfig", m); }
     void SendNextHolidays(const std::uint8_t* m) override { calls << MessageCall("SendNextHolidays", m); }
-    bool TimeZoneFormExists() const override { return timeZoneForm; }
-    void HandleTimeZoneReport(const std::uint8_t* m) override
-    {
-        calls << MessageCall("HandleTimeZoneReport", m);
-    }
-    void HandleApbReport(const std::uint8_t* m) override { calls << MessageCall("HandleApbReport", m); }
-    void HandleHolidayReport(const std::uint8_t* m) override
-    {
-        calls << MessageCall("HandleHolidayReport", m);
-    }
-    void HandleCardStatusReport(const std::uint8_t* m) override
-    {
-        calls << MessageCall("HandleCardStatusReport", m);
-    }
     void HandleTimeStampReport(const std::uint8_t* m) override
     {
         calls << MessageCall("HandleTimeStampReport", m);
@@ -488,27 +475,6 @@ struct RecordingCardHolderReplies : CardHolderReplyServices {
 
 struct RecordingConfigReplies : ConfigReplyServices {
     QStringList calls;
-    bool waitingForLoadResult = false;
-
-    void ShowPanelReport(PanelDialog dialog, int, const std::uint8_t* m) override
-    {
-        calls << MessageCall(dialog == PanelDialog::Tq ? "Tq" : "Lpx", m);
-    }
-    void SetPanelAckReceived() override { calls << "SetPanelAckReceived"; }
-    void SetFirmwareAckReceived() override { calls << "SetFirmwareAckReceived"; }
-    bool WaitingForLoadResult() const override { return waitingForLoadResult; }
-    void ShowFirmwareLoadResult(const std::uint8_t* m) override
-    {
-        calls << MessageCall("ShowFirmwareLoadResult", m);
-    }
-    void ShowWirelessReport(const std::uint8_t* m) override { calls << MessageCall("ShowWirelessReport", m); }
-    void ShowPanelConfigReport(const std::uint8_t* m) override
-    {
-        calls << MessageCall("ShowPanelConfigReport", m);
-    }
-    void ClearWirelessModifyPending() override { calls << "ClearWirelessModifyPending"; }
-    void SetWirelessCommandAcked() override { calls << "SetWirelessCommandAcked"; }
-    void SendNextPassword(const std::uint8_t* m) override { calls << MessageCall("SendNextPassword", m); }
     void StopTimeDateClock() override { calls << "StopTimeDateClock"; }
 };
 
@@ -658,6 +624,8 @@ struct NeighbourScope {
     RecordingConfigReplies configReplies;
     RecordingTransactionReplies transactionReplies;
     RecordingCloud cloud;
+    // The dialogs a test opened; each records what reaches it in the recorder of its part.
+    std::vector<DialogReplyRegistry::Registration> openDialogs;
 
     NeighbourScope()
     {
@@ -674,6 +642,9 @@ struct NeighbourScope {
         Neighbours.Cloud = &cloud;
     }
     ~NeighbourScope() { Neighbours = TNeighbourServices(); }
+
+    // Opens a recording dialog of that kind that takes every message and acknowledged type.
+    void OpenDialog(ReplyDialog dialog, int port = AnyPort, int node = AnyNode);
     NeighbourScope(const NeighbourScope&) = delete;
     NeighbourScope& operator=(const NeighbourScope&) = delete;
 
@@ -685,3 +656,65 @@ struct NeighbourScope {
             + cloud.calls;
     }
 };
+
+inline void NeighbourScope::OpenDialog(ReplyDialog dialog, int port, int node)
+{
+    ReplyWait wait;
+    for (int type = 0; type < 256; ++type) {
+        wait.MessageTypes.push_back(type);
+        wait.AckTypes.push_back(type);
+    }
+    wait.Port = port;
+    wait.Node = node;
+    wait.HoldsLine = dialog == ReplyDialog::PanelTq || dialog == ReplyDialog::PanelLpx
+        || dialog == ReplyDialog::PanelHolidays;
+    QStringList& cardCalls = cardReplies.calls;
+    QStringList& configCalls = configReplies.calls;
+    DialogReplyRegistry::Handler onMessage;
+    DialogReplyRegistry::Handler onAck;
+    switch (dialog) {
+    case ReplyDialog::PanelTq:
+        onMessage = [&configCalls](const std::uint8_t* m) { configCalls << MessageCall("Tq", m); };
+        break;
+    case ReplyDialog::PanelLpx:
+        onMessage = [&configCalls](const std::uint8_t* m) { configCalls << MessageCall("Lpx", m); };
+        onAck = [&configCalls](const std::uint8_t*) { configCalls << "SetPanelAckReceived"; };
+        break;
+    case ReplyDialog::WirelessReaders:
+        onMessage = [&configCalls](const std::uint8_t* m) {
+            configCalls << MessageCall(m[3] == comm::MessageType::WirelessReport ? "ShowWirelessReport"
+                                                                                 : "ShowPanelConfigReport",
+                m);
+        };
+        onAck = [&configCalls](const std::uint8_t* m) {
+            configCalls << (m[2] == comm::MessageType::ModifyWirelessReaders ? "ClearWirelessModifyPending"
+                                                                             : "SetWirelessCommandAcked");
+        };
+        break;
+    case ReplyDialog::FirmwareSend:
+        onAck = [&configCalls](const std::uint8_t*) { configCalls << "SetFirmwareAckReceived"; };
+        break;
+    case ReplyDialog::FirmwareLoadResult:
+        onMessage = [&configCalls](const std::uint8_t* m) { configCalls << MessageCall("ShowFirmwareLoadResult", m); };
+        break;
+    case ReplyDialog::NetworkPassword:
+        onAck = [&configCalls](const std::uint8_t* m) { configCalls << MessageCall("SendNextPassword", m); };
+        break;
+    case ReplyDialog::TimeZones:
+        onMessage = [&cardCalls](const std::uint8_t* m) {
+            cardCalls << MessageCall(
+                m[3] == comm::MessageType::TimeZoneReport ? "HandleTimeZoneReport" : "HandleApbReport", m);
+        };
+        break;
+    case ReplyDialog::PanelHolidays:
+        onMessage = [&cardCalls](const std::uint8_t* m) { cardCalls << MessageCall("HandleHolidayReport", m); };
+        break;
+    case ReplyDialog::CardStatus:
+        onMessage = [&cardCalls](const std::uint8_t* m) { cardCalls << MessageCall("HandleCardStatusReport", m); };
+        break;
+    case ReplyDialog::LimitedUse:
+        onAck = [&cardCalls](const std::uint8_t*) { cardCalls << "LimitedUseAcked"; };
+        break;
+    }
+    openDialogs.push_back(DialogReplies.Register(dialog, wait, onMessage, onAck));
+}

@@ -38,7 +38,7 @@ struct JobDialogTest : ::testing::Test {
 };
 
 // A job in the way every job of the program runs: a timer of its own writes status lines and watches
-// its abort flag, which the dialog's Abort sets through the explorer.
+// its abort flag, which the dialog's Abort sets through the abort the job handed it.
 struct ScriptedFindJob {
     vcl::TTimer timer { nullptr, 250, false };
     bool abortRequested = false;
@@ -57,6 +57,10 @@ struct ScriptedFindJob {
             ShowJobStatus(dialog, QString("reader %1").arg(++written));
         });
         explorer.running.insert(ReaderJob::Find);
+        dialog->SetJobAbort(&timer, [&explorer] {
+            explorer.AbortReaderJob(ReaderJob::Find);
+            return true;
+        });
         timer.SetEnabled(true);
     }
 };
@@ -124,88 +128,73 @@ TEST(JobDialog, ElapsedTimeRunsOnTheMonotonicClockAcrossMidnight)
     EXPECT_EQ(dialog.lblElapsedTime->text(), LoadLangString(4097) + ": 1:02:03     ");
 }
 
-TEST_F(JobDialogTest, AbortRoutesToTheFirstRunningJobInItsOrder)
+TEST_F(JobDialogTest, AbortReachesExactlyTheJobThatOpenedTheDialog)
 {
-    struct Case {
-        const char* what;
-        std::function<void(NeighbourScope&, TMainFormState&, TfrmTagUpdateWait&)> arrange;
-        QStringList expected;
-        bool recognised;
-        bool closes;
-    };
-    const QString connectCaption = LoadLangString(245) + "Main";
-    const QString dialCaption = LoadLangString(249) + "555-0100";
-    const std::vector<Case> cases = {
-        { "search and login run: search comes first",
-            [](auto& n, auto&, auto&) { n.explorer.running = { ReaderJob::Search, ReaderJob::Login }; },
-            { "AbortReaderJob Search" }, true, false },
-        { "restore before a card send",
-            [](auto& n, auto&, auto&) {
-                n.explorer.running = { ReaderJob::Restore };
-                n.cards.cardSend = true;
-            },
-            { "AbortReaderJob Restore" }, true, false },
-        { "card send", [](auto& n, auto&, auto&) { n.cards.cardSend = true; }, { "AbortCardSend" }, true, false },
-        { "in/out refresh", [](auto& n, auto&, auto&) { n.cards.inOut = true; }, { "AbortInOutRefresh" }, true, false },
-        { "connection wizard by caption",
-            [](auto&, auto&, auto& d) { d.setWindowTitle(LoadLangString(3810)); }, { "AbortConnectionWizard" }, true,
-            false },
-        { "connect job by caption", [&](auto&, auto&, auto& d) { d.setWindowTitle(connectCaption); },
-            { "AbortConnectJob" }, true, false },
-        { "modem dial by caption", [&](auto&, auto&, auto& d) { d.setWindowTitle(dialCaption); },
-            { "AbortConnectJob", "CancelModem 0" }, true, false },
-        { "holiday send while the page is on",
-            [](auto&, auto& s, auto&) { s.HolidaysPageOn = true; }, { "AbortHolidaySend" }, true, false },
-        { "password send", [](auto&, auto& s, auto&) { s.PasswordDialogOpen = true; }, { "AbortPasswordSend" }, true,
-            false },
-        { "card display of a panel dialog", [](auto&, auto& s, auto&) { s.CardDisplayDone = false; }, {}, true,
-            true },
-        { "live reader transactions window", [](auto&, auto& s, auto&) { s.PanelTransViewOn = true; },
-            { "CloseLiveTransactionWindow" }, true, true },
-        { "time-zone send", [](auto& n, auto&, auto&) { n.cards.timeZoneSend = true; }, { "AbortTimeZoneSend" }, true,
-            false },
-        { "add user block", [](auto&, auto&, auto& d) { d.setWindowTitle(LoadLangString(377)); },
-            { "AbortAddUserBlock" }, true, false },
-        { "delete user block", [](auto&, auto&, auto& d) { d.setWindowTitle(LoadLangString(382)); },
-            { "AbortDeleteUserBlock" }, true, false },
-        { "location merge", [](auto&, auto&, auto& d) { d.setWindowTitle("Job: Merge locations"); },
-            { "AbortDeleteUserBlock" }, true, false },
-        { "firmware send", [](auto&, auto& s, auto&) { s.FirmwareSendActive = true; }, { "AbortFirmwareSend" }, true,
-            false },
-        { "nothing recognised", [](auto&, auto&, auto& d) { d.setWindowTitle("Job: something else"); }, {}, false,
-            true },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        NeighbourScope n;
-        FakeHost h;
-        TfrmTagUpdateWait d(&h);
-        d.ShowModal();
-        c.arrange(n, h.state, d);
-        n.explorer.calls.clear();
-        d.btnAbort->click();
-        QStringList calls = n.AllCalls();
-        calls.removeAll("ResetReaderCheckMinutes");
-        calls.removeAll("UpdateExplorerSelection");
-        EXPECT_EQ(calls, c.expected);
-        EXPECT_EQ(d.isVisible(), !c.closes);
-        EXPECT_FALSE(h.blinking);
+    // Every kind of job that opens the dialog, each with its own runner, all of them running; each
+    // opens the dialog in turn after all the others did.
+    const QStringList kinds { "Find", "Search", "Login", "ConfigBackup", "Restore", "CardSend", "InOutRefresh",
+        "ConnectJob", "ModemDial", "HolidaySend", "LiveTransactions", "TimeZoneSend", "AddUserBlock",
+        "MergeLocations" };
+    for (const QString& opener : kinds) {
+        SCOPED_TRACE(opener.toStdString());
+        QObject runner;
+        QStringList aborted;
+        for (const QString& kind : kinds) {
+            if (kind == opener)
+                continue;
+            dialog.SetJob("Job: " + kind, &runner, [&aborted, kind] {
+                aborted << kind;
+                return true;
+            });
+        }
+        dialog.ShowModal();
+        dialog.SetJob("Job: " + opener, &runner, [&aborted, opener] {
+            aborted << opener;
+            return true;
+        });
+        dialog.btnAbort->click();
+        EXPECT_EQ(aborted, QStringList { opener });
+        EXPECT_TRUE(dialog.isVisible()) << "a running job ends its own display";
+        EXPECT_EQ(dialog.windowTitle(), "Job: " + opener);
+        dialog.close();
     }
 }
 
-TEST_F(JobDialogTest, AbortLeavesTheCardDisplayAndLiveWindowFlagsCleared)
+TEST_F(JobDialogTest, AbortClosesTheDialogWhenItsJobNoLongerRunsOrIsGone)
 {
-    host.state.CardDisplayDone = false;
-    EXPECT_TRUE(dialog.AbortRunningJob());
-    EXPECT_TRUE(host.state.CardDisplayDone);
-    host.state.PanelTransViewOn = true;
-    EXPECT_TRUE(dialog.AbortRunningJob());
-    EXPECT_FALSE(host.state.PanelTransViewOn);
+    struct Case {
+        const char* what;
+        std::function<void(TfrmTagUpdateWait&)> open;
+    };
+    int calls = 0;
+    const std::vector<Case> cases = {
+        { "no job handed an abort", [](auto& d) { d.SetJob("Job: Disconnect Main", nullptr, {}); } },
+        { "the job ended",
+            [&calls](auto& d) {
+                d.SetJob("Job: Card send", &d, [&calls] {
+                    ++calls;
+                    return false;
+                });
+            } },
+        { "the job's runner is gone",
+            [&calls](auto& d) {
+                auto runner = std::make_unique<QObject>();
+                d.SetJob("Job: Card send", runner.get(), [&calls] { return ++calls > 0; });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.ShowModal();
+        c.open(dialog);
+        dialog.btnAbort->click();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(calls, 1) << "only the ended job was asked";
 }
 
 TEST_F(JobDialogTest, CloseKeepsTheFocusWhileAPanelDialogIsOpen)
 {
-    host.state.LpxPropsOpen = true;
+    neighbours.OpenDialog(ReplyDialog::PanelLpx);
     dialog.ShowModal();
     ShowJobStatus(&dialog, "step");
     dialog.close();

@@ -1,4 +1,4 @@
-#include "services/AutomationMailbox.h"
+#include "cards/AutomationMailbox.h"
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/IniFile.h"
