@@ -912,16 +912,21 @@ void TAdsDataSet::Delete()
     Fire(BeforeDelete);
     const qint64 recNo = window_.At(pos_, kRecNo).integer;
     // A record that another connection is editing is not deleted under it.
-    connection_.Locks().LockRecord(sqlTable_, recNo);
+    TableLocks& locks = connection_.Locks();
+    const bool shared = !locks.HoldsExclusive(sqlTable_);
+    if (shared)
+        locks.LockRecord(sqlTable_, recNo);
     try {
         connection_.Execute(
             QString("UPDATE %1 SET %2 = 1 WHERE %3 = ?").arg(QuoteIdentifier(sqlTable_), kDeletedColumn, kRecNoColumn),
             { recNo });
     } catch (...) {
-        connection_.Locks().UnlockRecord(sqlTable_, recNo);
+        if (shared)
+            locks.UnlockRecord(sqlTable_, recNo);
         throw;
     }
-    connection_.Locks().UnlockRecord(sqlTable_, recNo);
+    if (shared)
+        locks.UnlockRecord(sqlTable_, recNo);
     if (TAdsConnection::ShowDeleted()) {
         window_.SetCell(pos_, kDeletedMark, qlonglong(1));
         windowGeneration_ = connection_.WriteGeneration();
