@@ -14,6 +14,7 @@
 #include "widgets/NextFldButton.h"
 #include "widgets/Named.h"
 
+#include "platform/ads/AdsError.h"
 #include "platform/vcl/MessageBoxes.h"
 
 #include <QCloseEvent>
@@ -350,6 +351,21 @@ void TfrmUserDetail::CancelRow()
         DM->AplCrdUsr.Cancel();
 }
 
+bool TfrmUserDetail::EditRow()
+{
+    try {
+        DM->AplCrdUsr.Edit();
+        return true;
+    } catch (const ads::EAdsDatabaseError& error) {
+        if (error.Kind() != ads::AdsErrorKind::RecordLocked)
+            throw;
+        vcl::MessageDlg(error.Message(), vcl::MsgKind::Error, vcl::mbOK, this);
+        // Closed once the dialog's own opening or click is over.
+        QMetaObject::invokeMethod(this, [this] { btnCancelClick(); }, Qt::QueuedConnection);
+        return false;
+    }
+}
+
 void TfrmUserDetail::LoadRow()
 {
     ads::TAdsTable& users = DM->AplCrdUsr;
@@ -477,7 +493,8 @@ void TfrmUserDetail::FormShow()
             users.MoveBy(1);
         btnNext->setEnabled(!atEnd);
         btnLast->setEnabled(!atStart);
-        users.Edit();
+        if (!EditRow())
+            return;
     }
     if (inserting && engine_.FilterByGroup && !engine_.GroupFilter.isEmpty())
         users.FieldByName("USRGRP_ID").SetString(engine_.GroupFilter);
@@ -673,7 +690,8 @@ void TfrmUserDetail::MoveBy(int direction)
         users.MoveBy(-direction);
     behind->setEnabled(true);
     engine_.AddingUser = false;
-    users.Edit();
+    if (!EditRow())
+        return;
     if (NumberOrGroupChanged || PinChanged)
         QueueReminder();
     ClearFlags();
@@ -706,8 +724,8 @@ void TfrmUserDetail::btnOKClick()
             return;
         KeepRecord = true;
         ChangesMade = true;
-        if (!EditingRow())
-            users.Edit();
+        if (!EditingRow() && !EditRow())
+            return;
         if (!Save(inserting))
             return;
         if (inserting)

@@ -123,6 +123,8 @@ private:
     quint16 CardNumberText() const;
     bool EditingRow() const;
     void CancelRow();
+    // Edit of the card holder's row; when another workstation is editing it, says so and closes.
+    bool EditRow();
     // Shows a refusal, puts the focus back into the edit and clears KeepRecord; always false.
     bool Refuse(QWidget* edit, const QString& text);
 

@@ -15,7 +15,6 @@
 #include "platform/vcl/Timer.h"
 
 #include <QAction>
-#include <QSysInfo>
 #include <QTreeWidget>
 #include <QUdpSocket>
 
@@ -77,7 +76,7 @@ TQVExplForm::TQVExplForm(MainShell& shell, comm::TQVProtocolForm* engine, QWidge
     , actPackExDatabase(NewAction(this, "actPackExDatabase", "Pack Explorer Database", true))
     , actRefreshDisplay(NewAction(this, "actRefreshDisplay", "Refresh Display", true))
     , IdUDPServer1(new QUdpSocket(this))
-    , WorkstationId(QSysInfo::machineHostName())
+    , WorkstationId(TLocationLease::NewProgramHolder())
     , shell_(shell)
     , engine_(engine)
     , state_(shell.RunState())

@@ -121,7 +121,8 @@ public:
     int GeneralTicks = 0;
     int GeneralTimeoutTicks = 0;
 
-    // The workstation this program runs on, recorded with the database user in a location's lease.
+    // This run of the program (user, host and an id of the run), recorded with the database user in a
+    // location's lease.
     QString WorkstationId;
     // Called on every pass of the wait for a converter's TCP connection, with the group's name.
     std::function<void(const QString& group)> OnConnectWaitPass;

@@ -1,9 +1,15 @@
 #include "explorer/LocationLease.h"
 
+#include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Query.h"
+#include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/Clock.h"
+
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <unistd.h>
 
 TLocationLease::TLocationLease(ads::TAdsConnection& connection, QString user, QString workstation)
     : connection_(connection)
@@ -12,9 +18,25 @@ TLocationLease::TLocationLease(ads::TAdsConnection& connection, QString user, QS
 {
 }
 
-qint64 TLocationLease::NowSeconds()
+qint64 TLocationLease::NowSeconds() const
 {
-    return vcl::Now().toSecsSinceEpoch();
+    if (connection_.ServerType() != ads::TAdsServerType::Remote)
+        return vcl::Now().toSecsSinceEpoch();
+    ads::Statement now(connection_, "SELECT CAST(floor(extract(epoch FROM now())) AS INTEGER)");
+    if (!now.Step())
+        throw ads::EAdsDatabaseError(ads::AdsErrorKind::Engine, "The database server did not give its time");
+    return now.Int(0);
+}
+
+QString TLocationLease::NewProgramHolder()
+{
+    // CONNECT_WS holds 60 characters: the id always fits.
+    constexpr int kNameRoom = 49;
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QString::number(::getuid());
+    const QString id = QString("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar('0'));
+    return (user + "@" + QSysInfo::machineHostName()).left(kNameRoom) + " #" + id;
 }
 
 std::optional<TLocationHolder> TLocationLease::Holder(const QString& location) const

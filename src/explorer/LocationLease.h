@@ -1,9 +1,12 @@
 #pragma once
-// The lease by which one workstation holds a location: LOCATIONS.CONNECTED with the database user in
-// CONNECT_BY, the workstation in CONNECT_WS and, in CONNECT_HB, when the holder last confirmed it
-// (seconds since 1970, UTC). The holder renews it with its 12-second check; a lease that has not been
-// renewed for StaleSeconds belongs to a workstation that is gone and may be taken over. Every change is
-// one conditional statement, so of two workstations claiming the same location only one gets it.
+// The lease by which one running program holds a location: LOCATIONS.CONNECTED with the database user
+// in CONNECT_BY, the program in CONNECT_WS (its host, the system user and an id of the run, so that two
+// programs on one host are two holders) and, in CONNECT_HB, when the holder last confirmed it (seconds
+// since 1970, UTC, by the database's clock: the server's on a Remote database, so that workstations
+// whose clocks differ judge one heartbeat alike). The holder renews it with its 12-second check; a
+// lease that has not been renewed for StaleSeconds belongs to a program that is gone and may be taken
+// over. Every change is one conditional statement, so of two programs claiming the same location only
+// one gets it.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -31,8 +34,8 @@ public:
 
     // The location's row as a lease; none when the location is not in LOCATIONS.
     std::optional<TLocationHolder> Holder(const QString& location) const;
-    // This user on this workstation holds it (a lease written before workstations were recorded counts
-    // as this workstation's when the user matches).
+    // This user in this program holds it (a lease written before holders were recorded counts as this
+    // program's when the user matches).
     bool HeldHere(const TLocationHolder& holder) const;
     // Held by someone else whose lease is still renewed.
     bool HeldElsewhere(const TLocationHolder& holder) const;
@@ -50,8 +53,13 @@ public:
     // The locations this workstation holds.
     QStringList HeldLocations() const;
 
-    // Now, in the lease's seconds (the program's clock, virtual under a test clock).
-    static qint64 NowSeconds();
+    // Now, in the lease's seconds, by the database's clock: the server's on a Remote database; on a
+    // Local one, whose engine runs in the programs of this host, the program's (virtual under a test
+    // clock).
+    qint64 NowSeconds() const;
+
+    // The holder name of this run of the program: "user@host #id", with an id new to each call.
+    static QString NewProgramHolder();
 
 private:
     int Update(const QString& sql, const QVariantList& params);

@@ -9,6 +9,7 @@
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
 #include "eventlog/TransDb.h"
+#include "explorer/LocationLease.h"
 #include "mainwin/MainForm.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
@@ -19,6 +20,7 @@
 #include "sim/TcpPanelSimulator.h"
 #include "support/TempFolder.h"
 
+#include "platform/ads/Query.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
@@ -202,6 +204,17 @@ protected:
         }
     }
 
+    // The location's lease of a program that ended without giving it back goes stale while the
+    // program is down, as it does in the minute a restart takes.
+    void LetLeaseGoStale()
+    {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        ads::TAdsQuery age(connection, "UPDATE [LOCATIONS.DBF] SET CONNECT_HB = CONNECT_HB - ?");
+        age.SetParams({ TLocationLease::StaleSeconds + 1 });
+        age.ExecSQL();
+    }
+
     // (node, card) of every reader's event row (not the PC's own), sorted.
     std::vector<std::pair<int, int>> StoredEvents()
     {
@@ -265,6 +278,7 @@ TEST_F(TransactionIntakeTest, EveryEventIsStoredOnceThroughRestartsAtEachSeamOfT
         EXPECT_TRUE(RunUntil([&] { return program.TransactionStore->Ended(); }, 20s));
         // Events go on while the program is down.
         Generate(15);
+        LetLeaseGoStale();
     }
 
     // The last start takes everything the readers still hold.

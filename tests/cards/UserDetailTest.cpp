@@ -9,6 +9,7 @@
 #include "data/DownloadLists.h"
 #include "data/DownloadSites.h"
 
+#include "platform/ads/Connection.h"
 #include "platform/ads/Schema.h"
 #include "platform/vcl/FileChooser.h"
 #include "platform/vcl/Wait.h"
@@ -398,6 +399,40 @@ TEST_F(UserDetailTest, CancelDiscardsTheEdits)
     EXPECT_TRUE(host.reminders.isEmpty());
     EXPECT_FALSE(engine->UsersChanged);
     EXPECT_EQ(users().State(), ads::TAdsDataSetState::Browse);
+}
+
+TEST_F(UserDetailTest, ACardHolderAnotherWorkstationIsEditingIsRefusedAndTheirChangeKept)
+{
+    // Opening the dialog on the card holder, and Next from the one before it.
+    const std::pair<int, bool> ways[] = { { 20, false }, { 10, true } };
+    for (const auto& [opened, next] : ways) {
+        SCOPED_TRACE(next ? "Next" : "opening");
+        ads::TAdsConnection other;
+        other.SetConnectPath(folder.path());
+        other.SetUsername(ads::kAdministratorUser);
+        other.Connect();
+        ads::TAdsTable theirs(other, "CARDUS2.DBF");
+        theirs.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND USERNUM = ?", { "Main", 20 });
+        theirs.SetFiltered(true);
+        theirs.Open();
+        theirs.Edit();
+        theirs.FieldByName("LASTNAME").SetString(next ? "Bright" : "Browne");
+
+        boxes.Clear();
+        Open(opened);
+        if (next)
+            Click("btnNext");
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].kind, vcl::MsgKind::Error);
+        EXPECT_TRUE(boxes.Shown()[0].text.contains("locked")) << boxes.Shown()[0].text.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(users().State(), ads::TAdsDataSetState::Browse);
+        dialog.reset();
+
+        theirs.Post();
+        EXPECT_EQ(StoredField(20, "LASTNAME"), next ? "Bright" : "Browne");
+    }
 }
 
 TEST_F(UserDetailTest, CaptionPinAndFieldLabels)

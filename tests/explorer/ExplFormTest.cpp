@@ -92,7 +92,8 @@ struct Workstation {
         dialog = std::make_unique<TfrmTagUpdateWait>(form.get(), form.get());
         form->UserPriv = PrivFull;
         explorer = std::make_unique<TQVExplForm>(*form, &engine);
-        explorer->WorkstationId = id;
+        if (!id.isEmpty()) // else the program's own name of its run
+            explorer->WorkstationId = id;
         KeepJobDialogLines(*dialog, log);
         root = new QTreeWidgetItem(form->QVTreeView, QStringList { "Sites" });
         locationNode = new QTreeWidgetItem(root, QStringList { Location });
@@ -162,9 +163,9 @@ protected:
         SelectedLocationNode = w.selected;
     }
 
-    Workstation& SecondWorkstation()
+    Workstation& SecondWorkstation(const QString& id = "WS-B")
     {
-        b = std::make_unique<Workstation>(folder.path(), "WS-B");
+        b = std::make_unique<Workstation>(folder.path(), id);
         Use(*current_); // a new main window makes itself the program's
         return *b;
     }
@@ -506,6 +507,25 @@ TEST_F(ExplFormTest, WithEverySlotTakenTheOpenIsRefusedAndTheChannelClosed)
     EXPECT_FALSE(Holder().Connected);
     EXPECT_FALSE(a->form->Timer1->Enabled());
     EXPECT_EQ(a->form->ConnectionSlots[LinkTableSize - 1].PortHandle, 100 + LinkTableSize - 1);
+}
+
+TEST_F(ExplFormTest, AProgramStartingOnTheHostOfAnotherLeavesItsLiveLeaseAlone)
+{
+    // Two runs of the program by one user on one host, each with the name the program gives its run.
+    Workstation& running = SecondWorkstation(QString());
+    auto starting = std::make_unique<Workstation>(folder.path(), QString());
+    Use(*a);
+    EXPECT_NE(running.explorer->WorkstationId, starting->explorer->WorkstationId);
+    Use(running);
+    ASSERT_TRUE(running.explorer->Lease().Claim(Location));
+
+    Use(*starting);
+    EXPECT_FALSE(starting->explorer->ClearLeftoverLocationMark(Location, true));
+    EXPECT_FALSE(starting->explorer->Lease().Claim(Location));
+    Use(*a);
+    EXPECT_TRUE(Holder().Connected);
+    EXPECT_EQ(Holder().Workstation, running.explorer->WorkstationId);
+    starting->explorer->IdUDPServer1->close();
 }
 
 TEST_F(ExplFormTest, AStaleLeaseIsTakenOverOnlyAfterTheQuestionWhenSomeoneAsks)

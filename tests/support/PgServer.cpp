@@ -231,6 +231,16 @@ QString PgServer::NewDatabase()
     return QString("host=127.0.0.1 port=%1 dbname=%2 user=%3").arg(port_).arg(name, kDatabaseUser);
 }
 
+QString PgServer::Psql(const QString& database, const QString& sql) const
+{
+    QProcess psql;
+    psql.start(bin_ + "/psql", { "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", database, "-c", sql });
+    psql.waitForFinished(60000);
+    if (psql.exitCode() != 0)
+        qFatal("psql failed: %s", psql.readAllStandardError().constData());
+    return QString::fromUtf8(psql.readAllStandardOutput());
+}
+
 QString PgServer::MissingDatabase() const
 {
     return QString("host=127.0.0.1 port=%1 dbname=nosuchdatabase user=%2").arg(port_).arg(kDatabaseUser);

@@ -20,6 +20,9 @@ public:
     QString Reason() const { return reason_; }
     // Creates an empty database and returns its connection string.
     QString NewDatabase();
+    // Runs statements on a database (a connection string NewDatabase gave) with the server's own
+    // client, as another program would; the rows it prints, one a line, values joined by "|".
+    QString Psql(const QString& database, const QString& sql) const;
     // The connection string of a database that does not exist / of a closed port.
     QString MissingDatabase() const;
     QString ClosedPort() const;

@@ -11,10 +11,12 @@ namespace ads {
 enum class AdsErrorKind {
     Engine, // the database engine refused (its message and code are in the exception)
     LoginRefused, // unknown user or wrong password
+    ForeignDatabase, // the server's database holds another program's objects and none of the layer's
     NotConnected, // the connection is closed
     WrongThread, // a connection used by a thread other than the one that connected it
     TableNotFound, // no such table and no definition to create it from
     TableLocked, // another connection or process holds the table (exclusive open, pack, restructure)
+    RecordLocked, // another connection or process is editing the record
     IndexNotFound,
     FieldNotFound,
     BadName, // a table, field or index name that is not allowed

@@ -7,9 +7,11 @@
 #include "platform/ads/FilterCompiler.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/Statement.h"
+#include "platform/ads/TableLocks.h"
 #include "platform/ads/TableNames.h"
 
 #include <QSet>
+#include <utility>
 
 namespace ads {
 
@@ -789,14 +791,25 @@ void TAdsDataSet::Edit()
     QStringList columns;
     for (int i = 0; i < dataFieldCount_; ++i)
         columns << QuoteIdentifier(fields_[i]->FieldName());
-    Statement row(connection_,
-        QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns.join(", "), QuoteIdentifier(sqlTable_), kRecNoColumn));
-    row.BindInt(1, window_.At(pos_, kRecNo).integer);
-    if (!row.Step())
-        BadState(QString("The current record of %1 was deleted by another user").arg(sqlTable_));
-    editValues_.assign(dataFieldCount_, QVariant());
-    for (int i = 0; i < dataFieldCount_; ++i)
-        editValues_[i] = row.Value(i);
+    const qint64 recNo = window_.At(pos_, kRecNo).integer;
+    // With the table open exclusive here, no other connection can edit the record.
+    if (!connection_.Locks().HoldsExclusive(sqlTable_)) {
+        connection_.Locks().LockRecord(sqlTable_, recNo);
+        lockedRecNo_ = recNo;
+    }
+    try {
+        Statement row(connection_,
+            QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns.join(", "), QuoteIdentifier(sqlTable_), kRecNoColumn));
+        row.BindInt(1, recNo);
+        if (!row.Step())
+            BadState(QString("The current record of %1 was deleted by another user").arg(sqlTable_));
+        editValues_.assign(dataFieldCount_, QVariant());
+        for (int i = 0; i < dataFieldCount_; ++i)
+            editValues_[i] = row.Value(i);
+    } catch (...) {
+        UnlockEditedRecord();
+        throw;
+    }
     editModified_.assign(dataFieldCount_, false);
     state_ = TAdsDataSetState::Edit;
     calcValid_ = false;
@@ -862,6 +875,7 @@ void TAdsDataSet::Post()
         LoadSingle(recNo, false);
     }
     state_ = TAdsDataSetState::Browse;
+    UnlockEditedRecord();
     editValues_.clear();
     editModified_.clear();
     calcValid_ = false;
@@ -876,6 +890,7 @@ void TAdsDataSet::Cancel()
         return;
     Fire(BeforeCancel);
     state_ = TAdsDataSetState::Browse;
+    UnlockEditedRecord();
     editValues_.clear();
     editModified_.clear();
     calcValid_ = false;
@@ -896,8 +911,22 @@ void TAdsDataSet::Delete()
         BadState(QString("Table %1 has no current record to delete").arg(sqlTable_));
     Fire(BeforeDelete);
     const qint64 recNo = window_.At(pos_, kRecNo).integer;
-    connection_.Execute(QString("UPDATE %1 SET %2 = 1 WHERE %3 = ?").arg(QuoteIdentifier(sqlTable_), kDeletedColumn, kRecNoColumn),
-        { recNo });
+    // A record that another connection is editing is not deleted under it.
+    TableLocks& locks = connection_.Locks();
+    const bool shared = !locks.HoldsExclusive(sqlTable_);
+    if (shared)
+        locks.LockRecord(sqlTable_, recNo);
+    try {
+        connection_.Execute(
+            QString("UPDATE %1 SET %2 = 1 WHERE %3 = ?").arg(QuoteIdentifier(sqlTable_), kDeletedColumn, kRecNoColumn),
+            { recNo });
+    } catch (...) {
+        if (shared)
+            locks.UnlockRecord(sqlTable_, recNo);
+        throw;
+    }
+    if (shared)
+        locks.UnlockRecord(sqlTable_, recNo);
     if (TAdsConnection::ShowDeleted()) {
         window_.SetCell(pos_, kDeletedMark, qlonglong(1));
         windowGeneration_ = connection_.WriteGeneration();
@@ -907,6 +936,13 @@ void TAdsDataSet::Delete()
     }
     Fire(AfterDelete);
     DataChanged();
+}
+
+void TAdsDataSet::UnlockEditedRecord()
+{
+    const qint64 recNo = std::exchange(lockedRecNo_, 0);
+    if (recNo != 0 && connection_.IsConnected())
+        connection_.Locks().UnlockRecord(sqlTable_, recNo);
 }
 
 void TAdsDataSet::MoveAfterDelete()

@@ -93,7 +93,9 @@ public:
     bool Filtered() const { return filtered_; }
     void SetFilterCaseInsensitive(bool caseInsensitive);
 
-    // Editing.
+    // Editing. Edit takes the record's lock (TableLocks.h) and reads the row afresh; Post, Cancel and
+    // Close give the lock back. Edit of a record that another connection is editing raises
+    // EAdsDatabaseError (RecordLocked) and leaves the cursor browsing.
     void Edit();
     void Append();
     void Insert();
@@ -184,6 +186,7 @@ private:
     bool StepForward();
     bool StepBackward();
     void MoveAfterDelete();
+    void UnlockEditedRecord();
     QString Where(const QStringList& conditions) const;
 
     // Values of the current row for fields.
@@ -238,6 +241,7 @@ private:
     // Editing and calculated values.
     std::vector<QVariant> editValues_;
     std::vector<bool> editModified_;
+    qint64 lockedRecNo_ = 0; // the record whose lock Edit took, 0 for none
     std::vector<QVariant> calcValues_;
     bool calcValid_ = false;
     bool calculating_ = false;

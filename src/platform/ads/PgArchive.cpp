@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
@@ -209,6 +210,19 @@ namespace {
         return rows;
     }
 
+    // A statement of a restore script with the layer's types, collation and functions unqualified:
+    // an archive names them in the schema of the database it was taken from (the layer's own schema,
+    // or the database's for one made before it), and the search path finds them where the live
+    // database keeps them.
+    QByteArray LayerObjectsUnqualified(const QByteArray& line)
+    {
+        static const QRegularExpression qualified(
+            R"(\b(?:public|ads_layer)\.(ads_logical|ads_date|ads_memo|ads_nocase|padr|str|dtos|printf|memo_text|text_memo|number_of)\b)");
+        if (!line.contains('.'))
+            return line;
+        return QString::fromUtf8(line).replace(qualified, "\\1").toUtf8();
+    }
+
 } // namespace
 
 void PgBackend::Backup(const QString& target, const std::function<bool(const QString& sqlTable)>& leaveOut)
@@ -323,7 +337,7 @@ void PgBackend::RunScript(const QString& script)
             copyIn(line);
             continue;
         }
-        pending += line;
+        pending += LayerObjectsUnqualified(line);
     }
     flush();
 }

@@ -85,31 +85,61 @@ namespace {
     constexpr const char* kLayoutCheckName = "ads_layout_check";
     constexpr const char* kLayoutCheck = "SELECT 1 / (version = $1::bigint)::int FROM __ads_layout";
 
+    // Whether the database is the layer's own ("ours": its mark, the layout table, is there), empty
+    // (nothing of anyone's outside the server's own schemas) or another program's ("foreign"). Asked
+    // under the schema lock before anything is written.
+    const char* const kWhoseDatabase = R"sql(
+WITH others AS (SELECT oid FROM pg_namespace
+                WHERE nspname = 'public' OR (oid >= 16384 AND nspname NOT LIKE 'pg\_%'))
+SELECT CASE
+  WHEN EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+               WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p')
+                 AND c.relname IN ('__ads_layout', '__ads_dictionary')) THEN 'ours'
+  WHEN EXISTS (SELECT 1 FROM pg_class WHERE relnamespace IN (SELECT oid FROM others))
+    OR EXISTS (SELECT 1 FROM pg_proc WHERE pronamespace IN (SELECT oid FROM others))
+    OR EXISTS (SELECT 1 FROM pg_type WHERE typnamespace IN (SELECT oid FROM others))
+    OR EXISTS (SELECT 1 FROM pg_collation WHERE collnamespace IN (SELECT oid FROM others)) THEN 'foreign'
+  ELSE 'empty' END
+)sql";
+
+    // ads_layer, the schema of the layer's types, collation and functions, comes after the database's
+    // own schemas in every connection's search path: nothing of the layer can replace or shadow
+    // another program's objects of the same name. (Databases made before it keep theirs in the
+    // database's schema; the search path finds them there as well.)
+    constexpr const char* kLayerSearchPath
+        = "SELECT set_config('search_path', current_setting('search_path') || ', ads_layer', false)";
+
     // What the layer keeps in every database of the server: created once, by the first connection,
     // under the schema lock.
     const char* const kDatabaseObjects = R"sql(
 DO $do$ BEGIN
-IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'ads_nocase') THEN
-  CREATE COLLATION ads_nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+IF to_regnamespace('ads_layer') IS NULL
+   AND (NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'ads_nocase') OR to_regtype('ads_logical') IS NULL
+        OR to_regtype('ads_date') IS NULL OR to_regtype('ads_memo') IS NULL
+        OR to_regprocedure('ads_layer_version()') IS NULL OR to_regprocedure('number_of(text)') IS NULL) THEN
+  CREATE SCHEMA ads_layer;
 END IF;
-IF to_regtype('ads_logical') IS NULL THEN CREATE DOMAIN ads_logical AS smallint; END IF;
-IF to_regtype('ads_date') IS NULL THEN CREATE DOMAIN ads_date AS text; END IF;
-IF to_regtype('ads_memo') IS NULL THEN CREATE DOMAIN ads_memo AS bytea; END IF;
+IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'ads_nocase') THEN
+  CREATE COLLATION ads_layer.ads_nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+END IF;
+IF to_regtype('ads_logical') IS NULL THEN CREATE DOMAIN ads_layer.ads_logical AS smallint; END IF;
+IF to_regtype('ads_date') IS NULL THEN CREATE DOMAIN ads_layer.ads_date AS text; END IF;
+IF to_regtype('ads_memo') IS NULL THEN CREATE DOMAIN ads_layer.ads_memo AS bytea; END IF;
 IF to_regprocedure('ads_layer_version()') IS NULL THEN
-  CREATE OR REPLACE FUNCTION padr(v text, w integer, f text DEFAULT ' ') RETURNS text
+  CREATE OR REPLACE FUNCTION ads_layer.padr(v text, w integer, f text DEFAULT ' ') RETURNS text
     LANGUAGE sql IMMUTABLE AS $f$
     SELECT CASE WHEN coalesce(f, ' ') IN (' ', '') THEN rtrim(left(v, greatest(w, 0)), ' ')
                 ELSE rpad(left(v, greatest(w, 0)), greatest(w, 0), left(f, 1)) END $f$;
-  CREATE OR REPLACE FUNCTION str(v double precision, w integer DEFAULT 10, d integer DEFAULT 0) RETURNS text
+  CREATE OR REPLACE FUNCTION ads_layer.str(v double precision, w integer DEFAULT 10, d integer DEFAULT 0) RETURNS text
     LANGUAGE sql IMMUTABLE AS $f$
     SELECT CASE WHEN v IS NULL THEN NULL
                 WHEN length(t) > ww THEN repeat('*', ww) ELSE lpad(t, ww) END
     FROM (SELECT round(v::numeric, greatest(coalesce(d, 0), 0))::text AS t,
                  CASE WHEN coalesce(w, 0) <= 0 THEN 10 ELSE w END AS ww) s $f$;
-  CREATE OR REPLACE FUNCTION dtos(v text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  CREATE OR REPLACE FUNCTION ads_layer.dtos(v text) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
     SELECT CASE WHEN v IS NULL OR length(v) < 10 THEN '        '
                 ELSE substr(v, 1, 4) || substr(v, 6, 2) || substr(v, 9, 2) END $f$;
-  CREATE OR REPLACE FUNCTION printf(f text, v text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+  CREATE OR REPLACE FUNCTION ads_layer.printf(f text, v text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
     DECLARE m text[] := regexp_match(f, '^%(-?)([0-9]*)(?:\.([0-9]+))?s$'); t text := v; w integer;
     BEGIN
       IF m IS NULL OR v IS NULL THEN RETURN v; END IF;
@@ -118,20 +148,20 @@ IF to_regprocedure('ads_layer_version()') IS NULL THEN
       IF length(t) >= w THEN RETURN t; END IF;
       RETURN CASE WHEN m[1] = '-' THEN rpad(t, w) ELSE lpad(t, w) END;
     END $f$;
-  CREATE OR REPLACE FUNCTION printf(f text, v numeric) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
+  CREATE OR REPLACE FUNCTION ads_layer.printf(f text, v numeric) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $f$
     DECLARE m text[] := regexp_match(f, '^%\.([0-9]+)f$');
     BEGIN
       IF m IS NULL OR v IS NULL THEN RETURN v::text; END IF;
       RETURN round(v, m[1]::integer)::text;
     END $f$;
-  CREATE OR REPLACE FUNCTION ads_layer_version() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1';
+  CREATE OR REPLACE FUNCTION ads_layer.ads_layer_version() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1';
 END IF;
 IF to_regprocedure('number_of(text)') IS NULL THEN
-  CREATE OR REPLACE FUNCTION memo_text(v bytea) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
+  CREATE OR REPLACE FUNCTION ads_layer.memo_text(v bytea) RETURNS text LANGUAGE sql IMMUTABLE AS $f$
     SELECT convert_from(v, 'UTF8') $f$;
-  CREATE OR REPLACE FUNCTION text_memo(v text) RETURNS bytea LANGUAGE sql IMMUTABLE AS $f$
+  CREATE OR REPLACE FUNCTION ads_layer.text_memo(v text) RETURNS bytea LANGUAGE sql IMMUTABLE AS $f$
     SELECT convert_to(v, 'UTF8') $f$;
-  CREATE OR REPLACE FUNCTION number_of(v text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
+  CREATE OR REPLACE FUNCTION ads_layer.number_of(v text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $f$
     SELECT coalesce(CAST(substring(v COLLATE "C" from '^\s*[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?') AS double precision), 0) $f$;
 END IF;
 IF to_regclass('__ads_layout') IS NULL THEN
@@ -660,7 +690,14 @@ PgBackend::PgBackend(const QString& connectionString)
     }
     try {
         Exec("SET client_min_messages = warning; SET client_encoding = 'UTF8'");
-        Exec(QString("BEGIN; %1; %2 COMMIT").arg(kSchemaLock, QString::fromUtf8(kDatabaseObjects)));
+        Exec(QString("BEGIN; %1; %2").arg(kSchemaLock, kLayerSearchPath));
+        if (QueryText(kWhoseDatabase, {}) == "foreign") {
+            Exec("ROLLBACK");
+            throw EAdsDatabaseError(AdsErrorKind::ForeignDatabase,
+                QString("The database %1 holds another program's objects; it is left as it is")
+                    .arg(QString::fromUtf8(PQdb(conn_))));
+        }
+        Exec(QString("%1 COMMIT").arg(QString::fromUtf8(kDatabaseObjects)));
         PGresult* check = PQprepare(conn_, kLayoutCheckName, kLayoutCheck, 0, nullptr);
         const bool prepared = PQresultStatus(check) == PGRES_COMMAND_OK;
         const QString message = prepared ? QString() : ResultMessage(check, conn_);

@@ -63,6 +63,44 @@ bool TableLocks::HoldsExclusive(const QString& sqlTable) const
     return it != holds_.constEnd() && it->exclusive > 0;
 }
 
+namespace {
+
+    // Table names hold no "#", so a record's key never meets a table's.
+    QString RecordKey(const QString& sqlTable, qint64 recNo)
+    {
+        return sqlTable.toUpper() + '#' + QString::number(recNo);
+    }
+
+} // namespace
+
+void TableLocks::LockRecord(const QString& sqlTable, qint64 recNo)
+{
+    const QString key = RecordKey(sqlTable, recNo);
+    const auto held = holds_.find(key);
+    if (held != holds_.end()) {
+        ++held->exclusive;
+        return;
+    }
+    if (!backend_.ChangeLock(key, kLockNone, kLockExclusive))
+        throw EAdsDatabaseError(AdsErrorKind::RecordLocked,
+            QString("Record %1 of table %2 is locked by another user").arg(recNo).arg(sqlTable));
+    holds_[key].exclusive = 1;
+}
+
+void TableLocks::UnlockRecord(const QString& sqlTable, qint64 recNo) noexcept
+{
+    try {
+        const QString key = RecordKey(sqlTable, recNo);
+        const auto held = holds_.find(key);
+        if (held == holds_.end() || --held->exclusive > 0)
+            return;
+        holds_.erase(held);
+        backend_.ChangeLock(key, kLockExclusive, kLockNone);
+    } catch (...) {
+        // The session that held the lock is gone, and the lock with it.
+    }
+}
+
 TableLockGuard::TableLockGuard(TableLocks& locks, const QString& sqlTable, TAdsLockMode mode)
     : locks_(locks)
     , table_(sqlTable)

@@ -6,6 +6,10 @@
 // locks on the folder's lock file for a Local database, session locks of the server for a Remote
 // one), and they end with the connection or the process. Within one connection, opens are counted
 // and never conflict with each other.
+//
+// Record locks work the same way: a cursor holds its record's lock from Edit to Post or Cancel, so
+// that a second connection's Edit of the record is refused instead of overwriting the first one's
+// change. Within one connection, record locks are counted and never conflict.
 #include <QHash>
 #include <QString>
 
@@ -27,6 +31,12 @@ public:
     void Release(const QString& sqlTable, TAdsLockMode mode);
     // Whether this connection has the table open exclusive.
     bool HoldsExclusive(const QString& sqlTable) const;
+
+    // Takes one more lock of a record; raises EAdsDatabaseError (RecordLocked) when another
+    // connection or process holds it.
+    void LockRecord(const QString& sqlTable, qint64 recNo);
+    // Gives one back; never raises (a lock of a lost session is gone with it).
+    void UnlockRecord(const QString& sqlTable, qint64 recNo) noexcept;
 
 private:
     struct Holds {

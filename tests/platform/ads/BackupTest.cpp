@@ -63,3 +63,49 @@ TEST_P(BackupTest, AFailedRestoreLeavesTheDatabaseAsItWas)
     EXPECT_EQ(Walk(readers, "READER_ID").join(','), "Door");
     EXPECT_TRUE(TableExists(connection, "LATER.DBF"));
 }
+
+// A database made before the layer kept its types and functions in a schema of their own has them in
+// the database's schema, and so do its backups.
+TEST_P(BackupTest, BackupsMoveBetweenDatabasesThatKeepTheLayersObjectsInEitherSchema)
+{
+    if (!Remote())
+        GTEST_SKIP() << "the embedded engine keeps its functions in the program";
+    TAdsTable readers(connection, "READERS");
+    readers.SetIndexName("rdrtrndloc"); // a key of the layer's STR()
+    readers.Open();
+    AddReader(readers, 7, "Door", "Main");
+    readers.Close();
+    connection.Disconnect();
+    PgServer::Instance().Psql(serverDatabase, R"sql(
+        DO $$ DECLARE r record; BEGIN
+          FOR r IN SELECT oid::regprocedure AS f FROM pg_proc WHERE pronamespace = 'ads_layer'::regnamespace LOOP
+            EXECUTE 'ALTER FUNCTION ' || r.f || ' SET SCHEMA public';
+          END LOOP;
+          FOR r IN SELECT oid::regtype AS t FROM pg_type WHERE typnamespace = 'ads_layer'::regnamespace AND typtype = 'd' LOOP
+            EXECUTE 'ALTER DOMAIN ' || r.t || ' SET SCHEMA public';
+          END LOOP;
+          ALTER COLLATION ads_layer.ads_nocase SET SCHEMA public;
+          DROP SCHEMA ads_layer;
+        END $$)sql");
+    connection.Connect();
+    const QString older = folder.file("older.backup");
+    BackupDatabase(connection, older);
+
+    TAdsConnection newer;
+    newer.SetServerType(TAdsServerType::Remote);
+    newer.SetServerConnection(PgServer::Instance().NewDatabase());
+    newer.Connect();
+    const QString newerFile = folder.file("newer.backup");
+    CreateTable(newer, "GATES.DBF", "NAME,Char,10;ON,Logical");
+    BackupDatabase(newer, newerFile);
+
+    RestoreDatabase(newer, older);
+    TAdsTable restored(newer, "READERS");
+    restored.SetIndexName("rdrtrndloc");
+    restored.Open();
+    EXPECT_EQ(Walk(restored, "READER_ID").join(','), "Door");
+
+    RestoreDatabase(connection, newerFile);
+    EXPECT_TRUE(TableExists(connection, "GATES.DBF"));
+    EXPECT_FALSE(TableExists(connection, "READERS"));
+}

@@ -93,3 +93,78 @@ TEST(ServerConnectionTest, ASessionEndedByTheServerRaisesOnTheNextStatementAndIs
     EXPECT_NO_THROW(victim.Disconnect());
     EXPECT_FALSE(victim.IsConnected());
 }
+
+namespace {
+
+// Every object of the database's catalogue with the transaction that last wrote it: an object made,
+// dropped or replaced changes the listing.
+constexpr const char* kCatalogue
+    = "SELECT 'class', oid, xmin, relname FROM pg_class UNION ALL SELECT 'proc', oid, xmin, proname FROM pg_proc"
+      " UNION ALL SELECT 'type', oid, xmin, typname FROM pg_type"
+      " UNION ALL SELECT 'collation', oid, xmin, collname FROM pg_collation"
+      " UNION ALL SELECT 'namespace', oid, xmin, nspname FROM pg_namespace ORDER BY 1, 2";
+
+} // namespace
+
+TEST(ServerConnectionTest, AnotherProgramsDatabaseIsRefusedBeforeAnythingInItChanges)
+{
+    if (!PgServer::Instance().Available())
+        GTEST_SKIP() << "Remote backend skipped: " << PgServer::Instance().Reason().toStdString();
+    const struct {
+        const char* name;
+        const char* objects;
+    } programs[] = {
+        { "tables and a function of the layer's name",
+            "CREATE TABLE customers(id integer PRIMARY KEY, name text); INSERT INTO customers VALUES (1, 'Ann');"
+            "CREATE DOMAIN ads_memo AS text;"
+            "CREATE FUNCTION str(v double precision, w integer, d integer) RETURNS text LANGUAGE sql"
+            " AS $$SELECT 'theirs'$$" },
+        { "only a function", "CREATE FUNCTION padr(v text, w integer) RETURNS text LANGUAGE sql AS $$SELECT v$$" },
+        { "tables in a schema of its own", "CREATE SCHEMA shop; CREATE TABLE shop.orders(id integer)" },
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        const QString database = Server().NewDatabase();
+        Server().Psql(database, program.objects);
+        const QString before = Server().Psql(database, kCatalogue);
+        TAdsConnection connection;
+        connection.SetServerType(TAdsServerType::Remote);
+        connection.SetServerConnection(database);
+        try {
+            connection.Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const EAdsDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), AdsErrorKind::ForeignDatabase) << e.what();
+        }
+        EXPECT_FALSE(connection.IsConnected());
+        EXPECT_EQ(Server().Psql(database, kCatalogue), before);
+    }
+}
+
+TEST(ServerConnectionTest, TheLayersTypesAndFunctionsLiveInTheirOwnSchema)
+{
+    if (!PgServer::Instance().Available())
+        GTEST_SKIP() << "Remote backend skipped: " << PgServer::Instance().Reason().toStdString();
+    const QString database = Server().NewDatabase();
+    for (int start = 0; start < 2; ++start) { // made by the first, used as it is by the next
+        TAdsConnection connection;
+        connection.SetServerType(TAdsServerType::Remote);
+        connection.SetServerConnection(database);
+        connection.Connect();
+        Statement str(connection, "SELECT STR(7, 3, 0), PADR('ab', 4, '.')");
+        ASSERT_TRUE(str.Step());
+        EXPECT_EQ(str.Value(0).toString(), "  7");
+        EXPECT_EQ(str.Value(1).toString(), "ab..");
+    }
+    // The database's own schema holds the layer's tables and nothing else of it.
+    EXPECT_EQ(Server().Psql(database,
+                  "SELECT (SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace)"
+                  " + (SELECT count(*) FROM pg_type WHERE typnamespace = 'public'::regnamespace AND typtype <> 'c'"
+                  "    AND typcategory <> 'A')"
+                  " + (SELECT count(*) FROM pg_collation WHERE collnamespace = 'public'::regnamespace)")
+                  .trimmed(),
+        "0");
+    EXPECT_EQ(Server().Psql(database, "SELECT count(*) FROM pg_proc WHERE pronamespace = 'ads_layer'::regnamespace")
+                  .trimmed(),
+        "9");
+}

@@ -9,7 +9,9 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 
 using namespace ads;
@@ -120,3 +122,113 @@ TEST_P(TableLocksProcessTest, OpensWithinOneHolderAreCountedAndOthersConflict)
 }
 
 ADS_ON_BOTH_BACKENDS(TableLocksProcessTest);
+
+// Two workstations on one record: each has its own connection to the database.
+class RecordLockTest : public AdsFixture {
+protected:
+    void SetUp() override
+    {
+        AdsFixture::SetUp();
+        if (IsSkipped())
+            return;
+        TAdsTable table(connection, "READERS");
+        table.Open();
+        AddReader(table, 1, "FRONT", "NORTH");
+        AddReader(table, 2, "BACK", "NORTH");
+        Attach(second);
+        second.Connect();
+    }
+
+    // A cursor of connection on the reader of node.
+    static std::unique_ptr<TAdsTable> OnReader(TAdsConnection& on, int node)
+    {
+        auto table = std::make_unique<TAdsTable>(on, "READERS");
+        table->Open();
+        EXPECT_TRUE(table->Locate("NODE_ID", { node }));
+        return table;
+    }
+
+    static void ExpectRecordLocked(const std::function<void()>& operation)
+    {
+        try {
+            operation();
+            ADD_FAILURE() << "the record was not locked";
+        } catch (const EAdsDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), AdsErrorKind::RecordLocked) << e.Message().toStdString();
+        }
+    }
+
+    TAdsConnection second;
+};
+
+TEST_P(RecordLockTest, ASecondEditWaitsForTheFirstAndSeesItsChange)
+{
+    auto mine = OnReader(connection, 1);
+    auto theirs = OnReader(second, 1);
+    mine->Edit();
+    mine->FieldByName("READER_ID").SetString("MINE");
+
+    ExpectRecordLocked([&] { theirs->Edit(); });
+    EXPECT_EQ(theirs->State(), TAdsDataSetState::Browse);
+    ExpectRecordLocked([&] { theirs->Delete(); });
+    // Another record of the table stays free.
+    auto back = OnReader(second, 2);
+    back->Edit();
+    back->Cancel();
+
+    mine->Post();
+    theirs->Edit(); // free now, and read afresh: nothing of the first change is lost
+    EXPECT_EQ(theirs->FieldByName("READER_ID").AsString(), "MINE");
+    theirs->FieldByName("LOCATION").SetString("SOUTH");
+    ExpectRecordLocked([&] { mine->Edit(); });
+    theirs->Post();
+
+    auto check = OnReader(connection, 1);
+    EXPECT_EQ(check->FieldByName("READER_ID").AsString(), "MINE");
+    EXPECT_EQ(check->FieldByName("LOCATION").AsString(), "SOUTH");
+}
+
+TEST_P(RecordLockTest, CursorsOfOneConnectionShareTheLock)
+{
+    auto one = OnReader(connection, 1);
+    auto two = OnReader(connection, 1);
+    one->Edit();
+    two->Edit();
+    two->FieldByName("RDR_TYPE").SetInteger(5);
+    two->Post();
+    one->Cancel();
+    // Both gave theirs back.
+    auto theirs = OnReader(second, 1);
+    theirs->Edit();
+    theirs->Post();
+}
+
+TEST_P(RecordLockTest, TheLockGoesWithTheEdit)
+{
+    struct Ending {
+        const char* name;
+        std::function<void(std::unique_ptr<TAdsTable>&, TAdsConnection&)> end;
+    };
+    const Ending endings[] = {
+        { "Post", [](auto& table, auto&) { table->Post(); } },
+        { "Cancel", [](auto& table, auto&) { table->Cancel(); } },
+        { "Close", [](auto& table, auto&) { table->Close(); } },
+        { "destroyed cursor", [](auto& table, auto&) { table.reset(); } },
+        { "disconnect", [](auto&, auto& on) { on.Disconnect(); } },
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        TAdsConnection holder;
+        Attach(holder);
+        holder.Connect();
+        auto held = OnReader(holder, 2);
+        held->Edit();
+        auto theirs = OnReader(second, 2);
+        ExpectRecordLocked([&] { theirs->Edit(); });
+        ending.end(held, holder);
+        theirs->Edit();
+        theirs->Cancel();
+    }
+}
+
+ADS_ON_BOTH_BACKENDS(RecordLockTest);
