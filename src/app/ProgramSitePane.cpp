@@ -1,11 +1,50 @@
 #include "app/ProgramSitePane.h"
 
+#include "cards/TimeZoneForm.h"
 #include "mainwin/MainForm.h"
 #include "services/CardHolderServices.h"
 #include "services/ConfigServices.h"
 #include "services/HolidayServices.h"
 #include "services/NeighbourServices.h"
+#include "services/ExplorerServices.h"
 #include "services/TransactionServices.h"
+#include "texts/LangStrings.h"
+
+#include "platform/vcl/MessageBoxes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+constexpr int DoorScheduleText = 4118;
+constexpr int ManyReadersText = 4105;
+
+// The explorer's jobs a time-zone editor offers at the end of its sends: the scan for new readers when
+// none of the location answered (the many-readers question picks the search or the find) and the
+// backup of all readers.
+void OfferExplorerJobs(TTimeZoneForm& editor)
+{
+    QWidget* parent = &editor;
+    editor.ScanNewReaders = [parent] {
+        ExplorerServices* explorer = Neighbours.Explorer;
+        if (!explorer)
+            return;
+        if (vcl::MessageDlg(LoadLangString(ManyReadersText), vcl::MsgKind::Confirmation, vcl::mbYesNo, parent)
+            == vcl::mrYes)
+            explorer->StartReaderSearch(true);
+        else
+            explorer->StartFindNewReaders(true);
+    };
+    editor.BackupAllReaders = [] {
+        if (ExplorerServices* explorer = Neighbours.Explorer)
+            if (QAction* backup = explorer->ExplorerAction("actBackupAll"))
+                backup->trigger();
+    };
+}
+} // namespace
 
 ProgramSitePane::ProgramSitePane(TQVMainForm& form)
     : form_(form)
@@ -46,4 +85,33 @@ void ProgramSitePane::UpdateTransactionCaption()
 {
     if (Neighbours.Transactions)
         Neighbours.Transactions->UpdateTransactionCaption();
+}
+
+void ProgramSitePane::OpenTimeZoneEditor(const TimeZoneEditorRequest& request)
+{
+    if (TimeZoneForm) {
+        // The explorer's send left its editor open: that one is the location's editor.
+        TimeZoneForm->raise();
+        TimeZoneForm->activateWindow();
+        return;
+    }
+    TTimeZoneForm editor(&form_, form_.ProtocolEngine, &form_);
+    TimeZoneForm = &editor;
+    editor.setWindowTitle(request.Caption);
+    editor.DatabaseMode = true;
+    editor.Location = request.Location;
+    editor.DoorScheduleMode = request.DoorSchedule;
+    editor.btnSave->setEnabled(true);
+    if (request.DoorSchedule) {
+        editor.lblTimeZone->setText(LoadLangString(DoorScheduleText));
+        editor.bxZoneNumber->hide();
+        editor.btnSendAll->hide();
+    } else {
+        editor.lblZoneName->show();
+        editor.edtZoneName->show();
+        editor.PreselectZone = request.SingleZone;
+        editor.PreselectIndex = request.ZoneNumber;
+    }
+    OfferExplorerJobs(editor);
+    editor.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the site tree and the contents list open in the program's other parts, handed to them as
-// Neighbours.SitePane: the Holidays page of the main window and the holidays form's table.
+// Neighbours.SitePane: the Holidays page of the main window, the holidays form's table and the
+// database-mode time-zone editor.
 #include "services/SitePaneTargets.h"
 
 class TQVMainForm;
@@ -16,7 +17,10 @@ public:
     void SetTransactionViewScope(const QString& location, const QString& accessGroup, const QString& reader,
         int userNumber, int showReaderColumn) override;
     void UpdateTransactionCaption() override;
+    // The one time-zone editor of the location, modal, freed when it closes.
+    void OpenTimeZoneEditor(const TimeZoneEditorRequest& request) override;
 
 private:
     TQVMainForm& form_;
 };
+

@@ -200,10 +200,12 @@ public:
     bool SendRunning() const;
     void AbortSend() { TzSendAborted = true; }
 
-    // Set by the explorer once it offers them: its scan for new readers (asked for when a location has
-    // no connected reader) and its Backup All Readers job (offered when a send job ends).
+    // Set by the opener: the explorer's scan for new readers (asked for when a location has no connected
+    // reader, started when the send job has ended) and its Backup All Readers job (offered when a send
+    // job ends). Without them neither question is asked.
     std::function<void()> ScanNewReaders;
     std::function<void()> BackupAllReaders;
+    bool ScanNewReadersWanted = false;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -111,6 +111,7 @@ void TTimeZoneForm::StartJob(int firstZone, bool singleZone, bool singleReader)
     tmrGeneral->SetEnabled(false);
     tmrGeneral->SetInterval(kReplyTimeout);
     RetryCount = ErrorCount = 0;
+    ScanNewReadersWanted = false;
     SingleZoneSend = singleZone;
     SingleReaderSend = singleReader;
     tmrTzoneSend->SetEnabled(true);
@@ -276,6 +277,11 @@ void TTimeZoneForm::StopJob()
         frmTagUpdateWait->close();
     if (host_)
         host_->HideJobProgress();
+    // A job that found no reader to send to scans for readers now that its job dialog is closed.
+    if (ScanNewReadersWanted && ScanNewReaders) {
+        ScanNewReadersWanted = false;
+        ScanNewReaders();
+    }
 }
 
 void TTimeZoneForm::TzStepInit()
@@ -385,8 +391,9 @@ void TTimeZoneForm::WalkZoneReaders()
     const QString location = ConnectedLocationNode ? ConnectedLocationNode->text(0).trimmed() : QString();
     if (ScanNewReaders) {
         tmrTzoneSend->SetEnabled(false);
-        if (vcl::AskYesNo(LoadLangString(kNoReaders) + location + LoadLangString(kScanQuestion), this))
-            ScanNewReaders();
+        // The scan starts once this job has ended and closed its job dialog.
+        ScanNewReadersWanted
+            = vcl::AskYesNo(LoadLangString(kNoReaders) + location + LoadLangString(kScanQuestion), this);
         tmrTzoneSend->SetEnabled(true);
     } else {
         Status(LoadLangString(kNoReaders) + location);
@@ -491,7 +498,7 @@ void TTimeZoneForm::EndJob()
         vcl::MessageDlg("One or more readers don't support the Start/End Delay feature.\n\rReader firmware version "
                         "2.20 or higher is required.",
             vcl::MsgKind::Warning, vcl::mbOK, this, LoadLangString(kDelayWarningCaption));
-    // The backup question follows once the explorer offers its Backup All job to this form.
+    // The backup question, once the opener offers the explorer's Backup All job to this form.
     if (BackupAllReaders && vcl::AskYesNo(LoadLangString(kBackupQuestion), this))
         BackupAllReaders();
 }

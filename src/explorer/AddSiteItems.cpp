@@ -231,6 +231,10 @@ void TQVExplForm::UserGroup1Click()
         ReportFailedAdd(LoadLangString(4155) + name + LoadLangString(4153) + location, error);
         return;
     }
+    // The list was filled before the row existed: again, with the group's zone.
+    if (DM->apllUsrGroups.Active())
+        DM->apllUsrGroups.Refresh();
+    FillListView(SelectedTreeNode);
     shell_.AddWarning(LoadLangString(4055), true);
     DM->LogActivity(LoadLangString(4155) + name + LoadLangString(4153) + location);
 }

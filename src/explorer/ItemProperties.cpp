@@ -235,7 +235,7 @@ void TQVExplForm::ReaderProperties(QTreeWidgetItem* context, const QString& name
     SettingsSentToAll = SettingsSentToAll || outcome.SentToAll;
 
     if (lpx && outcome.FirmwareSentToPanel) {
-        if (vcl::MessageDlg(LoadLangString(4703), vcl::MsgKind::Information, vcl::mbYesNo, parent) == vcl::mrYes) {
+        if (vcl::MessageDlg(LoadLangString(4703), vcl::MsgKind::Information, vcl::mbYesCancel, parent) == vcl::mrYes) {
             if (engine_)
                 engine_->TxResetPanel(static_cast<comm::PortHandle>(port), static_cast<std::uint8_t>(PropertiesNode));
             vcl::ShowMessage(LoadLangString(4704) + "\n" + LoadLangString(4705) + request.Location + LoadLangString(4706)

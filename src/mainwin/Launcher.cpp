@@ -1,11 +1,18 @@
 #include "mainwin/Launcher.h"
 
+#include "texts/LangStrings.h"
+
 #include "platform/vcl/MessageBoxes.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+namespace {
+constexpr int FileNotFoundText = 4967;
+constexpr int FileNotOpenedText = 4968;
+} // namespace
 
 TLauncher::TLauncher(const QString& name, QObject* parent)
     : QObject(parent)
@@ -27,9 +34,9 @@ void TLauncher::Launch()
         return;
     }
     if (!QFileInfo::exists(path)) {
-        vcl::MessageDlg("The file \"" + path + "\" was not found.", vcl::MsgKind::Error);
+        vcl::MessageDlg(LoadLangString(FileNotFoundText) + path, vcl::MsgKind::Error);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        vcl::MessageDlg("The file \"" + path + "\" could not be opened.", vcl::MsgKind::Error);
+        vcl::MessageDlg(LoadLangString(FileNotOpenedText) + path, vcl::MsgKind::Error);
 }

@@ -10,6 +10,7 @@
 #include "services/SiteTreeNodes.h"
 #include "services/SplashServices.h"
 #include "texts/LangStrings.h"
+#include "texts/LanguageLocale.h"
 #include "widgets/TopLines.h"
 #include "mainwin/Launcher.h"
 #include "platform/ads/AdsError.h"
@@ -79,7 +80,10 @@ TQVMainForm::TQVMainForm(QWidget* owner)
     BindTransactionsPage();
     BuildSitePane();
 
-    LanguageOffset = LanguageBlockSize * ReadLanguageNumber();
+    const int language = ReadLanguageNumber();
+    LanguageOffset = LanguageBlockSize * language;
+    // Dates and month names in the operator's language.
+    QLocale::setDefault(LanguageLocale(language));
 
     ProgramFolder = vcl::ProgramFolder() + '/';
     LayoutFolder = ProgramFolder;
@@ -372,12 +376,34 @@ void TQVMainForm::ReadRegistryPreferences()
     Item("menuAspect43")->setChecked(MenuAspect43);
     Item("menuAspect169")->setChecked(MenuAspect169);
     Item("ShowUserPicture1")->setChecked(ViewPictureOn);
-    MainSplitter->setSizes({ SplitHotSpotClosed ? 0 : SavedSplitterPos, qMax(1, width() - SavedSplitterPos) });
-    BottomSplitter->setSizes({ qMax(1, height() - DebugHeight), DebugHotSpotClosed ? 0 : DebugHeight });
+    if (!WindowGeometry.isEmpty())
+        restoreGeometry(QByteArray::fromBase64(WindowGeometry.toLatin1()));
+    RestoreSplitters();
     RzPageControl2->setCurrentWidget(LastMessagePane == 0 ? TSTrans : TSDebug);
     ListViewStyle = ExplorerListView == 3 ? 3 : ExplorerListView == 0 ? 0 : 1;
     if (Neighbours.CardHolders)
         Neighbours.CardHolders->SetUserListView(UserListView);
+}
+
+namespace {
+
+// Gives the splitter's pane its size and the other pane the rest of the splitter, so that nothing is
+// scaled; a closed pane gets 0.
+void PlaceSplitter(QSplitter& splitter, int fixedPane, int size, bool closed)
+{
+    const int extent = (splitter.orientation() == Qt::Horizontal ? splitter.width() : splitter.height())
+        - splitter.handleWidth();
+    const int fixed = closed ? 0 : size;
+    const int rest = qMax(1, extent - fixed);
+    splitter.setSizes(fixedPane == 0 ? QList<int> { fixed, rest } : QList<int> { rest, fixed });
+}
+
+} // namespace
+
+void TQVMainForm::RestoreSplitters()
+{
+    PlaceSplitter(*MainSplitter, 0, SavedSplitterPos, SplitHotSpotClosed);
+    PlaceSplitter(*BottomSplitter, 1, DebugHeight, DebugHotSpotClosed);
 }
 
 bool TQVMainForm::WriteRegistryPreferences()
@@ -403,6 +429,8 @@ bool TQVMainForm::WriteRegistryPreferences()
     LastMessagePane = RzPageControl2->currentWidget() == TSTrans ? 0 : 1;
     ExplorerListView = ListViewStyle;
     LastListView = SelectedLocation;
+    if (isVisible())
+        WindowGeometry = QString::fromLatin1(saveGeometry().toBase64());
     if (Neighbours.CardHolders)
         UserListView = Neighbours.CardHolders->UserListView();
     return WritePreferences(*this);

@@ -644,6 +644,8 @@ private:
     void RunFirstShowSteps();
     void SelectLastLocation();
     void ShowBottomPane();
+    // The tree's width and the bottom pane's height (or their closed hot spots) from the preferences.
+    void RestoreSplitters();
     void ShowVideoControls();
     void ReadAutomationFile();
     bool firstShowDone_ = false;

@@ -114,6 +114,9 @@ void TQVMainForm::BuildPanes()
     RzPageControl1->tabBar()->hide();
     contentsColumn->addWidget(RzPageControl1);
     MainSplitter->setSizes({ SavedSplitterPos, 700 });
+    // The tree keeps its width when the window grows or shrinks; the contents take the difference.
+    MainSplitter->setStretchFactor(0, 0);
+    MainSplitter->setStretchFactor(1, 1);
 
     QWidget* listPage = NewPage(RzPageControl1, "TabSheetListView", "List View");
     QVListView = new QTreeWidget(listPage);
@@ -241,6 +244,8 @@ void TQVMainForm::BuildPanes()
     lightColumn->addStretch();
     debugRow->addWidget(lights);
     BottomSplitter->setSizes({ 500, DebugHeight });
+    BottomSplitter->setStretchFactor(0, 1);
+    BottomSplitter->setStretchFactor(1, 0);
 
     RzLauncher1 = new TLauncher("RzLauncher1", this);
 }

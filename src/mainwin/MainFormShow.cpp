@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -113,6 +114,11 @@ void TQVMainForm::RunFirstShowSteps()
     TransactionServices* store = Neighbours.Transactions;
     PreferencesDialogServices* preferencesDialog = Neighbours.PreferencesDialog;
 
+    // The activity log is opened for the first steps and closed again once the automation file is read.
+    step("activity log", [&] {
+        if (DM)
+            DM->adsTblActivity.Open();
+    });
     SelectedLocation = "Transactions";
     ProgramFolder = vcl::ProgramFolder() + '/';
     LayoutFolder = ProgramFolder;
@@ -132,6 +138,8 @@ void TQVMainForm::RunFirstShowSteps()
         Menu("Transactions1")->menuAction()->setVisible(TransPriv <= PrivViewOnly);
     });
     step("autoCmds.ini", [&] { ReadAutomationFile(); });
+    if (DM)
+        DM->adsTblActivity.Close();
 
     BackupDone = false;
     Unattended = false;
@@ -256,6 +264,11 @@ void TQVMainForm::RunFirstShowSteps()
             ReportFailure(LoadLangString(LayoutUnreadableText) + error, false);
     }
     step("bottom pane", [&] { ShowBottomPane(); });
+    // The transactions tool bar in the button-face colour.
+    TransToolBar->setAutoFillBackground(true);
+    QPalette toolBarColours = TransToolBar->palette();
+    toolBarColours.setColor(TransToolBar->backgroundRole(), toolBarColours.color(QPalette::Button));
+    TransToolBar->setPalette(toolBarColours);
     step("live view photo", [&] {
         if (store)
             store->ShowLiveViewUserPhoto();
@@ -299,6 +312,8 @@ void TQVMainForm::SelectLastLocation()
         }
     }
     if (SelectedLocationNode) {
+        // The explorer follows the tree's selection while the tree has the focus.
+        QVTreeView->setFocus();
         QVTreeView->setCurrentItem(SelectedLocationNode);
         if (explorer)
             explorer->UpdateExplorerSelection();
@@ -326,6 +341,5 @@ void TQVMainForm::ShowBottomPane()
         RzPageControl2->setCurrentWidget(TSTrans);
     }
     // The splitters as the last run left them, now that the window has its size.
-    MainSplitter->setSizes({ SplitHotSpotClosed ? 0 : SavedSplitterPos, qMax(1, width() - SavedSplitterPos) });
-    BottomSplitter->setSizes({ qMax(1, height() - DebugHeight), DebugHotSpotClosed ? 0 : DebugHeight });
+    RestoreSplitters();
 }

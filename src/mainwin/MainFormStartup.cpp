@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr int LoginRefusedText = 4966;
+
 // Runs the start batch named in "startADS.ini" as a program (no shell), without waiting for it.
 // Returns the line for the activity log (empty when no batch is named).
 QString RunStartBatch(TQVMainForm& form)
@@ -122,6 +124,11 @@ void TQVMainForm::FormCreate()
         connection.SetPassword(password);
         if (!CheckDatabaseVersion())
             return Fail(this, {});
+    } catch (const ads::EAdsDatabaseError& error) {
+        // A refused login says so in the operator's language, whichever way the password came.
+        const bool refused = error.Kind() == ads::AdsErrorKind::LoginRefused;
+        return Fail(this, refused ? LoadLangString(LoginRefusedText) + "\n" + LoadLangString(4475)
+                                  : ConnectionFailureText(error));
     } catch (const std::exception& error) {
         return Fail(this, ConnectionFailureText(error));
     }

@@ -3,6 +3,7 @@
 #include "mainwin/MainForm.h"
 #include "mainwin/MainMenus.h"
 #include "texts/LangStrings.h"
+#include "widgets/DataSetGridModel.h"
 #include "widgets/Navigator.h"
 
 #include <QApplication>
@@ -104,4 +105,14 @@ void TQVMainForm::ApplyLanguageTexts()
     fieldLabels_["AplCrdUsr.MI"] = T(2702);
     fieldLabels_["AplCrdUsr.USRGRP_ID"] = T(390);
     fieldLabels_["AplCrdUsr.USER_6"] = T(2570);
+    fieldLabels_["AplCrdUsr.LAST_IO"] = T(2570) + " " + T(1752);
+    // The grids title their columns with the labels.
+    const std::pair<TDataSetGridModel*, const char*> transactionGrids[] = { { transModel_, "ApllTrans" },
+        { arcModel_, "AdsTblTransArc" }, { liveModel_, "AdsTransView" } };
+    for (const auto& [model, table] : transactionGrids)
+        for (int c = 0; model && c < model->Columns().size(); ++c)
+            model->SetCaption(c, FieldDisplayLabel(table, model->Columns()[c].FieldName));
+    if (UsersGridModel)
+        for (const char* field : { "USERNUM", "LASTNAME", "FIRSTNAME", "MI", "USRGRP_ID", "USER_6", "LAST_IO" })
+            UsersGridModel->SetCaption(UsersGridModel->ColumnOf(field), fieldLabels_.value(QString("AplCrdUsr.") + field));
 }

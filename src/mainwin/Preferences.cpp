@@ -123,6 +123,7 @@ void VisitValues(TPreferences& p, const ValueVisitor& v)
     v.integer(Visibility, "debugHeight", p.DebugHeight);
     v.boolean(Visibility, "debugHotSpotClosed", p.DebugHotSpotClosed);
     v.text(Visibility, "lastListView", p.LastListView);
+    v.text(Visibility, "windowGeometry", p.WindowGeometry);
     v.text(Visibility, "lastUserViewLocation", p.UserListView.Location);
     v.text(Visibility, "lastUserViewFilter", p.UserListView.Filter);
     v.text(Visibility, "lastUserViewFilterString", p.UserListView.FilterString);

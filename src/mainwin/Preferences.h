@@ -104,6 +104,7 @@ struct TPreferences {
     int DebugHeight = 197;
     bool DebugHotSpotClosed = false;
     QString LastListView = "List View";
+    QString WindowGeometry; // the main window's size, position and state, encoded; empty for the designed size
     UserListViewState UserListView;
     std::array<bool, UserViewColumnCount> ViewColumns = DefaultViewColumns();
     bool MenuAspect43 = true;

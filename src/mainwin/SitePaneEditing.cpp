@@ -174,7 +174,7 @@ void TQVMainForm::QVTreeViewDragDrop(QTreeWidgetItem* target)
             if (targetKind != LocationNodeKind || target == dragged)
                 return refuse(IllegalActionText);
             if (vcl::MessageDlg(QString(MergeQuestion).arg(TextOf(dragged), targetName), vcl::MsgKind::Warning,
-                    vcl::mbYesNo, this)
+                    vcl::mbYesCancel, this)
                 != vcl::mrYes)
                 return;
             explorer->MergeLocations(targetName, TextOf(dragged));

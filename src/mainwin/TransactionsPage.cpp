@@ -12,6 +12,7 @@
 #include "mainwin/Preferences.h"
 #include "services/NeighbourServices.h"
 #include "services/TransactionServices.h"
+#include "texts/EventTexts.h"
 #include "texts/LangStrings.h"
 #include "widgets/Navigator.h"
 
@@ -446,6 +447,17 @@ TransactionRowValues RowValues(const TDataSetGridModel::Row& row)
 const QStringList TextFields { "HOUR", "MINUTE", "TRANS_TYPE", "LASTNAME", "FIRSTNAME", "USRGRP_ID", "READER_ID",
     "LOCATION" };
 
+// The stored event text in the operator's language.
+TDataSetGridModel::Column EventTextColumn(const QString& caption)
+{
+    TDataSetGridModel::Column column { "STR_TRANS", caption, 200 };
+    column.Compute = [](const TDataSetGridModel::Row& row) {
+        return ShownEventText(row.Value("TRANS_TYPE").toInt(), row.Text("STR_TRANS"));
+    };
+    column.Reads = QStringList { "TRANS_TYPE", "STR_TRANS" };
+    return column;
+}
+
 QList<TDataSetGridModel::Column> TransactionColumns(const TQVMainForm& form, const QString& table, bool liveView)
 {
     using Column = TDataSetGridModel::Column;
@@ -464,7 +476,7 @@ QList<TDataSetGridModel::Column> TransactionColumns(const TQVMainForm& form, con
     if (!liveView)
         columns << computed("USR_AGRP", [](const TransactionRowTexts& t) { return t.UserAndGroup; });
     columns << computed("USERNAME", [](const TransactionRowTexts& t) { return t.UserName; })
-            << Column { "STR_TRANS", label("STR_TRANS"), 200 }
+            << EventTextColumn(label("STR_TRANS"))
             << computed("RDR_LOC_STR", [](const TransactionRowTexts& t) { return t.ReaderAndLocation; });
     if (!liveView)
         columns << Column { "READER_ID", label("READER_ID") };
@@ -587,7 +599,10 @@ void TQVMainForm::ShowTransactionDetail()
             continue;
         }
         const ads::TAdsField& value = table.FieldByName(field);
-        edit->setText(TDBGrid::DisplayText(value));
+        if (QString(field) == "STR_TRANS")
+            edit->setText(ShownEventText(table.FieldByName("TRANS_TYPE").AsInteger(), value.AsString()));
+        else
+            edit->setText(TDBGrid::DisplayText(value));
     }
 }
 

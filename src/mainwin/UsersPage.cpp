@@ -159,7 +159,7 @@ void TQVMainForm::BindUsersPage()
         const auto run = [this, handler] { vcl::Application::Run(this, [this, handler] { (this->*handler)(); }); };
         if (QAction* item = Item(name))
             connect(item, &QAction::triggered, this, run);
-        else if (auto* button = UsersToolBar->findChild<QToolButton*>(name))
+        else if (auto* button = findChild<QToolButton*>(name))
             connect(button, &QToolButton::clicked, this, run);
     };
     const std::pair<const char*, void (TQVMainForm::*)()> commands[] = {
@@ -201,6 +201,8 @@ void TQVMainForm::BindUsersPage()
         { "PackUserDatabase1", &TQVMainForm::PackUserDatabaseClick },
         { "SendUsersFull1", &TQVMainForm::SendUsersFull1Click },
         { "SendUsersChanges1", &TQVMainForm::SendUsersChanges1Click },
+        { "btnSendFull", &TQVMainForm::SendUsersFull1Click },
+        { "btnSendChanges", &TQVMainForm::SendUsersChanges1Click },
         { "ViewColShowAll", &TQVMainForm::ViewColShowAll1Click },
         { "ViewColShowAll1", &TQVMainForm::ViewColShowAll1Click },
     };

@@ -1,4 +1,5 @@
 #include "texts/LangStrings.h"
+#include "texts/LanguageLocale.h"
 
 #include "texts/StringTable.h"
 
@@ -70,5 +71,25 @@ std::string LoadLangStringC(int id)
         return TrimTrailingControls(LoadText(static_cast<long long>(id) + LanguageOffset)).toStdString();
     } catch (...) {
         return {};
+    }
+}
+
+QLocale LanguageLocale(int language)
+{
+    switch (language) {
+    case 1:
+        return QLocale(QLocale::Dutch, QLocale::Netherlands);
+    case 2:
+        return QLocale(QLocale::French, QLocale::France);
+    case 3:
+        return QLocale(QLocale::German, QLocale::Germany);
+    case 4:
+        return QLocale(QLocale::Italian, QLocale::Italy);
+    case 5:
+        return QLocale(QLocale::Portuguese, QLocale::Portugal);
+    case 6:
+        return QLocale(QLocale::Spanish, QLocale::Spain);
+    default:
+        return QLocale::system();
     }
 }

@@ -1,6 +1,7 @@
 // The program as a script starts it: a start that fails ends with a non-zero exit status and says why
 // on standard error.
 #include "support/TempFolder.h"
+#include "texts/LangStrings.h"
 
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
@@ -82,9 +83,9 @@ TEST(ExitStatusTest, AFailedStartEndsWithANonZeroStatusAndItsReasonOnStandardErr
             },
             { "ADMIN", "-" }, "secret\n", "read-only" },
         { "wrong password", [](const TempFolder& f) { CreateDatabase(f.path()); }, { "ADMIN", "-" }, "wrong\n",
-            "not valid for user \"ADMIN\"" },
+            LoadLangString(4966) },
         { "reserved name", [](const TempFolder& f) { CreateDatabase(f.path()); }, { "ADSSYS", "-" }, "wrong\n",
-            "not valid for user \"ADSSYS\"" },
+            LoadLangString(4966) },
         { "password in clear", [](const TempFolder& f) { CreateDatabase(f.path()); }, { "ADMIN", "secret" }, {},
             "standard input" },
     };

@@ -241,10 +241,11 @@ TEST_F(FirstShowTest, FirstShowFollowsTheRightsAndAFailingPartLeavesTheEngineRun
         QString page;
     };
     const Case cases[] = {
-        { "full rights", PrivFull, PrivFull, PrivFull, true, true, true, "Transactions" },
+        // The last (here the first) location is selected and its list shown.
+        { "full rights", PrivFull, PrivFull, PrivFull, true, true, true, "List View" },
         { "views only", PrivViewOnly, PrivViewOnly, PrivViewOnly, true, true, true, "Users" },
         { "card holders only", PrivNone, PrivFull, PrivNone, true, false, false, "Users" },
-        { "nothing", PrivNone, PrivNone, PrivNone, false, false, false, "Transactions" },
+        { "nothing", PrivNone, PrivNone, PrivNone, false, false, false, "List View" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

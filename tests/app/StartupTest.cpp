@@ -15,6 +15,7 @@
 #include "data/OldLayout.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
+#include "operators/OperatorLogin.h"
 #include "support/TempFolder.h"
 
 #include "platform/ads/Connection.h"
@@ -27,7 +28,11 @@
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -236,9 +241,9 @@ TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
         { "password in clear", { "ADMIN", "scripted" }, {}, LoadLangString(4987) },
         // A refused login names its reason first; text 4475 follows.
         { "wrong password", { "ADMIN", "-" }, "wrong\n",
-            "The user name or password is not valid for user \"ADMIN\"\n" + LoadLangString(4475) },
+            LoadLangString(4966) + "\n" + LoadLangString(4475) },
         { "unknown operator", { "NOBODY", "-" }, "scripted\n",
-            "The user name or password is not valid for user \"NOBODY\"\n" + LoadLangString(4475) },
+            LoadLangString(4966) + "\n" + LoadLangString(4475) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,15 +329,48 @@ TEST_F(StartupTest, EveryLoginNeedsAnOperatorAndItsPassword)
             EXPECT_FALSE(program.MainForm->isVisible());
             EXPECT_FALSE(program.JobDialog);
             ASSERT_EQ(boxes.Shown().size(), 1u);
-            EXPECT_TRUE(boxes.Texts()[0].startsWith("The user name or password is not valid"))
-                << boxes.Texts()[0].toStdString();
-            EXPECT_TRUE(boxes.Texts()[0].endsWith('\n' + LoadLangString(4475))) << boxes.Texts()[0].toStdString();
+            // The reason comes first, in the operator's language, then the connection text.
+            EXPECT_EQ(boxes.Texts()[0], LoadLangString(4966) + "
+" + LoadLangString(4475));
             continue;
         }
         ASSERT_EQ(result, TStartResult::Running) << boxes.Texts().join('\n').toStdString();
         EXPECT_EQ(DM->TalvexConnection.Username(), c.user);
         EXPECT_TRUE(boxes.Shown().empty()) << boxes.Texts().join('\n').toStdString();
     }
+}
+
+// The login dialog itself, typed into: a wrong password ends the start with the refusal as its reason.
+TEST_F(StartupTest, AWrongPasswordInTheLoginDialogEndsTheStartWithTheRefusal)
+{
+    qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running);
+    }
+    qunsetenv("TALVEX_ADMIN_PASSWORD");
+    vcl::Registry::WriteString("Administration", "Operator", "ADMIN");
+    // Typed as soon as the dialog shows (the event loop may turn before it does).
+    bool typed = false;
+    QTimer typing;
+    typing.setInterval(5);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<TLoginDlg*>(window);
+            if (!dialog || !dialog->isVisible() || typed)
+                continue;
+            typed = true;
+            typing.stop();
+            dialog->PasswordEdit->setText("wrong");
+            dialog->btnOk->click();
+        }
+    });
+    typing.start();
+    TTalvexProgram program;
+    EXPECT_EQ(StartTalvex(program, {}, instanceName), TStartResult::Failed);
+    EXPECT_TRUE(typed);
+    EXPECT_FALSE(program.MainForm->isVisible());
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4966) + "\n" + LoadLangString(4475) });
 }
 
 TEST_F(StartupTest, AdministratorPasswordVariableLeavesTheEnvironmentBeforeAnyProgramStarts)

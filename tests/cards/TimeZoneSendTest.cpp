@@ -306,3 +306,47 @@ TEST_F(TimeZoneSend, ReaderModeStopsAskingASilentReaderAndSaysSo)
 }
 
 } // namespace
+
+// The end of a send offers the backup of all readers; a send that found no connected reader offers the
+// scan for new readers instead, and runs it once the job has ended.
+TEST_F(TimeZoneSend, TheEndOfASendOffersTheBackupOrTheScanForReaders)
+{
+    int scans = 0, backups = 0;
+    const auto open = [&] {
+        OpenForm();
+        form->ScanNewReaders = [&] {
+            EXPECT_FALSE(form->SendRunning());
+            ++scans;
+        };
+        form->BackupAllReaders = [&] { ++backups; };
+        form->show();
+    };
+    open();
+    boxes.Answer(vcl::mrYes);
+    form->btnSendAllClick();
+    RunJob();
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4699) });
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(scans, 0);
+
+    int rows = 0;
+    ASSERT_TRUE(dm->ExecSql("test", "UPDATE [READERS.DBF] SET COM_HANDEL = 0;", {}, rows));
+    form.reset();
+    open();
+    boxes.Clear();
+    boxes.Answer(vcl::mrYes);
+    form->btnSendAllClick();
+    RunJob();
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4800) + "Main" + LoadLangString(474) });
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(backups, 1);
+
+    // No to the scan question: neither the scan nor the backup.
+    boxes.Clear();
+    boxes.Answer(vcl::mrNo);
+    form->btnSendAllClick();
+    RunJob();
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4800) + "Main" + LoadLangString(474) });
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(backups, 1);
+}

@@ -132,6 +132,12 @@ TEST_F(AddSiteItemsTest, AccessGroupZoneIsCheckedBeforeAnythingIsWritten)
     QTreeWidgetItem* node = Node("Night", AccessGroupNodeKind);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->childCount(), 2);
+    // The contents list shows the new group's zone at once.
+    QStringList zones;
+    for (int i = 0; i < form->QVListView->topLevelItemCount(); ++i)
+        if (form->QVListView->topLevelItem(i)->text(0) == "Night")
+            zones << form->QVListView->topLevelItem(i)->text(2);
+    EXPECT_EQ(zones, QStringList { "05" });
     EXPECT_EQ(form->ReminderText, LoadLangString(4055));
     EXPECT_FALSE(nameDialog->edtZone->isVisibleTo(nameDialog.get()));
     EXPECT_EQ(nameDialog->edtZone->text(), "5");

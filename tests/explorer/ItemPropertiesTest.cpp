@@ -151,6 +151,7 @@ TEST_F(ItemPropertiesTest, FirmwareInstalledFromThePanelDialogResetsThePanelAndD
     EXPECT_EQ(resets(), 1);
     ASSERT_EQ(boxes.Texts().size(), 2);
     EXPECT_EQ(boxes.Texts()[0], LoadLangString(4703));
+    EXPECT_EQ(boxes.Shown()[0].buttons, vcl::mbYesCancel);
     EXPECT_EQ(boxes.Texts()[1],
         LoadLangString(4704) + "\n" + LoadLangString(4705) + "Main" + LoadLangString(4706) + "\n" + LoadLangString(4707));
     EXPECT_EQ(ConnectedLocationNode, nullptr);

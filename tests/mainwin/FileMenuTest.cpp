@@ -305,12 +305,18 @@ TEST_F(FileMenuTest, HelpShowsTheDealerTheManualAndTheVersion)
                                  + LoadLangString(4020) + ": \n" + LoadLangString(4021) + ": \n" + LoadLangString(4022)
                                  + ": \n" + LoadLangString(4023) + ": J-42" });
 
-    // Without the manual the operator is told; nothing is started.
-    boxes.Clear();
+    // Without the manual the operator is told in each language; nothing is started.
     form.ProgramFolder = folder.path() + "/";
-    form.Item("Contents1")->trigger();
-    ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].contains("TALVEX 6.20 Manual.pdf"));
+    for (int language = 0; language < LanguageCount; ++language) {
+        SCOPED_TRACE(language);
+        LanguageOffset = language * LanguageBlockSize;
+        boxes.Clear();
+        form.Item("Contents1")->trigger();
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_EQ(boxes.Texts()[0], LoadLangString(4967) + QDir(folder.path()).filePath("TALVEX 6.20 Manual.pdf"));
+        EXPECT_FALSE(LoadLangString(4967).isEmpty());
+    }
+    LanguageOffset = 0;
 
     QString version;
     form.ExecMenuDialog = [&](QDialog& dialog) {

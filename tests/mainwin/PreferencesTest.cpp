@@ -75,6 +75,7 @@ std::map<QString, QString> ExpectedDefaults()
         { "Visibility/debugHeight", "197" },
         { "Visibility/debugHotSpotClosed", "0" },
         { "Visibility/lastListView", "List View" },
+        { "Visibility/windowGeometry", "" },
         { "Visibility/lastUserViewLocation", "" },
         { "Visibility/lastUserViewFilter", "" },
         { "Visibility/lastUserViewFilterString", "" },

@@ -151,7 +151,7 @@ TEST_F(SitePaneEditingTest, DropsInTheTreeAreRefusedOrHandedOver)
         { "several onto a reader", { door, silent }, silent, 0, "Illegal action", {} },
         { "a location onto a group", { main }, otherLine, 0, "Illegal action", {} },
         { "a location onto itself", { main }, main, 0, "Illegal action", {} },
-        { "a merge cancelled", { main }, other, vcl::mrNo, "Merge location 'Main' into location 'Other'", {} },
+        { "a merge cancelled", { main }, other, vcl::mrCancel, "Merge location 'Main' into location 'Other'", {} },
         { "a merge", { main }, other, vcl::mrYes, "Merge location 'Main' into location 'Other'",
             { "MergeLocations Other < Main" } },
         { "a reader on an access group", { door }, staff, 0, "",
@@ -177,6 +177,9 @@ TEST_F(SitePaneEditingTest, DropsInTheTreeAreRefusedOrHandedOver)
             EXPECT_EQ(boxes.Texts(), QStringList());
         else
             EXPECT_TRUE(!boxes.Texts().isEmpty() && boxes.Texts().first().startsWith(c.box)) << boxes.Texts().join("/").toStdString();
+        // The merge question offers Yes and Cancel.
+        if (c.answer)
+            EXPECT_EQ(boxes.Shown().front().buttons, vcl::mbYesCancel);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Timer.h"
 #include "support/ActivityLog.h"
 #include "support/LocationHolders.h"
 #include "support/RecordingNeighbours.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -393,3 +395,30 @@ TEST_F(UsersPage, TwinColumnItemsAndShowAll)
 }
 
 } // namespace
+
+// The tool bar's Send Users buttons ask what the Users menu's items ask; No sends nothing.
+TEST_F(UsersPage, SendUsersFromTheToolBarRunsTheUsersMenuCommands)
+{
+    QTreeWidgetItem main;
+    main.setText(0, "Main");
+    ConnectedLocationNode = &main;
+    const std::pair<const char*, const char*> ways[] = { { "SendUsersFull1", "btnSendFull" },
+        { "SendUsersChanges1", "btnSendChanges" } };
+    for (const auto& [item, buttonName] : ways) {
+        SCOPED_TRACE(buttonName);
+        form->SetToolBarItemShown(buttonName, true);
+        auto* button = form->findChild<QToolButton*>(buttonName);
+        ASSERT_TRUE(button);
+        boxes.Clear();
+        boxes.Answer(vcl::mrNo);
+        form->Item(item)->trigger();
+        const QStringList fromMenu = boxes.Texts();
+        ASSERT_EQ(fromMenu.size(), 1);
+        EXPECT_TRUE(fromMenu[0].startsWith(T(373) + ": Main - "));
+        boxes.Clear();
+        boxes.Answer(vcl::mrNo);
+        button->click();
+        EXPECT_EQ(boxes.Texts(), fromMenu);
+    }
+    EXPECT_FALSE(engine->TmrCardMsgEvent->Enabled());
+}

@@ -18,6 +18,7 @@ int UnattendedAnswer(MsgButtons buttons)
         return mrNo;
     case mbYesNoCancel:
     case mbOKCancel:
+    case mbYesCancel:
         return mrCancel;
     default:
         return mrOk;
@@ -66,6 +67,11 @@ int ShowQtBox(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* pa
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case mbYesCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     case mbOKCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
@@ -99,7 +105,7 @@ int MessageDlg(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* p
 {
     const QString title = caption.isEmpty() ? DefaultCaption(kind) : caption;
     if (recorder)
-        return recorder->Take({kind, title, text, mrNone}, UnattendedAnswer(buttons));
+        return recorder->Take({ kind, title, text, mrNone, buttons }, UnattendedAnswer(buttons));
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())
         || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return UnattendedAnswer(buttons);

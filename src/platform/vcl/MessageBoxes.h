@@ -15,7 +15,7 @@ namespace vcl {
 enum class MsgKind { Information, Warning, Error, Confirmation };
 
 // Button sets and answers, valued as the form library's modal results.
-enum MsgButtons { mbOK = 1, mbYesNo = 2, mbYesNoCancel = 3, mbOKCancel = 4, mbYesNoAll = 5 };
+enum MsgButtons { mbOK = 1, mbYesNo = 2, mbYesNoCancel = 3, mbOKCancel = 4, mbYesNoAll = 5, mbYesCancel = 6 };
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8 };
 
 // Shows a box and returns the answer (a ModalResult). Closing a question box unanswered yields No, or
@@ -37,6 +37,7 @@ struct ShownMessage {
     QString caption;
     QString text;
     int answer;
+    MsgButtons buttons = mbOK;
 };
 
 class MessageBoxRecorder {
