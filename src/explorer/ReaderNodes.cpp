@@ -41,6 +41,24 @@ void AddMemberReaderNodes(QTreeWidgetItem* groupNode, const SiteReaders& site, c
         AddReaderNode(groupNode, member.reader, member.node, StateOf(site.Find(location, member.reader, member.node)));
 }
 
+// The order the builders leave the data module's READERS in, as the lookups they stand for left it: the
+// last one wins, and the table's filter is off. Applied when the site's readers are let go.
+const char* readersIndexLeft = nullptr;
+
+void LeaveReadersIndex(const char* index, bool held)
+{
+    readersIndexLeft = index;
+    if (held)
+        return;
+    ads::TAdsTable& readers = DM->ApllReaders;
+    if (!readers.Active())
+        readers.Open();
+    readers.SetFiltered(false);
+    readers.SetFilter(QString());
+    if (readers.IndexName().compare(QLatin1String(index), Qt::CaseInsensitive) != 0)
+        readers.SetIndexName(index);
+}
+
 int LowByte(const QTreeWidgetItem* node)
 {
     return NodeDataValue(node) & 0xFF;
@@ -53,8 +71,13 @@ int LowByte(const QTreeWidgetItem* node)
 void TQVExplForm::HoldSiteReaders(bool hold)
 {
     holdSiteReaders_ = hold;
-    if (!hold)
-        siteReaders_.reset();
+    if (hold) {
+        readersIndexLeft = nullptr;
+        return;
+    }
+    siteReaders_.reset();
+    if (readersIndexLeft)
+        LeaveReadersIndex(readersIndexLeft, false);
 }
 
 const SiteReaders& TQVExplForm::SiteReadersOf(const QString& location)
@@ -70,6 +93,7 @@ void TQVExplForm::AddConnGroupReaderNodes(QTreeWidgetItem* groupNode, const QStr
     const SiteReaders& site = SiteReadersOf(location);
     for (const SiteReaders::Reader* reader : site.ConnectionGroupReaders(location, group))
         AddReaderNode(groupNode, reader->name, reader->node, StateOf(reader));
+    LeaveReadersIndex("rdrlr", holdSiteReaders_);
 }
 
 void TQVExplForm::AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
@@ -77,7 +101,10 @@ void TQVExplForm::AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QS
     if (!groupNode)
         return;
     const SiteReaders& site = SiteReadersOf(location);
-    AddMemberReaderNodes(groupNode, site, location, site.ReaderGroupMembers(location, group));
+    const std::vector<SiteReaders::Member>& members = site.ReaderGroupMembers(location, group);
+    AddMemberReaderNodes(groupNode, site, location, members);
+    if (!members.empty())
+        LeaveReadersIndex("RDRLOCNODE", holdSiteReaders_);
 }
 
 void TQVExplForm::AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
@@ -85,7 +112,10 @@ void TQVExplForm::AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QS
     if (!groupNode)
         return;
     const SiteReaders& site = SiteReadersOf(location);
-    AddMemberReaderNodes(groupNode, site, location, site.AccessGroupMembers(location, group));
+    const std::vector<SiteReaders::Member>& members = site.AccessGroupMembers(location, group);
+    AddMemberReaderNodes(groupNode, site, location, members);
+    if (!members.empty())
+        LeaveReadersIndex("rdrtrndloc", holdSiteReaders_);
 }
 
 // ---- Update walks ----
