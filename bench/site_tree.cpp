@@ -1,5 +1,5 @@
-// The site tree over a large site: 200 locations of 100 readers each, every reader in its location's
-// connection group and in an access group.
+// The site tree over a large site: 50, 100, 200 and 400 locations of 100 readers each, every reader in its
+// location's connection group and in an access group. The time per location stays the same as the site grows.
 //   SiteTree/Build        TQVMainForm::BuildExplorerTree with the explorer's reader-node builders
 //   SiteTree/BareQuery    one sqlite3 pass over the same rows (locations, groups, readers, access groups and
 //                         their members) in the tree's order, reading the values the build reads
@@ -25,17 +25,19 @@
 
 namespace {
 
-constexpr int Locations = 200;
 constexpr int ReadersPerLocation = 100;
 
 struct Site : bench::ExplorerSite {
-    Site()
-        : ExplorerSite(Fill)
+    explicit Site(int locations)
+        : ExplorerSite([locations](ads::TAdsConnection& db) { Fill(db, locations); })
+        , Locations(locations)
     {
         form->DSFunctionOn = true;
     }
 
-    static void Fill(ads::TAdsConnection& db)
+    const int Locations;
+
+    static void Fill(ads::TAdsConnection& db, int locations)
     {
         // Opening a table creates it from the dictionary.
         for (const char* table : { "LOCATIONS.DBF", "GROUPS.DBF", "USRGROUPS.DBF", "READERS.DBF", "USRGRPRDR.DBF" })
@@ -48,7 +50,7 @@ struct Site : bench::ExplorerSite {
             "INSERT INTO READERS (READER_ID, NODE_ID, LOCATION, GROUP_ID, RDR_IMG, COMM_OK, PC_LOGIN) VALUES (?, ?, ?, "
             "'Line', 10, ?, ?)");
         ads::Statement member(db, "INSERT INTO USRGRPRDR (READER_ID, NODE_ID, GROUP_ID, LOCATION) VALUES (?, ?, 'Staff', ?)");
-        for (int l = 0; l < Locations; ++l) {
+        for (int l = 0; l < locations; ++l) {
             const QString name = QString("Location %1").arg(l, 3, 10, QChar('0'));
             location.BindText(1, name);
             location.Execute();
@@ -79,19 +81,23 @@ struct Site : bench::ExplorerSite {
     }
 };
 
-// Built on first use and freed before the application object goes.
+// Built on first use for its size and freed before the application object goes (or the next size comes).
 std::unique_ptr<Site> site;
 
-Site& Shared()
+Site& Shared(int locations)
 {
-    if (!site)
-        site = std::make_unique<Site>();
+    if (!site || site->Locations != locations) {
+        if (site)
+            DM = nullptr;
+        site.reset();
+        site = std::make_unique<Site>(locations);
+    }
     return *site;
 }
 
 void Build()
 {
-    Shared().form->BuildExplorerTree();
+    site->form->BuildExplorerTree();
 }
 
 qint64 Rows(sqlite3* db, const char* sql, int columns)
@@ -109,7 +115,7 @@ qint64 Rows(sqlite3* db, const char* sql, int columns)
 // The rows the build reads, in its orders, without cursors or tree nodes.
 qint64 BareQuery()
 {
-    sqlite3* db = ads::SqliteHandle(Shared().dm->TalvexConnection);
+    sqlite3* db = ads::SqliteHandle(site->dm->TalvexConnection);
     return Rows(db, "SELECT LOCATION, CONNECTED, CONNECT_BY FROM LOCATIONS WHERE __deleted = 0 ORDER BY LOCATION", 3)
         + Rows(db, "SELECT GROUP_ID, LOCATION, GRP_NODE, CONNECTED FROM GROUPS WHERE __deleted = 0 ORDER BY LOCATION, GROUP_ID", 4)
         + Rows(db, "SELECT GROUP_ID, LOCATION FROM USRGROUPS WHERE __deleted = 0 ORDER BY LOCATION, GROUP_ID", 2)
@@ -126,24 +132,24 @@ qint64 BareQuery()
 
 void BM_Build(benchmark::State& state)
 {
-    Shared();
+    const int locations = static_cast<int>(state.range(0));
+    Shared(locations);
     for (auto _ : state)
         Build();
-    state.counters["nodes"] = Locations * (2 * ReadersPerLocation + 11);
+    state.counters["nodes"] = locations * (2 * ReadersPerLocation + 11);
 }
-BENCHMARK(BM_Build)->Name("SiteTree/Build")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Bare(benchmark::State& state)
 {
-    Shared();
+    Shared(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(BareQuery());
 }
-BENCHMARK(BM_Bare)->Name("SiteTree/BareQuery")->Unit(benchmark::kMillisecond);
 
 void BM_BuildVsBare(benchmark::State& state)
 {
-    Shared();
+    const int locations = static_cast<int>(state.range(0));
+    Shared(locations);
     double build = 0, bare = 0;
     for (auto _ : state) {
         build += bench::SecondsOf(Build);
@@ -152,8 +158,21 @@ void BM_BuildVsBare(benchmark::State& state)
     state.counters["build_ms"] = build * 1000 / state.iterations();
     state.counters["bare_ms"] = bare * 1000 / state.iterations();
     state.counters["build_vs_bare"] = bare > 0 ? build / bare : 0;
+    state.counters["build_ms_per_location"] = build * 1000 / state.iterations() / locations;
 }
-BENCHMARK(BM_BuildVsBare)->Name("SiteTree/BuildVsBare")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each size's three in a row, so each site is filled once.
+const bool registered = [] {
+    for (const int locations : { 50, 100, 200, 400 }) {
+        benchmark::RegisterBenchmark("SiteTree/Build", BM_Build)->Arg(locations)->Unit(benchmark::kMillisecond)->Iterations(5);
+        benchmark::RegisterBenchmark("SiteTree/BareQuery", BM_Bare)->Arg(locations)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SiteTree/BuildVsBare", BM_BuildVsBare)
+            ->Arg(locations)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    return true;
+}();
 
 } // namespace
 

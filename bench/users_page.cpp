@@ -32,7 +32,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 #include <sqlite3.h>
 
@@ -62,14 +64,20 @@ struct Page : bench::ProgramDatabase {
         engine = std::make_unique<TTagUserForm>(form.get());
         Neighbours.CardHolders = engine.get();
         form->UserPriv = PrivFull;
+        // The Users page shown in a window of a usual size, so the grid has a screen of rows.
+        form->resize(1280, 960);
+        form->RzPageControl1->setCurrentWidget(form->RzPageControl1->findChild<QWidget*>("TabSheetUsers"));
         form->SelectedLocation = "Users";
         form->show();
+        QApplication::processEvents();
         engine->SelectUserListLocation("Main", "0");
         form->RzDBUsersGrid->grab();
         QTableView& grid = *form->RzDBUsersGrid;
         screen = grid.rowAt(grid.viewport()->height() - 1) + 1;
         if (screen <= 0)
             screen = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
+        if (screen <= 0)
+            throw std::runtime_error("The Users grid shows no rows");
         sqlite3_open_v2(dm->TalvexConnection.DatabaseFile().toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
     }
 
@@ -130,6 +138,18 @@ struct Page : bench::ProgramDatabase {
     {
         return SecondsOf([&] { form->RzDBUsersGrid->grab(); });
     }
+
+    // The page as every benchmark starts from it, whichever ran before: Main by name, no filter, the
+    // first screen painted.
+    void Reset()
+    {
+        engine->FilterByInOut = engine->FilterByDept = false;
+        engine->SelectUserListLocation("Main", "0");
+        engine->ApplyUserListFilter();
+        form->SortUsersBy(1);
+        form->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
+        form->RzDBUsersGrid->grab();
+    }
 };
 
 // Made on first use and ended before the application object: its windows may not outlive it.
@@ -139,49 +159,56 @@ Page& Shared()
 {
     if (!shared)
         shared = std::make_unique<Page>();
+    shared->Reset();
     return *shared;
 }
 
 // The conditions as the filter compiler writes the page's filters, by hand.
 const QString kMain = "LOCATION = 'Main' COLLATE NOCASE";
 
-void Report(benchmark::State& state, double page, double bare)
+// One step of the page against its bare queries: the seconds of each.
+struct Round {
+    double page = 0;
+    double bare = 0;
+};
+
+// Runs round once to warm the caches alike for every benchmark, then once per iteration.
+void RunRounds(benchmark::State& state, const std::function<Round(Page&)>& round)
 {
-    bench::ReportAgainstBare(state, "page_ms", "page_vs_bare", page, bare);
+    Page& p = Shared();
+    round(p);
+    Round total;
+    for (auto _ : state) {
+        const Round one = round(p);
+        total.page += one.page;
+        total.bare += one.bare;
+    }
+    bench::ReportAgainstBare(state, "page_ms", "page_vs_bare", total.page, total.bare);
 }
 
 void BM_Open(benchmark::State& state)
 {
-    Page& p = Shared();
-    double page = 0, bare = 0;
-    for (auto _ : state) {
+    RunRounds(state, [](Page& p) {
         p.engine->SelectUserListLocation("Other", "0");
         p.form->RzDBUsersGrid->grab();
-        page += SecondsOf([&] { p.engine->SelectUserListLocation("Main", "0"); }) + p.Paint();
-        bare += p.BareScreenAndCount(kMain, "LASTNAME, FIRSTNAME, MI");
-    }
-    Report(state, page, bare);
+        const double page = SecondsOf([&] { p.engine->SelectUserListLocation("Main", "0"); }) + p.Paint();
+        return Round { page, p.BareScreenAndCount(kMain, "LASTNAME, FIRSTNAME, MI") };
+    });
 }
 
 void BM_SortChange(benchmark::State& state)
 {
-    Page& p = Shared();
-    double page = 0, bare = 0;
-    for (auto _ : state) {
+    RunRounds(state, [](Page& p) {
         p.form->SortUsersBy(1);
         p.form->RzDBUsersGrid->grab();
-        page += SecondsOf([&] { p.form->SortUsersBy(0); }) + p.Paint();
-        bare += p.BareScreenAndCount(kMain, "USERNUM");
-    }
-    p.form->SortUsersBy(1);
-    Report(state, page, bare);
+        const double page = SecondsOf([&] { p.form->SortUsersBy(0); }) + p.Paint();
+        return Round { page, p.BareScreenAndCount(kMain, "USERNUM") };
+    });
 }
 
 void Filtered(benchmark::State& state, bool inOut)
 {
-    Page& p = Shared();
-    double page = 0, bare = 0;
-    for (auto _ : state) {
+    RunRounds(state, [inOut](Page& p) {
         p.engine->FilterByInOut = p.engine->FilterByDept = false;
         p.engine->ApplyUserListFilter();
         p.form->RzDBUsersGrid->grab();
@@ -192,12 +219,12 @@ void Filtered(benchmark::State& state, bool inOut)
             p.engine->FilterByDept = true;
             p.engine->DeptFilter = "Dept3";
         }
-        page += SecondsOf([&] { p.engine->ApplyUserListFilter(); }) + p.Paint();
-        bare += p.BareScreenAndCount(kMain + (inOut ? " AND USER_6 = 'IN' COLLATE BINARY" : " AND DEPT = 'Dept3' COLLATE NOCASE"), "LASTNAME, FIRSTNAME, MI");
-    }
-    p.engine->FilterByInOut = p.engine->FilterByDept = false;
-    p.engine->ApplyUserListFilter();
-    Report(state, page, bare);
+        const double page = SecondsOf([&] { p.engine->ApplyUserListFilter(); }) + p.Paint();
+        return Round { page,
+            p.BareScreenAndCount(
+                kMain + (inOut ? " AND USER_6 = 'IN' COLLATE BINARY" : " AND DEPT = 'Dept3' COLLATE NOCASE"),
+                "LASTNAME, FIRSTNAME, MI") };
+    });
 }
 
 void BM_WhosIn(benchmark::State& state) { Filtered(state, true); }
@@ -205,21 +232,19 @@ void BM_Department(benchmark::State& state) { Filtered(state, false); }
 
 void BM_JumpToLast(benchmark::State& state)
 {
-    Page& p = Shared();
-    double page = 0, bare = 0;
-    const QString table = p.dm->AplCrdUsr.SqlTableName();
-    for (auto _ : state) {
+    RunRounds(state, [](Page& p) {
         p.form->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
         p.form->RzDBUsersGrid->grab();
-        page += SecondsOf([&] {
+        const double page = SecondsOf([&] {
             p.form->RzDBUsersGridKeyDown(Qt::Key_End, Qt::NoModifier);
             p.form->RzDBUsersGrid->grab();
         });
-        bare += p.Bare(QString("SELECT %1 FROM %2 WHERE __deleted = 0 AND %3 ORDER BY LASTNAME DESC, FIRSTNAME DESC, MI DESC LIMIT %4")
-                           .arg(kColumns, table, kMain)
-                           .arg(p.screen));
-    }
-    Report(state, page, bare);
+        return Round { page,
+            p.Bare(QString("SELECT %1 FROM %2 WHERE __deleted = 0 AND %3 ORDER BY LASTNAME DESC, FIRSTNAME DESC, MI DESC "
+                           "LIMIT %4")
+                       .arg(kColumns, p.dm->AplCrdUsr.SqlTableName(), kMain)
+                       .arg(p.screen)) };
+    });
 }
 
 void BM_Scroll(benchmark::State& state)
@@ -243,6 +268,7 @@ void BM_Scroll(benchmark::State& state)
     }
 }
 
+// Each benchmark starts from the reset page, after one round left out of its figures.
 BENCHMARK(BM_Open)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortChange)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WhosIn)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,8 @@
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
 
+#include "platform/ads/Query.h"
+
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
 
@@ -40,6 +42,43 @@ constexpr int kFirstExtendedModel = 3;
 bool CardInRange(qint64 card)
 {
     return card >= 1 && card <= 65535;
+}
+
+// USER_6 for a reader's state: 1 IN, 2 OUT, anything else empty.
+QString InOutText(int state)
+{
+    return state == 1 ? QString("IN") : state == 2 ? QString("OUT") : QString();
+}
+
+// A card holder whose USER_6 changes: USER_4 and USER_5 are emptied with it.
+struct InOutChange {
+    int card;
+    QString value;
+    QString location;
+};
+
+// Writes the changes of one report: one statement for each new state over the cards that take it.
+void WriteInOutChanges(const QString& table, const std::vector<InOutChange>& changes)
+{
+    for (const QString& value : { QString("IN"), QString("OUT"), QString() }) {
+        QVariantList params { value, QString(), value };
+        QStringList marks;
+        for (const InOutChange& change : changes) {
+            if (change.value != value)
+                continue;
+            params[1] = change.location;
+            params << change.card;
+            marks << "?";
+        }
+        if (marks.isEmpty())
+            continue;
+        ads::TAdsQuery update(DM->TalvexConnection);
+        update.SetSQL(QString("UPDATE [%1] SET USER_6 = ?, USER_4 = '', USER_5 = '' WHERE UPPER(LOCATION) = UPPER(?) "
+                              "AND USER_6 <> ? AND USERNUM IN (%2)")
+                          .arg(table, marks.join(", ")));
+        update.SetParams(params);
+        update.ExecSQL();
+    }
 }
 
 } // namespace
@@ -288,29 +327,6 @@ void TTagUserForm::RequestInOut()
     tmrGeneral->SetEnabled(true);
 }
 
-void TTagUserForm::ApplyInOutState(int card, int state)
-{
-    ads::TAdsTable& users = DM->AplCrdUsr;
-    const QString now = users.FieldByName("USER_6").AsString().trimmed();
-    QString value;
-    if (state == 1)
-        value = "IN";
-    else if (state == 2)
-        value = "OUT";
-    if (now == value)
-        return;
-    if (!value.isEmpty() && host_)
-        host_->AddNetMessage("Card number " + QString::number(card) + " is " + value);
-    users.Edit();
-    users.FieldByName("USER_6").SetString(value);
-    users.FieldByName("USER_4").SetString(QString());
-    users.FieldByName("USER_5").SetString(QString());
-    users.Post();
-    if (host_ && host_->CloudAccessOn() && Neighbours.Cloud)
-        Neighbours.Cloud->CloudUpdateUserInOut(
-            card, users.FieldByName("LOCATION").AsString().trimmed(), value, {}, {});
-}
-
 void TTagUserForm::HandleInOutReport(const std::uint8_t* message)
 {
     ads::TAdsTable& users = DM->AplCrdUsr;
@@ -367,13 +383,20 @@ void TTagUserForm::HandleInOutReport(const std::uint8_t* message)
         host_->RunState().BulkOperationBusy = false;
 }
 
-// Applies the report from the current row on; sends the request for the first row past the block.
+// Applies the report from the current row on; sends the request for the first row past the block. The
+// rows are read first and the changes written after, one statement for each new state, so the walk
+// reads on through one window and the report holds the event loop for a moment only.
 void TTagUserForm::ApplyInOutBlock(const std::uint8_t* message, int blockStart)
 {
     ads::TAdsTable& users = DM->AplCrdUsr;
+    ads::TAdsField& cardField = users.FieldByName("USERNUM");
+    ads::TAdsField& inOutField = users.FieldByName("USER_6");
+    ads::TAdsField& locationField = users.FieldByName("LOCATION");
+    std::vector<InOutChange> changes;
+    bool nextBlock = false;
     while (!users.Eof() && !InOutAborted) {
         InOutTicks = 1;
-        const qint64 card = users.FieldByName("USERNUM").AsInteger();
+        const qint64 card = cardField.AsInteger();
         if (!CardInRange(card)) {
             users.Next();
             continue;
@@ -383,15 +406,26 @@ void TTagUserForm::ApplyInOutBlock(const std::uint8_t* message, int blockStart)
             break;
         InOutCard = quint16(card);
         if (card >= blockStart + kBlockCards) {
-            RequestInOut();
-            return;
+            nextBlock = true;
+            break;
         }
         if (inOutProgress_ < inOutProgressTotal_ && host_)
             host_->SetJobProgress(++inOutProgress_, inOutProgressTotal_);
         const int offset = int(card) - blockStart;
-        const int state = (message[6 + offset / 4] >> (6 - 2 * (offset % 4))) & 3;
-        ApplyInOutState(int(card), state);
+        const QString value = InOutText((message[6 + offset / 4] >> (6 - 2 * (offset % 4))) & 3);
+        if (inOutField.AsString().trimmed() != value)
+            changes.push_back({ int(card), value, locationField.AsString().trimmed() });
         users.Next();
     }
-    InOutStepDone = true;
+    WriteInOutChanges(users.TableName(), changes);
+    for (const InOutChange& change : changes) {
+        if (!change.value.isEmpty() && host_)
+            host_->AddNetMessage("Card number " + QString::number(change.card) + " is " + change.value);
+        if (host_ && host_->CloudAccessOn() && Neighbours.Cloud)
+            Neighbours.Cloud->CloudUpdateUserInOut(change.card, change.location, change.value, {}, {});
+    }
+    if (nextBlock)
+        RequestInOut();
+    else
+        InOutStepDone = true;
 }

@@ -413,7 +413,6 @@ private:
     void RestoreInOutTable();
     void EndInOutJob(int statusText);
     void RequestInOut();
-    void ApplyInOutState(int card, int state);
     void ApplyInOutBlock(const std::uint8_t* message, int blockStart);
     // Automation mailbox.
     void MailboxSingleLocation(const QString& location);

@@ -11,6 +11,8 @@
 #include "platform/ads/Table.h"
 
 #include <QHash>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace download {
@@ -123,33 +125,63 @@ bool HasRowKey(const ads::TAdsTableStructure& structure, const QString& index)
     return true;
 }
 
-// Appends download rows through one prepared statement; the walk's cursors are told once per
-// batch that the table changed.
+// Appends download rows through one prepared statement held for a batch; each group's reader values
+// are made to fit their fields once, each card once. The walk's cursors are told once per batch that
+// the table changed.
 class DownloadWriter {
 public:
     explicit DownloadWriter(ads::TAdsConnection& connection)
         : connection_(connection)
         , structure_(ads::ReadStructure(connection, kDownloadTable))
+        , sql_(QString("INSERT INTO %1(NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, %2) VALUES (?, ?, ?, ?, ?)")
+                  .arg(ads::QuoteIdentifier(structure_.sqlName), kConnGroupField))
     {
         for (const char* name : { "NODE_ID", "USERNUM", "TIME_ZONE", "COM_HANDEL", kConnGroupField })
             fields_.push_back(*structure_.Field(name));
     }
 
-    void Append(const ReaderTarget& target, qint64 card)
+    // One row for each of the group's readers; true when there was any.
+    bool Append(const QString& group, const QList<ReaderTarget>& targets, qint64 card)
     {
-        ads::Statement insert(connection_,
-            QString("INSERT INTO %1(NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, %2) VALUES (?, ?, ?, ?, ?)")
-                .arg(ads::QuoteIdentifier(structure_.sqlName), kConnGroupField));
-        const QVariant values[] = { target.Node, card, target.TimeZone, target.Handle, target.ConnGroup };
-        for (int i = 0; i < 5; ++i)
-            insert.Bind(i + 1, ads::NormalizeFieldValue(fields_[size_t(i)], values[i]));
-        insert.Execute(false);
+        if (targets.isEmpty())
+            return false;
+        if (!insert_)
+            insert_.emplace(connection_, sql_);
+        const QVariant number = ads::NormalizeFieldValue(fields_[1], card);
+        for (const std::array<QVariant, 4>& values : TargetValues(group, targets)) {
+            insert_->Bind(1, values[0]);
+            insert_->Bind(2, number);
+            for (int i = 1; i < 4; ++i)
+                insert_->Bind(i + 2, values[size_t(i)]);
+            insert_->Execute(false);
+        }
+        return true;
     }
 
+    // Gives the statement back at the end of a batch.
+    void EndBatch() { insert_.reset(); }
+
 private:
+    // NODE_ID, TIME_ZONE, COM_HANDEL and the connection group of each reader, as stored.
+    const std::vector<std::array<QVariant, 4>>& TargetValues(const QString& group, const QList<ReaderTarget>& targets)
+    {
+        const auto known = targetValues_.constFind(group);
+        if (known != targetValues_.constEnd())
+            return *known;
+        std::vector<std::array<QVariant, 4>> values;
+        for (const ReaderTarget& target : targets)
+            values.push_back({ ads::NormalizeFieldValue(fields_[0], target.Node),
+                ads::NormalizeFieldValue(fields_[2], target.TimeZone), ads::NormalizeFieldValue(fields_[3], target.Handle),
+                ads::NormalizeFieldValue(fields_[4], target.ConnGroup) });
+        return *targetValues_.insert(group, std::move(values));
+    }
+
     ads::TAdsConnection& connection_;
     ads::TAdsTableStructure structure_;
+    QString sql_;
     std::vector<ads::TAdsFieldDef> fields_;
+    std::optional<ads::Statement> insert_;
+    QHash<QString, std::vector<std::array<QVariant, 4>>> targetValues_;
 };
 
 void SetRow(ads::TAdsTable& table, const ReaderTarget& target, int card)
@@ -245,23 +277,22 @@ BuildResult AppendDownloadRows(
                 ++result.PartsComplete;
             if (hooks.Progress)
                 hooks.Progress(result.PartsComplete, result.TotalParts);
-            if (holder.Card != 0) {
-                for (const ReaderTarget& target : groups.Of(holder.Group)) {
-                    writer.Append(target, holder.Card);
-                    result.NothingToSend = false;
-                }
-            }
+            if (holder.Card != 0 && writer.Append(holder.Group, groups.Of(holder.Group), holder.Card))
+                result.NothingToSend = false;
             if (++inBatch >= batch) {
                 inBatch = 0;
+                writer.EndBatch();
                 connection.NoteWrite();
                 connection.Commit();
                 connection.BeginTransaction();
             }
         }
         result.Complete = !aborted;
+        writer.EndBatch();
         connection.NoteWrite();
         connection.Commit();
     } catch (...) {
+        writer.EndBatch();
         connection.Rollback();
         connection.NoteWrite();
         throw;

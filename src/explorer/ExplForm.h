@@ -8,6 +8,7 @@
 #include "explorer/ConverterNotice.h"
 #include "explorer/FoundReaderList.h"
 #include "explorer/LocationLease.h"
+#include "explorer/SiteReaders.h"
 #include "services/ExplorerReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
@@ -186,6 +187,7 @@ public:
     void AddConnGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& location, const QString& group) override;
     void AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location) override;
     void AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location) override;
+    void HoldSiteReaders(bool hold) override;
     void DeleteReaderNode(const QString& location, const QString& group, const QString& reader, int image);
     void DeleteReaderNodes(const QString& reader, int image, const QString& location, int node);
     void RenameReaderNodes(const QString& oldName, const QString& newName, int image, int node, const QString& location);
@@ -711,6 +713,10 @@ private:
     void BindConnectEnabling();
     // The walk of the update operations over the reader nodes of one location.
     template <typename Visit> void WalkReaderNodes(const QString& location, Visit visit);
+    // The readers and memberships the reader-node builders read: the whole site's while held.
+    const SiteReaders& SiteReadersOf(const QString& location);
+    bool holdSiteReaders_ = false;
+    std::unique_ptr<SiteReaders> siteReaders_;
     // Walks READERS forward from a key seek while NODE_ID and LOCATION stay node and location, to the first
     // row match accepts.
     bool WalkReadersOfKey(int node, const QString& location, const std::function<bool()>& match);

@@ -1,16 +1,13 @@
 // The reader nodes of the site tree: built under each group from the site tables, and kept in step with
 // renames, deletes, node-address changes and logins through one walk over the location's groups.
 #include "explorer/ExplForm.h"
-#include "explorer/SiteTableAccess.h"
+#include "explorer/SiteReaders.h"
 
 #include "data/DataModule.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 
 #include <QTreeWidget>
-#include <functional>
-
-using namespace sitetables;
 
 namespace {
 
@@ -28,28 +25,38 @@ void AddReaderNode(QTreeWidgetItem* groupNode, const QString& reader, int node, 
     AddSiteNode(groupNode, reader.trimmed(), image, stateImage, node);
 }
 
-ReaderState CurrentReader(ads::TAdsTable& readers)
+ReaderState StateOf(const SiteReaders::Reader* reader)
 {
-    return { Int(readers, "RDR_IMG") + 10, Bool(readers, "COMM_OK"), Bool(readers, "PC_LOGIN") };
+    // A member of a reader group or access group whose READERS row is missing shows the first reader
+    // icon as not answering.
+    if (!reader)
+        return {};
+    return { reader->image + 10, reader->answering, reader->loggedIn };
 }
 
-// A member of a reader group or access group whose READERS row is missing shows the first reader icon
-// as not answering.
-const ReaderState MissingReader {};
-
-// One node per row of the filtered member table: the reader's state where found() leaves READERS on the
-// member's row, a missing reader's otherwise. Members are looked up among all readers, whatever filter
-// READERS was left with.
-void AddMemberReaderNodes(QTreeWidgetItem* groupNode, ads::TAdsTable& members,
-    const std::function<bool(const QString& reader, int node)>& found)
+void AddMemberReaderNodes(QTreeWidgetItem* groupNode, const SiteReaders& site, const QString& location,
+    const std::vector<SiteReaders::Member>& members)
 {
-    Opened(DM->ApllReaders).SetFiltered(false);
-    for (members.First(); !members.Eof(); members.Next()) {
-        const QString reader = Text(members, "READER_ID");
-        const int node = Int(members, "NODE_ID");
-        const bool known = found(reader, node);
-        AddReaderNode(groupNode, reader, node, known ? CurrentReader(DM->ApllReaders) : MissingReader);
-    }
+    for (const SiteReaders::Member& member : members)
+        AddReaderNode(groupNode, member.reader, member.node, StateOf(site.Find(location, member.reader, member.node)));
+}
+
+// The order the builders leave the data module's READERS in, as the lookups they stand for left it: the
+// last one wins, and the table's filter is off. Applied when the site's readers are let go.
+const char* readersIndexLeft = nullptr;
+
+void LeaveReadersIndex(const char* index, bool held)
+{
+    readersIndexLeft = index;
+    if (held)
+        return;
+    ads::TAdsTable& readers = DM->ApllReaders;
+    if (!readers.Active())
+        readers.Open();
+    readers.SetFiltered(false);
+    readers.SetFilter(QString());
+    if (readers.IndexName().compare(QLatin1String(index), Qt::CaseInsensitive) != 0)
+        readers.SetIndexName(index);
 }
 
 int LowByte(const QTreeWidgetItem* node)
@@ -61,44 +68,54 @@ int LowByte(const QTreeWidgetItem* node)
 
 // ---- Builders ----
 
+void TQVExplForm::HoldSiteReaders(bool hold)
+{
+    holdSiteReaders_ = hold;
+    if (hold) {
+        readersIndexLeft = nullptr;
+        return;
+    }
+    siteReaders_.reset();
+    if (readersIndexLeft)
+        LeaveReadersIndex(readersIndexLeft, false);
+}
+
+const SiteReaders& TQVExplForm::SiteReadersOf(const QString& location)
+{
+    // Held, the whole site is read once; otherwise the location's rows are read for each use.
+    if (!holdSiteReaders_ || !siteReaders_ || !siteReaders_->Covers(location))
+        siteReaders_ = std::make_unique<SiteReaders>(DM->TalvexConnection, holdSiteReaders_ ? QString() : location);
+    return *siteReaders_;
+}
+
 void TQVExplForm::AddConnGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& location, const QString& group)
 {
-    ads::TAdsTable& readers = Opened(DM->ApllReaders);
-    FilterScope filter(readers);
-    UseIndex(readers, "rdrlr");
-    readers.SetFilter("(UPPER(LOCATION)=UPPER(Padr(?,30,' ')))AND(UPPER(GROUP_ID)=UPPER(Padr(?,30,' ')))",
-        { RightTrimmed(location), RightTrimmed(group) });
-    readers.SetFiltered(true);
-    for (readers.First(); !readers.Eof(); readers.Next())
-        AddReaderNode(groupNode, Text(readers, "READER_ID"), Int(readers, "NODE_ID"), CurrentReader(readers));
+    const SiteReaders& site = SiteReadersOf(location);
+    for (const SiteReaders::Reader* reader : site.ConnectionGroupReaders(location, group))
+        AddReaderNode(groupNode, reader->name, reader->node, StateOf(reader));
+    LeaveReadersIndex("rdrlr", holdSiteReaders_);
 }
 
 void TQVExplForm::AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
 {
     if (!groupNode)
         return;
-    ads::TAdsTable& members = Opened(DM->ApllGrpRdr);
-    FilterScope filter(members);
-    UseIndex(members, "grpRdrGLoc");
-    members.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND UPPER(GROUP_ID)=UPPER(Padr(?,30,' '))",
-        { RightTrimmed(location), RightTrimmed(group) });
-    members.SetFiltered(true);
-    AddMemberReaderNodes(groupNode, members,
-        [&](const QString& reader, int node) { return FindReaderByNode(reader, location, node); });
+    const SiteReaders& site = SiteReadersOf(location);
+    const std::vector<SiteReaders::Member>& members = site.ReaderGroupMembers(location, group);
+    AddMemberReaderNodes(groupNode, site, location, members);
+    if (!members.empty())
+        LeaveReadersIndex("RDRLOCNODE", holdSiteReaders_);
 }
 
 void TQVExplForm::AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
 {
     if (!groupNode)
         return;
-    ads::TAdsTable& members = Opened(DM->apllUsrGrpRdr);
-    FilterScope filter(members);
-    UseIndex(members, "usrGrpRdrL");
-    members.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' ')) AND UPPER(GROUP_ID)=UPPER(Padr(?,20,' '))",
-        { RightTrimmed(location), RightTrimmed(group) });
-    members.SetFiltered(true);
-    AddMemberReaderNodes(groupNode, members,
-        [&](const QString& reader, int node) { return FindReaderByNameAndNode(reader, node, location); });
+    const SiteReaders& site = SiteReadersOf(location);
+    const std::vector<SiteReaders::Member>& members = site.AccessGroupMembers(location, group);
+    AddMemberReaderNodes(groupNode, site, location, members);
+    if (!members.empty())
+        LeaveReadersIndex("rdrtrndloc", holdSiteReaders_);
 }
 
 // ---- Update walks ----

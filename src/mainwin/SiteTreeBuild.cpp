@@ -49,6 +49,27 @@ QString AllText(int id)
     return LoadLangString(id) + " (" + LoadLangString(916) + ")";
 }
 
+// The explorer reads the site's readers once for the whole build.
+class HeldSiteReaders {
+public:
+    explicit HeldSiteReaders(ExplorerServices* explorer)
+        : explorer_(explorer)
+    {
+        if (explorer_)
+            explorer_->HoldSiteReaders(true);
+    }
+    ~HeldSiteReaders()
+    {
+        if (explorer_)
+            explorer_->HoldSiteReaders(false);
+    }
+    HeldSiteReaders(const HeldSiteReaders&) = delete;
+    HeldSiteReaders& operator=(const HeldSiteReaders&) = delete;
+
+private:
+    ExplorerServices* explorer_;
+};
+
 } // namespace
 
 void TQVMainForm::BuildExplorerTree()
@@ -76,6 +97,7 @@ void TQVMainForm::BuildExplorerTree()
     ads::TAdsTable& locations = DM->ApllLocations;
     ads::TAdsTable& groups = DM->ApllGroups;
     ads::TAdsTable& accessGroups = DM->apllUsrGroups;
+    const HeldSiteReaders held(explorer);
     try {
         OpenOrStop(locations, "Unable to open Locations database");
         for (locations.First(); !locations.Eof(); locations.Next()) {

@@ -71,6 +71,8 @@ public:
         = 0;
     virtual void AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location)
         = 0;
+    // While held, the builders above read the site's readers and memberships once, not per group.
+    virtual void HoldSiteReaders(bool /*hold*/) { }
     // The first child of the location's node with that text and kind, or none.
     virtual QTreeWidgetItem* FindLocationChildNode(const QString& name, int kind, const QString& location) = 0;
     // The location's Door Status node; none while the door status function is off.

@@ -214,6 +214,31 @@ TEST_F(InOutLine, AReaderThatStaysSilentOrAnswersAsAnotherNodeIsRetriedThreeTime
     }
 }
 
+TEST_F(InOutLine, AReportThatFailsToWriteChangesNoHolderOfItsBlockAndEndsTheJob)
+{
+    // The report of 401-800 turns 402 IN, then 401 OUT, which the table refuses.
+    AddMember("Back", 7, 131);
+    dm->TalvexConnection.Execute("CREATE TRIGGER refuse_card BEFORE UPDATE ON CARDUS2 WHEN NEW.USERNUM = 401 "
+                                 "BEGIN SELECT RAISE(ABORT, 'card 401 refused'); END;");
+    Refresh();
+
+    const QStringList all = Expected(true);
+    QStringList expected, lines;
+    for (std::size_t i = 0; i < std::size(kHolders); ++i) {
+        const Holder& h = kHolders[i];
+        const bool firstBlock = h.card >= 1 && h.card <= 400;
+        expected << (firstBlock ? all[int(i)] : QString("%1:%2:1/2/26:08:00").arg(h.card).arg(h.before));
+        if (firstBlock && QString(h.after) != h.before && *h.after)
+            lines << QString("Card number %1 is %2").arg(h.card).arg(h.after);
+    }
+    EXPECT_EQ(States(), expected);
+    EXPECT_EQ(host.netMessages, lines);
+    EXPECT_EQ(inOut.Requests(7), (std::vector<int> { 1, 401 }));
+    EXPECT_EQ(job->DetailLines().first(), LoadLangString(253));
+    EXPECT_TRUE(job->DetailLines().join("\n").contains("card 401 refused"));
+    ExpectListGivenBack();
+}
+
 TEST_F(InOutLine, WithoutAReaderOrHoldersTheJobEndsWithItsMessageAndAsksNothing)
 {
     struct Case {

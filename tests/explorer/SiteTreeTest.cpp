@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -212,6 +213,41 @@ TEST_F(SiteTreeTest, TreeOutlineFollowsTheTablesAndTheOperatorsRights)
     EXPECT_EQ(Holder("North")->User, "someone");
     EXPECT_FALSE(Holder("South")->Connected);
     EXPECT_TRUE(Holder("South")->User.isEmpty());
+}
+
+TEST_F(SiteTreeTest, ReaderNodesMatchTheirRowsBlindToCaseAndFollowTheIndexOrder)
+{
+    // Rows written out of name order, in other letter cases than the location and groups, and one name on
+    // two nodes: the members find their readers as the indexes do.
+    Add("LOCATIONS.DBF", { { "LOCATION", "East" } });
+    Add("GROUPS.DBF", { { "GROUP_ID", "Wire" }, { "LOCATION", "East" }, { "GRP_NODE", 0 } });
+    Add("GROUPS.DBF", { { "GROUP_ID", "IN Readers" }, { "LOCATION", "East" }, { "GRP_NODE", 224 } });
+    const auto reader = [&](const QString& name, int node, int image, bool answering, bool loggedIn) {
+        Add("READERS.DBF",
+            { { "READER_ID", name }, { "NODE_ID", node }, { "LOCATION", "east" }, { "GROUP_ID", "WIRE" },
+                { "RDR_IMG", image }, { "COMM_OK", answering }, { "PC_LOGIN", loggedIn } });
+    };
+    reader("Zed", 2, 10, true, false);
+    reader("alpha", 1, 12, true, true);
+    reader("Zed", 3, 14, false, false);
+    Add("GRP_RDR.DBF", { { "READER_ID", "ZED" }, { "NODE_ID", 3 }, { "GROUP_ID", "in readers" }, { "LOCATION", "EAST" } });
+    Add("GRP_RDR.DBF", { { "READER_ID", "Alpha" }, { "NODE_ID", 1 }, { "GROUP_ID", "IN READERS" }, { "LOCATION", "East" } });
+    Add("USRGROUPS.DBF", { { "GROUP_ID", "Crew" }, { "LOCATION", "East" } });
+    Add("USRGRPRDR.DBF", { { "READER_ID", "zed" }, { "NODE_ID", 2 }, { "GROUP_ID", "CREW" }, { "LOCATION", "east" } });
+
+    form->BuildExplorerTree();
+
+    // The nodes under East's groups (three levels down), in tree order.
+    const QStringList outline = TreeOutline();
+    QStringList readers;
+    for (qsizetype i = outline.indexOf(QRegularExpression("^  East\\|.*")) + 1;
+         i > 0 && i < outline.size() && outline[i].startsWith("    "); ++i)
+        if (outline[i].startsWith("      "))
+            readers << outline[i].trimmed();
+    const QStringList expected { "alpha|22|1|1", "Zed|20|-1|2", "Zed|25|0|3", // the connection group, by name
+        "Alpha|22|1|1", "ZED|25|0|3", // the reader group
+        "Users|10|-1|0", "Transactions|11|-1|0", "zed|20|-1|2" }; // the access group
+    EXPECT_EQ(readers, expected);
 }
 
 TEST_F(SiteTreeTest, LeftoverMarksAreClearedOnlyWhenTheyAreThisWorkstationsOrStale)
