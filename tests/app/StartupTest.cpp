@@ -330,8 +330,7 @@ TEST_F(StartupTest, EveryLoginNeedsAnOperatorAndItsPassword)
             EXPECT_FALSE(program.JobDialog);
             ASSERT_EQ(boxes.Shown().size(), 1u);
             // The reason comes first, in the operator's language, then the connection text.
-            EXPECT_EQ(boxes.Texts()[0], LoadLangString(4966) + "
-" + LoadLangString(4475));
+            EXPECT_EQ(boxes.Texts()[0], LoadLangString(4966) + "\n" + LoadLangString(4475));
             continue;
         }
         ASSERT_EQ(result, TStartResult::Running) << boxes.Texts().join('\n').toStdString();
