@@ -4,6 +4,7 @@
 #include "mainwin/MainForm.h"
 #include "services/CardHolderServices.h"
 #include "services/ConfigServices.h"
+#include "services/DialogOpeners.h"
 #include "services/HolidayServices.h"
 #include "services/NeighbourServices.h"
 #include "services/ExplorerServices.h"
@@ -20,6 +21,7 @@
 
 namespace {
 constexpr int DoorScheduleText = 4118;
+constexpr int GroupPropertiesCaption = 124;
 constexpr int ManyReadersText = 4105;
 
 // The explorer's jobs a time-zone editor offers at the end of its sends: the scan for new readers when
@@ -114,4 +116,28 @@ void ProgramSitePane::OpenTimeZoneEditor(const TimeZoneEditorRequest& request)
     }
     OfferExplorerJobs(editor);
     editor.exec();
+}
+
+void ProgramSitePane::ShowNewConnectionGroupProperties(const QString& location, const QString& group)
+{
+    GroupPropertiesRequest request;
+    request.Caption = LoadLangString(GroupPropertiesCaption) + group;
+    request.Group = group;
+    request.Location = location;
+    request.NewConnectionGroup = true;
+    if (Neighbours.Dialogs)
+        Neighbours.Dialogs->Open(request);
+}
+
+void ProgramSitePane::ShowLocationProperties(const QString& location)
+{
+    if (Neighbours.Config)
+        Neighbours.Config->ShowLocationProperties(location);
+}
+
+void ProgramSitePane::ShowWirelessSetup(int portHandle, int groupNumber, const QString& group)
+{
+    WirelessSetupRequest request { portHandle, groupNumber, group };
+    if (Neighbours.Dialogs)
+        Neighbours.Dialogs->Open(request);
 }

@@ -19,6 +19,10 @@ public:
     void UpdateTransactionCaption() override;
     // The one time-zone editor of the location, modal, freed when it closes.
     void OpenTimeZoneEditor(const TimeZoneEditorRequest& request) override;
+    // The property dialogs of a new item and the wireless set-up, through their registered openers.
+    void ShowNewConnectionGroupProperties(const QString& location, const QString& group) override;
+    void ShowLocationProperties(const QString& location) override;
+    void ShowWirelessSetup(int portHandle, int groupNumber, const QString& group) override;
 
 private:
     TQVMainForm& form_;

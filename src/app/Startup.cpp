@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/DialogRegistrations.h"
+
 #include "comm/QtEngineHost.h"
 #include "comm/TQVProtocolForm.h"
 #include "comm/TalvexComEngine.h"
@@ -81,6 +83,8 @@ TTalvexProgram::~TTalvexProgram()
         DataModule->CardChanges = nullptr;
     if (Neighbours.Config == Config.get())
         Neighbours.Config = nullptr;
+    if (Neighbours.Dialogs == &Dialogs)
+        Neighbours.Dialogs = nullptr;
     if (Neighbours.ConfigReplies == Config.get())
         Neighbours.ConfigReplies = nullptr;
     if (TimeDate && Neighbours.ProgramClock == &TimeDate->Clock)
@@ -227,7 +231,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.Holidays = std::make_unique<TfrmHolidays>(&form, program.Engine.get(), &form);
     frmHolidays = program.Holidays.get();
     // The panel and site configuration part with the global lockdown dialog.
-    program.Config = std::make_unique<TConfigPart>();
+    program.Config = std::make_unique<TConfigPart>(&program.Dialogs);
+    Neighbours.Dialogs = &program.Dialogs;
+    RegisterDialogs(program.Dialogs);
     Neighbours.Config = program.Config.get();
     Neighbours.ConfigReplies = program.Config.get();
     // The time-and-date dialog with the program clock, whose fields date the stored events.

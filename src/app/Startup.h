@@ -4,6 +4,8 @@
 // upgrades the database), the long-lived forms in their order, then the message loop. The start creates
 // each long-lived part once and hands it to the parts that use it; the program's global pointers to them
 // are set here too.
+#include "services/DialogOpeners.h"
+
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -44,6 +46,8 @@ struct TTalvexProgram {
 
     std::unique_ptr<vcl::SingleInstance> Instance;
     std::unique_ptr<TfrmLMLinkSplash> Splash;
+    // The dialogs opened by request; each dialog's file registers its opener in RegisterDialogs.
+    DialogOpeners Dialogs;
     // The protocol engine on its Qt host: the message pump, the explorer and the program's exported C
     // functions all reach this one.
     std::unique_ptr<comm::QtEngineHost> EngineHost;

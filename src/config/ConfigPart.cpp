@@ -4,11 +4,54 @@
 #include "config/LockdownControl.h"
 #include "config/TimeDateForm.h"
 
+#include "services/DialogOpeners.h"
+
 #include "platform/vcl/Timer.h"
 
-TConfigPart::TConfigPart()
-    : lockdownControl_(std::make_unique<TfrmLockdownControl>())
+TConfigPart::TConfigPart(const DialogOpeners* dialogs)
+    : dialogs_(dialogs)
+    , lockdownControl_(std::make_unique<TfrmLockdownControl>())
 {
+}
+
+template <class Request>
+bool TConfigPart::Open(Request& request) const
+{
+    return dialogs_ && dialogs_->Open(request);
+}
+
+bool TConfigPart::ShowLocationProperties(const QString& location)
+{
+    LocationPropertiesRequest request { location };
+    return Open(request);
+}
+
+bool TConfigPart::ShowGroupProperties(
+    const QString& caption, const QString& group, int groupNode, const QString& location, bool& settingsSent)
+{
+    GroupPropertiesRequest request;
+    request.Caption = caption;
+    request.Group = group;
+    request.GroupNode = groupNode;
+    request.Location = location;
+    const bool shown = Open(request);
+    settingsSent = shown && request.SettingsSent;
+    return shown;
+}
+
+bool TConfigPart::ShowAccessGroupProperties(const QString& group, const QString& location)
+{
+    AccessGroupPropertiesRequest request { group, location };
+    return Open(request);
+}
+
+bool TConfigPart::ShowPanelProperties(const PanelPropertiesRequest& request, PanelPropertiesOutcome& outcome)
+{
+    PanelPropertiesOpening opening { request, outcome };
+    const bool shown = Open(opening);
+    if (shown)
+        outcome = opening.Outcome;
+    return shown;
 }
 
 TConfigPart::~TConfigPart() = default;

@@ -8,14 +8,16 @@
 #include <functional>
 #include <memory>
 
+class DialogOpeners;
 class TfrmChangeIcon;
 class TfrmLockdownControl;
 class TfrmTimeDate;
 
 class TConfigPart : public ConfigServices, public ConfigReplyServices {
 public:
-    // The dialog has no parent widget: this part owns it, whatever window closes first.
-    TConfigPart();
+    // The lockdown dialog has no parent widget: this part owns it, whatever window closes first. The
+    // property dialogs are opened through dialogs (none without it).
+    explicit TConfigPart(const DialogOpeners* dialogs = nullptr);
     ~TConfigPart() override;
 
     TfrmLockdownControl& LockdownControl() { return *lockdownControl_; }
@@ -35,6 +37,12 @@ public:
     // Runs the dialog modally (tests answer it).
     std::function<int(TfrmTimeDate&)> ExecTimeDate;
 
+    bool ShowLocationProperties(const QString& location) override;
+    bool ShowGroupProperties(const QString& caption, const QString& group, int groupNode, const QString& location,
+        bool& settingsSent) override;
+    bool ShowAccessGroupProperties(const QString& group, const QString& location) override;
+    bool ShowPanelProperties(const PanelPropertiesRequest& request, PanelPropertiesOutcome& outcome) override;
+
     void StopTimeDateClock() override;
     void StartTimeDateClock() override;
     // The reader icon chooser, created for each use.
@@ -43,5 +51,9 @@ public:
     std::function<int(TfrmChangeIcon&)> ExecChangeIcon;
 
 private:
+    template <class Request>
+    bool Open(Request& request) const;
+
+    const DialogOpeners* dialogs_ = nullptr;
     std::unique_ptr<TfrmLockdownControl> lockdownControl_;
 };

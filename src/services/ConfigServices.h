@@ -26,6 +26,33 @@ struct PanelPropertiesOutcome {
     bool FirmwareSentToPanel = false;
     bool FirmwareSentToWireless = false;
 };
+// What a panel property dialog opens with and what it hands back when it closes.
+struct PanelPropertiesOpening {
+    PanelPropertiesRequest Request;
+    PanelPropertiesOutcome Outcome;
+};
+
+// The requests of the site explorer's other property dialogs, each answered by the dialog registered for it.
+struct LocationPropertiesRequest {
+    QString Location;
+};
+struct GroupPropertiesRequest {
+    QString Caption;
+    QString Group;
+    int GroupNode = 0; // a reader group's GRP_NODE; 0 for a connection group
+    QString Location;
+    bool NewConnectionGroup = false; // just added: the connection page comes first
+    bool SettingsSent = false; // answer: the dialog sent settings to the group's readers
+};
+struct WirelessSetupRequest {
+    int PortHandle = 0;
+    int GroupNumber = 0;
+    QString Group;
+};
+struct AccessGroupPropertiesRequest {
+    QString Group;
+    QString Location;
+};
 
 class ConfigServices {
 public:

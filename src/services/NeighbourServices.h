@@ -5,6 +5,7 @@
 class ActivityLogService;
 class CardHolderReplyServices;
 class CloudServices;
+class DialogOpeners;
 class ConfigReplyServices;
 class CardHolderServices;
 class ConfigServices;
@@ -40,6 +41,8 @@ struct TNeighbourServices {
     // The video event links of the readers, and the program clock's fields (the time-and-date dialog's).
     VideoEventLinks* VideoLinks = nullptr;
     TProgramClockFields* ProgramClock = nullptr;
+    // The dialogs opened by request, each registered by its own file at start-up.
+    DialogOpeners* Dialogs = nullptr;
 };
 
 extern TNeighbourServices Neighbours;
