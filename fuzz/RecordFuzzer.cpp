@@ -2,7 +2,7 @@
 // and as a live event, each record decoded and dated against a clock the input chooses. Nothing may be
 // read outside the bytes given, and whatever is accepted must be a real date and time. Built with
 // clang's libFuzzer by scripts/fuzz.
-#include "eventlog/TransactionRecords.h"
+#include "comm/TransactionRecords.h"
 
 #include <cstring>
 #include <vector>

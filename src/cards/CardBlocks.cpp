@@ -5,6 +5,7 @@
 // up to 200 cards, four bits of time zone each. Rows name their reader by its node and connection group.
 #include "cards/TagUserForm.h"
 
+#include "comm/CardStatusBlocks.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
@@ -20,11 +21,8 @@ constexpr int kNodeNotFound1 = 324, kNodeNotFound2 = 325;
 constexpr int kDoneSendingTo = 359, kDoneSending = 360, kStartSending = 361;
 constexpr int kSendingCards = 362, kThru = 363, kClearingCards = 364, kFor = 365, kTo = 366;
 constexpr int kAnswerReplyMs = 3000, kDownloadReplyMs = 5000;
-constexpr int kMaxBlockBytes = 100;
 
 const char* const kReaderFilter = "NODE_ID = ? AND UPPER(CONN_GROUP)=UPPER(Padr(?,30,' '))";
-
-int TopCard(int model) { return model == 1 ? 65503 : 65535; }
 
 } // namespace
 
@@ -224,17 +222,10 @@ bool TTagUserForm::NextAnswerBlock()
     return true;
 }
 
-static std::uint8_t PackGroup(std::vector<std::uint8_t>& block, const int nibble[4])
-{
-    block.push_back(std::uint8_t((nibble[1] & 15) << 4 | (nibble[0] & 15)));
-    block.push_back(std::uint8_t((nibble[3] & 15) << 4 | (nibble[2] & 15)));
-    return 0;
-}
-
 void TTagUserForm::BuildAnswerBlock()
 {
     ads::TAdsTable& answer = DM->apllAnswer;
-    const int top = TopCard(CurrentReader.Model);
+    const int top = CardStatusTopCard(CurrentReader.Model);
     if (CurrentCard > top || CurrentCard == 0) {
         ReaderFinished = true;
         return;
@@ -243,7 +234,7 @@ void TTagUserForm::BuildAnswerBlock()
     int card = CurrentCard; // may reach top + 1
     std::vector<std::uint8_t> block;
     bool first = true;
-    while (int(block.size()) < kMaxBlockBytes && card <= top && !answer.Eof()
+    while (int(block.size()) < CardStatusBlockMaxBytes && card <= top && !answer.Eof()
         && (first || answer.FieldByName("USERNUM").AsInteger() < start + 200)) {
         first = false;
         int nibble[4] = { 0, 0, 0, 0 };
@@ -268,7 +259,7 @@ void TTagUserForm::BuildAnswerBlock()
             if (card > top)
                 break;
         }
-        PackGroup(block, nibble);
+        AppendCardStatusGroup(block, nibble);
     }
     CurrentCard = quint16(card > 65535 ? 0 : card);
     const int last = card - 1;
@@ -291,7 +282,7 @@ bool TTagUserForm::NextDownloadBlock()
     while (!download.Eof()
         && (download.FieldByName("TIME_ZONE").AsInteger() == 0 || download.FieldByName("USERNUM").AsInteger() == 0))
         download.Next();
-    const int top = TopCard(CurrentReader.Model);
+    const int top = CardStatusTopCard(CurrentReader.Model);
     if (!download.Eof()) {
         const int next = int(download.FieldByName("USERNUM").AsInteger());
         if (next > CurrentCard && next <= top + 1) {
@@ -325,7 +316,7 @@ bool TTagUserForm::NextDownloadBlock()
 void TTagUserForm::BuildDownloadBlock(bool extended)
 {
     ads::TAdsTable& download = DM->apllDownload;
-    const int top = TopCard(CurrentReader.Model);
+    const int top = CardStatusTopCard(CurrentReader.Model);
     if (CurrentCard > top) {
         ReaderFinished = true;
         return;
@@ -333,7 +324,7 @@ void TTagUserForm::BuildDownloadBlock(bool extended)
     const int start = CurrentCard;
     int card = CurrentCard;
     std::vector<std::uint8_t> block;
-    while (int(block.size()) < kMaxBlockBytes && card <= top && !download.Eof()) {
+    while (int(block.size()) < CardStatusBlockMaxBytes && card <= top && !download.Eof()) {
         int nibble[4] = { 0, 0, 0, 0 };
         for (int p = 0; p < 4; ++p) {
             const bool row = !download.Eof() && download.FieldByName("USERNUM").AsInteger() == card;
@@ -349,7 +340,7 @@ void TTagUserForm::BuildDownloadBlock(bool extended)
             if (card > top)
                 break;
         }
-        PackGroup(block, nibble);
+        AppendCardStatusGroup(block, nibble);
     }
     const int last = std::min(card - 1, 65535);
     if (card > 65535)

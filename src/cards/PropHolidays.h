@@ -4,7 +4,7 @@
 // groups of eight, lets the operator change them and the daylight-saving mode and dates, and writes
 // everything back with two Set Holidays messages, then reads the memory back.
 #include "services/DialogReplies.h"
-#include "services/HolidayEncodings.h"
+#include "comm/HolidayEncodings.h"
 
 #include <QDialog>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // jobs that send zones, the door schedule and the anti-passback configuration to the readers of the
 // connected location or to one reader. One instance at a time, reached through TimeZoneForm.
 #include "services/DialogReplies.h"
-#include "services/ScheduleEncodings.h"
+#include "comm/ScheduleEncodings.h"
 
 #include "platform/ads/Table.h"
 

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/TransactionTexts.h"
 
+#include "comm/TransactionTypes.h"
 #include "texts/LangStrings.h"
 
 namespace {
@@ -46,15 +47,8 @@ QString ReaderModelText(int readerType)
     }
 }
 
-constexpr int kRemoteFirstType = 16;
-constexpr int kRemoteLastType = 29;
 constexpr int kRemoteText = 284; // "Remote / "
 
-// Transaction types that carry a card holder.
-bool CarriesCardHolder(int transactionType)
-{
-    return transactionType < 32 || transactionType == 36 || transactionType == 37;
-}
 
 } // namespace
 
@@ -97,7 +91,7 @@ TransactionRowTexts TransactionTexts(const TransactionRowValues& row, bool liveV
 {
     TransactionRowTexts texts;
     texts.Time = QString::asprintf("%02d:%02d", row.Hour, row.Minute);
-    if (CarriesCardHolder(row.Type)) {
+    if (eventlog::TypeShowsCardHolder(row.Type)) {
         QString name;
         if (row.LastName == "Visitor") {
             name = row.LastName + " ";
@@ -113,7 +107,7 @@ TransactionRowTexts TransactionTexts(const TransactionRowValues& row, bool liveV
     }
     const QString reader = row.Reader.trimmed();
     const QString location = row.Location.trimmed();
-    if (row.Type >= kRemoteFirstType && row.Type <= kRemoteLastType)
+    if (eventlog::TypeIsRemote(row.Type))
         texts.ReaderAndLocation = QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location);
     else
         texts.ReaderAndLocation = QString("%1/ %2").arg(reader, location);

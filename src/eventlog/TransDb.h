@@ -8,7 +8,7 @@
 // memory (TRANSSEEN) are one database transaction, committed before the pump acknowledges. A reader
 // (location, connection group, node) that sends again what it sent last, because it missed the Ack,
 // is acknowledged without a second row. The cloud copy and the feed follow the commit.
-#include "eventlog/TransactionRecords.h"
+#include "comm/TransactionRecords.h"
 #include "services/TransactionReplyServices.h"
 #include "services/TransactionServices.h"
 

@@ -3,6 +3,7 @@
 #include "eventlog/TransDb.h"
 #include "eventlog/TransFilterForm.h"
 
+#include "comm/TransactionTypes.h"
 #include "data/DataModule.h"
 #include "services/MainFormState.h"
 #include "services/MainShell.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kOpenedDoorViaPc = 36;
-constexpr int kOpenedDoorViaSensor = 37;
 constexpr int kVisitor = 4391;
 constexpr int kTransactionEdited = 3004;
 
@@ -51,7 +50,7 @@ bool TfrmTransDb::EditVisitor(const QString& tableName, qint64 rowId)
     if (!row.GotoRecord(rowId))
         return false;
     const int type = static_cast<int>(row.FieldByName("TRANS_TYPE").AsInteger());
-    if (type != kOpenedDoorViaPc && type != kOpenedDoorViaSensor)
+    if (!eventlog::TypeTakesVisitor(type))
         return false;
 
     TfrmSelectUser dialog(shell_.DialogParent());

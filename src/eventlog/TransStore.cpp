@@ -2,6 +2,7 @@
 // events the PC records itself, and the log lines of records that were not stored as sent.
 #include "eventlog/TransDb.h"
 
+#include "comm/TransactionTypes.h"
 #include "data/DataModule.h"
 #include "services/ExplorerServices.h"
 #include "services/MainFormState.h"
@@ -19,13 +20,10 @@ using eventlog::RecordVerdict;
 
 namespace {
 
-constexpr int TypeTextBase = 1000;
 constexpr int TextIn = 282;
 constexpr int TextOut = 283;
 constexpr int TextTransactionError = 280;
 constexpr int TextRawPacket = 4202;
-constexpr int FirstInputMessage = 55;
-constexpr int LastInputMessage = 58;
 
 QString ShortDate(const QDate& date)
 {
@@ -94,7 +92,7 @@ RecordVerdict TfrmTransDb::StoreTransaction(
     const int category = eventlog::CategoryOfType(type);
     QString text;
     if (type == eventlog::PowerReset) {
-        text = LoadLangString(TypeTextBase + type);
+        text = LoadLangString(eventlog::TransactionTypeTextId(type));
         if (record.powerSource & 0x80)
             text += ", Main";
         else if (record.powerSource & 0x40)
@@ -104,8 +102,8 @@ RecordVerdict TfrmTransDb::StoreTransaction(
         VideoEventLine += text + " - ";
         if (live)
             beepPending_ = true;
-    } else if (type >= FirstInputMessage && type <= LastInputMessage) {
-        const InputMessage& input = InputMessages[type - FirstInputMessage];
+    } else if (type >= eventlog::UserDefinedMessage1 && type <= eventlog::UserDefinedMessage4) {
+        const InputMessage& input = InputMessages[type - eventlog::UserDefinedMessage1];
         const bool highKind = panelKind >= 6;
         const int mask = highKind ? input.maskHigh : input.maskLow;
         ads::TAdsTable& configs = DM->AdsTrnRdrCfg;
@@ -124,9 +122,9 @@ RecordVerdict TfrmTransDb::StoreTransaction(
         }
         configs.Close();
         if (text.isEmpty() || text == "0")
-            text = LoadLangString(TypeTextBase + type);
+            text = LoadLangString(eventlog::TransactionTypeTextId(type));
     } else {
-        text = LoadLangString(TypeTextBase + type);
+        text = LoadLangString(eventlog::TransactionTypeTextId(type));
         VideoEventLine += text + " - ";
         if (live && category == eventlog::Violation)
             beepPending_ = true;
@@ -196,20 +194,20 @@ void TfrmTransDb::UpdateUserInOut(int cardNumber, int type)
     ads::TAdsTable& trans = DM->ApllTrans;
     QString inOut;
     switch (type) {
-    case 0:
-    case 16:
+    case eventlog::ValidEntry:
+    case eventlog::RemoteValidEntry:
         inOut = LoadLangString(TextIn);
         break;
-    case 12:
-    case 28:
+    case eventlog::ValidExit:
+    case eventlog::RemoteValidExit:
         inOut = LoadLangString(TextOut);
         break;
-    case 11:
+    case eventlog::AntipassbackSoft:
         break;
     default:
         return;
     }
-    const bool softAntipassback = type == 11;
+    const bool softAntipassback = type == eventlog::AntipassbackSoft;
     if (!softAntipassback && users.FieldByName("USER_6").AsString().trimmed() == inOut)
         return;
     const QString date = ShortDate(trans.FieldByName("TRANSDATE").AsDate());
@@ -240,7 +238,7 @@ void TfrmTransDb::StorePcEvent(const QString& readerName, int node, int type)
         trans.FieldByName("MINUTE").SetInteger(now.time().minute());
         trans.FieldByName("TRANSDATE").SetDate(now.date());
         trans.FieldByName("TRANS_TYPE").SetInteger(type);
-        trans.FieldByName("STR_TRANS").SetString(LoadLangString(TypeTextBase + type));
+        trans.FieldByName("STR_TRANS").SetString(LoadLangString(eventlog::TransactionTypeTextId(type)));
         trans.FieldByName("TRANS_CAT").SetInteger(eventlog::CategoryOfType(type));
         trans.FieldByName("READER_ID").SetString(readerName);
         trans.FieldByName("LOCATION").SetString(ConnectedLocation());

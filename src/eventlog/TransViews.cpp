@@ -7,6 +7,7 @@
 #include "eventlog/TransArchiveDialogs.h"
 #include "eventlog/TransArchives.h"
 
+#include "comm/TransactionTypes.h"
 #include "data/DataModule.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
@@ -42,7 +43,6 @@ constexpr int WatchInterval = 3000;
 constexpr int LargeTableRows = 100000;
 constexpr int LargeTableStarts = 25;
 constexpr int LargeTableOfferTicks = 60;
-constexpr int VisitorEditTypes[] = { 0, 1, 2, 12, 13, 16, 17, 18, 28, 29, 36, 37 };
 
 // "Unable to set ... from" and the code.
 QString TableStateWarning(int textId, int code)
@@ -63,7 +63,7 @@ public:
 
 bool TfrmTransDb::EditableTransactionType(int type)
 {
-    return std::find(std::begin(VisitorEditTypes), std::end(VisitorEditTypes), type) != std::end(VisitorEditTypes);
+    return eventlog::TypeIsEditable(type);
 }
 
 bool TfrmTransDb::ArchiveShown() const
@@ -322,7 +322,7 @@ void TfrmTransDb::ShowPhoto(ads::TAdsDataSet& rows, PhotoKey& last, bool liveVie
     }
     const PhotoKey key { int(rows.FieldByName("USER_ID").AsInteger()),
         rows.FieldByName("LOCATION").AsString().trimmed().toUpper(), int(rows.FieldByName("TRANS_TYPE").AsInteger()) };
-    if (key.Type >= 32 && key.Card == 0) {
+    if (!eventlog::TypeIsCardRead(key.Type) && key.Card == 0) {
         last.Card = -1;
         show(QImage());
         return;
@@ -336,7 +336,7 @@ void TfrmTransDb::ShowPhoto(ads::TAdsDataSet& rows, PhotoKey& last, bool liveVie
         last = key;
     QImage picture;
     ads::TAdsTable& users = DM->ApllUsers;
-    if (key.Type != 6 && users.Active()) {
+    if (key.Type != eventlog::InvalidFacilityCode && users.Active()) {
         const bool filtered = users.Filtered();
         users.SetFiltered(false);
         const QString index = users.IndexName();

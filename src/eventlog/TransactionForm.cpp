@@ -1,6 +1,6 @@
 #include "eventlog/TransactionForm.h"
 
-#include "eventlog/TransactionRecords.h"
+#include "comm/TransactionRecords.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
@@ -32,14 +32,8 @@
 
 namespace {
 
-constexpr int TypeTextBase = 1000;
 constexpr int NoDoor = 0xFFFF;
 constexpr int LpxPanel = 3;
-
-bool ShownOnEveryDoor(int type)
-{
-    return type == eventlog::PowerReset || (type >= 62 && type <= 69);
-}
 
 } // namespace
 
@@ -216,9 +210,9 @@ void TTransactionForm::ClockTimerTimer()
         const int type = record[3] & 0x7F;
         bool shown = true;
         if (PanelKind == LpxPanel)
-            shown = (record[0] >> 6) == door || ShownOnEveryDoor(type);
+            shown = (record[0] >> 6) == door || eventlog::TypeShownOnEveryDoor(type);
         else if (PanelKind > LpxPanel)
-            shown = eventlog::DecodeTransactionRecord(record).readerNumber == door || ShownOnEveryDoor(type);
+            shown = eventlog::DecodeTransactionRecord(record).readerNumber == door || eventlog::TypeShownOnEveryDoor(type);
         if (shown)
             FormatRecordLine(record);
     }
@@ -281,13 +275,13 @@ void TTransactionForm::FormatRecordLine(const std::uint8_t* bytes)
     const int year = today.year() - (r.month > today.month() ? 1 : 0);
     QString line
         = QString::asprintf("%02d/%02d/%02d %2d:%02d ", r.month, r.day, year % 100, r.hour, r.minute);
-    const QString text = LoadLangString(TypeTextBase + r.type);
+    const QString text = LoadLangString(eventlog::TransactionTypeTextId(r.type));
     const QString eventText = QString(text).remove(QRegularExpression("\\s+$"));
-    if (r.type < eventlog::PowerReset)
+    if (eventlog::TypeIsCardRead(r.type))
         line += QString::asprintf(" %05u  ", unsigned(r.card)) + eventText;
     else
         line += "        " + eventText;
-    if (r.type >= 16 && r.type <= 29)
+    if (eventlog::TypeIsRemote(r.type))
         line += "- " + LoadLangString(403);
     SetCategoryColour(r.type);
     TransRichEdit->append(line);

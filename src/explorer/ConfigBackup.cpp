@@ -1,7 +1,7 @@
 // The configuration backup: each block kind in turn is asked of every marked reader of the connected
 // location, and each report is stored into the reader's RDRCFG row. A block step asks the first reader;
 // the report's handler stores it and asks the next, so one step walks all marked readers.
-#include "explorer/ConfigBlocks.h"
+#include "comm/ConfigBlocks.h"
 #include "explorer/ConfigJobs.h"
 #include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"

@@ -2,7 +2,7 @@
 // connected location whose RESTORE is set. A block step sends the first reader its set message; the
 // acknowledgement sends the next, so one step walks all selected readers (holiday pages and zones of one
 // reader before the next). At the end the readers get their card holders again.
-#include "explorer/ConfigBlocks.h"
+#include "comm/ConfigBlocks.h"
 #include "explorer/ConfigJobs.h"
 #include "explorer/ExplForm.h"
 #include "explorer/ReaderJobs.h"

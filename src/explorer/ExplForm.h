@@ -4,7 +4,7 @@
 // closing connection groups, connecting and disconnecting a location, and the send-state marking. The
 // main window, the job dialog and the message pump reach it through ExplorerServices and
 // ExplorerReplyServices; it reaches the main window through the MainShell it is given.
-#include "explorer/ConfigBlocks.h"
+#include "comm/ConfigBlocks.h"
 #include "explorer/ConverterNotice.h"
 #include "explorer/FoundReaderList.h"
 #include "explorer/LocationLease.h"

@@ -5,6 +5,7 @@
 #include "explorer/ExplForm.h"
 
 #include "comm/MessageTypes.h"
+#include "comm/TransactionTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DefaultRows.h"
@@ -29,8 +30,6 @@
 
 namespace {
 constexpr int OfflineWarningText = 175; // "One or more readers were offline!"
-constexpr int CommunicationsLostEvent = 70;
-constexpr int CommunicationsRestoredEvent = 71;
 constexpr int CheckReplyMs = 4000;
 constexpr int LastStatusRepeat = 4;
 constexpr int TicksPerMinute = 5;
@@ -278,7 +277,7 @@ void TQVExplForm::SetReaderOnline(const QString& reader, int node, bool online)
     }
     if (Neighbours.Transactions)
         Neighbours.Transactions->StorePcEvent(
-            reader, node, online ? CommunicationsRestoredEvent : CommunicationsLostEvent);
+            reader, node, online ? eventlog::CommunicationsRestored : eventlog::CommunicationsLost);
 }
 
 // ---- Device-status reports ----

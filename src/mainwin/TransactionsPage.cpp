@@ -16,6 +16,7 @@
 #include "texts/LangStrings.h"
 #include "widgets/Navigator.h"
 
+#include "comm/TransactionTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppExceptions.h"
@@ -768,7 +769,7 @@ void TQVMainForm::VisitorEdit(ads::TAdsTable& table, bool liveView)
     if (!table.Active() || table.IsEmpty())
         return;
     const int type = int(table.FieldByName("TRANS_TYPE").AsInteger());
-    const bool visitorRow = type == 36 || type == 37;
+    const bool visitorRow = eventlog::TypeTakesVisitor(type);
     if (visitorRow && Store() && Store()->EditVisitor(table.SqlTableName(), table.RecNo()))
         return;
     liveView ? RzTransViewDBGrid2DblClick() : DBGrid1DblClick();

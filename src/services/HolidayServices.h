@@ -2,7 +2,7 @@
 // What the main window's Holidays page asks of the hidden holidays form TfrmHolidays, which lives in a
 // higher folder and implements this interface: its holiday table, the location and the changed mark
 // of the list, the block the send job sends, the start of that job and the Holiday Entry dialog.
-#include "services/HolidayEncodings.h"
+#include "comm/HolidayEncodings.h"
 
 #include <QDate>
 #include <QString>

@@ -3,7 +3,7 @@
 // zone on the test clock.
 #include "cards/HolEntryDlg.h"
 #include "cards/PropHolidays.h"
-#include "services/HolidayEncodings.h"
+#include "comm/HolidayEncodings.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/Clock.h"

@@ -2,7 +2,7 @@
 // panel reports more records than the window ever held before.
 #include "eventlog/TransactionForm.h"
 
-#include "eventlog/TransactionRecords.h"
+#include "comm/TransactionRecords.h"
 
 #include "PanelRecord.h"
 #include "mainwin/MainForm.h"

@@ -1,6 +1,4 @@
-#include "eventlog/TransactionRecords.h"
-
-#include <array>
+#include "comm/TransactionRecords.h"
 
 namespace eventlog {
 
@@ -11,39 +9,7 @@ constexpr std::uint8_t RealTimeTransactionType = 12;
 constexpr std::size_t ReportHeader = 4;
 constexpr std::size_t CheckWordLength = 2;
 
-constexpr std::array<std::int8_t, TransactionTypeCount> Categories = [] {
-    std::array<std::int8_t, TransactionTypeCount> c {};
-    c.fill(SystemEvent);
-    for (int t : { 0, 12, 13, 15, 16, 28, 29, 30, 31, 33 })
-        c[t] = ValidUse;
-    for (int t = 1; t <= 11; ++t)
-        c[t] = Violation;
-    for (int t = 17; t <= 27; ++t)
-        c[t] = Violation;
-    for (int t : { 34, 35, 61, 70, 72, 73, 74, 75, 76 })
-        c[t] = Violation;
-    for (int t = 78; t <= 86; ++t)
-        c[t] = Violation;
-    return c;
-}();
-
 } // namespace
-
-int CategoryOfType(int type)
-{
-    return type >= 0 && type < TransactionTypeCount ? int(Categories[type]) : int(NoCategory);
-}
-
-bool TypeCarriesCard(int type)
-{
-    return type < PowerReset || type == PinRetryAlarm;
-}
-
-bool TypeNamesWholePanel(int type)
-{
-    return type == 14 || type == PowerReset || type == 59 || (type >= 62 && type <= 69)
-        || (type >= 75 && type <= 77);
-}
 
 TransactionRecord DecodeTransactionRecord(const std::uint8_t* b)
 {
@@ -72,8 +38,7 @@ bool IsValidDate(int year, int month, int day)
 RecordStamp StampRecord(const TransactionRecord& record, int clockYear, int clockMonth)
 {
     RecordStamp s;
-    if (record.type >= TransactionTypeCount || record.type == CommunicationsLost
-        || record.type == CommunicationsRestored) {
+    if (!PanelRecordsType(record.type)) {
         s.verdict = RecordVerdict::RefusedType;
         return s;
     }

@@ -1,6 +1,6 @@
 // The panels' schedule encodings: half-hour masks in their three bytes, the groups of a time-zone
 // block, panel dates with their century rule, and each zone's anti-passback mode set and read back.
-#include "services/ScheduleEncodings.h"
+#include "comm/ScheduleEncodings.h"
 
 #include "platform/vcl/Clock.h"
 
@@ -118,6 +118,35 @@ TEST(ScheduleEncodings, ApbModesSetOnlyTheirOwnZonesBitsAndReadBack)
     SetZoneApbMode(block, 0, ApbTimedHard);
     SetZoneApbMode(block, 16, ApbRealHard);
     EXPECT_EQ(block, before);
+}
+
+} // namespace
+
+namespace {
+
+// The 68-byte block and the 10-byte anti-passback block, written out from their layouts.
+TEST(ScheduleEncodings, BlocksGoldenBytes)
+{
+    TimeZoneBlock zone {};
+    SetDayMasks(zone, 1, 0x800000, 0x000001); // Monday 00:00-00:30 and 23:30-24:00
+    SetBlockDelays(zone, 2, 3);
+    PutPanelDate(zone.data() + StartDateOffset, QDate(2024, 3, 14));
+    Bytes expected;
+    for (int day = 0; day < ScheduleDays; ++day) {
+        const Bytes group = day == 1 ? Bytes { 0x01, 0x00, 0x00, 0x00, 0x00, 0x80, 0x02, 0x03 }
+                                     : Bytes { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03 };
+        expected.insert(expected.end(), group.begin(), group.end());
+    }
+    expected.insert(expected.end(), { 0x37, 0x18, 0x00, 0x00 });
+    EXPECT_EQ(Bytes(zone.begin(), zone.end()), expected);
+
+    ApbConfigBlock apb {};
+    SetZoneApbMode(apb, 1, ApbTimedHard);
+    SetZoneApbMode(apb, 2, ApbTimedSoft);
+    SetZoneApbMode(apb, 9, ApbRealHard);
+    SetZoneApbMode(apb, 10, ApbRealSoft);
+    // Timed zones 0x0003, timed hard 0x0001, real zones 0x0300, real hard 0x0100.
+    EXPECT_EQ(Bytes(apb.begin(), apb.end()), Bytes({ 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00 }));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "services/HolidayEncodings.h"
+#include "comm/HolidayEncodings.h"
 
 void PutHolidayEntry(std::uint8_t* at, const QDate& date, bool yearly)
 {

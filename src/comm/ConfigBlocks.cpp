@@ -1,4 +1,4 @@
-#include "explorer/ConfigBlocks.h"
+#include "comm/ConfigBlocks.h"
 
 #include <algorithm>
 

@@ -1,8 +1,10 @@
 #pragma once
 // The panels' event records and the two messages that carry them, decoded without any database or
-// window: the 6-byte TransactionRecord, its category, the date rules that give it a year, and the
+// window: the 6-byte TransactionRecord, the date rules that give it a year, and the
 // stored transaction report (type 3) and real-time event (type 12) read from the bytes a link
 // delivered. Every read stays inside the length it is given, whatever the panel's counts say.
+#include "comm/TransactionTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,23 +13,6 @@
 namespace eventlog {
 
 inline constexpr std::size_t RecordSize = 6;
-// Event codes 0..87 exist; 70 and 71 are recorded by the PC only.
-inline constexpr int TransactionTypeCount = 88;
-inline constexpr int CommunicationsLost = 70;
-inline constexpr int CommunicationsRestored = 71;
-inline constexpr int PowerReset = 32;
-inline constexpr int InvalidFacilityCode = 6;
-inline constexpr int PinRetryAlarm = 61;
-
-enum TransactionCategory : int { ValidUse = 0, Violation = 1, SystemEvent = 2, NoCategory = -1 };
-
-// The category of an event code; NoCategory for codes 88 and above.
-int CategoryOfType(int type);
-
-// Whether the event carries a card number (types below 32 and type 61).
-bool TypeCarriesCard(int type);
-// Whether the event belongs to a multi-door panel as a whole (14, 32, 59, 62-69, 75-77).
-bool TypeNamesWholePanel(int type);
 
 struct TransactionRecord {
     int day = 0; // 1-31, 0 for an empty record
@@ -52,7 +37,7 @@ inline bool IsEmptyRecord(const std::uint8_t* bytes)
 enum class RecordVerdict {
     Accepted,
     Adjusted, // accepted, but its month, hour or minute was out of range and replaced
-    RefusedType, // 70, 71 or 88 and above
+    RefusedType, // a type no panel records: 70, 71 or 88 and above
     RefusedDate, // no such date (day 0, month 0, 30 February)
 };
 

@@ -1,4 +1,4 @@
-#include "services/ScheduleEncodings.h"
+#include "comm/ScheduleEncodings.h"
 
 #include "platform/vcl/Clock.h"
 

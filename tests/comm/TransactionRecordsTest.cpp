@@ -1,7 +1,7 @@
 // The panels' event records and report and event layouts, decoded without a database.
-#include "eventlog/TransactionRecords.h"
+#include "comm/TransactionRecords.h"
 
-#include "PanelRecord.h"
+#include "eventlog/PanelRecord.h"
 
 #include <gtest/gtest.h>
 #include <vector>
