@@ -20,6 +20,7 @@
 #include "mainwin/MainForm.h"
 #include "cards/TagUserForm.h"
 #include "cards/HolidaysForm.h"
+#include "cards/Forgive.h"
 #include "config/ConfigPart.h"
 #include "app/ProgramSitePane.h"
 #include "cards/UserPhotos.h"
@@ -81,6 +82,8 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.CardHolderReplies = nullptr;
     if (DataModule && DataModule->CardChanges == CardHolders.get())
         DataModule->CardChanges = nullptr;
+    if (Neighbours.Forgive == Forgive.get())
+        Neighbours.Forgive = nullptr;
     if (Neighbours.Config == Config.get())
         Neighbours.Config = nullptr;
     if (Neighbours.Dialogs == &Dialogs)
@@ -102,6 +105,7 @@ TTalvexProgram::~TTalvexProgram()
     SitePane.reset();
     Holidays.reset();
     NewPassword.reset();
+    Forgive.reset();
     CardHolders.reset();
     OKBottom.reset();
     Terminal.reset();
@@ -226,6 +230,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     Neighbours.CardHolders = TagUserForm;
     Neighbours.CardHolderReplies = TagUserForm;
     DM->CardChanges = TagUserForm;
+    // The anti-passback forgive of the Forgive menus and the Users page.
+    program.Forgive = std::make_unique<TForgiveCommands>(form, program.Engine.get());
+    Neighbours.Forgive = program.Forgive.get();
     program.NewPassword = std::make_unique<TNewPasswordDlg>(&form);
     // The hidden holidays form: the holiday table and its send job.
     program.Holidays = std::make_unique<TfrmHolidays>(&form, program.Engine.get(), &form);

@@ -17,6 +17,7 @@ class TQVExplForm;
 class TQVMainForm;
 class TTagUserForm;
 class TfrmHolidays;
+class TForgiveCommands;
 class ProgramSitePane;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
@@ -61,6 +62,7 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmTerminal> Terminal;
     std::unique_ptr<TOKBottomDlg> OKBottom;
     std::unique_ptr<TTagUserForm> CardHolders;
+    std::unique_ptr<TForgiveCommands> Forgive;
     std::unique_ptr<TNewPasswordDlg> NewPassword;
     // The hidden holidays form, and what the site panes open in the other parts.
     std::unique_ptr<TfrmHolidays> Holidays;
