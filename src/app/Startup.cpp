@@ -20,6 +20,7 @@
 #include "mainwin/MainForm.h"
 #include "cards/TagUserForm.h"
 #include "cards/HolidaysForm.h"
+#include "cards/HolidaysPage.h"
 #include "cards/Forgive.h"
 #include "config/ConfigPart.h"
 #include "app/ProgramSitePane.h"
@@ -38,6 +39,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -103,6 +106,7 @@ TTalvexProgram::~TTalvexProgram()
     Config.reset();
     TimeDate.reset();
     SitePane.reset();
+    HolidaysPage.reset();
     Holidays.reset();
     NewPassword.reset();
     Forgive.reset();
@@ -237,6 +241,9 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     // The hidden holidays form: the holiday table and its send job.
     program.Holidays = std::make_unique<TfrmHolidays>(&form, program.Engine.get(), &form);
     frmHolidays = program.Holidays.get();
+    // The main window's Holidays page on that form.
+    program.HolidaysPage = std::make_unique<THolidaysPage>(form, *form.DBGridHol, *form.RzDBHolidayNav,
+        form.RzToolbar1->findChild<QToolButton*>("btnSendHolidays"));
     // The panel and site configuration part with the global lockdown dialog.
     program.Config = std::make_unique<TConfigPart>(&program.Dialogs);
     Neighbours.Dialogs = &program.Dialogs;
@@ -252,7 +259,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     MainShell& shell = form;
     frmTimeDate->ShowPageClock = [&shell](const QDateTime& now) { shell.ShowPageClock(now); };
     frmTimeDate->BlinkWarningButton = [&shell] { shell.BlinkWarningButton(); };
-    program.SitePane = std::make_unique<ProgramSitePane>(form);
+    program.SitePane = std::make_unique<ProgramSitePane>(form, *program.HolidaysPage);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);
 

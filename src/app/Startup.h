@@ -17,6 +17,7 @@ class TQVExplForm;
 class TQVMainForm;
 class TTagUserForm;
 class TfrmHolidays;
+class THolidaysPage;
 class TForgiveCommands;
 class ProgramSitePane;
 class TfrmLMLinkSplash;
@@ -66,6 +67,7 @@ struct TTalvexProgram {
     std::unique_ptr<TNewPasswordDlg> NewPassword;
     // The hidden holidays form, and what the site panes open in the other parts.
     std::unique_ptr<TfrmHolidays> Holidays;
+    std::unique_ptr<THolidaysPage> HolidaysPage;
     std::unique_ptr<TConfigPart> Config;
     std::unique_ptr<ProgramSitePane> SitePane;
     // The hidden transaction store: the intake of the readers' events.

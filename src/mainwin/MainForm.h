@@ -380,14 +380,8 @@ public:
     void UserGroup1Click();
     void Location1Click();
 
-    // ---- The Holidays page (the table and the send job belong to the holidays form) ----
+    // ---- The Holidays page's grid (the page itself runs it and RzDBHolidayNav) ----
     TDBGrid* DBGridHol;
-    void ShowHolidaysPage();
-    // Run by the navigator after each button press.
-    void RzDBHolidayNavClick(int button);
-    void btnSendHolidaysClick();
-    // The list caption of the Holidays page: " Contents of : <location>/Holidays, <count>  items".
-    QString HolidaysCaption();
 
     // ---- Lockdown on the connected location (its Forgive menus run the forgive commands) ----
     // The outcome of one lockdown start or cancel: readers that took it, readers that could not (failed
@@ -537,7 +531,6 @@ protected:
 
 private:
     void BindNewItemCommands();
-    void BindHolidaysPage();
     void BuildUsersGrid(QWidget* page);
     void BindUsersPage();
     bool MayChangeUsers() const;
