@@ -51,9 +51,10 @@ THolidaysPage::THolidaysPage(MainShell& shell, TDBGrid& grid, TNavigator& naviga
     , RzDBHolidayNav(&navigator)
 {
     QWidget* window = shell_.DialogParent();
-    navigatorClicked_ = QObject::connect(RzDBHolidayNav, &TNavigator::Clicked, window, [this, window](TNavigator::Button button) {
-        vcl::Application::Run(window, [this, button] { RzDBHolidayNavClick(button); });
-    });
+    navigatorClicked_
+        = QObject::connect(RzDBHolidayNav, &TNavigator::Clicked, window, [this, window](TNavigator::Button button) {
+              vcl::Application::Run(window, [this, button] { RzDBHolidayNavClick(button); });
+          });
     if (send)
         sendClicked_ = QObject::connect(send, &QToolButton::clicked, window,
             [this, window] { vcl::Application::Run(window, [this] { btnSendHolidaysClick(); }); });

@@ -294,6 +294,27 @@ TEST_F(HolidaysPage, SendFillsTheBlockInTableOrderAndStartsTheJob)
     EXPECT_EQ(holidays->HolidayBlock, empty);
 }
 
+// The window's navigator and Send button run the page while it exists, and nothing once it is gone.
+TEST_F(HolidaysPage, TheWindowsButtonsRunThePageWhileItExists)
+{
+    page->ShowHolidaysPage();
+    entryDate = QDate(2026, 12, 25);
+    form->RzDBHolidayNav->ButtonAt(TNavigator::nbInsert)->click();
+    EXPECT_EQ(Numbers(), QList<qint64>({ 1 }));
+    SendButton()->click();
+    EXPECT_TRUE(holidays->SendRunning());
+    holidays->AbortSend();
+    holidays->tmrHoliday->Fire();
+    holidays->tmrHoliday->Fire();
+    ASSERT_FALSE(holidays->SendRunning());
+
+    page.reset();
+    form->RzDBHolidayNav->ButtonAt(TNavigator::nbInsert)->click();
+    SendButton()->click();
+    EXPECT_EQ(Numbers(), QList<qint64>({ 1 }));
+    EXPECT_FALSE(holidays->SendRunning());
+}
+
 TEST_F(HolidaysPage, WithoutASelectedLocationTheFirstLocationIsShownAndSelected)
 {
     SelectedLocationNode = nullptr;
