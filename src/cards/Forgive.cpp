@@ -184,7 +184,8 @@ bool TForgiveCommands::ForgiveSelectionRefused()
     const QString selected = SelectedLocationNode ? SelectedLocationNode->text(0) : QString();
     if (ConnectedLocationNode && SelectedLocationNode && ConnectedLocationName() == selected)
         return false;
-    vcl::MessageDlg(LoadLangString(NotConnectedText) + selected, vcl::MsgKind::Error, vcl::mbOK, shell_.DialogParent());
+    vcl::MessageDlg(
+        LoadLangString(NotConnectedText) + selected, vcl::MsgKind::Error, vcl::mbOK, shell_.DialogParent());
     return true;
 }
 
@@ -226,7 +227,8 @@ ForgiveOutcome TForgiveCommands::ForgiveApb(quint16 first, quint16 last)
     } else {
         ExplorerReplyServices* lookups = Neighbours.ExplorerReplies;
         if (!lookups || !DM || !lookups->FindConnGroupRecord(explorer->SelectedReaderText(), location)) {
-            vcl::MessageDlg(LoadLangString(NoGroupText), vcl::MsgKind::Error, vcl::mbOK, shell_.DialogParent());
+            vcl::MessageDlg(
+                LoadLangString(NoGroupText), vcl::MsgKind::Error, vcl::mbOK, shell_.DialogParent());
             return outcome;
         }
         readers = explorer->ReadersOfGroup(location, DM->ApllGroups.FieldByName("GROUP_ID").AsString(),

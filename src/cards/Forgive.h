@@ -67,7 +67,8 @@ private:
     // The selected reader's node before a forgive asks for its cards; nothing (after any message) when
     // the operator may not forgive or the selection is refused.
     std::optional<int> ForgiveDialogNode();
-    void ReportForgive(int doneId, const ForgiveOutcome& outcome, quint16 first, quint16 last, const QString& logLine);
+    void ReportForgive(
+        int doneId, const ForgiveOutcome& outcome, quint16 first, quint16 last, const QString& logLine);
 
     MainShell& shell_;
     comm::TQVProtocolForm* engine_;

@@ -51,10 +51,10 @@ THolidaysPage::THolidaysPage(MainShell& shell, TDBGrid& grid, TNavigator& naviga
     , RzDBHolidayNav(&navigator)
 {
     QWidget* window = shell_.DialogParent();
-    navigatorClicked_
-        = QObject::connect(RzDBHolidayNav, &TNavigator::Clicked, window, [this, window](TNavigator::Button button) {
-              vcl::Application::Run(window, [this, button] { RzDBHolidayNavClick(button); });
-          });
+    navigatorClicked_ = QObject::connect(
+        RzDBHolidayNav, &TNavigator::Clicked, window, [this, window](TNavigator::Button button) {
+            vcl::Application::Run(window, [this, button] { RzDBHolidayNavClick(button); });
+        });
     if (send)
         sendClicked_ = QObject::connect(send, &QToolButton::clicked, window,
             [this, window] { vcl::Application::Run(window, [this] { btnSendHolidaysClick(); }); });
@@ -170,7 +170,8 @@ void THolidaysPage::RzDBHolidayNavClick(int button)
     }
     case TNavigator::nbDelete:
         if (table.IsEmpty()
-            || vcl::MessageDlg("Delete record?", vcl::MsgKind::Confirmation, vcl::mbOKCancel, shell_.DialogParent())
+            || vcl::MessageDlg(
+                   "Delete record?", vcl::MsgKind::Confirmation, vcl::mbOKCancel, shell_.DialogParent())
                 != vcl::mrOk)
             break;
         table.Delete(); // the table's rule packs and renumbers

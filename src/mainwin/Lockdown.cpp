@@ -107,8 +107,9 @@ void TQVMainForm::BindLockdownCommands()
 {
     if (auto* button = findChild<QToolButton*>("btnLockdown"))
         connect(button, &QToolButton::clicked, this, &TQVMainForm::btnLockdownClick);
-    const std::pair<const char*, void (ForgiveServices::*)()> items[] = { { "All", &ForgiveServices::All1Click },
-        { "Range", &ForgiveServices::Range1Click }, { "SelectedUsers", &ForgiveServices::User1Click } };
+    const std::pair<const char*, void (ForgiveServices::*)()> items[] = {
+        { "All", &ForgiveServices::All1Click }, { "Range", &ForgiveServices::Range1Click },
+        { "SelectedUsers", &ForgiveServices::User1Click } };
     for (const auto& [stem, handler] : items)
         for (const char* menu : { "1", "2" })
             if (QAction* item = Item(QString(stem) + menu))
