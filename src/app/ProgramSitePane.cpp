@@ -1,5 +1,6 @@
 #include "app/ProgramSitePane.h"
 
+#include "cards/HolidaysPage.h"
 #include "cards/TimeZoneForm.h"
 #include "mainwin/MainForm.h"
 #include "services/CardHolderServices.h"
@@ -48,8 +49,9 @@ void OfferExplorerJobs(TTimeZoneForm& editor)
 }
 } // namespace
 
-ProgramSitePane::ProgramSitePane(TQVMainForm& form)
+ProgramSitePane::ProgramSitePane(TQVMainForm& form, THolidaysPage& holidaysPage)
     : form_(form)
+    , holidaysPage_(holidaysPage)
 {
 }
 
@@ -67,7 +69,7 @@ void ProgramSitePane::CloseHolidaysTable()
 
 void ProgramSitePane::ShowHolidaysPage()
 {
-    form_.ShowHolidaysPage();
+    holidaysPage_.ShowHolidaysPage();
 }
 
 void ProgramSitePane::ShowTimeDateDialog()

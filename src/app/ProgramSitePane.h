@@ -1,14 +1,15 @@
 #pragma once
 // What the site tree and the contents list open in the program's other parts, handed to them as
-// Neighbours.SitePane: the Holidays page of the main window, the holidays form's table and the
-// database-mode time-zone editor.
+// Neighbours.SitePane: the Holidays page, the holidays form's table and the database-mode time-zone
+// editor.
 #include "services/SitePaneTargets.h"
 
+class THolidaysPage;
 class TQVMainForm;
 
 class ProgramSitePane final : public SitePaneTargets {
 public:
-    explicit ProgramSitePane(TQVMainForm& form);
+    ProgramSitePane(TQVMainForm& form, THolidaysPage& holidaysPage);
     ~ProgramSitePane() override;
 
     void CloseHolidaysTable() override;
@@ -26,5 +27,6 @@ public:
 
 private:
     TQVMainForm& form_;
+    THolidaysPage& holidaysPage_;
 };
 

@@ -20,6 +20,8 @@
 #include "mainwin/MainForm.h"
 #include "cards/TagUserForm.h"
 #include "cards/HolidaysForm.h"
+#include "cards/HolidaysPage.h"
+#include "cards/Forgive.h"
 #include "config/ConfigPart.h"
 #include "app/ProgramSitePane.h"
 #include "cards/UserPhotos.h"
@@ -37,6 +39,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -81,6 +85,8 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.CardHolderReplies = nullptr;
     if (DataModule && DataModule->CardChanges == CardHolders.get())
         DataModule->CardChanges = nullptr;
+    if (Neighbours.Forgive == Forgive.get())
+        Neighbours.Forgive = nullptr;
     if (Neighbours.Config == Config.get())
         Neighbours.Config = nullptr;
     if (Neighbours.Dialogs == &Dialogs)
@@ -100,8 +106,10 @@ TTalvexProgram::~TTalvexProgram()
     Config.reset();
     TimeDate.reset();
     SitePane.reset();
+    HolidaysPage.reset();
     Holidays.reset();
     NewPassword.reset();
+    Forgive.reset();
     CardHolders.reset();
     OKBottom.reset();
     Terminal.reset();
@@ -226,10 +234,16 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     Neighbours.CardHolders = TagUserForm;
     Neighbours.CardHolderReplies = TagUserForm;
     DM->CardChanges = TagUserForm;
+    // The anti-passback forgive of the Forgive menus and the Users page.
+    program.Forgive = std::make_unique<TForgiveCommands>(form, program.Engine.get());
+    Neighbours.Forgive = program.Forgive.get();
     program.NewPassword = std::make_unique<TNewPasswordDlg>(&form);
     // The hidden holidays form: the holiday table and its send job.
     program.Holidays = std::make_unique<TfrmHolidays>(&form, program.Engine.get(), &form);
     frmHolidays = program.Holidays.get();
+    // The main window's Holidays page on that form.
+    program.HolidaysPage = std::make_unique<THolidaysPage>(form, *form.DBGridHol, *form.RzDBHolidayNav,
+        form.RzToolbar1->findChild<QToolButton*>("btnSendHolidays"));
     // The panel and site configuration part with the global lockdown dialog.
     program.Config = std::make_unique<TConfigPart>(&program.Dialogs);
     Neighbours.Dialogs = &program.Dialogs;
@@ -245,7 +259,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     MainShell& shell = form;
     frmTimeDate->ShowPageClock = [&shell](const QDateTime& now) { shell.ShowPageClock(now); };
     frmTimeDate->BlinkWarningButton = [&shell] { shell.BlinkWarningButton(); };
-    program.SitePane = std::make_unique<ProgramSitePane>(form);
+    program.SitePane = std::make_unique<ProgramSitePane>(form, *program.HolidaysPage);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);
 

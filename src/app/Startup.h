@@ -17,6 +17,8 @@ class TQVExplForm;
 class TQVMainForm;
 class TTagUserForm;
 class TfrmHolidays;
+class THolidaysPage;
+class TForgiveCommands;
 class ProgramSitePane;
 class TfrmLMLinkSplash;
 class TfrmTagUpdateWait;
@@ -61,9 +63,11 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmTerminal> Terminal;
     std::unique_ptr<TOKBottomDlg> OKBottom;
     std::unique_ptr<TTagUserForm> CardHolders;
+    std::unique_ptr<TForgiveCommands> Forgive;
     std::unique_ptr<TNewPasswordDlg> NewPassword;
     // The hidden holidays form, and what the site panes open in the other parts.
     std::unique_ptr<TfrmHolidays> Holidays;
+    std::unique_ptr<THolidaysPage> HolidaysPage;
     std::unique_ptr<TConfigPart> Config;
     std::unique_ptr<ProgramSitePane> SitePane;
     // The hidden transaction store: the intake of the readers' events.

@@ -10,6 +10,7 @@
 #include "services/CloudServices.h"
 #include "services/ConfigServices.h"
 #include "services/ExplorerReplyServices.h"
+#include "services/ForgiveServices.h"
 #include "services/LockdownLook.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
@@ -106,12 +107,16 @@ void TQVMainForm::BindLockdownCommands()
 {
     if (auto* button = findChild<QToolButton*>("btnLockdown"))
         connect(button, &QToolButton::clicked, this, &TQVMainForm::btnLockdownClick);
-    const std::pair<const char*, void (TQVMainForm::*)()> items[] = { { "All", &TQVMainForm::All1Click },
-        { "Range", &TQVMainForm::Range1Click }, { "SelectedUsers", &TQVMainForm::User1Click } };
+    const std::pair<const char*, void (ForgiveServices::*)()> items[] = {
+        { "All", &ForgiveServices::All1Click }, { "Range", &ForgiveServices::Range1Click },
+        { "SelectedUsers", &ForgiveServices::User1Click } };
     for (const auto& [stem, handler] : items)
         for (const char* menu : { "1", "2" })
             if (QAction* item = Item(QString(stem) + menu))
-                connect(item, &QAction::triggered, this, handler);
+                connect(item, &QAction::triggered, this, [command = handler] {
+                    if (Neighbours.Forgive)
+                        (Neighbours.Forgive->*command)();
+                });
 }
 
 TQVMainForm::LockdownOutcome TQVMainForm::RunLockdownCommand(

@@ -380,16 +380,10 @@ public:
     void UserGroup1Click();
     void Location1Click();
 
-    // ---- The Holidays page (the table and the send job belong to the holidays form) ----
+    // ---- The Holidays page's grid (the page itself runs it and RzDBHolidayNav) ----
     TDBGrid* DBGridHol;
-    void ShowHolidaysPage();
-    // Run by the navigator after each button press.
-    void RzDBHolidayNavClick(int button);
-    void btnSendHolidaysClick();
-    // The list caption of the Holidays page: " Contents of : <location>/Holidays, <count>  items".
-    QString HolidaysCaption();
 
-    // ---- Lockdown and anti-passback forgive on the connected location ----
+    // ---- Lockdown on the connected location (its Forgive menus run the forgive commands) ----
     // The outcome of one lockdown start or cancel: readers that took it, readers that could not (failed
     // the capability test or never answered) with their names, and whether the group had any reader.
     struct LockdownOutcome {
@@ -406,16 +400,6 @@ public:
     bool StartLockdownFromCloud();
     // True when the lockdown is off afterwards (also when none was on).
     bool CancelLockdownFromCloud();
-    // What a forgive sent: whether any reader was addressed, and the readers that never answered.
-    struct ForgiveOutcome {
-        bool Sent = false;
-        QStringList Silent;
-    };
-    void All1Click();
-    void Range1Click();
-    void User1Click();
-    ForgiveOutcome ForgiveApb(quint16 first, quint16 last);
-    ForgiveOutcome ForgiveApbLocation(const QString& location, quint16 first, quint16 last);
 
     // The time-and-date page's panel and the warning button's blink, driven by the program clock.
     QLabel* pnlTimeDate = nullptr;
@@ -547,7 +531,6 @@ protected:
 
 private:
     void BindNewItemCommands();
-    void BindHolidaysPage();
     void BuildUsersGrid(QWidget* page);
     void BindUsersPage();
     bool MayChangeUsers() const;
@@ -569,11 +552,6 @@ private:
     void BindLockdownCommands();
     LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
         quint16 overrideStart, quint16 overrideEnd);
-    bool ForgiveSelectionRefused();
-    // The selected reader's node before a forgive asks for its cards; nothing (after any message) when
-    // the operator may not forgive or the selection is refused.
-    std::optional<int> ForgiveDialogNode();
-    void ReportForgive(int doneId, const ForgiveOutcome& outcome, quint16 first, quint16 last, const QString& logLine);
     // Full explorer rights and MiscPriv below view-only; else "Operators of the '<group>" + refusalId.
     bool MayAddSiteItem(int refusalId);
     void ReportSiteItemFailure(const QString& what, const std::exception& error);

@@ -181,7 +181,6 @@ void TQVMainForm::BuildPanes()
     holidaysColumn->addWidget(RzToolbar1);
     DBGridHol = new TDBGrid("DBGridHol", holidaysPage);
     holidaysColumn->addWidget(DBGridHol);
-    BindHolidaysPage();
     BindUsersPage();
 
     QWidget* timeDatePage = NewPage(RzPageControl1, "TabSheetTimeDate", "Time Date");

@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "services/CardHolderServices.h"
 #include "services/CloudServices.h"
+#include "services/ForgiveServices.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionServices.h"
@@ -196,7 +197,8 @@ void TQVMainForm::forgiveApbSelectedUsers1Click()
         if (!users->GotoRecord(recNo))
             continue;
         const auto card = quint16(users->FieldByName("USERNUM").AsInteger());
-        ForgiveApbLocation(location, card, card);
+        if (Neighbours.Forgive)
+            Neighbours.Forgive->ForgiveApbLocation(location, card, card);
         if (MobileAccessOn && Neighbours.Cloud)
             Neighbours.Cloud->CloudForgiveUserRange(location, card, card);
     }
@@ -224,7 +226,8 @@ void TQVMainForm::forgiveApbRange1Click()
         const QString location = ListedLocation();
         users->DisableControls();
         BulkOperationBusy = true;
-        ForgiveApbLocation(location, range->first, range->second);
+        if (Neighbours.Forgive)
+            Neighbours.Forgive->ForgiveApbLocation(location, range->first, range->second);
         if (MobileAccessOn && Neighbours.Cloud)
             Neighbours.Cloud->CloudForgiveUserRange(location, range->first, range->second);
         users->Refresh();

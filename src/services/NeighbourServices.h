@@ -13,6 +13,7 @@ class EngineServices;
 class PreferencesDialogServices;
 class ExplorerReplyServices;
 class ExplorerServices;
+class ForgiveServices;
 class SitePaneTargets;
 class SplashServices;
 class TransactionReplyServices;
@@ -34,6 +35,8 @@ struct TNeighbourServices {
     ConfigReplyServices* ConfigReplies = nullptr;
     TransactionReplyServices* TransactionReplies = nullptr;
     CloudServices* Cloud = nullptr;
+    // The anti-passback forgive commands.
+    ForgiveServices* Forgive = nullptr;
     // What the site tree and the contents list open in other parts.
     SitePaneTargets* SitePane = nullptr;
     // The preferences dialog TTransColorsForm.

@@ -6,6 +6,7 @@
 #include "services/NeighbourServices.h"
 #include "support/StringFile.h"
 #include "support/TempFolder.h"
+#include "support/WidgetTreeDump.h"
 
 #include "texts/LangStrings.h"
 
@@ -129,8 +130,9 @@ bool LanguageNeutral(const QString& text)
     return !letters.match(text).hasMatch();
 }
 
-// The main window's texts of the program started in a language, on the database of folder.
-QMap<QString, QString> StartedWindowTexts(int language, const QString& folder)
+// The main window's texts of the program started in a language, on the database of folder; dump, when
+// given, receives the whole widget tree of the started window.
+QMap<QString, QString> StartedWindowTexts(int language, const QString& folder, QStringList* dump = nullptr)
 {
     WriteLanguage(language);
     qputenv("TALVEX_DATABASE", folder.toUtf8());
@@ -152,6 +154,8 @@ QMap<QString, QString> StartedWindowTexts(int language, const QString& folder)
         EXPECT_EQ(started, TStartResult::Running);
         if (program.MainForm) {
             texts = WindowTexts(*program.MainForm);
+            if (dump)
+                *dump = WidgetTreeDump(*program.MainForm);
             program.MainForm->ShuttingDown = true;
         }
     }
@@ -186,6 +190,25 @@ TEST(MainWindowLanguages, NoTextStaysEnglishUnlessTheLanguageSaysItSo)
             englishLeft << it.key() + " = \"" + shown + "\"";
         }
         EXPECT_TRUE(englishLeft.isEmpty()) << englishLeft.join('\n').toStdString();
+    }
+    WriteLanguage(0);
+}
+
+// With TALVEX_WINDOW_DUMP naming a folder, the started window's widget tree in English and in French is
+// written there (english.txt, french.txt), so that two builds of the program can be compared line by line.
+TEST(MainWindowLanguages, DumpsTheStartedWindowWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("TALVEX_WINDOW_DUMP");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TALVEX_WINDOW_DUMP names no folder";
+    TempFolder database;
+    for (const auto& [language, name] : { std::pair { 0, "english" }, std::pair { 2, "french" } }) {
+        QStringList dump;
+        StartedWindowTexts(language, database.path(), &dump);
+        ASSERT_GT(dump.size(), 200);
+        QFile file(folder + "/" + name + ".txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(dump.join('\n').toUtf8() + "\n");
     }
     WriteLanguage(0);
 }

@@ -2,6 +2,7 @@
 // lockdown dialog, against simulated readers over loopback TCP, byte for byte, on the test clock.
 #include "explorer/DoorLineFixture.h"
 
+#include "cards/Forgive.h"
 #include "config/ConfigPart.h"
 #include "config/LockdownControl.h"
 #include "support/RecordingNeighbours.h"
@@ -29,6 +30,7 @@ protected:
         Neighbours.ActivityLog = &log;
         Neighbours.Transactions = &transactions;
         Neighbours.CardHolders = &cards;
+        forgive = std::make_unique<TForgiveCommands>(*form, &engine);
         form->MobileAccessOn = true;
         SetLocation({ { "DEF_LD_GRP", "Line" }, { "DEF_LD_MDE", 1 }, { "DEF_LD_ORS", 100 }, { "DEF_LD_ORE", 200 } });
     }
@@ -95,6 +97,7 @@ protected:
     RecordingActivityLog log;
     RecordingTransactions transactions;
     RecordingCardHolders cards;
+    std::unique_ptr<TForgiveCommands> forgive;
     QString shown;
 };
 
@@ -233,7 +236,7 @@ TEST_F(LockdownForgive, ForgiveOnTheLocationAddressesEachPanelOnceAndClearsInOut
     SetReaderRow("Door 6", { { "PANEL_SN", "P5" } }); // a second door of Door 5's panel
     doors.SetReply(7, Reply::Never);
     Select(explorer->FindLocationNode(Site));
-    form->All1Click();
+    forgive->All1Click();
     QStringList got;
     for (const sim::ReceivedMessage& m : bus.Received())
         got << QString("%1:%2").arg(m.bytes[3]).arg(m.bytes[0]);
@@ -249,7 +252,7 @@ TEST_F(LockdownForgive, ForgiveOnTheLocationAddressesEachPanelOnceAndClearsInOut
     // The Users page's forgive addresses every door, and clears in/out too.
     bus.Clear();
     transactions.calls.clear();
-    EXPECT_TRUE(form->ForgiveApbLocation(Site, 10, 20).Sent);
+    EXPECT_TRUE(forgive->ForgiveApbLocation(Site, 10, 20).Sent);
     EXPECT_EQ(doors.Received(6, MessageType::AntipassbackForgive), 1);
     EXPECT_EQ(doors.Get(6).forgiven, std::make_pair(std::uint16_t(10), std::uint16_t(20)));
     EXPECT_EQ(transactions.calls, (QStringList { "ClearUserInOutRange Main 10 20" }));
@@ -262,7 +265,7 @@ TEST_F(LockdownForgive, ForgiveOnOneReaderOrAGroupAndItsRefusals)
     Select(Node("Door 5", 20));
     cards.forgiveAnswer = std::make_pair(QString("00042"), QString());
     const std::int64_t start = clock->Elapsed();
-    form->User1Click();
+    forgive->User1Click();
     EXPECT_EQ(clock->Elapsed(), start);
     Run(500);
     ASSERT_EQ(bus.Received().size(), 1u);
@@ -280,7 +283,7 @@ TEST_F(LockdownForgive, ForgiveOnOneReaderOrAGroupAndItsRefusals)
     log.lines.clear();
     Select(Node("Line", ConnectionGroupNodeKind));
     cards.forgiveAnswer = std::make_pair(QString("00001"), QString("00100"));
-    form->Range1Click();
+    forgive->Range1Click();
     for (std::uint8_t node : { 5, 6, 7 })
         EXPECT_EQ(doors.Get(node).forgiven, std::make_pair(std::uint16_t(1), std::uint16_t(100)));
     EXPECT_EQ(boxes.Texts(), (QStringList { LoadLangString(208) }));
@@ -312,7 +315,7 @@ TEST_F(LockdownForgive, ForgiveOnOneReaderOrAGroupAndItsRefusals)
         boxes.Clear();
         cloud.calls.clear();
         log.lines.clear();
-        form->All1Click();
+        forgive->All1Click();
         Run(500);
         EXPECT_EQ(bus.Received().size(), 0u);
         EXPECT_EQ(boxes.Texts(), c.boxes);
@@ -325,7 +328,7 @@ TEST_F(LockdownForgive, ForgiveOnOneReaderOrAGroupAndItsRefusals)
     cards.forgiveAnswer.reset();
     Select(Node("Door 5", 20));
     boxes.Clear();
-    form->Range1Click();
+    forgive->Range1Click();
     Run(500);
     EXPECT_EQ(bus.Received().size(), 0u);
     EXPECT_TRUE(boxes.Shown().empty());

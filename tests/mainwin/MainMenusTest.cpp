@@ -2,6 +2,7 @@
 
 #include "mainwin/MainForm.h"
 #include "platform/vcl/MessageBoxes.h"
+#include "services/ForgiveServices.h"
 #include "support/RecordingNeighbours.h"
 
 #include <QAction>
@@ -89,6 +90,26 @@ TEST(MainMenus, ButtonsWithAHandlerRunIt)
     form.btnReminder->click();
     EXPECT_EQ(boxes.Texts(), QStringList({ "Reader 4 is offline", "Check the backup" }));
     EXPECT_EQ(form.WarningCount, 0);
+}
+
+// Both Forgive menus run the forgive commands, each item its own.
+TEST(MainMenus, ForgiveItemsRunTheForgiveCommands)
+{
+    struct RecordingForgive : ForgiveServices {
+        QStringList calls;
+        void All1Click() override { calls << "All"; }
+        void Range1Click() override { calls << "Range"; }
+        void User1Click() override { calls << "Card"; }
+        ForgiveOutcome ForgiveApbLocation(const QString&, quint16, quint16) override { return {}; }
+    } forgive;
+    NeighbourScope neighbours;
+    Neighbours.Forgive = &forgive;
+    TQVMainForm form;
+    for (const char* item : { "All1", "Range1", "SelectedUsers1", "All2", "Range2", "SelectedUsers2" }) {
+        ASSERT_NE(form.Item(item), nullptr) << item;
+        form.Item(item)->trigger();
+    }
+    EXPECT_EQ(forgive.calls, (QStringList { "All", "Range", "Card", "All", "Range", "Card" }));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "cards/HolEntryDlg.h"
 #include "cards/HolidaysForm.h"
+#include "cards/HolidaysPage.h"
 #include "data/DataModuleFixture.h"
 #include "services/HolidayServices.h"
 #include "services/SiteTreeNodes.h"
@@ -44,6 +45,8 @@ protected:
             QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone("Europe/Amsterdam")));
         form = std::make_unique<TQVMainForm>();
         holidays = std::make_unique<TfrmHolidays>(form.get());
+        page = std::make_unique<THolidaysPage>(*form, *form->DBGridHol, *form->RzDBHolidayNav,
+            form->RzToolbar1->findChild<QToolButton*>("btnSendHolidays"));
         frmHolidays = holidays.get();
         cards.holidays = holidays.get();
         Neighbours.CardHolders = &cards;
@@ -80,6 +83,7 @@ protected:
         ConnectedLocationNode = SelectedLocationNode = nullptr;
         frmTagUpdateWait = nullptr;
         job.reset();
+        page.reset();
         holidays.reset();
         form.reset();
         clock.reset();
@@ -103,7 +107,7 @@ protected:
     {
         entryDate = date;
         entryYearly = yearly;
-        form->RzDBHolidayNavClick(TNavigator::nbInsert);
+        page->RzDBHolidayNavClick(TNavigator::nbInsert);
     }
 
     QList<qint64> Numbers()
@@ -128,6 +132,7 @@ protected:
     std::unique_ptr<vcl::TestClock> clock;
     std::unique_ptr<TQVMainForm> form;
     std::unique_ptr<TfrmHolidays> holidays;
+    std::unique_ptr<THolidaysPage> page;
     std::unique_ptr<TfrmTagUpdateWait> job;
     QTreeWidgetItem* root = nullptr;
     QTreeWidgetItem* main = nullptr;
@@ -144,7 +149,7 @@ TEST_F(HolidaysPage, RightsDecideTheNavigatorButtonsAndTheSendButton)
     AddRows("Main", 2);
     for (int priv : { PrivFull, 1 }) {
         form->ExpPriv = priv;
-        form->ShowHolidaysPage();
+        page->ShowHolidaysPage();
         const bool full = priv == PrivFull;
         EXPECT_EQ(ToolButtonVisible(SendButton()), full) << priv;
         for (N::Button b : { N::nbFirst, N::nbPrior, N::nbNext, N::nbLast })
@@ -155,8 +160,8 @@ TEST_F(HolidaysPage, RightsDecideTheNavigatorButtonsAndTheSendButton)
     }
     // Rights 1: the handlers refuse too.
     Insert(QDate(2026, 5, 1));
-    form->RzDBHolidayNavClick(N::nbDelete);
-    form->btnSendHolidaysClick();
+    page->RzDBHolidayNavClick(N::nbDelete);
+    page->btnSendHolidaysClick();
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2 }));
     EXPECT_FALSE(holidays->SendRunning());
@@ -165,9 +170,9 @@ TEST_F(HolidaysPage, RightsDecideTheNavigatorButtonsAndTheSendButton)
     // Another location than the connected one: no Send, and the handler sends nothing.
     form->ExpPriv = PrivFull;
     SelectedLocationNode = other;
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     EXPECT_FALSE(ToolButtonVisible(SendButton()));
-    form->btnSendHolidaysClick();
+    page->btnSendHolidaysClick();
     EXPECT_FALSE(holidays->SendRunning());
     EXPECT_EQ(form->RzPageControl1->currentWidget()->objectName(), "TabSheetHolidays");
     EXPECT_EQ(form->SelectedLocation, "Holidays");
@@ -176,7 +181,7 @@ TEST_F(HolidaysPage, RightsDecideTheNavigatorButtonsAndTheSendButton)
 
 TEST_F(HolidaysPage, InsertsAreNumberedLoggedAfterOkAndAThirtyThirdIsRefusedWithoutDialogOrLog)
 {
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     EXPECT_EQ(form->RzLabelListViewCap->text(), Caption(0));
     Insert(QDate(2026, 12, 25), true);
     Insert(QDate()); // cancelled: no row, no log line
@@ -191,7 +196,7 @@ TEST_F(HolidaysPage, InsertsAreNumberedLoggedAfterOkAndAThirtyThirdIsRefusedWith
 
     AddRows("Main", 30);
     AddRows("Other", 31);
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     const int before = dialogs;
     const int logged = LoggedActions(dm->TalvexConnection).size();
     Insert(QDate(2026, 8, 1));
@@ -203,7 +208,7 @@ TEST_F(HolidaysPage, InsertsAreNumberedLoggedAfterOkAndAThirtyThirdIsRefusedWith
     EXPECT_EQ(holidays->apllHolidays.State(), ads::TAdsDataSetState::Browse);
 
     SelectedLocationNode = other; // another location can still take its 32nd
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     Insert(QDate(2026, 8, 1));
     EXPECT_EQ(holidays->apllHolidays.RecordCount(), 32);
     holidays->apllHolidays.Last();
@@ -215,11 +220,11 @@ TEST_F(HolidaysPage, DeletingTheSecondOfFiveRenumbersWithoutAGap)
 {
     AddRows("Main", 5);
     AddRows("Other", 3);
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     holidays->apllHolidays.First();
     holidays->apllHolidays.Next();
     boxes.Answer(vcl::mrOk);
-    form->RzDBHolidayNavClick(TNavigator::nbDelete);
+    page->RzDBHolidayNavClick(TNavigator::nbDelete);
     EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2, 3, 4 }));
     holidays->apllHolidays.First();
     holidays->apllHolidays.Next();
@@ -231,7 +236,7 @@ TEST_F(HolidaysPage, DeletingTheSecondOfFiveRenumbersWithoutAGap)
 
     // The other location's rows keep their numbers.
     SelectedLocationNode = other;
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2, 3 }));
     // Closing the form with unsent changes warns.
     boxes.Clear();
@@ -247,11 +252,11 @@ TEST_F(HolidaysPage, WhileAnotherWorkstationHoldsTheTableADeleteRenumbersTheRows
     dm->AdsConnectProc.Connect();
     ads::TAdsTable elsewhere(dm->AdsConnectProc, "HOLIDAYS.DBF");
     elsewhere.Open();
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     ASSERT_THROW(holidays->apllHolidays.Pack(), ads::EAdsDatabaseError) << "the pack cannot have the table";
     holidays->apllHolidays.First();
     boxes.Answer(vcl::mrOk);
-    form->RzDBHolidayNavClick(TNavigator::nbDelete);
+    page->RzDBHolidayNavClick(TNavigator::nbDelete);
     EXPECT_EQ(Numbers(), QList<qint64>({ 1, 2 }));
     EXPECT_EQ(holidays->apllHolidays.RecordCount(), 2);
     EXPECT_TRUE(LoggedActions(dm->TalvexConnection).contains(LoadLangString(4491).trimmed() + " Main"));
@@ -261,12 +266,12 @@ TEST_F(HolidaysPage, WhileAnotherWorkstationHoldsTheTableADeleteRenumbersTheRows
 
 TEST_F(HolidaysPage, SendFillsTheBlockInTableOrderAndStartsTheJob)
 {
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     Insert(QDate(2026, 12, 25), true);
     Insert(QDate(2024, 7, 4));
     Insert(QDate(2000, 1, 1));
     form->DaylightSavingMode = DaylightOff;
-    form->btnSendHolidaysClick();
+    page->btnSendHolidaysClick();
     HolidaySendBlockBytes expected {};
     expected[1] = DaylightOff;
     const std::uint8_t entries[] = { 12, 25, 121, 7, 4, 24, 1, 1, 0 };
@@ -282,18 +287,39 @@ TEST_F(HolidaysPage, SendFillsTheBlockInTableOrderAndStartsTheJob)
     // No holidays: only the mode.
     SelectedLocationNode = other;
     ConnectedLocationNode = other;
-    form->ShowHolidaysPage();
-    form->btnSendHolidaysClick();
+    page->ShowHolidaysPage();
+    page->btnSendHolidaysClick();
     HolidaySendBlockBytes empty {};
     empty[1] = DaylightOff;
     EXPECT_EQ(holidays->HolidayBlock, empty);
+}
+
+// The window's navigator and Send button run the page while it exists, and nothing once it is gone.
+TEST_F(HolidaysPage, TheWindowsButtonsRunThePageWhileItExists)
+{
+    page->ShowHolidaysPage();
+    entryDate = QDate(2026, 12, 25);
+    form->RzDBHolidayNav->ButtonAt(TNavigator::nbInsert)->click();
+    EXPECT_EQ(Numbers(), QList<qint64>({ 1 }));
+    SendButton()->click();
+    EXPECT_TRUE(holidays->SendRunning());
+    holidays->AbortSend();
+    holidays->tmrHoliday->Fire();
+    holidays->tmrHoliday->Fire();
+    ASSERT_FALSE(holidays->SendRunning());
+
+    page.reset();
+    form->RzDBHolidayNav->ButtonAt(TNavigator::nbInsert)->click();
+    SendButton()->click();
+    EXPECT_EQ(Numbers(), QList<qint64>({ 1 }));
+    EXPECT_FALSE(holidays->SendRunning());
 }
 
 TEST_F(HolidaysPage, WithoutASelectedLocationTheFirstLocationIsShownAndSelected)
 {
     SelectedLocationNode = nullptr;
     AddRows("Main", 1);
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     EXPECT_EQ(holidays->Location, "Main");
     EXPECT_EQ(SelectedLocationNode, main);
     EXPECT_EQ(form->RzLabelListViewCap->text(), Caption(1));
@@ -305,22 +331,22 @@ TEST_F(HolidaysPage, InsertProposesTheProgramClocksDateAcrossAMidnightWhereClock
     clock.reset();
     clock = std::make_unique<vcl::TestClock>(
         QDateTime(QDate(2024, 9, 7), QTime(23, 59, 59), QTimeZone("America/Santiago")));
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     entryDate = QDate();
-    form->RzDBHolidayNavClick(TNavigator::nbInsert);
+    page->RzDBHolidayNavClick(TNavigator::nbInsert);
     EXPECT_EQ(presetDate, QDate(2024, 9, 7));
     clock->Advance(2000);
     ASSERT_EQ(vcl::Now().time().hour(), 1);
-    form->RzDBHolidayNavClick(TNavigator::nbInsert);
+    page->RzDBHolidayNavClick(TNavigator::nbInsert);
     EXPECT_EQ(presetDate, QDate(2024, 9, 8));
     Insert(QDate(2024, 9, 8)); // the date itself, stored as a date
     holidays->apllHolidays.First();
     EXPECT_EQ(holidays->apllHolidays.FieldByName("DATE").AsDate(), QDate(2024, 9, 8));
     // Edit on an empty location proposes today too.
     SelectedLocationNode = other;
-    form->ShowHolidaysPage();
+    page->ShowHolidaysPage();
     entryDate = QDate();
-    form->RzDBHolidayNavClick(TNavigator::nbEdit);
+    page->RzDBHolidayNavClick(TNavigator::nbEdit);
     EXPECT_EQ(presetDate, QDate(2024, 9, 8));
 }
 

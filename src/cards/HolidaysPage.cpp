@@ -1,14 +1,12 @@
-// The Holidays page: the holidays of one location in DBGridHol, edited through the Holiday Entry
-// dialog by operators with full explorer rights, and sent to every reader of the connected location.
-// The table, its rules and the send job belong to the holidays form, reached through the card-holder
-// services.
-#include "mainwin/MainForm.h"
+#include "cards/HolidaysPage.h"
 
 #include "data/DataModule.h"
 #include "data/LocationFilter.h"
 #include "services/CardHolderServices.h"
 #include "services/ExplorerServices.h"
 #include "services/HolidayServices.h"
+#include "services/MainFormState.h"
+#include "services/MainShell.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
@@ -47,17 +45,28 @@ QString Trimmed(const QTreeWidgetItem* node)
 
 } // namespace
 
-void TQVMainForm::BindHolidaysPage()
+THolidaysPage::THolidaysPage(MainShell& shell, TDBGrid& grid, TNavigator& navigator, QToolButton* send)
+    : shell_(shell)
+    , DBGridHol(&grid)
+    , RzDBHolidayNav(&navigator)
 {
-    connect(RzDBHolidayNav, &TNavigator::Clicked, this, [this](TNavigator::Button button) {
-        vcl::Application::Run(this, [this, button] { RzDBHolidayNavClick(button); });
-    });
-    if (auto* send = RzToolbar1->findChild<QToolButton*>("btnSendHolidays"))
-        connect(send, &QToolButton::clicked, this,
-            [this] { vcl::Application::Run(this, [this] { btnSendHolidaysClick(); }); });
+    QWidget* window = shell_.DialogParent();
+    navigatorClicked_ = QObject::connect(
+        RzDBHolidayNav, &TNavigator::Clicked, window, [this, window](TNavigator::Button button) {
+            vcl::Application::Run(window, [this, button] { RzDBHolidayNavClick(button); });
+        });
+    if (send)
+        sendClicked_ = QObject::connect(send, &QToolButton::clicked, window,
+            [this, window] { vcl::Application::Run(window, [this] { btnSendHolidaysClick(); }); });
 }
 
-QString TQVMainForm::HolidaysCaption()
+THolidaysPage::~THolidaysPage()
+{
+    QObject::disconnect(navigatorClicked_);
+    QObject::disconnect(sendClicked_);
+}
+
+QString THolidaysPage::HolidaysCaption()
 {
     HolidayServices* holidays = Holidays();
     const qint64 count
@@ -66,7 +75,7 @@ QString TQVMainForm::HolidaysCaption()
         + "/" + LoadLangString(kHolidays) + ", " + QString::number(count) + " " + LoadLangString(kItems);
 }
 
-void TQVMainForm::ShowHolidaysPage()
+void THolidaysPage::ShowHolidaysPage()
 {
     HolidayServices* holidays = Holidays();
     if (!holidays)
@@ -88,8 +97,8 @@ void TQVMainForm::ShowHolidaysPage()
     }
     const bool connectedHere = ConnectedLocationNode && SelectedLocationNode
         && Trimmed(ConnectedLocationNode) == Trimmed(SelectedLocationNode);
-    QToolButton* send = RzToolbar1->findChild<QToolButton*>("btnSendHolidays");
-    HolidaysPageOn = true;
+    TMainFormState& state = shell_.RunState();
+    state.HolidaysPageOn = true;
 
     table.SetIndexName("HOLIDAY");
     table.SetFilter(kLocationFilter, { location });
@@ -99,9 +108,8 @@ void TQVMainForm::ShowHolidaysPage()
     table.First();
     holidays->HolidaysChanged() = false;
 
-    const bool full = ExpPriv == PrivFull;
-    if (send)
-        SetToolButtonVisible(send, full && connectedHere);
+    const bool full = state.ExpPriv == PrivFull;
+    shell_.SetToolBarItemShown("btnSendHolidays", full && connectedHere);
     std::vector<TNavigator::Button> buttons { TNavigator::nbFirst, TNavigator::nbPrior, TNavigator::nbNext,
         TNavigator::nbLast };
     if (full)
@@ -110,11 +118,11 @@ void TQVMainForm::ShowHolidaysPage()
 
     DBGridHol->SetDataSet(&table);
     DBGridHol->Reload();
-    ShowPage("TabSheetHolidays", "Holidays");
-    RzLabelListViewCap->setText(HolidaysCaption());
+    shell_.ShowSitePage("Holidays", true);
+    shell_.SetListCaption(HolidaysCaption());
 }
 
-void TQVMainForm::RzDBHolidayNavClick(int button)
+void THolidaysPage::RzDBHolidayNavClick(int button)
 {
     HolidayServices* holidays = Holidays();
     if (!holidays || !holidays->HolidayTable().Active())
@@ -123,7 +131,7 @@ void TQVMainForm::RzDBHolidayNavClick(int button)
     const QString location = holidays->HolidayLocation().trimmed();
     const bool editing
         = button == TNavigator::nbInsert || button == TNavigator::nbEdit || button == TNavigator::nbDelete;
-    if (editing && ExpPriv != PrivFull)
+    if (editing && shell_.RunState().ExpPriv != PrivFull)
         return;
 
     switch (button) {
@@ -162,7 +170,8 @@ void TQVMainForm::RzDBHolidayNavClick(int button)
     }
     case TNavigator::nbDelete:
         if (table.IsEmpty()
-            || vcl::MessageDlg("Delete record?", vcl::MsgKind::Confirmation, vcl::mbOKCancel, this)
+            || vcl::MessageDlg(
+                   "Delete record?", vcl::MsgKind::Confirmation, vcl::mbOKCancel, shell_.DialogParent())
                 != vcl::mrOk)
             break;
         table.Delete(); // the table's rule packs and renumbers
@@ -173,21 +182,22 @@ void TQVMainForm::RzDBHolidayNavClick(int button)
         break;
     }
     DBGridHol->Reload();
-    RzLabelListViewCap->setText(HolidaysCaption());
+    shell_.SetListCaption(HolidaysCaption());
 }
 
-void TQVMainForm::btnSendHolidaysClick()
+void THolidaysPage::btnSendHolidaysClick()
 {
     HolidayServices* holidays = Holidays();
     // The rights and the connected location are checked here too, not only by hiding the button.
-    if (!holidays || ExpPriv != PrivFull || !ConnectedLocationNode || !SelectedLocationNode
+    TMainFormState& state = shell_.RunState();
+    if (!holidays || state.ExpPriv != PrivFull || !ConnectedLocationNode || !SelectedLocationNode
         || Trimmed(ConnectedLocationNode) != Trimmed(SelectedLocationNode)
         || !holidays->HolidayTable().Active())
         return;
     ads::TAdsTable& table = holidays->HolidayTable();
     HolidaySendBlockBytes& block = holidays->HolidaySendBlock();
     block.fill(0);
-    block[1] = static_cast<std::uint8_t>(DaylightSavingMode);
+    block[1] = static_cast<std::uint8_t>(state.DaylightSavingMode);
     table.DisableControls();
     int entry = 0;
     for (table.First(); !table.Eof() && entry < MaxHolidays; table.Next(), ++entry)
@@ -202,18 +212,18 @@ void TQVMainForm::btnSendHolidaysClick()
     readers.Open();
     const int total = static_cast<int>(readers.RecordCount());
     readers.Close();
-    SetJobProgress(0, total);
-    ShowJobProgress();
+    shell_.SetJobProgress(0, total);
+    shell_.ShowJobProgress();
     if (frmTagUpdateWait) {
-        frmTagUpdateWait->SetJob(LoadLangString(kSendJob), this, [this] {
+        frmTagUpdateWait->SetJob(LoadLangString(kSendJob), shell_.DialogParent(), [&state] {
             CardHolderServices* cards = Neighbours.CardHolders;
-            if (!cards || !HolidaysPageOn)
+            if (!cards || !state.HolidaysPageOn)
                 return false;
             cards->AbortHolidaySend();
             return true;
         });
         frmTagUpdateWait->MemoStatus->clear();
     }
-    StartJobDialog();
+    shell_.StartJobDialog();
     holidays->StartHolidaySend(total);
 }
