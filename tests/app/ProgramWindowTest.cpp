@@ -441,7 +441,7 @@ TEST_F(ProgramWindowTest, TheUsersViewOfTheLastRunComesBackAtTheNextStart)
 }
 
 // The transactions of the whole system and of one location, chosen in the tree: the caption counts the
-// rows the grid shows.
+// rows the grid shows, and the columns use the grid's width.
 TEST_F(ProgramWindowTest, TheTransactionsCaptionCountsTheRowsShown)
 {
     AddLocation();
@@ -476,6 +476,12 @@ TEST_F(ProgramWindowTest, TheTransactionsCaptionCountsTheRowsShown)
         EXPECT_EQ(form.SelectedLocation, "Transactions");
         EXPECT_EQ(grid->model()->rowCount(), c.rows);
         EXPECT_EQ(form.RzLabelListViewCap->text(), head + c.scope + ", " + QString::number(c.rows) + tail);
+        // The columns fill the grid's width.
+        QApplication::processEvents();
+        int width = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            width += grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
+        EXPECT_EQ(width, grid->viewport()->width());
     }
     form.ShuttingDown = true;
 }
