@@ -91,6 +91,18 @@ void ProgramSitePane::UpdateTransactionCaption()
         Neighbours.Transactions->UpdateTransactionCaption();
 }
 
+void ProgramSitePane::ApplyUserFieldCaptions()
+{
+    if (Neighbours.CardHolders)
+        Neighbours.CardHolders->ApplyUserFieldCaptions();
+}
+
+void ProgramSitePane::SelectUserListLocation(const QString& location, const QString& accessGroup)
+{
+    if (Neighbours.CardHolders)
+        Neighbours.CardHolders->SelectUserListLocation(location, accessGroup.isEmpty() ? "0" : accessGroup);
+}
+
 void ProgramSitePane::OpenTimeZoneEditor(const TimeZoneEditorRequest& request)
 {
     if (TimeZoneForm) {

@@ -18,6 +18,9 @@ public:
     void SetTransactionViewScope(const QString& location, const QString& accessGroup, const QString& reader,
         int userNumber, int showReaderColumn) override;
     void UpdateTransactionCaption() override;
+    // The Users page through the card-holder engine; no access group lists the whole location.
+    void ApplyUserFieldCaptions() override;
+    void SelectUserListLocation(const QString& location, const QString& accessGroup) override;
     // The one time-zone editor of the location, modal, freed when it closes.
     void OpenTimeZoneEditor(const TimeZoneEditorRequest& request) override;
     // The property dialogs of a new item and the wireless set-up, through their registered openers.

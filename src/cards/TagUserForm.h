@@ -138,7 +138,13 @@ public:
     void AbortHolidaySend() override;
     void AbortAddUserBlock() override { RangeAddAborted = true; }
     void AbortDeleteUserBlock() override { }
-    UserListViewState UserListView() const override { return userListView_; }
+    // The list's location is the one it shows now.
+    UserListViewState UserListView() const override
+    {
+        UserListViewState view = userListView_;
+        view.Location = UserListLocation;
+        return view;
+    }
     void SetUserListView(const UserListViewState& state) override { userListView_ = state; }
     bool UnsentUserChanges() const override { return UsersChanged; }
     HolidayServices* Holidays() override;

@@ -383,7 +383,7 @@ bool TQVExplForm::TakeLocation(const QString& location, bool& alreadyHeld)
         if (!Unattended() && !staleTakeOverAgreed_) {
             const QString question = "'" + location + "' is already connected by operator '" + holder->User
                 + "'. Do you wish to try to connect anyway?";
-            if (vcl::MessageDlg(question, vcl::MsgKind::Confirmation, vcl::mbYesNo, shell_.DialogParent())
+            if (vcl::MessageDlg(question, vcl::MsgKind::Confirmation, vcl::mbYesCancel, shell_.DialogParent())
                 != vcl::mrYes)
                 return false;
         }

@@ -177,7 +177,7 @@ public:
     // ---- Site tree and list lookups: texts trimmed, compared exactly ----
     QTreeWidgetItem* FindLocationNode(const QString& location) override;
     QTreeWidgetItem* FindLocationChildNode(const QString& child, int kind, const QString& location) override;
-    QTreeWidgetItem* FindUsersNode(const QString& location);
+    QTreeWidgetItem* FindUsersNode(const QString& location) override;
     QTreeWidgetItem* FindDoorStatusNode(const QString& location) override;
     QTreeWidgetItem* FindListItem(const QString& caption);
     // False when the location's node is missing or holds two or more connection groups.

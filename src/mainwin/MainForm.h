@@ -624,6 +624,8 @@ private:
     void ShowBottomPane();
     // The tree's width and the bottom pane's height (or their closed hot spots) from the preferences.
     void RestoreSplitters();
+    // Chooses the Users node of the card-holder list's location when the last run closed on it.
+    void RestoreUsersView();
     void ShowVideoControls();
     void ReadAutomationFile();
     bool firstShowDone_ = false;

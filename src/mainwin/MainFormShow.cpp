@@ -264,6 +264,7 @@ void TQVMainForm::RunFirstShowSteps()
             ReportFailure(LoadLangString(LayoutUnreadableText) + error, false);
     }
     step("bottom pane", [&] { ShowBottomPane(); });
+    step("last view", [&] { RestoreUsersView(); });
     // The transactions tool bar in the button-face colour.
     TransToolBar->setAutoFillBackground(true);
     QPalette toolBarColours = TransToolBar->palette();
@@ -326,6 +327,22 @@ void TQVMainForm::SelectLastLocation()
         cards->SelectUserListLocation(userListLocation, "0");
     if (ConnectLastPending)
         tmrConnectLast->SetEnabled(true);
+}
+
+void TQVMainForm::RestoreUsersView()
+{
+    ExplorerServices* explorer = Neighbours.Explorer;
+    if (LastListView != "Users" || !explorer)
+        return;
+    QTreeWidgetItem* users = explorer->FindUsersNode(UserListView.Location);
+    if (!users)
+        return;
+    // As when the operator chooses the node: the Users page of that location. The location is opened
+    // first: opening it makes the location itself the current node, which would undo the choice.
+    users->parent()->setExpanded(true);
+    QVTreeView->setFocus();
+    QVTreeView->setCurrentItem(users);
+    explorer->UpdateExplorerSelection();
 }
 
 void TQVMainForm::ShowBottomPane()

@@ -561,6 +561,8 @@ void TQVMainForm::EnsureTransactionGrids()
     for (TDataSetGrid* grid : { page, live }) {
         grid->setItemDelegate(new TransactionGridDelegate(*this, grid));
         grid->setAlternatingRowColors(!TurnOffShading);
+        // The last column takes the grid's free width, as in the Users grid.
+        grid->horizontalHeader()->setStretchLastSection(true);
     }
     for (TDataSetGridModel* model : { transModel_, arcModel_ })
         connect(model, &TDataSetGridModel::CurrentRecordChanged, this, [this, model, page] {

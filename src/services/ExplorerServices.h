@@ -77,6 +77,8 @@ public:
     virtual QTreeWidgetItem* FindLocationChildNode(const QString& name, int kind, const QString& location) = 0;
     // The location's Door Status node; none while the door status function is off.
     virtual QTreeWidgetItem* FindDoorStatusNode(const QString& location) = 0;
+    // The location's own Users node, or none.
+    virtual QTreeWidgetItem* FindUsersNode(const QString& /*location*/) { return nullptr; }
 
     // A location's CONNECTED mark found while the tree is built: a mark left over by this workstation
     // while nothing is connected here, or one whose holder stopped renewing it, is cleared (true); a live

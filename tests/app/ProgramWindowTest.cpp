@@ -57,7 +57,7 @@ protected:
         qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
         instanceName = QString("ProgramWindowTest-%1").arg(QCoreApplication::applicationPid());
         for (const char* name : { "windowGeometry", "savedSpliterPos",
-                 "splitHotSpotClosed" })
+                 "splitHotSpotClosed", "lastListView" })
             vcl::Registry::DeleteValue("Visibility", name);
         vcl::Registry::DeleteValue("Com", "lastLocation");
         vcl::Registry::WriteString("Administration", "Operator", "ADMIN");
@@ -98,8 +98,9 @@ protected:
         return nullptr;
     }
 
-    // Press, release, double click and release on the item, as the mouse sends them.
-    static void DoubleClick(QTreeWidget* view, QTreeWidgetItem* item)
+    // Press and release on the item, and for a double click a second press and release, as the mouse
+    // sends them.
+    static void Click(QTreeWidget* view, QTreeWidgetItem* item, bool twice = false)
     {
         view->scrollToItem(item);
         const QPoint at = view->visualItemRect(item).center();
@@ -109,8 +110,19 @@ protected:
         };
         send(QEvent::MouseButtonPress, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
+        if (!twice)
+            return;
         send(QEvent::MouseButtonDblClick, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+    static void DoubleClick(QTreeWidget* view, QTreeWidgetItem* item) { Click(view, item, true); }
+
+    static int ColumnOf(const QTableView* grid, const QString& title)
+    {
+        for (int c = 0; grid->model() && c < grid->model()->columnCount(); ++c)
+            if (grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        return -1;
     }
 
     TempFolder database;
@@ -383,4 +395,93 @@ TEST_F(ProgramWindowTest, TheFirstShowListsTheSelectedLocationUnderItsOwnCaption
     EXPECT_TRUE(form.TransToolBar->autoFillBackground());
     EXPECT_EQ(form.TransToolBar->palette().color(form.TransToolBar->backgroundRole()),
         form.TransToolBar->palette().color(QPalette::Button));
+}
+
+// The operator leaves the program on a location's Users node: the next start shows that location's Users
+// page again, as the click did, under the card holders' caption with the access-group column.
+TEST_F(ProgramWindowTest, TheUsersViewOfTheLastRunComesBackAtTheNextStart)
+{
+    AddLocation();
+    const QString usersCaption = " " + LoadLangString(162) + QString(Location) + "/" + LoadLangString(822) + ", 0 "
+        + LoadLangString(308);
+    const auto expectUsersPage = [&](TQVMainForm& form) {
+        QTreeWidgetItem* location = QVExplForm->FindLocationNode(Location);
+        ASSERT_TRUE(location);
+        EXPECT_EQ(form.QVTreeView->currentItem(), ChildOfKind(location, UsersNodeKind));
+        EXPECT_EQ(form.SelectedLocation, "Users");
+        EXPECT_EQ(form.RzPageControl1->currentWidget()->objectName(), "TabSheetUsers");
+        EXPECT_EQ(SelectedLocationNode, location);
+        EXPECT_EQ(form.RzLabelListViewCap->text(), usersCaption);
+        const int groupColumn = ColumnOf(form.RzDBUsersGrid, LoadLangString(390));
+        ASSERT_GE(groupColumn, 0);
+        EXPECT_FALSE(form.RzDBUsersGrid->isColumnHidden(groupColumn));
+    };
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running);
+        TQVMainForm& form = *program.MainForm;
+        ASSERT_EQ(form.SelectedLocation, "List View");
+        // First one of the location's reader groups, whose contents take the caption, then its Users node.
+        QTreeWidgetItem* location = QVExplForm->FindLocationNode(Location);
+        ASSERT_TRUE(location);
+        location->setExpanded(true);
+        QApplication::processEvents(); // its rows laid out
+        Click(form.QVTreeView, ChildOfKind(location, ReaderGroupNodeKind));
+        ASSERT_TRUE(form.RzLabelListViewCap->text().contains("/")) << form.RzLabelListViewCap->text().toStdString();
+        Click(form.QVTreeView, ChildOfKind(location, UsersNodeKind));
+        expectUsersPage(form);
+        form.DontAskBackup = true;
+        form.close();
+    }
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program), TStartResult::Running);
+    expectUsersPage(*program.MainForm);
+    program.MainForm->DontAskBackup = true;
+    program.MainForm->close();
+}
+
+// The transactions of the whole system and of one location, chosen in the tree: the caption counts the
+// rows the grid shows, and the columns use the grid's width.
+TEST_F(ProgramWindowTest, TheTransactionsCaptionCountsTheRowsShown)
+{
+    AddLocation();
+    {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        for (int i = 0; i < 3; ++i)
+            AppendRow(connection, "QVTRANS.DBF",
+                { { "NODE_ID", 5 }, { "READER_ID", "Door 5" }, { "LOCATION", i == 0 ? "Elsewhere" : Location },
+                    { "HOUR", 9 }, { "MINUTE", i }, { "SECOND", 0 }, { "TRANSDATE", QDate(2026, 12, 15) },
+                    { "TRANS_TYPE", 0 }, { "USER_ID", 7 }, { "TRANS_CAT", 0 }, { "STR_TRANS", "Valid Entry" } });
+    }
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program), TStartResult::Running);
+    TQVMainForm& form = *program.MainForm;
+    auto* grid = form.findChild<QTableView*>("DBGrid1");
+    ASSERT_TRUE(grid);
+    QTreeWidgetItem* root = form.QVTreeView->topLevelItem(0);
+    QTreeWidgetItem* location = QVExplForm->FindLocationNode(Location);
+    ASSERT_TRUE(root && location);
+    const QString head = " " + LoadLangString(162);
+    const QString tail = " " + LoadLangString(308);
+    struct Case {
+        QTreeWidgetItem* parent;
+        QString scope;
+        int rows;
+    };
+    for (const Case& c : { Case { root, LoadLangString(821) + " (" + LoadLangString(916) + ")", 3 },
+             Case { location, QString(Location) + "/" + LoadLangString(821), 2 } }) {
+        SCOPED_TRACE(c.scope.toStdString());
+        Click(form.QVTreeView, ChildOfKind(c.parent, TransactionsNodeKind));
+        EXPECT_EQ(form.SelectedLocation, "Transactions");
+        EXPECT_EQ(grid->model()->rowCount(), c.rows);
+        EXPECT_EQ(form.RzLabelListViewCap->text(), head + c.scope + ", " + QString::number(c.rows) + tail);
+        // The columns fill the grid's width.
+        QApplication::processEvents();
+        int width = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            width += grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
+        EXPECT_EQ(width, grid->viewport()->width());
+    }
+    form.ShuttingDown = true;
 }

@@ -539,12 +539,13 @@ TEST_F(ExplFormTest, AStaleLeaseIsTakenOverOnlyAfterTheQuestionWhenSomeoneAsks)
     clock.Advance((TLocationLease::StaleSeconds + 1) * 1000);
 
     // Cancel leaves it as it is.
-    boxes.Answer(vcl::mrNo);
+    boxes.Answer(vcl::mrCancel);
     a->explorer->ConnectLocation(false, QString());
     EXPECT_EQ(ConnectedLocationNode, nullptr);
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_EQ(boxes.Texts()[0],
         "'O'Brien's' is already connected by operator 'ADSSYS'. Do you wish to try to connect anyway?");
+    EXPECT_EQ(boxes.Shown()[0].buttons, vcl::mbYesCancel);
     EXPECT_TRUE(JobLines(*a).contains("Job aborted."));
     EXPECT_EQ(Holder().Workstation, "WS-B");
 
