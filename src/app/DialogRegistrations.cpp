@@ -1,8 +1,13 @@
 #include "app/DialogRegistrations.h"
 
+#include "config/PropGrpForm.h"
+#include "config/PropLocForm.h"
+
 #include "services/DialogOpeners.h"
 
-void RegisterDialogs(DialogOpeners& /*dialogs*/)
+void RegisterDialogs(DialogOpeners& dialogs)
 {
     // One line per dialog: the Register function of the dialog's own file.
+    RegisterLocationProperties(dialogs);
+    RegisterGroupProperties(dialogs);
 }

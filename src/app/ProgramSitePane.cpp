@@ -4,6 +4,7 @@
 #include "cards/TimeZoneForm.h"
 #include "mainwin/MainForm.h"
 #include "services/CardHolderServices.h"
+#include "services/CloudServices.h"
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
 #include "services/HolidayServices.h"
@@ -145,8 +146,10 @@ void ProgramSitePane::ShowNewConnectionGroupProperties(const QString& location, 
 
 void ProgramSitePane::ShowLocationProperties(const QString& location)
 {
-    if (Neighbours.Config)
-        Neighbours.Config->ShowLocationProperties(location);
+    // As the explorer's Properties does: the new location's lockdown settings follow to the cloud.
+    if (Neighbours.Config && Neighbours.Config->ShowLocationProperties(location) && form_.MobileAccessEnabled()
+        && Neighbours.Cloud && Neighbours.Explorer && Neighbours.Explorer->FindLocationRecord(location))
+        Neighbours.Cloud->CloudUpdateLockdownStatus();
 }
 
 void ProgramSitePane::ShowWirelessSetup(int portHandle, int groupNumber, const QString& group)

@@ -91,6 +91,8 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.Config = nullptr;
     if (Neighbours.Dialogs == &Dialogs)
         Neighbours.Dialogs = nullptr;
+    if (MainForm && Neighbours.Shell == MainForm.get())
+        Neighbours.Shell = nullptr;
     if (Neighbours.ConfigReplies == Config.get())
         Neighbours.ConfigReplies = nullptr;
     if (TimeDate && Neighbours.ProgramClock == &TimeDate->Clock)
@@ -247,6 +249,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     // The panel and site configuration part with the global lockdown dialog.
     program.Config = std::make_unique<TConfigPart>(&program.Dialogs);
     Neighbours.Dialogs = &program.Dialogs;
+    Neighbours.Shell = &form;
     RegisterDialogs(program.Dialogs);
     Neighbours.Config = program.Config.get();
     Neighbours.ConfigReplies = program.Config.get();

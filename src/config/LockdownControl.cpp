@@ -1,16 +1,21 @@
 #include "config/LockdownControl.h"
 
+#include "config/CardNumberText.h"
+
 #include "texts/LangStrings.h"
+
+#include "platform/vcl/MessageBoxes.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,14 +33,24 @@ QLineEdit* CardEdit(const char* name, QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setMaxLength(CardDigits);
-    edit->setValidator(new QIntValidator(0, 0xFFFF, edit));
+    // Digits only; the close check refuses numbers above 65535 instead of cutting them to 16 bits.
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("\\d*"), edit));
     return edit;
 }
 
-// An edit's card number; an empty edit is card 0.
-quint16 CardOf(const QLineEdit* edit)
+// One edit's check on OK: an empty edit becomes "0"; a refusal shows its text and focuses the edit.
+bool CheckCardEdit(QLineEdit* edit, const char* numberText, const char* integerText, QWidget* parent, quint16& card)
 {
-    return static_cast<quint16>(edit->text().trimmed().toUInt());
+    if (edit->text().trimmed().isEmpty())
+        edit->setText("0");
+    const CardText read = ReadCardText(edit->text());
+    if (read.State == CardTextState::Valid) {
+        card = read.Number;
+        return true;
+    }
+    vcl::ShowMessage(read.State == CardTextState::OutOfRange ? numberText : integerText, parent);
+    edit->setFocus();
+    return false;
 }
 
 } // namespace
@@ -70,6 +85,8 @@ TfrmLockdownControl::TfrmLockdownControl(QWidget* parent)
     grid->addWidget(new QLabel(LoadLangString(EndText), overrideBox), 1, 0);
     grid->addWidget(edtOverrideEnd, 1, 1);
     column->addWidget(overrideBox);
+    connect(edtOverrideStart, &QLineEdit::editingFinished, this, &TfrmLockdownControl::edtOverrideStartExit);
+    edtOverrideEnd->installEventFilter(this);
 
     auto* buttonRow = new QHBoxLayout;
     btnOK = new QPushButton("OK", this);
@@ -83,6 +100,20 @@ TfrmLockdownControl::TfrmLockdownControl(QWidget* parent)
     column->addLayout(buttonRow);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmLockdownControl::edtOverrideStartExit()
+{
+    if (edtOverrideEnd->text().isEmpty())
+        edtOverrideEnd->setText(edtOverrideStart->text());
+}
+
+bool TfrmLockdownControl::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click in the end edit selects its text, ready to be typed over.
+    if (watched == edtOverrideEnd && event->type() == QEvent::MouseButtonRelease)
+        edtOverrideEnd->selectAll();
+    return QDialog::eventFilter(watched, event);
 }
 
 int TfrmLockdownControl::Level() const
@@ -104,15 +135,41 @@ bool TfrmLockdownControl::Execute()
 {
     edtOverrideStart->setText(QString::number(OverrideStart));
     edtOverrideEnd->setText(QString::number(OverrideEnd));
+    OkPressed = false;
     return exec() == QDialog::Accepted;
+}
+
+bool TfrmLockdownControl::CheckOverrideRange(quint16& start, quint16& end)
+{
+    // Both edits are checked, so one attempt can show two messages; the focus stays on the first refused.
+    const bool startValid
+        = CheckCardEdit(edtOverrideStart, "Invalid Start Card Number", "Invalid Start Card Integer", this, start);
+    QWidget* firstRefused = startValid ? nullptr : edtOverrideStart;
+    const bool endValid = CheckCardEdit(edtOverrideEnd, "Invalid End Card Number", "Invalid End Card Integer", this, end);
+    if (firstRefused)
+        firstRefused->setFocus();
+    if (!startValid || !endValid)
+        return false;
+    if (start > end) {
+        vcl::ShowMessage("Start Card must be less than End Card.", this);
+        edtOverrideStart->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TfrmLockdownControl::done(int result)
 {
-    // Only OK takes the range; Cancel and the close box leave the members as they were.
-    if (result == QDialog::Accepted) {
-        OverrideStart = CardOf(edtOverrideStart);
-        OverrideEnd = CardOf(edtOverrideEnd);
+    // Only OK takes the range, once it passed its checks; Cancel and the close box leave the members as
+    // they were.
+    OkPressed = result == QDialog::Accepted;
+    if (OkPressed) {
+        quint16 start = 0;
+        quint16 end = 0;
+        if (!CheckOverrideRange(start, end))
+            return;
+        OverrideStart = start;
+        OverrideEnd = end;
     }
     QDialog::done(result);
 }

@@ -25,6 +25,8 @@ public:
     // Input before the dialog is shown, output after OK.
     quint16 OverrideStart = 0;
     quint16 OverrideEnd = 0;
+    // OK closed the dialog: only then are the entries checked.
+    bool OkPressed = false;
 
     // The checked level, 1 to 3.
     int Level() const;
@@ -34,6 +36,14 @@ public:
     // typed range.
     bool Execute();
 
+    // Leaving the start edit fills an empty end edit with the start text.
+    void edtOverrideStartExit();
+
 protected:
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Checks the two edits on OK, showing each refusal; true when both hold card numbers in order.
+    bool CheckOverrideRange(quint16& start, quint16& end);
 };

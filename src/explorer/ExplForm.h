@@ -509,6 +509,9 @@ public:
     void ShowLockdownOn(int level);
     void VerifyDoorStateAfterEvent(int eventType) override;
     bool AutoTimeSyncOn() const override { return LocationTimeSync; }
+    void SetAutoTimeSync(bool on) override { LocationTimeSync = on; }
+    void SendLockdownDefaultsRecord(
+        int level, quint16 overrideStart, quint16 overrideEnd, int groupNumber, qint32 signature) override;
     // The sends of time zones and card holders from the explorer.
     void TZAllReadersClick();
     void TZSingleReaderClick();

@@ -339,6 +339,14 @@ bool TQVExplForm::HandlePanelStatusReply(int port, const std::uint8_t* m)
 
 // ---- Lockdown defaults ----
 
+void TQVExplForm::SendLockdownDefaultsRecord(
+    int level, quint16 overrideStart, quint16 overrideEnd, int groupNumber, qint32 signature)
+{
+    if (engine_)
+        engine_->TxSetPanelConfig(comm::AllChannels, 0, EveryPanelSerial, static_cast<std::uint8_t>(level),
+            overrideStart, overrideEnd, static_cast<std::uint8_t>(groupNumber), signature);
+}
+
 void TQVExplForm::SendLockdownDefaults()
 {
     const QString location = ConnectedLocationName();
@@ -359,10 +367,9 @@ void TQVExplForm::SendLockdownDefaults()
                 }
             }
             const auto signature = static_cast<std::int32_t>(locations.FieldByName("SIGNATURE1").AsInteger());
-            if (FindConnGroupRecord(group, location) && engine_)
-                engine_->TxSetPanelConfig(comm::AllChannels, 0, EveryPanelSerial, static_cast<std::uint8_t>(level),
-                    overrideStart, overrideEnd,
-                    static_cast<std::uint8_t>(DM->ApllGroups.FieldByName("GRP_NODE").AsInteger()), signature);
+            if (FindConnGroupRecord(group, location))
+                SendLockdownDefaultsRecord(level, overrideStart, overrideEnd,
+                    static_cast<int>(DM->ApllGroups.FieldByName("GRP_NODE").AsInteger()), signature);
         }
     }
     state_.LockdownDefaultsSent = true;

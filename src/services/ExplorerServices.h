@@ -191,6 +191,14 @@ public:
     // ---- Program clock ----
     // The connected location wants the PC time broadcast once a minute (LOCATIONS.TIME_SYNC).
     virtual bool AutoTimeSyncOn() const { return false; }
+    virtual void SetAutoTimeSync(bool /*on*/) { }
+
+    // Sends the lockdown defaults (level 1-3, override range, the default group's number, the location's
+    // signature) to every panel of every open link; no answer is awaited.
+    virtual void SendLockdownDefaultsRecord(
+        int /*level*/, quint16 /*overrideStart*/, quint16 /*overrideEnd*/, int /*groupNumber*/, qint32 /*signature*/)
+    {
+    }
 
     // Clears this workstation's CONNECTED marks of the locations and connection groups.
     virtual void ClearLocationConnectFlags() { }

@@ -10,6 +10,7 @@ class ConfigReplyServices;
 class CardHolderServices;
 class ConfigServices;
 class EngineServices;
+class MainShell;
 class PreferencesDialogServices;
 class ExplorerReplyServices;
 class ExplorerServices;
@@ -46,6 +47,8 @@ struct TNeighbourServices {
     TProgramClockFields* ProgramClock = nullptr;
     // The dialogs opened by request, each registered by its own file at start-up.
     DialogOpeners* Dialogs = nullptr;
+    // The main window as the dialogs opened by request reach it (rights, tool bar, dialog parent).
+    MainShell* Shell = nullptr;
 };
 
 extern TNeighbourServices Neighbours;

@@ -6,6 +6,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Wait.h"
+#include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
 
 #include <QAccessible>
@@ -21,44 +22,6 @@
 namespace {
 
 constexpr int kComNumber = 11;
-
-// The far end of the line: the master side of a pseudo-terminal.
-class PtyPeer {
-public:
-    PtyPeer()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        grantpt(master_);
-        unlockpt(master_);
-        slavePath_ = ptsname(master_);
-    }
-    ~PtyPeer() { close(master_); }
-
-    const std::string& SlavePath() const { return slavePath_; }
-    void Write(const std::string& bytes)
-    {
-        EXPECT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    // Everything received so far.
-    const std::string& Received()
-    {
-        char buffer[256];
-        ssize_t count;
-        while ((count = read(master_, buffer, sizeof buffer)) > 0)
-            received_.append(buffer, static_cast<std::size_t>(count));
-        return received_;
-    }
-    void Clear()
-    {
-        Received();
-        received_.clear();
-    }
-
-private:
-    int master_ = -1;
-    std::string slavePath_;
-    std::string received_;
-};
 
 class TerminalFormTest : public ::testing::Test {
 protected:
