@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/DialogRegistrations.h"
+#include "app/ReportWiring.h"
 
 #include "comm/QtEngineHost.h"
 #include "comm/TQVProtocolForm.h"
@@ -97,6 +98,7 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.ConfigReplies = nullptr;
     if (TimeDate && Neighbours.ProgramClock == &TimeDate->Clock)
         Neighbours.ProgramClock = nullptr;
+    StopReports();
     if (Neighbours.Transactions == TransactionStore.get())
         Neighbours.Transactions = nullptr;
     if (Neighbours.TransactionReplies == TransactionStore.get())
@@ -213,6 +215,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
             form.FlashTaskBar();
     };
     frmTransDb->RefreshTransView = [&form] { form.RefreshTransView(); };
+    StartReports(program, form);
     // The Transactions page and the live view, the links an archive run holds, and the photos.
     frmTransDb->Page = &form;
     frmTransDb->Engine = program.Engine.get();

@@ -67,7 +67,7 @@ void TDM::AdsTransViewCalcFields(ads::TAdsDataSet& table)
     TransactionCalcFields(table, true);
 }
 
-void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
+TransactionRowValues TransactionRowOf(ads::TAdsDataSet& table)
 {
     TransactionRowValues row;
     row.Hour = int(table.FieldByName("HOUR").AsInteger());
@@ -78,7 +78,12 @@ void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
     row.Group = table.FieldByName("USRGRP_ID").AsString();
     row.Reader = table.FieldByName("READER_ID").AsString();
     row.Location = table.FieldByName("LOCATION").AsString();
-    const TransactionRowTexts texts = TransactionTexts(row, liveView);
+    return row;
+}
+
+void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
+{
+    const TransactionRowTexts texts = TransactionTexts(TransactionRowOf(table), liveView);
     SetCalculated(table, "TIME", texts.Time);
     if (!liveView && !texts.UserAndGroup.isEmpty())
         SetCalculated(table, "USR_AGRP", texts.UserAndGroup);

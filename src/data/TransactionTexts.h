@@ -18,3 +18,9 @@ struct TransactionRowTexts {
 };
 
 TransactionRowTexts TransactionTexts(const TransactionRowValues& row, bool liveView);
+
+namespace ads {
+class TAdsDataSet;
+}
+// The values of the current row of a transaction table.
+TransactionRowValues TransactionRowOf(ads::TAdsDataSet& table);

@@ -18,6 +18,7 @@
 #include "services/ExplorerServices.h"
 #include "services/NeighbourServices.h"
 #include "services/PreferencesDialogServices.h"
+#include "services/ReportServices.h"
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
@@ -286,8 +287,8 @@ std::optional<PrintedReport> TQVMainForm::PrintTarget() const
 void TQVMainForm::Print1Click()
 {
     const std::optional<PrintedReport> report = PrintTarget();
-    if (report && Neighbours.Transactions)
-        Neighbours.Transactions->PrintReport(*report);
+    if (report && Reports)
+        Reports->PrintReport(*report);
 }
 
 void TQVMainForm::Print2Click()

@@ -229,6 +229,7 @@ constexpr MenuRow PrintUsersRows[] = {
 };
 
 constexpr MenuRow TransactionsPopupRows[] = {
+    { 0, Item, "transPrintPop", "&Print", Lang(980) },
     { 0, Item, "Erase2", "&Erase", Lang(951) },
     { 0, Item, "Filter2", "Fi&lter...", LangDots(952) },
     { 0, Item, "Colors2", "&Colors...", LangDots(953) },

@@ -152,8 +152,8 @@ void TQVMainForm::BindTransactionsPage()
     bind({ "CloseNetworkMessageView1" }, [this] { CloseNetworkMessageView1Click(); });
     bind({ "Clear1", "btnClearDebug" }, [this] { Clear1Click(); });
     bind({ "ShowUserPicture1" }, [this] { ShowUserPicture1Click(); });
-    // Printing and the colours wait for the report and preferences services.
-    for (const char* name : { "transPrintPop", "Colors1", "Colors2", "Colors3", "btnColors" })
+    // The colours wait for the preferences service.
+    for (const char* name : { "Colors1", "Colors2", "Colors3", "btnColors" })
         SetMenuItemEnabled(name, false);
     bind({ "EditTrans", "EditTrans2", "ToolButton5" }, [this] { EditTransClick(); });
     bind({ "edtTransView" }, [this] { edtTransViewClick(); });

@@ -3,6 +3,7 @@
 // filter, find, in/out refresh and the jump to a card holder's transactions. The list's state and
 // dialogs belong to the card-holder engine, reached through the card-holder services.
 #include "mainwin/MainForm.h"
+#include "mainwin/ReportCommands.h"
 
 #include "data/DataModule.h"
 #include "services/CardHolderServices.h"
@@ -212,13 +213,11 @@ void TQVMainForm::BindUsersPage()
     for (const char* name : { "ByName1", "ByName2" })
         if (QAction* item = Item(name))
             item->setChecked(true);
-    // The report and badge commands open nothing, so they stay disabled.
-    for (const char* name : { "UserReport1", "UserReport2", "UserReport3", "UserDetailReport1", "UserDetailReport2",
-             "UserDetailReport3", "BadgeSelectedUsers", "BadgeSelectedUsers4", "BadgeSelectedUsers5", "BadgeRange",
+    // The badge commands open nothing, so they stay disabled.
+    for (const char* name : { "BadgeSelectedUsers", "BadgeSelectedUsers4", "BadgeSelectedUsers5", "BadgeRange",
              "BadgeRange2", "BadgeRange11", "BadgeTemplates1", "BadgeTemplates2" })
         SetCommandEnabled(name, false);
-    if (auto* print = UsersToolBar->findChild<QToolButton*>("ToolButton6"))
-        print->setEnabled(false);
+    BindReportCommands(*this);
     for (const char* stem : { "ViewColCard", "ViewColFirstName", "ViewColLastName", "ViewColMI", "ViewColAccessGroup",
              "ViewColDepartment", "ViewColTitle", "ViewColVehicle1", "ViewColVehicle2", "ViewColInOut", "ViewColInOutTime",
              "ViewColTelephoneNumber", "ViewColEmployeeNumber", "ViewColParkingID", "ViewColUser1", "ViewColUser2",

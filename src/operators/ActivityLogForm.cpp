@@ -5,13 +5,10 @@
 #include "texts/LangStrings.h"
 #include "operators/OperatorAccess.h"
 #include "platform/vcl/AppExceptions.h"
+#include "services/ReportServices.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,40 +87,8 @@ void TfrmActivityLog::Button2Click()
     DBGrid1->Reload();
 }
 
-QString TfrmActivityLog::ActivityReportHtml()
-{
-    ads::TAdsTable& table = DM->adsTblActivity;
-    QString html = "<h2>" + LoadLangString(4258).toHtmlEscaped()
-        + "</h2><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>";
-    for (const TDBGrid::Column& column : kColumns)
-        html += "<th>" + column.Title + "</th>";
-    html += "</tr>";
-    if (table.Active()) {
-        table.DisableControls();
-        const qint64 current = table.RecNo();
-        for (table.First(); !table.Eof(); table.Next()) {
-            html += "<tr>";
-            for (const TDBGrid::Column& column : kColumns)
-                html += "<td>" + TDBGrid::DisplayText(table.FieldByName(column.FieldName)).toHtmlEscaped()
-                    + "</td>";
-            html += "</tr>";
-        }
-        if (current > 0)
-            table.GotoRecord(current);
-        table.EnableControls();
-    }
-    return html + "</table>";
-}
-
 void TfrmActivityLog::Button3Click()
 {
-    QTextDocument document;
-    document.setHtml(ActivityReportHtml());
-    QPrinter printer;
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-        [&document](QPrinter* target) { document.print(target); });
-    // No modal loop where nobody can close it.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        preview.exec();
+    if (Reports)
+        Reports->PrintActivityReport();
 }

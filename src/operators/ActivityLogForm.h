@@ -21,10 +21,8 @@ public:
 
     // Erase All: empties the log with the table to itself; the erase is the first line of the new log.
     void Button2Click();
-    // Print: a preview of the log as a plain table.
+    // Print: the activity report of the log in the preview.
     void Button3Click();
-    // The printed log: a table of the four columns, in the table's order.
-    QString ActivityReportHtml();
 
 protected:
     void showEvent(QShowEvent* event) override;

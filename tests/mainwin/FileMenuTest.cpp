@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/PgServer.h"
 #include "support/RecordingNeighbours.h"
+#include "support/RecordingReports.h"
 #include "support/TempFolder.h"
 #include "support/OpenDataModule.h"
 #include "texts/LangStrings.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -234,6 +236,7 @@ TEST_F(FileMenuTest, OnAServerTheBackupGoesIntoTheBackupFolderAndRestoreUsesTheD
 
 TEST_F(FileMenuTest, PrintGoesByTheFocusedNodeOrRowElseByThePageShown)
 {
+    RecordingReports reports;
     form.show();
     form.activateWindow();
     auto* tree = form.QVTreeView;
@@ -252,19 +255,19 @@ TEST_F(FileMenuTest, PrintGoesByTheFocusedNodeOrRowElseByThePageShown)
         tree->setFocus();
     };
     const Case cases[] = {
-        { "tree on a location", [&] { focusTree(location, LocationNodeKind); }, { "PrintReport 0" } },
-        { "tree on transactions", [&] { focusTree(transactions, TransactionsNodeKind); }, { "PrintReport 1" } },
+        { "tree on a location", [&] { focusTree(location, LocationNodeKind); }, { "SystemReport" } },
+        { "tree on transactions", [&] { focusTree(transactions, TransactionsNodeKind); }, { "TransactionReport" } },
         { "list on users",
             [&] {
                 SetExplorerNodeKind(list, UsersNodeKind);
                 form.QVListView->setCurrentItem(list);
                 form.QVListView->setFocus();
             },
-            { "PrintReport 2" } },
+            { "UserReport" } },
         { "Time Date page", [&] { form.SelectedLocation = "Time Date"; }, QStringList() },
-        { "Users page", [&] { form.SelectedLocation = "Users"; }, { "PrintReport 2" } },
-        { "Transactions page", [&] { form.SelectedLocation = "Transactions"; }, { "PrintReport 1" } },
-        { "a location's list", [&] { form.SelectedLocation = "Main"; }, { "PrintReport 0" } },
+        { "Users page", [&] { form.SelectedLocation = "Users"; }, { "UserReport" } },
+        { "Transactions page", [&] { form.SelectedLocation = "Transactions"; }, { "TransactionReport" } },
+        { "a location's list", [&] { form.SelectedLocation = "Main"; }, { "SystemReport" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,10 +275,33 @@ TEST_F(FileMenuTest, PrintGoesByTheFocusedNodeOrRowElseByThePageShown)
             focused->clearFocus();
         c.arrange();
         QApplication::processEvents();
-        neighbours.transactions.calls.clear();
+        reports.calls.clear();
         form.Print1Click();
-        EXPECT_EQ(neighbours.transactions.calls, c.calls);
+        EXPECT_EQ(reports.calls, c.calls);
     }
+}
+
+TEST_F(FileMenuTest, ReportCommandsAreEnabledAndOpenTheirReportFromEveryPlace)
+{
+    const std::pair<const char*, const char*> commands[] = { { "UserReport1", "UserReport" }, { "UserReport2", "UserReport" },
+        { "UserReport3", "UserReport" }, { "UserDetailReport1", "UserDetailReport" },
+        { "UserDetailReport2", "UserDetailReport" }, { "UserDetailReport3", "UserDetailReport" },
+        { "transPrintPop", "TransactionReport" } };
+    RecordingReports reports;
+    for (const auto& [name, call] : commands) {
+        SCOPED_TRACE(name);
+        reports.calls.clear();
+        ASSERT_NE(form.Item(name), nullptr);
+        EXPECT_TRUE(form.Item(name)->isEnabled());
+        form.Item(name)->trigger();
+        EXPECT_EQ(reports.calls, QStringList { call });
+    }
+    auto* printUsers = form.UsersToolBar->findChild<QToolButton*>("ToolButton6");
+    ASSERT_NE(printUsers, nullptr);
+    EXPECT_TRUE(printUsers->isEnabled());
+    reports.calls.clear();
+    printUsers->click();
+    EXPECT_EQ(reports.calls, QStringList { "UserReport" });
 }
 
 TEST_F(FileMenuTest, ViewItemsShowAndHideTheBarsAndPanes)

@@ -1,10 +1,11 @@
 // The activity-log window: its grid shows the log, Erase All empties it with the table to itself and
-// leaves its own line, and Print renders the log as a table.
+// leaves its own line, and Print opens the activity report.
 #include "OperatorFixture.h"
 
 #include "operators/ActivityLogForm.h"
 #include "widgets/DBGrid.h"
 #include "texts/LangStrings.h"
+#include "services/ReportServices.h"
 
 #include "platform/vcl/Clock.h"
 
@@ -86,14 +87,21 @@ TEST_F(ActivityLogFormTest, OnlyFullAdministrationRightsEraseTheLog)
     EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 2);
 }
 
-TEST_F(ActivityLogFormTest, PrintRendersEveryLineAsATableRow)
+TEST_F(ActivityLogFormTest, PrintOpensTheActivityReport)
 {
+    struct Recorder : ReportServices {
+        int activity = 0;
+        void PrintTransactionReport() override { }
+        void PrintUserReport(bool) override { }
+        void PrintSystemReport() override { }
+        void PrintAccessGroupReport(const QString&, const QString&) override { }
+        void PrintActivityReport() override { ++activity; }
+    } reports;
+    ::Reports = &reports;
     TfrmActivityLog form;
-    form.Button3Click();
-    const QString html = form.ActivityReportHtml();
-    EXPECT_TRUE(html.contains("<td>Operator: Ann added</td>"));
-    EXPECT_TRUE(html.contains("<td>Card holder 12 &lt;Lee&gt; changed</td>"));
-    EXPECT_EQ(html.count("<tr>"), 3);
+    form.Button3->click();
+    ::Reports = nullptr;
+    EXPECT_EQ(reports.activity, 1);
 }
 
 } // namespace

@@ -45,8 +45,15 @@ QString ChooserFilter(const QString& pairs)
 QString OpenFileName(const QString& filter, QWidget* parent, const QString& caption)
 {
     if (recorder)
-        return recorder->Take({ caption, filter });
+        return recorder->Take({ caption, filter, {}, false });
     return QFileDialog::getOpenFileName(parent, caption, QString(), ChooserFilter(filter));
+}
+
+QString SaveFileName(const QString& filter, const QString& proposedName, QWidget* parent, const QString& caption)
+{
+    if (recorder)
+        return recorder->Take({ caption, filter, proposedName, true });
+    return QFileDialog::getSaveFileName(parent, caption, proposedName, ChooserFilter(filter));
 }
 
 } // namespace vcl

@@ -1,5 +1,5 @@
 #pragma once
-// The one way the program asks the operator for a file to open. Tests install a FileChooserRecorder:
+// The one way the program asks the operator for a file to open or to save to. Tests install a FileChooserRecorder:
 // the chooser is then never shown; each request is recorded (caption and filter) and answered from the
 // recorder's queue of paths, or, when the queue is empty, as a cancelled choice.
 #include <QString>
@@ -14,12 +14,19 @@ namespace vcl {
 // is written as pairs "description|patterns|description|patterns" (patterns separated by ';').
 QString OpenFileName(const QString& filter, QWidget* parent = nullptr, const QString& caption = QString());
 
+// Shows a save-file chooser proposing proposedName (a name or a path) and returns the chosen path; empty
+// when nothing was chosen. The chooser asks before an existing file is replaced.
+QString SaveFileName(const QString& filter, const QString& proposedName, QWidget* parent = nullptr,
+    const QString& caption = QString());
+
 // The pairs filter as the file chooser writes it: "description (patterns);;...".
 QString ChooserFilter(const QString& pairs);
 
 struct ChooserRequest {
     QString caption;
     QString filter;
+    QString proposedName; // save choosers only
+    bool save = false;
 };
 
 class FileChooserRecorder {
@@ -35,6 +42,7 @@ public:
 
 private:
     friend QString OpenFileName(const QString&, QWidget*, const QString&);
+    friend QString SaveFileName(const QString&, const QString&, QWidget*, const QString&);
     QString Take(const ChooserRequest& request);
 
     std::deque<QString> answers_;

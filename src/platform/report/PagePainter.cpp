@@ -1,0 +1,65 @@
+#include "platform/report/PagePainter.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace report {
+
+namespace {
+
+QFont QtFont(const Font& font)
+{
+    QFont result(font.family);
+    result.setPointSizeF(font.pointSize);
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    result.setUnderline(font.underline);
+    return result;
+}
+
+int Flags(const TextStyle& style)
+{
+    int flags = Qt::AlignTop;
+    flags |= style.align == HAlign::Centre ? Qt::AlignHCenter : style.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+    if (style.wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+} // namespace
+
+void PaintPage(QPainter& painter, const PreparedReport& report, const PreparedPage& page, double unitsPerReportUnit)
+{
+    painter.save();
+    painter.scale(unitsPerReportUnit, unitsPerReportUnit);
+    // Fonts are sized in points for a 96-dpi page whatever the device's resolution.
+    const double fontScale = 96.0 / painter.device()->logicalDpiY();
+    for (const PreparedBand& band : page.bands) {
+        for (const PreparedGradient& gradient : band.gradients) {
+            QLinearGradient fill(gradient.rect.topLeft(), gradient.rect.bottomLeft());
+            fill.setColorAt(0, gradient.from);
+            fill.setColorAt(1, gradient.to);
+            painter.fillRect(gradient.rect, fill);
+        }
+        for (const PreparedPicture& picture : band.pictures)
+            painter.drawImage(picture.rect, picture.image);
+        for (const PreparedRule& rule : band.rules) {
+            painter.setPen(QPen(rule.colour, rule.width));
+            painter.drawLine(rule.line);
+        }
+        for (const PreparedText& text : band.texts) {
+            if (text.text.isEmpty())
+                continue;
+            const TextStyle& style = report.styles.at(text.style);
+            QFont font = QtFont(style.font);
+            font.setPointSizeF(style.font.pointSize * fontScale);
+            painter.setFont(font);
+            painter.setPen(style.colour);
+            painter.drawText(text.rect, Flags(style) | (style.clip ? 0 : Qt::TextDontClip), text.text);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace report

@@ -1,0 +1,13 @@
+#pragma once
+// Draws prepared pages with a painter (PDF writer, printer, picture): nothing is read but the pages.
+#include "platform/report/PreparedReport.h"
+
+class QPainter;
+
+namespace report {
+
+// Draws the page with the painter's units scaled so that one report unit (1/96 inch) is
+// unitsPerReportUnit device units; the page's top left corner is the painter's origin.
+void PaintPage(QPainter& painter, const PreparedReport& report, const PreparedPage& page, double unitsPerReportUnit);
+
+} // namespace report

@@ -1,0 +1,3 @@
+#include "services/ReportServices.h"
+
+ReportServices* Reports = nullptr;
