@@ -25,13 +25,15 @@
 #include "cards/Forgive.h"
 #include "config/ConfigPart.h"
 #include "app/ProgramSitePane.h"
-#include "cards/UserPhotos.h"
+#include "widgets/UserPhotos.h"
 #include "operators/NewPasswordDlg.h"
 #include "widgets/OKBottomDlg.h"
 #include "widgets/TerminalForm.h"
 #include "eventlog/TransDb.h"
 #include "config/TimeDateForm.h"
 #include "eventlog/MariaDbTransactionFeed.h"
+#include "cloud/CloudDB.h"
+#include "services/PreferencesDialogServices.h"
 
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/GuardedApplication.h"
@@ -105,6 +107,9 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.TransactionReplies = nullptr;
     if (frmTransDb == TransactionStore.get())
         frmTransDb = nullptr;
+    if (Neighbours.Cloud == Cloud.get())
+        Neighbours.Cloud = nullptr;
+    Cloud.reset();
     TransactionStore.reset();
     Feed.reset();
     Config.reset();
@@ -265,6 +270,15 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     MainShell& shell = form;
     frmTimeDate->ShowPageClock = [&shell](const QDateTime& now) { shell.ShowPageClock(now); };
     frmTimeDate->BlinkWarningButton = [&shell] { shell.BlinkWarningButton(); };
+    // The hidden cloud form; the first show makes its web data module and connects it.
+    program.Cloud = std::make_unique<TfrmCloudDB>(form, &form);
+    program.Cloud->setWindowFlag(Qt::Dialog);
+    program.Cloud->DatabaseFolder = [&form] { return form.DatabaseFolder; };
+    program.Cloud->EnableCloudSetup = [](bool enabled) {
+        if (Neighbours.PreferencesDialog)
+            Neighbours.PreferencesDialog->EnableCloudSetup(enabled);
+    };
+    Neighbours.Cloud = program.Cloud.get();
     program.SitePane = std::make_unique<ProgramSitePane>(form, *program.HolidaysPage);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);

@@ -28,6 +28,7 @@ class TOKBottomDlg;
 class TConfigPart;
 class TfrmTransDb;
 class TfrmTimeDate;
+class TfrmCloudDB;
 class TransactionFeed;
 namespace vcl {
 class SingleInstance;
@@ -76,6 +77,8 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmTimeDate> TimeDate;
     // The MySQL copy of the transactions, connected when the store opens its tables with the feed on.
     std::unique_ptr<TransactionFeed> Feed;
+    // The hidden cloud form: the cloud mirror's connection and write-through.
+    std::unique_ptr<TfrmCloudDB> Cloud;
 };
 
 enum class TStartResult {

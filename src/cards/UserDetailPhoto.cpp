@@ -2,7 +2,7 @@
 // file, cleared) and its badge template box.
 #include "cards/TagUserForm.h"
 #include "cards/UserDetail.h"
-#include "cards/UserPhotos.h"
+#include "widgets/UserPhotos.h"
 #include "data/DataModule.h"
 #include "services/CardHolderHostServices.h"
 #include "texts/LangStrings.h"

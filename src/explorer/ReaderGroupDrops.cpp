@@ -290,8 +290,7 @@ void TQVExplForm::ReplaceReader(const QString& targetName, int targetNode, const
     DM->LogActivity(LoadLangString(4714) + newName + "' " + LoadLangString(4715) + " '" + serial + "'.");
     DM->LogActivity(LoadLangString(4446) + newName);
     if (shell_.MobileAccessEnabled() && Neighbours.Cloud) {
-        Neighbours.Cloud->CloudDeleteReader(newName, location);
-        Neighbours.Cloud->CloudReplaceReader(location, targetName, newName);
+        Neighbours.Cloud->CloudReplaceReader(location, targetName, newName); // removes newName's record too
     }
     if (FindReaderByNode(targetName, location, targetNode))
         SetReaderOnline(targetName, targetNode, true);

@@ -117,6 +117,7 @@ public:
     QLabel* RzSPGeneral;
     QLabel* RzVersionInfoStatus1;
     QLabel* RzGSConnect;
+    QLabel* RzGSCloud; // shown while the cloud is connected
     QLabel* RzGSLogIn;
     QProgressBar* jobProgress;
     QSplitter* MainSplitter;      // between the site tree and the contents
@@ -282,6 +283,10 @@ public:
 
     // ---- CardHolderHostServices: what the card-holder engine asks of the window ----
     bool CloudAccessOn() const override { return MobileAccessOn; }
+    QString CloudAccountEmail() const override { return MobileeMail; }
+    QString CloudAccountPassword() const override { return MobileAccessPassword; }
+    void ShowCloudGlyph(bool shown) override;
+    bool LockdownButtonVisible() const override;
     int StoredUserSortBy() const override { return UserSortBy; }
     QString UserFieldLabel(int field) const override;
     void SetCommandEnabled(const QString& name, bool enabled) override;
@@ -397,9 +402,9 @@ public:
     bool StartLockdown(int level, quint16 overrideStart, bool silent, const QString& group, int groupNumber,
         quint16 overrideEnd);
     bool CancelLockdown(int groupNumber, const QString& group, bool silent);
-    bool StartLockdownFromCloud();
+    bool StartLockdownFromCloud() override;
     // True when the lockdown is off afterwards (also when none was on).
-    bool CancelLockdownFromCloud();
+    bool CancelLockdownFromCloud() override;
 
     // The time-and-date page's panel and the warning button's blink, driven by the program clock.
     QLabel* pnlTimeDate = nullptr;

@@ -262,6 +262,8 @@ void TQVMainForm::BuildStatusBar()
     jobProgress->setMaximumWidth(160);
     jobProgress->hide();
     RzGSConnect = NewPane("RzGSConnect", QVStatusBar);
+    RzGSCloud = NewPane("RzGSCloud", QVStatusBar);
+    RzGSCloud->hide();
     RzGSLogIn = NewPane("RzGSLogIn", QVStatusBar);
     RzVersionInfoStatus1 = NewPane("RzVersionInfoStatus1", QVStatusBar);
     QVStatusBar->addWidget(RzStatusPane1, 2);
@@ -270,6 +272,7 @@ void TQVMainForm::BuildStatusBar()
     QVStatusBar->addWidget(RzSPGeneral, 1);
     QVStatusBar->addPermanentWidget(jobProgress);
     QVStatusBar->addPermanentWidget(RzGSConnect);
+    QVStatusBar->addPermanentWidget(RzGSCloud);
     QVStatusBar->addPermanentWidget(RzGSLogIn);
     QVStatusBar->addPermanentWidget(RzVersionInfoStatus1);
 }

@@ -111,3 +111,16 @@ void TQVMainForm::RememberLastLocation(const QString& location)
     WriteLastLocation(location);
     LastLocation = location;
 }
+
+void TQVMainForm::ShowCloudGlyph(bool shown)
+{
+    if (shown)
+        SetStatusGlyph(RzGSCloud, 2);
+    RzGSCloud->setVisible(shown);
+}
+
+bool TQVMainForm::LockdownButtonVisible() const
+{
+    const auto* lockdown = findChild<QToolButton*>("btnLockdown");
+    return lockdown && ToolButtonVisible(lockdown);
+}

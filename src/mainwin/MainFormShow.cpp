@@ -88,11 +88,20 @@ void TQVMainForm::FormShow()
             ReportFailure(LoadLangString(StepFailedText) + QString::fromLocal8Bit(error.what()), true);
         }
     }
-    // The cloud last, once the engine runs.
-    if (MobileAccessOn && Neighbours.Cloud) {
+    // The cloud last, once the engine runs: its web data module first, without which nothing connects.
+    CloudServices* cloud = Neighbours.Cloud;
+    if (cloud) {
+        try {
+            cloud->CreateWebDataModule();
+        } catch (const std::exception&) {
+            vcl::MessageDlg("Exception on creating cloud services data module", vcl::MsgKind::Error, vcl::mbOK, this);
+            cloud = nullptr;
+        }
+    }
+    if (MobileAccessOn && cloud) {
         try {
             ShowSplashStatus(
-                Neighbours.Cloud->CloudConnect() ? "Cloud databases connected" : "Error: Could not connect to cloud");
+                cloud->CloudConnect() ? "Cloud databases connected" : "Error: Could not connect to cloud");
         } catch (const std::exception&) {
             vcl::MessageDlg("Exception on starting cloud services", vcl::MsgKind::Error, vcl::mbOK, this);
         }

@@ -14,9 +14,15 @@ public:
     virtual ~CloudServices() = default;
 
     // ---- The main window's first show and close ----
+    // Makes the web data module with its HTTP client; raises when it cannot be made.
+    virtual void CreateWebDataModule() { }
     // Connects the cloud databases; false when they could not be reached.
     virtual bool CloudConnect() { return false; }
+    // The guard of every cloud operation: while disconnected it stops the mobile-command poll, hides the
+    // cloud glyph and (with mobile access on) writes the disconnected line.
     virtual bool IsCloudConnected() const { return false; }
+    // The connected state alone, without the guard's effects (for the preferences).
+    virtual bool CloudConnectedState() const { return false; }
     virtual void CloudSetServerOffline() { }
 
     virtual void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString& location) = 0;

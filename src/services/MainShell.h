@@ -108,6 +108,19 @@ public:
     // still answers (the failure was of another kind). Never raises.
     virtual bool DatabaseConnectionFailed(const QString& /*reason*/) { return false; }
 
+    // ---- The cloud mirror ----
+    // The cloud account's user name (e-mail) and password, in clear text only in memory.
+    virtual QString CloudAccountEmail() const { return {}; }
+    virtual QString CloudAccountPassword() const { return {}; }
+    // The status bar's cloud glyph RzGSCloud.
+    virtual void ShowCloudGlyph(bool /*shown*/) { }
+    // The tool bar's lockdown button btnLockdown is visible (a remote lockdown runs only then).
+    virtual bool LockdownButtonVisible() const { return false; }
+    // A lockdown of the connected location with its stored defaults, and its cancel; false when there is
+    // no connected location or the command failed.
+    virtual bool StartLockdownFromCloud() { return false; }
+    virtual bool CancelLockdownFromCloud() { return false; }
+
     // ---- What the program clock keeps alive, once a second ----
     // The time-and-date page shows now while it is the page shown.
     virtual void ShowPageClock(const QDateTime& /*now*/) { }

@@ -17,6 +17,9 @@ public:
     // The colour editors AlertMemo, ValidMemo and InfoMemo.
     virtual void SetTransactionColours(int alert, int valid, int info) = 0;
 
+    // The mobile access page's setup button btnCloudSetup, usable while the cloud is connected.
+    virtual void EnableCloudSetup(bool /*enabled*/) { }
+
     // Shows the preferences dialog modally; true on OK.
     virtual bool ShowPreferencesDialog() { return false; }
 };

@@ -5,7 +5,7 @@
 #include "cards/CardsFixture.h"
 #include "cards/HolderRows.h"
 #include "cards/UserFieldCaptions.h"
-#include "cards/UserPhotos.h"
+#include "widgets/UserPhotos.h"
 #include "data/DownloadLists.h"
 #include "data/DownloadSites.h"
 

@@ -1,4 +1,4 @@
-#include "cards/UserPhotos.h"
+#include "widgets/UserPhotos.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,198 @@
+#include "cloud/CloudDB.h"
+
+#include "cloud/WebDataModule.h"
+#include "data/DataModule.h"
+#include "services/MainShell.h"
+
+#include "platform/vcl/Timer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using cloud::CloudReply;
+using cloud::ResourcePath;
+
+namespace {
+
+const QString kMobileDevicesBulk = ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } }));
+
+} // namespace
+
+TfrmCloudDB::TfrmCloudDB(MainShell& shell, QWidget* parent)
+    : QDialog(parent)
+    , ClientSettings(cloud::CloudClientSettings::FromSettings)
+    , shell_(shell)
+{
+    setObjectName("frmCloudDB");
+    setWindowTitle("Cloud Database Server");
+    auto* layout = new QVBoxLayout(this);
+    Label2 = new QLabel("Status: None", this);
+    Label2->setObjectName("Label2");
+    lblDisabled = new QLabel("Disabled", this);
+    lblDisabled->setObjectName("lblDisabled");
+    QFont bold = lblDisabled->font();
+    bold.setBold(true);
+    lblDisabled->setFont(bold);
+    Button1 = new QPushButton("Close", this);
+    Button1->setObjectName("Button1");
+    layout->addWidget(Label2);
+    layout->addWidget(lblDisabled);
+    layout->addWidget(Button1, 0, Qt::AlignRight);
+    connect(Button1, &QPushButton::clicked, this, &TfrmCloudDB::Button1Click);
+
+    tmrCheckMobileCmds = new vcl::TTimer(this, 500, false);
+    tmrCheckMobileCmds->setObjectName("tmrCheckMobileCmds");
+    const auto action = [this](const char* name, void (TfrmCloudDB::*handler)()) {
+        auto* item = new QAction(this);
+        item->setObjectName(name);
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    actStartLockdown = action("actStartLockdown", &TfrmCloudDB::actStartLockdownExecute);
+    actCancelLockdown = action("actCancelLockdown", &TfrmCloudDB::actCancelLockdownExecute);
+    actRefreshLockdownStatus = action("actRefreshLockdownStatus", &TfrmCloudDB::actRefreshLockdownStatusExecute);
+}
+
+TfrmCloudDB::~TfrmCloudDB() = default;
+
+void TfrmCloudDB::Button1Click() { hide(); }
+
+void TfrmCloudDB::ShowCloudForm()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmCloudDB::CreateWebDataModule()
+{
+    if (!wdm_)
+        wdm_ = std::make_unique<cloud::TWDM>(ClientSettings());
+}
+
+void TfrmCloudDB::Line(const QString& text) const { shell_.AddNetMessage(text); }
+
+bool TfrmCloudDB::IsCloudConnected() const
+{
+    if (!CloudConnected) {
+        tmrCheckMobileCmds->SetEnabled(false);
+        // The lockdown paths call without asking whether mobile access is on; the line is for those who use it.
+        if (shell_.MobileAccessEnabled())
+            Line("TALVEX Mobile cloud database is disconnected");
+        shell_.ShowCloudGlyph(false);
+    }
+    return CloudConnected;
+}
+
+CloudReply TfrmCloudDB::Send(const QByteArray& method, const QString& path, const cloud::Fields& fields)
+{
+    if (!wdm_)
+        return { false, 0, {}, {}, QStringLiteral("no web data module") };
+    return wdm_->Execute({ method, path, fields, {} });
+}
+
+void TfrmCloudDB::RaiseFlag(const char* flag)
+{
+    Send("PUT", kMobileDevicesBulk, { { flag, "1" } }); // the reply does not matter
+}
+
+void TfrmCloudDB::Report(const QString& prefix, const CloudReply& reply)
+{
+    if (reply.Answered) {
+        Line(prefix + reply.StatusText);
+    } else {
+        QString alone = prefix.trimmed();
+        if (alone.endsWith(':'))
+            alone.chop(1);
+        Line(alone.isEmpty() ? QStringLiteral("No answer from the cloud") : alone);
+    }
+}
+
+bool TfrmCloudDB::Run(const QList<Step>& steps, const char* flag)
+{
+    for (const Step& step : steps) {
+        const CloudReply reply = Send(step.method, step.path, step.fields);
+        if (!reply.Answered || !step.accepted.contains(reply.StatusText)) {
+            Report(step.prefix, reply);
+            return false;
+        }
+    }
+    if (flag)
+        RaiseFlag(flag);
+    return true;
+}
+
+bool TfrmCloudDB::CloudConnect()
+{
+    const auto failed = [this] {
+        CloudConnected = false;
+        if (EnableCloudSetup)
+            EnableCloudSetup(false);
+        Line("Error connecting TALVEX to Mobile cloud database");
+        return false;
+    };
+    if (!wdm_)
+        return failed();
+    wdm_->SetCredentials(shell_.CloudAccountEmail(), shell_.CloudAccountPassword());
+    const CloudReply reset
+        = Send("PUT", kMobileDevicesBulk, { { "SendCards", "Sent" }, { "LocConnect", QString() } });
+    if (!reset.Answered || (reset.StatusText != "OK" && reset.StatusText != "Not Found"))
+        return failed();
+    HeartbeatTicks = 0;
+    const QDateTime now = Now();
+    const CloudReply online = Send("PUT", ResourcePath("customers", {}, true),
+        { { "TalvexBuild", QApplication::applicationVersion() }, { "TalvexServer", "Online" },
+            { "ServerDateTime", cloud::CloudDateTime(now) }, { "QVServerTick", cloud::DosDateTimeText(now) } });
+    if (!online.Answered || online.StatusText != "OK")
+        return failed();
+    tmrCheckMobileCmds->SetEnabled(true);
+    // A state sent before this connect may be stale for the devices: the next refresh sends it again.
+    LastLockdownText.clear();
+    Line("TALVEX Mobile cloud database is connected");
+    shell_.ShowCloudGlyph(true);
+    CloudConnected = true;
+    if (EnableCloudSetup)
+        EnableCloudSetup(true);
+    return true;
+}
+
+void TfrmCloudDB::CloudSetServerOffline()
+{
+    const CloudReply reply = Send("PUT", ResourcePath("customers", {}, true), { { "TalvexServer", "Offline" } });
+    if (!reply.Answered || reply.StatusText != "OK") {
+        Report("REST set server status error: ", reply);
+        return;
+    }
+    Line("TALVEX Mobile cloud database is disconnected");
+    shell_.ShowCloudGlyph(false);
+    tmrCheckMobileCmds->SetEnabled(false);
+    CloudConnected = false;
+    Line("TALVEX disconnected from Mobile cloud database");
+}
+
+void TfrmCloudDB::ClearInCloud(const QString& table, const QString& where, const QVariantList& params)
+{
+    if (!DM)
+        return;
+    int rows = 0;
+    DM->ExecSql("row no longer in cloud", "UPDATE [" + table + "] SET INCLOUD = False WHERE " + where + ";", params,
+        rows);
+}
+
+void TfrmCloudDB::ClearReaderInCloud(const QString& location, const QString& reader)
+{
+    ClearInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?))", { location, reader });
+}
+
+void TfrmCloudDB::ClearUserInCloud(const QString& location, int card)
+{
+    ClearInCloud("CARDUS2.DBF", "(USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?))", { card, location });
+}
+
+void TfrmCloudDB::ClearLocationInCloud(const QString& location)
+{
+    ClearInCloud("LOCATIONS.DBF", "UPPER(LOCATION) = UPPER(?)", { location });
+}

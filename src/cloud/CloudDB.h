@@ -1,0 +1,140 @@
+#pragma once
+// The cloud form TfrmCloudDB (frmCloudDB): normally hidden, shown by "Manage Remote Connections...".
+// It owns the connection to the cloud service, the guard every cloud operation passes first, the
+// mobile-command poll's timer and the write-through operations that mirror the site, card holders and
+// events into the cloud. Each operation sends its requests in order through the web data module and
+// stops at the first one the service does not accept: one line in the network-messages pane (the
+// operation's prefix and the status text, or the prefix alone when nothing answered), no change flag,
+// and the local row's INCLOUD cleared so that the next synchronisation pass sends it again. No failure
+// of the service raises out of an operation.
+#include "cloud/CloudProtocol.h"
+#include "services/CloudServices.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class MainShell;
+class QAction;
+class QLabel;
+class QPushButton;
+namespace vcl {
+class TTimer;
+}
+namespace cloud {
+class TWDM;
+struct CloudClientSettings;
+}
+
+class TfrmCloudDB final : public QDialog, public CloudServices {
+public:
+    // SendCardsDeviceId while no card send that a mobile device asked for runs.
+    static constexpr int NoCardSendDevice = -1;
+
+    explicit TfrmCloudDB(MainShell& shell, QWidget* parent = nullptr);
+    ~TfrmCloudDB() override;
+
+    // What start-up hands over: the client's settings, the database folder (photos lie in its
+    // "User_photos"), the preferences dialog's setup button, the clock.
+    std::function<cloud::CloudClientSettings()> ClientSettings;
+    std::function<QString()> DatabaseFolder;
+    std::function<void(bool)> EnableCloudSetup;
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    cloud::TWDM* WDM() const { return wdm_.get(); }
+
+    bool CloudConnected = false;
+    QString LastLockdownText; // the lockdown state text last sent to the devices
+    int SendCardsDeviceId = NoCardSendDevice; // the device whose card send runs (set by the poll)
+    int HeartbeatTicks = 0;
+
+    QLabel* Label2; // "Status: ..."
+    QLabel* lblDisabled; // the bold bottom line "Disabled"
+    QPushButton* Button1; // "Close"
+    vcl::TTimer* tmrCheckMobileCmds; // the mobile-command poll, 500 ms
+    QAction* actStartLockdown;
+    QAction* actCancelLockdown;
+    QAction* actRefreshLockdownStatus;
+
+    void Button1Click();
+    void actStartLockdownExecute();
+    void actCancelLockdownExecute();
+    void actRefreshLockdownStatusExecute();
+
+    // ---- CloudServices ----
+    void CreateWebDataModule() override;
+    bool CloudConnect() override;
+    bool IsCloudConnected() const override;
+    bool CloudConnectedState() const override { return CloudConnected; }
+    void CloudSetServerOffline() override;
+    void ShowCloudForm() override;
+
+    bool CloudAddLocation(const QString& location) override;
+    void CloudUpdateLocationConnection(const QString& location, bool connected, const QString& user) override;
+    void CloudUpdateLockdownStatus() override;
+    void CloudRenameLocation(const QString& oldName, const QString& newName) override;
+    void CloudDeleteLocation(const QString& location) override;
+    void CloudFlagLockdown(const QString& state) override;
+
+    bool CloudAddReader(ads::TAdsDataSet& readers) override;
+    void CloudDeleteReader(const QString& reader, const QString& location) override;
+    void CloudRenameReader(const QString& location, const QString& oldName, const QString& newName) override;
+    void CloudRenameReaderGroup(const QString& location, const QString& oldName, const QString& newName) override;
+    void CloudSetGroupComHandle(const QString& location, const QString& group, int portHandle) override;
+    void CloudSetReadersLogin(bool allReaders, bool loggedIn, const QString& location, const QString& group) override;
+    void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString& location) override;
+    void CloudUpdateReaderConnection(
+        const QString& reader, const QString& location, bool pcLogin, bool commOk, int rdrImg) override;
+    void CloudUpdateReaderNodeId(ads::TAdsDataSet& readers) override;
+    void CloudUpdateReaderFirmware() override;
+    void CloudUpdateReaderStatus(ads::TAdsDataSet& readers) override;
+    void CloudReplaceReader(const QString& location, const QString& oldName, const QString& newName) override;
+
+    bool CloudAddAccessGroup(const QString& group, const QString& location, int timeZone) override;
+    void CloudDeleteAccessGroup(const QString& group, const QString& location) override;
+    void CloudRenameAccessGroup(const QString& location, const QString& oldName, const QString& newName) override;
+    bool CloudAddUser(ads::TAdsDataSet& cardHolder) override;
+    bool CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard) override;
+    bool CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location) override;
+    void CloudSetUserRangeAccessGroup(
+        quint16 firstCard, quint16 lastCard, const QString& location, const QString& group) override;
+    void CloudDeleteUserRange(const QString& location, quint16 firstCard, quint16 lastCard) override;
+    void CloudForgiveUserRange(const QString& location, quint16 first, quint16 last) override;
+    void CloudForgiveAllUsers(const QString& location) override;
+    void CloudUpdateUserInOut(int card, const QString& location, const QString& inOut, const QString& date,
+        const QString& time) override;
+
+    bool CloudAddTransaction(ads::TAdsDataSet& transactions) override;
+    void CloudDeleteAllTransactions() override;
+    void CloudFlagTransChange() override;
+    bool CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder) override;
+    void CloudDeletePendingUserPhotos(QStringList& resources) override;
+    void CloudReportSendCardsState(const QString& state) override;
+
+private:
+    // One request of an operation with the status texts that count as success and its error prefix.
+    struct Step {
+        QByteArray method;
+        QString path;
+        cloud::Fields fields;
+        QStringList accepted;
+        QString prefix;
+    };
+    // Sends the steps in order; true when every one was accepted, then the flag (when given) is raised.
+    // The first step not accepted writes its line and ends the run.
+    bool Run(const QList<Step>& steps, const char* flag);
+    cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
+    void RaiseFlag(const char* flag);
+    void Report(const QString& prefix, const cloud::CloudReply& reply);
+    void Line(const QString& text) const;
+    // Clears INCLOUD of the rows the statement's WHERE selects, after an update the cloud did not take.
+    void ClearInCloud(const QString& table, const QString& where, const QVariantList& params);
+    void ClearReaderInCloud(const QString& location, const QString& reader);
+    void ClearUserInCloud(const QString& location, int card);
+    void ClearLocationInCloud(const QString& location);
+
+    MainShell& shell_;
+    std::unique_ptr<cloud::TWDM> wdm_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// A column of a table component's current row as the cloud gets it: text as the component gives it,
+// numbers in decimal.
+#include "platform/ads/DataSet.h"
+
+#include <QString>
+
+namespace cloud {
+
+inline QString Text(ads::TAdsDataSet& row, const char* field) { return row.FieldByName(field).AsString(); }
+inline QString Number(ads::TAdsDataSet& row, const char* field)
+{
+    return QString::number(row.FieldByName(field).AsInteger());
+}
+
+} // namespace cloud

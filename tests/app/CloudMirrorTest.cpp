@@ -1,0 +1,248 @@
+// The program as it starts, with mobile access on, against the fake cloud service over HTTPS and a
+// simulated converter on loopback: the first show connects the cloud, the location's connect and its
+// readers' logins are mirrored, live events go up and carry INCLOUD, a stopped, slow or refusing
+// service costs the live events nothing but their mark, and the close reports the server offline.
+#include "app/Startup.h"
+
+#include "ScriptedAdministrator.h"
+
+#include "cloud/CloudDB.h"
+#include "data/DataModule.h"
+#include "data/LocationRows.h"
+#include "data/OldLayout.h"
+#include "mainwin/MainForm.h"
+#include "mainwin/SecretSetting.h"
+#include "sim/PanelBus.h"
+#include "sim/PanelGateway.h"
+#include "sim/ReaderEvents.h"
+#include "sim/ReaderLogins.h"
+#include "sim/TcpPanelSimulator.h"
+#include "support/FakeCloud.h"
+#include "support/TempFolder.h"
+
+#include "platform/ads/Query.h"
+#include "platform/ads/Table.h"
+#include "platform/vcl/AppPaths.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Registry.h"
+#include "platform/vcl/Wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextStream>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char Location[] = "Harbour";
+constexpr char Password[] = "Secret1";
+constexpr char CloudPassword[] = "cl0ud-Pa55-word";
+constexpr std::uint8_t Node = 5;
+
+sim::Bytes Event(int card)
+{
+    return { 4, static_cast<std::uint8_t>(7 | 2 << 5), 30, 13, static_cast<std::uint8_t>(card >> 8),
+        static_cast<std::uint8_t>(card) };
+}
+
+class CloudMirrorTest : public ::testing::Test {
+protected:
+    CloudMirrorTest()
+        : events(logins)
+    {
+        qputenv("TALVEX_DATABASE", database.path().toUtf8());
+        qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+        instanceName = QString("CloudMirrorTest-%1").arg(QCoreApplication::applicationPid());
+        vcl::Registry::WriteString("Administration", "Operator", "ADMIN");
+        vcl::Registry::WriteString("Com", "lastLocation", Location);
+        vcl::Registry::WriteBool("Visibility", "DebugVisible", true);
+        vcl::Registry::WriteBool("Preferences", "mobileAccessOn", true);
+        vcl::Registry::WriteString("Preferences", "MobileeMail", "owner@example.com");
+        SecretSetting::Write("Preferences", "mobileAccessPassword", CloudPassword);
+        vcl::Registry::WriteString("Cloud", "CaFile", FakeCloud::CaFile());
+        vcl::Registry::WriteInteger("Cloud", "TransferTimeout", 1);
+        vcl::Registry::Flush();
+        for (const char* file :
+            { "transViewColumnSettings", "transColumnSettings", "usersColumnSettings", "autoCmds.ini" })
+            QFile::remove(vcl::WritableFileBesideProgram(file));
+
+        bus.SetPassword(Password);
+        logins.SetStoredRecords(&events);
+        bus.SetResponder([this](const sim::ReceivedMessage& m) {
+            if (auto answer = logins.Answer(m))
+                return *answer;
+            return events.Answer(m).value_or(std::vector<sim::Bytes> {});
+        });
+        sim::PanelGateway::Script script;
+        script.banner = "GATEWAY IS ON";
+        gateway = std::make_unique<sim::PanelGateway>(script);
+        converter = std::make_unique<sim::TcpPanelSimulator>(bus);
+        converter->SetFrontEnd(gateway.get());
+        events.AttachLink(converter.get());
+        logins.AddReader(Node, 0);
+        events.AddReader(Node, "Lpx Gate");
+    }
+    ~CloudMirrorTest() override
+    {
+        events.AttachLink(nullptr);
+        for (const char* name : { "mobileAccessOn", "MobileeMail", "mobileAccessPassword" })
+            vcl::Registry::DeleteValue("Preferences", name);
+        for (const char* name : { "BaseAddress", "CaFile", "TransferTimeout" })
+            vcl::Registry::DeleteValue("Cloud", name);
+        vcl::Registry::DeleteValue("Com", "lastLocation");
+        vcl::Registry::Flush();
+        qunsetenv("TALVEX_DATABASE");
+        qunsetenv("TALVEX_ADMIN_PASSWORD");
+    }
+
+    TStartResult Start(TTalvexProgram& program, const FakeCloud& cloud)
+    {
+        vcl::Registry::WriteString("Cloud", "BaseAddress", cloud.BaseAddress());
+        vcl::Registry::Flush();
+        input = "scripted\n";
+        stream = std::make_unique<QTextStream>(&input);
+        return StartTalvex(program, { "ADMIN", "-" }, instanceName, [this](TQVMainForm& form) {
+            form.PasswordInput = stream.get();
+            form.StartProgram = [](const QString&) { return true; };
+        });
+    }
+
+    void AddLocation()
+    {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        AppendLocationWithFixedGroups(connection, Location, Password, { { "AUTO_LOGIN", true } });
+        AppendRow(connection, "GROUPS.DBF",
+            { { "GROUP_ID", "North" }, { "LOCATION", Location }, { "GRP_NODE", 0 }, { "SEND_OK", true },
+                { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(converter->Port()) } });
+        AppendRow(connection, "READERS.DBF",
+            { { "READER_ID", "Lpx Gate" }, { "NODE_ID", Node }, { "LOCATION", Location }, { "GROUP_ID", "North" },
+                { "RDR_TYPE", 3 }, { "SERIAL_NUM", "4411-1" }, { "RDR_NUM", 0 } });
+    }
+
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
+    {
+        return vcl::WaitUntil(
+            [&] {
+                events.Pump();
+                return done();
+            },
+            static_cast<int>(limit.count()), true);
+    }
+
+    // INCLOUD of the stored event of that card, "" when there is none.
+    QString EventMark(int card)
+    {
+        ads::TAdsQuery rows(DM->TalvexConnection, "SELECT INCLOUD FROM [QVTRANS.DBF] WHERE USER_ID = ? AND TRANS_TYPE = 13;");
+        rows.SetParams({ card });
+        rows.Open();
+        return rows.Eof() ? QString() : rows.FieldByName("INCLOUD").AsBool() ? "T" : "F";
+    }
+
+    static bool Sent(const FakeCloud& cloud, const QByteArray& method, const QString& path, const QString& field,
+        const QString& value)
+    {
+        for (const FakeCloud::Request& r : cloud.Requests())
+            if (r.method == method && (r.rooted ? "/" : "") + r.path == path && FakeCloud::Value(r.fields, field) == value)
+                return true;
+        return false;
+    }
+
+    TempFolder database;
+    QString instanceName;
+    QString input;
+    std::unique_ptr<QTextStream> stream;
+    vcl::MessageBoxRecorder boxes;
+    sim::PanelBus bus;
+    sim::ReaderLogins logins;
+    sim::ReaderEvents events;
+    std::unique_ptr<sim::PanelGateway> gateway;
+    std::unique_ptr<sim::TcpPanelSimulator> converter;
+};
+
+} // namespace
+
+TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLivesThroughAnUnwellService)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    cloud.ClearRequests();
+
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    TQVMainForm& form = *program.MainForm;
+    ASSERT_TRUE(program.Cloud->CloudConnectedState());
+    EXPECT_TRUE(form.RzGSCloud->isVisible());
+    EXPECT_TRUE(Sent(cloud, "PUT", "customers/", "TalvexServer", "Online"));
+
+    // The location connects by itself and logs its reader in.
+    ASSERT_TRUE(RunUntil([&] { return logins.LoggedIn(Node); })) << "reader not logged in";
+    EXPECT_TRUE(RunUntil([&] { return Sent(cloud, "PUT", "/readers/Harbour/Lpx Gate", "PC_Login", "1"); }, 10s));
+    EXPECT_TRUE(Sent(cloud, "PUT", "locations/Harbour/", "Connected", "1"));
+    const auto handleSent = [&cloud] {
+        for (const FakeCloud::Request& r : cloud.Requests())
+            if (r.path == "readers/Harbour/" && FakeCloud::Value(r.query, "Group_ID") == "North"
+                && FakeCloud::Value(r.fields, "Com_Handle").toInt() > 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(handleSent());
+
+    // A live event goes up and is marked as mirrored.
+    events.Generate(Node, Event(101));
+    ASSERT_TRUE(RunUntil([&] { return EventMark(101) == "T"; }, 20s));
+    EXPECT_TRUE(Sent(cloud, "POST", "transactions/", "User_ID", "101"));
+
+    // A service that does not answer, answers too late, or refuses: each event is still stored and
+    // acknowledged, only not marked; the pump waits no longer than the time-out for it.
+    const FakeCloud::Answer unwell[] = { { 0, {}, FakeCloud::Manner::Never }, { 0, {}, FakeCloud::Manner::Late, 3000 },
+        { 500, "Internal Server Error" } };
+    int card = 200;
+    for (const FakeCloud::Answer& answer : unwell) {
+        SCOPED_TRACE(card);
+        cloud.SetScript([answer](const FakeCloud::Request&) { return std::optional(answer); });
+        events.Generate(Node, Event(card));
+        QElapsedTimer stall;
+        qint64 longest = 0;
+        stall.start();
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                longest = std::max(longest, stall.restart());
+                return EventMark(card) == "F" && events.LivePending(Node) == 0 && events.Count(Node) == 0;
+            },
+            20s));
+        EXPECT_LT(longest, 1000 + 700); // one time-out, plus the step that ran it
+        ++card;
+    }
+    cloud.SetScript({});
+
+    // The closing window (No to the backup) reports the server offline; the password showed nowhere.
+    boxes.Answer(vcl::mrNo);
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(Sent(cloud, "PUT", "customers/", "TalvexServer", "Offline"));
+    EXPECT_FALSE(form.RawDataMemo->toPlainText().contains(CloudPassword));
+    EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("TALVEX Mobile cloud database is connected"));
+}
+
+TEST_F(CloudMirrorTest, AnUntrustedServiceGetsNothingAndTheConnectSaysSo)
+{
+    FakeCloud rogue(true);
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, rogue), TStartResult::Running);
+    EXPECT_FALSE(program.Cloud->CloudConnectedState());
+    EXPECT_TRUE(rogue.Requests().isEmpty());
+    EXPECT_TRUE(program.MainForm->RawDataMemo->toPlainText().contains("Error connecting TALVEX to Mobile cloud database"));
+    EXPECT_FALSE(program.MainForm->RzGSCloud->isVisible());
+}

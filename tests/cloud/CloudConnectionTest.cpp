@@ -1,0 +1,260 @@
+// The cloud form's connection, its client's transport (HTTPS with the peer checked, headers, the
+// time-out), and the operations whose outcome lands on this PC: the adds' results and the INCLOUD
+// marks, photos, card-send states, the lockdown state.
+#include "CloudFixture.h"
+
+#include "services/NeighbourServices.h"
+#include "services/SiteTreeNodes.h"
+#include "support/RecordingNeighbours.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+
+namespace {
+
+const QString L = CloudWorld::Location;
+
+class CloudConnectionTest : public CloudFixture { };
+
+TEST_F(CloudConnectionTest, ConnectResetsTheDevicesReportsOnlineAndShowsTheGlyph)
+{
+    form->Now = [] { return QDateTime(QDate(2026, 5, 17), QTime(13, 45, 31)); };
+    form->LastLockdownText = "OFF";
+    bool setupEnabled = false;
+    form->EnableCloudSetup = [&setupEnabled](bool on) { setupEnabled = on; };
+    ASSERT_TRUE(form->CloudConnect());
+    // QVServerTick: (2026-1980)<<9 | 5<<5 | 17 in the high half, 13<<11 | 45<<5 | 15 in the low half.
+    const qint32 tick = qint32(quint32((46 << 9 | 5 << 5 | 17) << 16 | (13 << 11 | 45 << 5 | 15)));
+    EXPECT_EQ(Rendered(cloud),
+        (QStringList { "PUT mobileDevices/?bulk=true SendCards=Sent LocConnect=",
+            "PUT customers/ TalvexBuild=" + QCoreApplication::applicationVersion()
+                + " TalvexServer=Online ServerDateTime=2026-05-17 13:45:31 QVServerTick=" + QString::number(tick) }));
+    EXPECT_EQ(shell.lines, QStringList { "TALVEX Mobile cloud database is connected" });
+    EXPECT_TRUE(shell.glyph);
+    EXPECT_TRUE(setupEnabled);
+    EXPECT_TRUE(form->tmrCheckMobileCmds->Enabled());
+    EXPECT_TRUE(form->LastLockdownText.isEmpty());
+    EXPECT_TRUE(form->CloudConnectedState());
+
+    // Every request: basic authentication, the Accept values verbatim, HTTP/1.1 form fields.
+    for (const FakeCloud::Request& request : cloud.Requests()) {
+        EXPECT_EQ(request.headers.value("authorization"), "Basic " + QByteArray("owner@example.com:s3cret-Pa55").toBase64());
+        EXPECT_EQ(request.headers.value("accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+        EXPECT_EQ(request.headers.value("accept-charset"), "UTF-8, *;q=0.8");
+        EXPECT_EQ(request.headers.value("content-type"), "application/x-www-form-urlencoded");
+        EXPECT_FALSE(request.headers.contains("upgrade"));
+    }
+    EXPECT_EQ(cloud.Connections(), 1); // one kept-alive connection
+    for (const QString& line : shell.lines)
+        EXPECT_FALSE(line.contains(shell.password));
+
+    form->CloudSetServerOffline();
+    EXPECT_EQ(Rendered(cloud).last(), "PUT customers/ TalvexServer=Offline");
+    EXPECT_FALSE(form->CloudConnectedState());
+    EXPECT_FALSE(shell.glyph);
+    EXPECT_FALSE(form->tmrCheckMobileCmds->Enabled());
+    EXPECT_EQ(shell.lines.mid(1),
+        (QStringList { "TALVEX Mobile cloud database is disconnected", "TALVEX disconnected from Mobile cloud database" }));
+}
+
+TEST_F(CloudConnectionTest, ConnectGoesOnWhenNoDeviceIsFoundAndFailsOnAnyOtherRefusal)
+{
+    cloud.SetScript([](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+        if (r.segments.value(0) == "mobileDevices")
+            return FakeCloud::Answer { 404, "Not Found" };
+        return std::nullopt;
+    });
+    EXPECT_TRUE(form->CloudConnect());
+
+    for (const char* refused : { "mobileDevices", "customers" }) {
+        SCOPED_TRACE(refused);
+        shell.lines.clear();
+        cloud.ClearRequests();
+        cloud.SetScript([refused](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+            if (r.segments.value(0) == refused)
+                return FakeCloud::Answer { 401, "Unauthorized" };
+            return std::nullopt;
+        });
+        EXPECT_FALSE(form->CloudConnect());
+        EXPECT_FALSE(form->CloudConnectedState());
+        EXPECT_EQ(shell.lines, QStringList { "Error connecting TALVEX to Mobile cloud database" });
+        EXPECT_EQ(cloud.Requests().size(), QString(refused) == "mobileDevices" ? 1 : 2);
+    }
+}
+
+TEST_F(CloudConnectionTest, ARefusedOfflineReportKeepsTheConnection)
+{
+    Connect();
+    cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 503, "Service Unavailable" }); });
+    form->CloudSetServerOffline();
+    EXPECT_TRUE(form->CloudConnectedState());
+    EXPECT_TRUE(form->tmrCheckMobileCmds->Enabled());
+    EXPECT_EQ(shell.lines, QStringList { "REST set server status error: Service Unavailable" });
+}
+
+// A service that never answers, answers too late or drops the connection: the operation gives up
+// within the time-out, writes its line alone and raises nothing; the next operation works again.
+TEST_F(CloudConnectionTest, NoAnswerEndsTheOperationWithinTheTimeOut)
+{
+    Connect();
+    const struct {
+        const char* name;
+        FakeCloud::Answer answer;
+    } manners[] = {
+        { "never", { 0, {}, FakeCloud::Manner::Never } },
+        { "late", { 0, {}, FakeCloud::Manner::Late, 4000 } },
+        { "closed", { 0, {}, FakeCloud::Manner::Close } },
+    };
+    for (const auto& manner : manners) {
+        SCOPED_TRACE(manner.name);
+        shell.lines.clear();
+        // Every request of the operation, a retry on a fresh connection included.
+        std::atomic<bool> active = true;
+        cloud.SetScript([&active, &manner](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
+            if (!active)
+                return std::nullopt;
+            return manner.answer;
+        });
+        QElapsedTimer held;
+        held.start();
+        EXPECT_FALSE(form->CloudAddTransaction(DM->ApllTrans));
+        EXPECT_LT(held.elapsed(), 1500 + 500);
+        EXPECT_EQ(shell.lines, QStringList { "REST trans write error" });
+        active = false;
+        form->CloudUpdateReaderConnection("Door 1", L, true, true, 9);
+        EXPECT_EQ(shell.lines.size(), 1) << shell.lines.join('\n').toStdString();
+        cloud.SetScript({});
+    }
+    EXPECT_TRUE(form->CloudConnectedState());
+}
+
+TEST(CloudTransport, AnUntrustedCertificateSendsNothingAndFailsTheConnect)
+{
+    CloudWorld world(true);
+    EXPECT_FALSE(world.form->CloudConnect());
+    EXPECT_EQ(world.shell.lines, QStringList { "Error connecting TALVEX to Mobile cloud database" });
+    EXPECT_TRUE(world.cloud.Requests().isEmpty());
+}
+
+TEST_F(CloudConnectionTest, NamesThatLookLikePathsOrQueriesReachExactlyTheirRecord)
+{
+    Connect();
+    const QString names[] = { "A/B", "x/?bulk=true&delete=true", "Hall #2", "O'Neil & Sons", " spaced  name " };
+    for (const QString& name : names) {
+        cloud.AddRecord("readers", { { "Location", L }, { "Reader_ID", name } });
+        form->CloudSetReaderLogin(name, true, L);
+        form->CloudUpdateReaderConnection(name, L, true, true, 3);
+    }
+    EXPECT_EQ(shell.lines, QStringList());
+    for (const FakeCloud::Record& record : cloud.Records("readers")) {
+        const QString reader = FakeCloud::Value(record, "Reader_ID");
+        const bool named = std::find(std::begin(names), std::end(names), reader) != std::end(names);
+        EXPECT_EQ(FakeCloud::Value(record, "Comm_OK"), named ? "1" : "") << reader.toStdString();
+    }
+    EXPECT_EQ(cloud.Records("readers").size(), 2 + int(std::size(names)));
+}
+
+TEST_F(CloudConnectionTest, FailedUpdatesClearTheRowsInCloudMarkAndAddsSayWhetherTheCloudTookTheRow)
+{
+    Connect();
+    cloud.SetScript([](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+        if (r.method != "GET" && r.segments.value(0) != "mobileDevices")
+            return FakeCloud::Answer { 500, "Internal Server Error" };
+        return std::nullopt;
+    });
+    EXPECT_FALSE(form->CloudAddUser(DM->AplCrdUsr));
+    EXPECT_FALSE(form->CloudAddReader(DM->ApllReaders));
+    EXPECT_FALSE(form->CloudAddTransaction(DM->ApllTrans));
+    EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "T" });
+
+    form->CloudUpdateReaderStatus(DM->ApllReaders);
+    EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "F" });
+    EXPECT_FALSE(form->CloudUpdateUser(DM->AplCrdUsr, 12));
+    EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "F" });
+    form->CloudUpdateLocationConnection(L, true, "WS");
+    EXPECT_EQ(InCloud("LOCATIONS.DBF", "LOCATION = ?", { L }), QStringList { "F" });
+}
+
+TEST_F(CloudConnectionTest, APhotoGoesUpAsTheUserPhotoPartOnlyFromThePhotoFolder)
+{
+    Connect();
+    QDir(folder.path()).mkdir("User_photos");
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0 picture bytes \xFF\xD9", 22);
+    folder.write("User_photos/lake.jpg", jpeg);
+    EXPECT_TRUE(form->CloudUploadUserPhoto(DM->AplCrdUsr));
+    EXPECT_EQ(Rendered(cloud), QStringList { "POST userPhotos/" + L + "/15 [userPhoto]" });
+    EXPECT_EQ(cloud.Photo(L, "15"), jpeg);
+    EXPECT_TRUE(cloud.Requests().first().headers.value("content-type").startsWith("multipart/form-data"));
+
+    // A refusal by status code; a name leading out of the folder or a missing file sends nothing.
+    cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 500, "Internal Server Error" }); });
+    EXPECT_FALSE(form->CloudUploadUserPhoto(DM->AplCrdUsr));
+    EXPECT_EQ(shell.lines, QStringList { "REST resouce userPhotos/" + L + "/15 error: Internal Server Error" });
+    cloud.ClearRequests();
+    folder.write("secret.jpg", jpeg);
+    for (const char* name : { "../secret.jpg", "missing.jpg", "" }) {
+        DM->AplCrdUsr.Edit();
+        DM->AplCrdUsr.FieldByName("PHOTFNAME").SetString(name);
+        DM->AplCrdUsr.Post();
+        EXPECT_FALSE(form->CloudUploadUserPhoto(DM->AplCrdUsr)) << name;
+    }
+    EXPECT_TRUE(cloud.Requests().isEmpty());
+}
+
+TEST_F(CloudConnectionTest, PendingPhotosAreDeletedAndTheListKeptWhenNothingAnswers)
+{
+    Connect();
+    QStringList pending { "userPhotos/" + L + "/12", "userPhotos/A/B/13" };
+    form->CloudDeletePendingUserPhotos(pending);
+    EXPECT_EQ(Rendered(cloud), (QStringList { "DELETE userPhotos/" + L + "/12", "DELETE userPhotos/A/B/13" }));
+    EXPECT_EQ(cloud.Requests()[1].segments, (QStringList { "userPhotos", "A/B", "13" }));
+    EXPECT_TRUE(pending.isEmpty());
+
+    pending = QStringList { "userPhotos/" + L + "/12" };
+    cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 0, {}, FakeCloud::Manner::Close }); });
+    form->CloudDeletePendingUserPhotos(pending);
+    EXPECT_EQ(pending.size(), 1);
+}
+
+TEST_F(CloudConnectionTest, CardSendStatesGoOnlyToTheAskingDeviceWhileItsSendRuns)
+{
+    Connect();
+    form->CloudReportSendCardsState("CDL"); // a send nobody asked for from a device
+    EXPECT_TRUE(cloud.Requests().isEmpty());
+    form->SendCardsDeviceId = 8;
+    for (const char* state : { "CDL", "END", "Sent", "SCD" })
+        form->CloudReportSendCardsState(state);
+    EXPECT_EQ(Rendered(cloud),
+        (QStringList { "PUT mobileDevices/8 SendCards=CDL", "PUT mobileDevices/8 SendCards=END",
+            "PUT mobileDevices/8 SendCards=Sent" }));
+    EXPECT_EQ(form->SendCardsDeviceId, TfrmCloudDB::NoCardSendDevice);
+}
+
+TEST_F(CloudConnectionTest, TheLockdownStateGoesOutOnlyWhenItChanged)
+{
+    NeighbourScope neighbours;
+    Connect();
+    QTreeWidget tree;
+    auto* node = new QTreeWidgetItem(&tree, { L });
+    neighbours.explorer.findLocation = [](const QString& name) {
+        return DM->ApllLocations.Locate("LOCATION", { name });
+    };
+    ConnectedLocationNode = nullptr;
+    form->actRefreshLockdownStatusExecute();
+    ConnectedLocationNode = node;
+    form->actRefreshLockdownStatusExecute();
+    form->actRefreshLockdownStatusExecute(); // unchanged: nothing sent
+    shell.lockdownButton = false;
+    form->actStartLockdownExecute();
+    shell.lockdownButton = true;
+    form->actCancelLockdownExecute();
+    ConnectedLocationNode = nullptr;
+    EXPECT_EQ(Rendered(cloud),
+        (QStringList { "PUT mobileDevices/?bulk=true Lockdown=No Loc", "PUT mobileDevices/?bulk=true Lockdown=LD 2 ON",
+            "PUT mobileDevices/?bulk=true Lockdown=Error", "PUT mobileDevices/?bulk=true Lockdown=Stopping",
+            "PUT mobileDevices/?bulk=true Lockdown=OFF" }));
+    EXPECT_EQ(shell.lines, (QStringList { "Remote Request Start Lockdown Error", "Remote Cancel Lockdown" }));
+    EXPECT_EQ(shell.lockdownCalls, QStringList { "cancel" });
+}
+
+} // namespace
