@@ -5,7 +5,7 @@
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
 #include "services/ExplorerServices.h"
-#include "services/HolidayEncodings.h"
+#include "comm/HolidayEncodings.h"
 #include "services/MainFormState.h"
 #include "services/MainShell.h"
 #include "services/NeighbourServices.h"

@@ -5,7 +5,7 @@
 #include "data/TransactionTexts.h"
 #include "eventlog/ReportDesign.h"
 #include "eventlog/ReportNames.h"
-#include "eventlog/TransactionRecords.h"
+#include "comm/TransactionRecords.h"
 #include "texts/LangStrings.h"
 
 #include <algorithm>
