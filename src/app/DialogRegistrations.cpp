@@ -1,5 +1,6 @@
 #include "app/DialogRegistrations.h"
 
+#include "config/PanelPropsRegistration.h"
 #include "config/PropGrpForm.h"
 #include "config/PropLocForm.h"
 
@@ -10,4 +11,5 @@ void RegisterDialogs(DialogOpeners& dialogs)
     // One line per dialog: the Register function of the dialog's own file.
     RegisterLocationProperties(dialogs);
     RegisterGroupProperties(dialogs);
+    RegisterPanelPropertiesDialogs(dialogs);
 }

@@ -115,14 +115,26 @@ void ProgramSitePane::OpenTimeZoneEditor(const TimeZoneEditorRequest& request)
     TTimeZoneForm editor(&form_, form_.ProtocolEngine, &form_);
     TimeZoneForm = &editor;
     editor.setWindowTitle(request.Caption);
-    editor.DatabaseMode = true;
+    editor.DatabaseMode = !request.ReaderMode;
     editor.Location = request.Location;
     editor.DoorScheduleMode = request.DoorSchedule;
     editor.btnSave->setEnabled(true);
+    if (request.ReaderMode) {
+        // One reader's zones, read from it and sent to it.
+        editor.ReaderPort = request.Port;
+        editor.ReaderNode = static_cast<std::uint8_t>(request.Node);
+        editor.ReaderModel = request.ReaderModel;
+        editor.grpBxDelay->setVisible(request.DelayGroupShown);
+        editor.btnSend->setEnabled(request.SendAllowed);
+        editor.btnSendAll->setEnabled(request.SendAllowed);
+        QObject::connect(editor.btnSend, &QPushButton::clicked, &editor, [&request] { request.Sent = true; });
+    }
     if (request.DoorSchedule) {
         editor.lblTimeZone->setText(LoadLangString(DoorScheduleText));
         editor.bxZoneNumber->hide();
         editor.btnSendAll->hide();
+        if (request.ReaderMode)
+            editor.btnSave->hide();
     } else {
         editor.lblZoneName->show();
         editor.edtZoneName->show();

@@ -258,6 +258,8 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.Config = std::make_unique<TConfigPart>(&program.Dialogs);
     Neighbours.Dialogs = &program.Dialogs;
     Neighbours.Shell = &form;
+    Neighbours.RunState = &form;
+    Neighbours.ProtocolEngine = program.Engine.get();
     RegisterDialogs(program.Dialogs);
     Neighbours.Config = program.Config.get();
     Neighbours.ConfigReplies = program.Config.get();

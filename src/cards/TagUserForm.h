@@ -148,6 +148,11 @@ public:
     void SetUserListView(const UserListViewState& state) override { userListView_ = state; }
     bool UnsentUserChanges() const override { return UsersChanged; }
     HolidayServices* Holidays() override;
+    // For the panel properties dialog (PanelDialogViews.cpp): the reader's holidays and the card list.
+    bool ShowReaderHolidays(ReaderHolidaysRequest& request) override;
+    void ShowCardStatusList(const CardStatusListing& listing) override;
+    // Runs those forms modally (tests answer them here); exec by default.
+    std::function<int(QDialog&)> ExecPanelDialogView;
 
     // ---- The Users page's view of the list state and its dialogs ----
     bool LastUserDialogChanged = false; // the last OpenUserDetail saved a change

@@ -80,6 +80,15 @@ int TfrmChangeIcon::SelectedEntryPicture() const
     return selected.isEmpty() ? -1 : selected.first()->data(Qt::UserRole).toInt();
 }
 
+void TfrmChangeIcon::Preselect(int picture)
+{
+    for (int entry = 0; entry < PictureCount; ++entry)
+        if (PictureOfEntry(entry) == picture) {
+            ListView1->setCurrentRow(entry);
+            SelectedIcon = picture;
+        }
+}
+
 void TfrmChangeIcon::FormShow()
 {
     for (int entry = 0; entry < PictureCount - 1; ++entry)

@@ -27,6 +27,8 @@ public:
     // The picture number of the chosen entry; the caller may preset it.
     int SelectedIcon = 0;
 
+    // Selects the entry of a picture (0-15) and makes it SelectedIcon; nothing for another number.
+    void Preselect(int picture);
     // The picture of the list's selected entry; -1 when none is selected.
     int SelectedEntryPicture() const;
     // The picture number of list entry i (0-15).

@@ -102,10 +102,11 @@ void TConfigPart::StartTimeDateClock()
         TimeDate->Timer1->SetEnabled(true);
 }
 
-std::optional<int> TConfigPart::ChooseReaderIcon(const QString& caption)
+std::optional<int> TConfigPart::ChooseReaderIcon(const QString& caption, int preselected)
 {
     TfrmChangeIcon chooser;
     chooser.setWindowTitle(caption);
+    chooser.Preselect(preselected);
     const int result = ExecChangeIcon ? ExecChangeIcon(chooser) : chooser.exec();
     if (result != QDialog::Accepted)
         return std::nullopt;

@@ -46,7 +46,7 @@ public:
     void StopTimeDateClock() override;
     void StartTimeDateClock() override;
     // The reader icon chooser, created for each use.
-    std::optional<int> ChooseReaderIcon(const QString& caption) override;
+    std::optional<int> ChooseReaderIcon(const QString& caption, int preselected = -1) override;
     // Shows the icon chooser modally and gives its result (tests drive the dialog here).
     std::function<int(TfrmChangeIcon&)> ExecChangeIcon;
 

@@ -3,7 +3,7 @@
 // on the Lockdown button and in LOCATIONS.LD_ACTIVE, and the check of the stored mode after events.
 #include "explorer/ExplForm.h"
 
-#include "explorer/DoorStateTexts.h"
+#include "services/DoorStateTexts.h"
 #include "explorer/SiteTableAccess.h"
 
 #include "comm/TQVProtocolForm.h"

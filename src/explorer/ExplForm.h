@@ -629,10 +629,10 @@ public:
     // Puts the reader into IN Readers or OUT Readers (string 130 or 131), or into neither (string 238).
     void SetReaderInOutGroup(int port, const QString& groupName, const QString& readerName, int node, int image);
     // Gives the reader with that serial number of the connected location the new bus address.
-    bool ChangeReaderNodeId(int port, int newNode, const QString& serialNumber);
+    bool ChangeReaderNodeId(int port, int newNode, const QString& serialNumber) override;
     void ChangeIcon1Click();
     // newImage: the answering image 2 x b + 20 of picture b; oldImage: the image the reader's nodes show.
-    void SetReaderIcon(int newImage, const QString& readerName, int oldImage, const QString& location, int node);
+    void SetReaderIcon(int newImage, const QString& readerName, int oldImage, const QString& location, int node) override;
     // Sends until the reader answers on its port (an acknowledgement, or a status report while a status
     // request goes with the message), at most four times; one wait at a time.
     bool SendUntilAnswered(int port, int node, int intervalMs, const std::function<void()>& send);

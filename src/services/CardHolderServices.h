@@ -2,6 +2,7 @@
 // What the main window and the job dialog ask of the card-holder engine TTagUserForm and of the
 // time-zone and holiday forms, which live in a higher folder and implement this interface.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 #include <utility>
@@ -19,6 +20,22 @@ struct UserListViewState {
     bool FilterInOutOn = false;
     bool FilterUserGroupOn = false;
     bool FilterDeptOn = false;
+};
+
+// The holidays stored in one reader, shown for a panel dialog.
+struct ReaderHolidaysRequest {
+    QString Caption;
+    int Port = 0;
+    int Node = 0;
+    bool SendAllowed = true; // off for an operator who may not change settings
+    bool Sent = false; // answer: Send was used
+};
+
+// A card range as a panel dialog read it from a reader: one line per card under five column headers.
+struct CardStatusListing {
+    QString Caption;
+    QStringList Headers;
+    QStringList Lines;
 };
 
 class CardHolderServices {
@@ -121,4 +138,10 @@ public:
     // ---- Holidays ----
     // The hidden holidays form; null while it does not exist.
     virtual HolidayServices* Holidays() { return nullptr; }
+
+    // ---- For the panel properties dialog ----
+    // The per-reader holidays form, modal; false when it does not exist.
+    virtual bool ShowReaderHolidays(ReaderHolidaysRequest& /*request*/) { return false; }
+    // The card status list form, modal.
+    virtual void ShowCardStatusList(const CardStatusListing& /*listing*/) { }
 };

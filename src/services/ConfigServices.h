@@ -92,7 +92,10 @@ public:
     {
         return false;
     }
-    // The reader icon chooser with that caption: the picture (0-15) of the entry selected when OK was
-    // pressed; none on Cancel or without a selected entry.
-    virtual std::optional<int> ChooseReaderIcon(const QString& /*caption*/) { return std::nullopt; }
+    // The reader icon chooser with that caption, the picture preselected (0-15; none when out of range):
+    // the picture of the entry selected when OK was pressed; none on Cancel or without a selected entry.
+    virtual std::optional<int> ChooseReaderIcon(const QString& /*caption*/, int /*preselected*/ = -1)
+    {
+        return std::nullopt;
+    }
 };

@@ -62,6 +62,14 @@ public:
     virtual bool FindLocationRecord(const QString& location) = 0;
     // The location's next card send must be a full one (SENDCOK "F").
     virtual void MarkFullSendNeeded(const QString& location) = 0;
+    // Moves a reader to another bus address (found by its panel's serial number) and updates the site
+    // tables; false, after its own message, when that failed.
+    virtual bool ChangeReaderNodeId(int /*port*/, int /*newNode*/, const QString& /*serialNumber*/) { return false; }
+    // Gives the reader another icon in the site tables and the site tree.
+    virtual void SetReaderIcon(int /*newImage*/, const QString& /*readerName*/, int /*oldImage*/,
+        const QString& /*location*/, int /*node*/)
+    {
+    }
 
     // ---- Site tree ----
     // The reader nodes of one group under the group's node. A database error passes to the caller.

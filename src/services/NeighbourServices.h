@@ -3,6 +3,10 @@
 // sets each pointer when the part that implements it has been created; a pointer that is still null
 // means that part does not exist, so it runs no job and there is nothing in it to abort.
 class ActivityLogService;
+namespace comm {
+class TQVProtocolForm;
+}
+struct TMainFormState;
 class CardHolderReplyServices;
 class CloudServices;
 class DialogOpeners;
@@ -47,8 +51,10 @@ struct TNeighbourServices {
     TProgramClockFields* ProgramClock = nullptr;
     // The dialogs opened by request, each registered by its own file at start-up.
     DialogOpeners* Dialogs = nullptr;
-    // The main window as the dialogs opened by request reach it (rights, tool bar, dialog parent).
+    // The main window as the shell of the dialogs it opens, its run-time state and the protocol engine.
     MainShell* Shell = nullptr;
+    TMainFormState* RunState = nullptr;
+    comm::TQVProtocolForm* ProtocolEngine = nullptr;
 };
 
 extern TNeighbourServices Neighbours;

@@ -12,6 +12,15 @@ struct TimeZoneEditorRequest {
     bool DoorSchedule = false; // the door-schedule editor: no zone number box, no Send All
     bool SingleZone = false;
     int ZoneNumber = 0;
+    // Reader mode: the zones of one reader read from and sent to it, not the location's database list.
+    bool ReaderMode = false;
+    int Port = 0;
+    int Node = 0;
+    int ReaderModel = 0;
+    bool DelayGroupShown = true;
+    bool SendAllowed = true; // off for an operator who may not change settings
+    // Answer: the editor sent zones to the reader.
+    mutable bool Sent = false;
 };
 
 class SitePaneTargets {

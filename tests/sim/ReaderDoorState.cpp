@@ -98,6 +98,15 @@ Bytes ReaderDoorState::Report(std::uint8_t node, const Door& door)
     return report;
 }
 
+// The Reader Status report: [4] bit 1 schedule disabled, bit 2 holiday; [5] bits 0-4 the door state.
+Bytes ReaderDoorState::StatusReport(std::uint8_t node, const Door& door)
+{
+    Bytes report = Blank(node, MessageType::ReaderStatusReport);
+    report[4] = std::uint8_t((door.scheduleDisabled ? 0x02 : 0) | (door.holiday ? 0x04 : 0));
+    report[5] = std::uint8_t(door.state & 0x1F);
+    return report;
+}
+
 Bytes ReaderDoorState::DoorStateReport(std::uint8_t node) const
 {
     std::lock_guard lock(mutex_);
@@ -137,7 +146,7 @@ std::optional<std::vector<Bytes>> ReaderDoorState::Answer(const ReceivedMessage&
     case MessageType::RequestReaderStatus:
         if (refused)
             return std::vector<Bytes> {};
-        return std::vector<Bytes> { Blank(node, MessageType::ReaderStatusReport) };
+        return std::vector<Bytes> { StatusReport(node, door) };
     case MessageType::RequestDoorState:
         if (refused)
             return std::vector<Bytes> {};

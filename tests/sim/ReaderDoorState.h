@@ -58,6 +58,7 @@ public:
 
 private:
     static Bytes Report(std::uint8_t node, const Door& door);
+    static Bytes StatusReport(std::uint8_t node, const Door& door);
 
     mutable std::mutex mutex_;
     std::map<std::uint8_t, Door> doors_;

@@ -282,7 +282,7 @@ struct RecordingConfig : ConfigServices {
                                                         : panelOutcome;
         return dialogsExist;
     }
-    std::optional<int> ChooseReaderIcon(const QString& caption) override
+    std::optional<int> ChooseReaderIcon(const QString& caption, int /*preselected*/ = -1) override
     {
         calls << "ChooseIcon:" + caption;
         return chosenIcon;

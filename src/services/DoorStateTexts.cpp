@@ -1,4 +1,4 @@
-#include "explorer/DoorStateTexts.h"
+#include "services/DoorStateTexts.h"
 
 #include "texts/LangStrings.h"
 
@@ -26,6 +26,12 @@ constexpr int ValidCardBit = 0x40;
 
 } // namespace
 
+QString DoorStateText(int code)
+{
+    return code >= FirstDoorStateCode && code <= LastDoorStateCode ? LoadLangString(DoorStateTextBase + code)
+                                                                   : LoadLangString(UnknownText);
+}
+
 DoorStateReport ReadDoorStateReport(const std::uint8_t* m)
 {
     DoorStateReport report;
@@ -42,10 +48,7 @@ DoorStateReport ReadDoorStateReport(const std::uint8_t* m)
         else
             report.CurrentMode = LoadLangString(FirstLockdownLevelText + level - 1);
     } else {
-        const int code = m[25];
-        report.CurrentMode = code >= FirstDoorStateCode && code <= LastDoorStateCode
-            ? LoadLangString(DoorStateTextBase + code)
-            : LoadLangString(UnknownText);
+        report.CurrentMode = DoorStateText(m[25]);
         if (presented & ValidCardBit)
             report.CurrentMode = LoadLangString(ValidCardText);
         else if (presented != 0)

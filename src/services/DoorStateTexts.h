@@ -12,6 +12,8 @@ struct DoorStateReport {
 };
 
 DoorStateReport ReadDoorStateReport(const std::uint8_t* message);
+// The text of a DoorState code (7-21), "Unknown" for any other.
+QString DoorStateText(int code);
 // 3 forced open, 2 held open, 1 unlocked, 0 none of these (the first that matches of one reader's row).
 int DoorConditionOf(const QString& currentMode, const QString& physicalState);
 // The text CUR_MODE should contain after an event of that type; empty when the type is not checked.

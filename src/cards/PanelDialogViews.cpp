@@ -1,0 +1,39 @@
+// The card-holder part's forms that the panel properties dialog opens for its reader: the holidays
+// stored in the reader and the list of a card range read from it.
+#include "cards/CardStatusForm.h"
+#include "cards/PropHolidays.h"
+#include "cards/TagUserForm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+int Run(const std::function<int(QDialog&)>& exec, QDialog& dialog)
+{
+    return exec ? exec(dialog) : dialog.exec();
+}
+} // namespace
+
+bool TTagUserForm::ShowReaderHolidays(ReaderHolidaysRequest& request)
+{
+    TfrmPropHolidays holidays(Engine, this);
+    holidays.setWindowTitle(request.Caption);
+    holidays.ReaderPort = request.Port;
+    holidays.ReaderNode = static_cast<std::uint8_t>(request.Node);
+    holidays.btnSend->setEnabled(request.SendAllowed);
+    Run(ExecPanelDialogView, holidays);
+    request.Sent = holidays.Sent;
+    return true;
+}
+
+void TTagUserForm::ShowCardStatusList(const CardStatusListing& listing)
+{
+    TCardStatusForm list(this);
+    list.setWindowTitle(listing.Caption);
+    QLabel* headers[] = { list.pnlCardNum, list.pnlZone, list.pnlLimUse, list.pnlValue, list.PnlUserName };
+    for (int i = 0; i < 5 && i < listing.Headers.size(); ++i)
+        headers[i]->setText(listing.Headers[i]);
+    for (const QString& line : listing.Lines)
+        list.AddLine(line);
+    Run(ExecPanelDialogView, list);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// One block of a Card Status report (type 18): the panel's answer to Request Card Status comes as
+// numbered blocks, each holding the 4-bit status (time zone) of n cards or the 2-byte limited-use entry
+// of n cards, starting at one card number.
+#include <cstddef>
+#include <cstdint>
+
+namespace comm {
+
+struct CardStatusBlock {
+    int Sequence = 0; // [4..5]
+    bool Last = false; // [2] bit 0
+    bool LimitedUse = false; // [7] bit 0: limited-use entries, else status values
+    int FirstCard = 0; // [8..9]
+    int DeclaredCards = 0; // [6]
+    // The cards whose values lie inside the message as its length rule framed it: an odd status count
+    // loses its last value, a limited-use count above 127 only what the one-byte length kept.
+    int Cards = 0;
+    const std::uint8_t* Data = nullptr; // [10..]: Cards / 2 bytes of status nibbles, or 2 x Cards bytes
+};
+
+// Reads the block of a received Card Status report (bytes [0..] as the message pump holds it).
+CardStatusBlock ReadCardStatusBlock(const std::uint8_t* message);
+
+// The status value of card i of a status block (first card of a pair in the low nibble).
+inline int StatusNibble(const std::uint8_t* nibbles, int i)
+{
+    const std::uint8_t byte = nibbles[i / 2];
+    return (i % 2 == 0) ? (byte & 0x0F) : (byte >> 4);
+}
+
+// A limited-use entry: first byte bits 1-3 the rule, bit 0 the count's bit 8; second byte bits 0-7.
+struct LimitedUseEntry {
+    int Type = 0;
+    int Count = 0;
+};
+inline LimitedUseEntry ReadLimitedUseEntry(const std::uint8_t* entry)
+{
+    return { (entry[0] >> 1) & 0x07, (entry[0] & 0x01) << 8 | entry[1] };
+}
+
+} // namespace comm

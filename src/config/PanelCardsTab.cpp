@@ -1,0 +1,581 @@
+// The Cards tab of the panel properties dialog: reads the status and limited-use state of a card range
+// from the panel in numbered blocks and lists it with the card holders' names, programs a card range into
+// a time zone, and gives a card range a limited-use rule.
+#include "config/CardHolderNames.h"
+#include "config/PanelPropsForm.h"
+#include "config/PanelPropsTexts.h"
+
+#include "comm/CardStatusBlock.h"
+#include "comm/MessageTypes.h"
+#include "comm/TQVProtocolForm.h"
+#include "services/CardHolderServices.h"
+#include "services/ExplorerServices.h"
+#include "services/MainFormState.h"
+#include "services/MainShell.h"
+#include "texts/LangStrings.h"
+#include "widgets/JobDialog.h"
+
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Timer.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+
+using namespace panelprops;
+
+namespace {
+
+constexpr int MaxDisplayRange = 5000;
+constexpr int MaxLimitedUseRange = 4000;
+constexpr int MaxLimitedUseValue = 500;
+constexpr std::uint8_t AcceptBlock = comm::MessageType::CardStatusReport;
+constexpr std::uint8_t RefuseBlock = comm::MessageType::CardStatusReport | 0x80;
+constexpr int WatchdogTicks = 5;
+
+QLineEdit* Edit(const char* name, const QString& text, QWidget* parent)
+{
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QLabel* Label(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
+
+std::optional<int> Number(const QLineEdit* edit)
+{
+    bool ok = false;
+    const int value = edit->text().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// Saves an edit's text when the focus enters it.
+class EnterWatch : public QObject {
+public:
+    EnterWatch(QLineEdit* edit, QString& saved)
+        : QObject(edit)
+        , saved_(saved)
+    {
+        edit->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            saved_ = static_cast<QLineEdit*>(watched)->text();
+        return false;
+    }
+
+private:
+    QString& saved_;
+};
+
+} // namespace
+
+void TfrmPropQVACB::BuildCardsTab()
+{
+    auto* layout = new QVBoxLayout(CardsSheet);
+
+    ProgCardsBox = new QGroupBox(LoadLangString(kProgCardsBox), CardsSheet);
+    ProgCardsBox->setObjectName("ProgCardsBox");
+    auto* prog = new QGridLayout(ProgCardsBox);
+    ProgZoneEdit = Edit("ProgZoneEdit", "00", ProgCardsBox);
+    ProgStartEdit = Edit("ProgStartEdit", "00001", ProgCardsBox);
+    ProgEndEdit = Edit("ProgEndEdit", "65535", ProgCardsBox);
+    SendProgCardsBtn = new QPushButton(LoadLangString(kProgCardsSend), ProgCardsBox);
+    SendProgCardsBtn->setObjectName("SendProgCardsBtn");
+    SendProgCardsBtn->setToolTip(LoadLangString(kProgCardsSendHint));
+    prog->addWidget(Label(LoadLangString(1672) + ": ", ProgCardsBox), 0, 0);
+    prog->addWidget(ProgStartEdit, 0, 1);
+    prog->addWidget(Label(LoadLangString(1673) + ": ", ProgCardsBox), 0, 2);
+    prog->addWidget(ProgEndEdit, 0, 3);
+    prog->addWidget(Label(LoadLangString(157) + ": ", ProgCardsBox), 1, 0);
+    prog->addWidget(ProgZoneEdit, 1, 1);
+    prog->addWidget(SendProgCardsBtn, 1, 3);
+    layout->addWidget(ProgCardsBox);
+
+    LimUseBox = new QGroupBox(LoadLangString(kLimUseBox), CardsSheet);
+    LimUseBox->setObjectName("LimUseBox");
+    auto* lim = new QGridLayout(LimUseBox);
+    ProgLimUseStartEdit = Edit("ProgLimUseStartEdit", {}, LimUseBox);
+    ProgLimUseEndEdit = Edit("ProgLimUseEndEdit", {}, LimUseBox);
+    ProgLimUseValueEdit = Edit("ProgLimUseValueEdit", "500", LimUseBox);
+    ProgLimUseValueEdit->setReadOnly(true);
+    RzDateTimeEdit1 = new QDateEdit(QDate::currentDate(), LimUseBox);
+    RzDateTimeEdit1->setObjectName("RzDateTimeEdit1");
+    RzDateTimeEdit1->setVisible(false);
+    const char* const radioNames[]
+        = { "DaysButton", "DaysAfterButton", "WeeksButton", "UsesButton", "CounterButton", "NoneButton" };
+    QRadioButton** radios[] = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton, &NoneButton };
+    for (int type = 0; type < 6; ++type) {
+        auto* radio = new QRadioButton(LoadLangString(kDaysButton + type), LimUseBox);
+        radio->setObjectName(radioNames[type]);
+        *radios[type] = radio;
+        lim->addWidget(radio, type / 3, type % 3);
+        connect(radio, &QRadioButton::clicked, this, [this, type] { SetLimitedUseType(type); });
+    }
+    NoneButton->setChecked(true);
+    lim->addWidget(Label(LoadLangString(1672) + ": ", LimUseBox), 2, 0);
+    lim->addWidget(ProgLimUseStartEdit, 2, 1);
+    lim->addWidget(Label(LoadLangString(1673) + ": ", LimUseBox), 2, 2);
+    lim->addWidget(ProgLimUseEndEdit, 2, 3);
+    lim->addWidget(Label(LoadLangString(420) + ": ", LimUseBox), 3, 0);
+    lim->addWidget(ProgLimUseValueEdit, 3, 1);
+    lim->addWidget(RzDateTimeEdit1, 3, 2);
+    ProgLimUseBtn = new QPushButton(LoadLangString(kLimUseSend), LimUseBox);
+    ProgLimUseBtn->setObjectName("ProgLimUseBtn");
+    ProgLimUseBtn->setToolTip(LoadLangString(kLimUseSendHint));
+    lim->addWidget(ProgLimUseBtn, 3, 3);
+    layout->addWidget(LimUseBox);
+
+    DisplayCardBox = new QGroupBox(LoadLangString(kDisplayCardBox), CardsSheet);
+    DisplayCardBox->setObjectName("DisplayCardBox");
+    auto* display = new QGridLayout(DisplayCardBox);
+    DisplayCardStartEdit = Edit("DisplayCardStartEdit", "00001", DisplayCardBox);
+    DisplayCardEndEdit = Edit("DisplayCardEndEdit", "00100", DisplayCardBox);
+    DisplayCardBtn = new QPushButton(LoadLangString(kDisplay), DisplayCardBox);
+    DisplayCardBtn->setObjectName("DisplayCardBtn");
+    DisplayCardBtn->setToolTip(LoadLangString(kDisplayHint));
+    display->addWidget(Label(LoadLangString(1672) + ": ", DisplayCardBox), 0, 0);
+    display->addWidget(DisplayCardStartEdit, 0, 1);
+    display->addWidget(Label(LoadLangString(1673) + ": ", DisplayCardBox), 0, 2);
+    display->addWidget(DisplayCardEndEdit, 0, 3);
+    display->addWidget(DisplayCardBtn, 0, 4);
+    layout->addWidget(DisplayCardBox);
+    layout->addStretch();
+    DisplayStartSaved = DisplayCardStartEdit->text();
+    DisplayEndSaved = DisplayCardEndEdit->text();
+    new EnterWatch(DisplayCardStartEdit, DisplayStartSaved);
+    new EnterWatch(DisplayCardEndEdit, DisplayEndSaved);
+
+    connect(DisplayCardBtn, &QPushButton::clicked, this, [this] { DisplayCardBtnClick(); });
+    connect(SendProgCardsBtn, &QPushButton::clicked, this, [this] { SendProgCardsBtnClick(); });
+    connect(ProgZoneEdit, &QLineEdit::editingFinished, this, [this] { ProgZoneEditExit(); });
+    connect(ProgLimUseBtn, &QPushButton::clicked, this, [this] { ProgLimUseBtnClick(); });
+    connect(ProgLimUseStartEdit, &QLineEdit::editingFinished, this, [this] { ProgLimUseStartEditExit(); });
+    connect(ProgLimUseValueEdit, &QLineEdit::editingFinished, this, [this] { ProgLimUseValueEditExit(); });
+    connect(RzDateTimeEdit1, &QDateEdit::dateChanged, this, [this] { RzDateTimeEdit1Change(); });
+}
+
+// ---- Display Card Range ----
+
+bool TfrmPropQVACB::DisplayAborted() const
+{
+    return links_.State ? links_.State->CardDisplayDone : displayAborted_;
+}
+
+void TfrmPropQVACB::SetDisplayAborted(bool aborted)
+{
+    displayAborted_ = aborted;
+    if (links_.State)
+        links_.State->CardDisplayDone = aborted;
+}
+
+namespace {
+// Refuses an edit's entry: the message, the saved text back, the focus into it.
+bool Refuse(QWidget* parent, QLineEdit* edit, int textId, const QString& restore = QString())
+{
+    vcl::MessageDlg(LoadLangString(textId), vcl::MsgKind::Error, vcl::mbOK, parent);
+    if (!restore.isNull())
+        edit->setText(restore);
+    edit->setFocus();
+    return false;
+}
+
+// The saved number without leading zeros (the text as it was when it is no number).
+QString WithoutLeadingZeros(const QString& saved)
+{
+    bool ok = false;
+    const int value = saved.trimmed().toInt(&ok);
+    return ok ? QString::number(value) : saved;
+}
+} // namespace
+
+bool TfrmPropQVACB::CheckDisplayStart()
+{
+    const std::optional<int> start = Number(DisplayCardStartEdit);
+    if (!start || *start < 0)
+        return Refuse(this, DisplayCardStartEdit, kStartInvalid, WithoutLeadingZeros(DisplayStartSaved));
+    if (*start > 65535)
+        return Refuse(this, DisplayCardStartEdit, kCardAbove65535, WithoutLeadingZeros(DisplayStartSaved));
+    return true;
+}
+
+bool TfrmPropQVACB::CheckDisplayEnd()
+{
+    const std::optional<int> start = Number(DisplayCardStartEdit);
+    const std::optional<int> end = Number(DisplayCardEndEdit);
+    if (!end || *end < 0)
+        return Refuse(this, DisplayCardEndEdit, kEndInvalid, DisplayEndSaved);
+    if (start && *end - *start >= MaxDisplayRange)
+        return Refuse(this, DisplayCardEndEdit, kRangeOver5000, DisplayEndSaved);
+    if (*end > 65535)
+        return Refuse(this, DisplayCardEndEdit, kCardAbove65535);
+    return true;
+}
+
+void TfrmPropQVACB::DisplayCardBtnClick()
+{
+    if (!CheckDisplayStart() || !CheckDisplayEnd())
+        return;
+    const int start = *Number(DisplayCardStartEdit);
+    const int end = *Number(DisplayCardEndEdit);
+    if (start > end) {
+        Refuse(this, DisplayCardEndEdit, kEndBelowStart, DisplayEndSaved);
+        return;
+    }
+    const int d = end - start;
+    displayParts_ = ModelCode >= 4 ? d / 200 + d / 50 : d / 200 + (d > 4000 ? 80 : d / 50);
+    displayProgress_ = 0;
+    SetDisplayAborted(false);
+    if (links_.Shell) {
+        links_.Shell->SetJobProgress(0, displayParts_);
+        links_.Shell->ShowJobProgress();
+    }
+    if (TfrmTagUpdateWait* job = links_.JobDialog) {
+        job->SetJob(LoadLangString(kDisplayJobCaption), this, [this] {
+            if (DisplayAborted())
+                return false;
+            SetDisplayAborted(true);
+            return true;
+        });
+        job->MemoStatus->clear();
+        ShowJobStatus(job,
+            LoadLangString(kRangeStart) + QString::number(start) + ", " + LoadLangString(kRangeEnd) + " = "
+                + QString::number(end) + ".");
+        ShowJobStatus(job, LoadLangString(kRetrieving));
+        job->show();
+    }
+    DisplayFirst = start;
+    DisplayLast = end;
+    CardStatusNibbles.assign(32000, 0);
+    LimitedUseValues.assign(2 * 16000, 0);
+    if (links_.Engine)
+        links_.Engine->TxRequestCardStatus(static_cast<comm::PortHandle>(Port), NodeAddress,
+            static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end));
+    StatusCardCount = 0;
+    LimitedUseCount = 0;
+    ActivityTicks = 0;
+    BlockSequence = 0;
+    lastBlock_.reset();
+    tmrCardActivity->SetEnabled(true);
+}
+
+void TfrmPropQVACB::ReceiveCardStatusReport(const std::uint8_t* m)
+{
+    comm::TQVProtocolForm* engine = links_.Engine;
+    const auto port = static_cast<comm::PortHandle>(Port);
+    auto ack = [&](std::uint8_t type) {
+        if (engine)
+            engine->TxAck(port, m[1], type);
+    };
+    if (DisplayAborted()) {
+        ack(RefuseBlock);
+        return;
+    }
+    const comm::CardStatusBlock block = comm::ReadCardStatusBlock(m);
+    tmrCardActivity->SetEnabled(false);
+    ActivityTicks = 0;
+    // The block just stored, sent again (limited-use blocks before the first status block too): taken
+    // once.
+    if (lastBlock_ && lastBlock_->Sequence == block.Sequence && lastBlock_->LimitedUse == block.LimitedUse
+        && lastBlock_->FirstCard == block.FirstCard) {
+        ack(AcceptBlock);
+        tmrCardActivity->SetEnabled(true);
+        return;
+    }
+    BlockSequence += 1;
+    if (StatusCardCount == 0) {
+        BlockSequence = block.Sequence;
+    } else if (block.Sequence == BlockSequence - 1) {
+        // The panel repeated the block before: acknowledged again, stored once.
+        ack(AcceptBlock);
+        BlockSequence -= 1;
+        return;
+    } else if (block.Sequence != BlockSequence) {
+        ack(RefuseBlock);
+        if (links_.JobDialog)
+            ShowJobStatus(links_.JobDialog, LoadLangString(kSequenceError));
+        SetDisplayAborted(true);
+        tmrCardDisp->SetEnabled(true);
+        return;
+    }
+    if (links_.JobDialog)
+        ShowJobStatus(links_.JobDialog, QStringLiteral("Got card packet ") + QString::number(BlockSequence));
+    ack(AcceptBlock);
+    lastBlock_ = block;
+
+    // Never more cards than the range asked for, whatever the block says.
+    const int rangeCards = DisplayLast - DisplayFirst + 1;
+    if (!block.LimitedUse) {
+        if (StatusCardCount == 0)
+            FirstStatusCard = block.FirstCard;
+        const int n = std::clamp(std::min(block.Cards, rangeCards - StatusCardCount), 0,
+            int(CardStatusNibbles.size()) * 2 - StatusCardCount);
+        for (int i = 0; i < n; ++i) {
+            const int at = StatusCardCount + i;
+            const std::uint8_t value = static_cast<std::uint8_t>(comm::StatusNibble(block.Data, i));
+            std::uint8_t& byte = CardStatusNibbles[at / 2];
+            byte = at % 2 == 0 ? std::uint8_t((byte & 0xF0) | value) : std::uint8_t((byte & 0x0F) | value << 4);
+        }
+        StatusCardCount += n;
+    } else {
+        if (LimitedUseCount == 0)
+            FirstLimitedUseCard = block.FirstCard;
+        const int n = std::clamp(std::min(block.Cards, rangeCards - LimitedUseCount), 0,
+            int(LimitedUseValues.size()) / 2 - LimitedUseCount);
+        std::copy(block.Data, block.Data + 2 * n, LimitedUseValues.begin() + 2 * LimitedUseCount);
+        LimitedUseCount += n;
+    }
+    if (displayProgress_ < displayParts_ && links_.Shell)
+        links_.Shell->SetJobProgress(++displayProgress_, displayParts_);
+    if (block.Last) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        if (links_.JobDialog)
+            ShowJobStatus(links_.JobDialog, LoadLangString(kFormatting));
+        tmrCardDisp->SetEnabled(true);
+    } else {
+        tmrCardActivity->SetEnabled(true);
+    }
+}
+
+void TfrmPropQVACB::EndCardDisplayJob()
+{
+    tmrCardActivity->SetEnabled(false);
+    if (links_.Shell)
+        links_.Shell->HideJobProgress();
+    if (links_.JobDialog) {
+        links_.JobDialog->SetJobAbort(this, {});
+        links_.JobDialog->close();
+    }
+    setEnabled(true);
+}
+
+void TfrmPropQVACB::tmrCardActivityTimer()
+{
+    if (DisplayAborted()) {
+        EndCardDisplayJob();
+        raise();
+        return;
+    }
+    ++ActivityTicks;
+    if (ActivityTicks < WatchdogTicks) {
+        if (links_.Engine)
+            links_.Engine->TxAck(static_cast<comm::PortHandle>(Port), NodeAddress, AcceptBlock);
+        return;
+    }
+    ActivityTicks = 0;
+    vcl::MessageDlg(LoadLangString(kReaderTimeout), vcl::MsgKind::Error, vcl::mbOK, this);
+    SetDisplayAborted(true);
+}
+
+void TfrmPropQVACB::tmrCardDispTimer()
+{
+    tmrCardDisp->SetEnabled(false);
+    if (!DisplayAborted()) {
+        ShowCardStatusList();
+        return;
+    }
+    EndCardDisplayJob();
+    QApplication::restoreOverrideCursor();
+    if (closing_)
+        return;
+    if (vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, this) == vcl::mrYes)
+        DisplayCardBtnClick();
+}
+
+QStringList TfrmPropQVACB::CardStatusLines() const
+{
+    const int start = Number(DisplayCardStartEdit).value_or(DisplayFirst);
+    const int end = Number(DisplayCardEndEdit).value_or(DisplayLast);
+    const QMap<int, QString> names
+        = HolderNamesInRange(LocationName, FirstStatusCard, FirstStatusCard + std::max(0, end - start));
+    QStringList lines;
+    for (int i = 0; i <= end - start; ++i) {
+        const int card = FirstStatusCard + i;
+        // Cards past what arrived have no status: nothing is read past the stored values.
+        const int status = i < StatusCardCount ? comm::StatusNibble(CardStatusNibbles.data(), i) : 0;
+        QString line = QString::asprintf("   %5d", card) + QString::asprintf("     %2d", status);
+        const int entry = card - FirstLimitedUseCard;
+        if (LimitedUseCount != 0 && status > 1 && entry >= 0 && entry < LimitedUseCount) {
+            const comm::LimitedUseEntry value = comm::ReadLimitedUseEntry(&LimitedUseValues[2 * entry]);
+            QString count;
+            if (value.Type == 4)
+                count = value.Count == 0 ? QStringLiteral(">500") : QString::number(501 - value.Count);
+            else if (value.Type < 4)
+                count = QString::number(value.Count - 1);
+            const QString type = value.Type <= 5 ? LoadLangString(kLimitedUseText + value.Type) : QString();
+            line += QStringLiteral("    %1 ").arg(type, -14) + QStringLiteral(" %1").arg(count, 4);
+        } else {
+            line += QStringLiteral("    %1      ").arg(LoadLangString(kNo), -14);
+        }
+        if (names.contains(card))
+            line += "   " + names.value(card);
+        lines << line;
+    }
+    return lines;
+}
+
+void TfrmPropQVACB::ShowCardStatusList()
+{
+    const QStringList lines = CardStatusLines();
+    tmrCardActivity->SetEnabled(false);
+    SetDisplayAborted(true);
+    QApplication::restoreOverrideCursor();
+    EndCardDisplayJob();
+    const QString caption = LoadLangString(kCardStatusCaption) + ReaderName;
+    if (ShowCardList)
+        ShowCardList(caption, lines);
+    else if (links_.CardHolders) {
+        CardStatusListing listing;
+        listing.Caption = caption;
+        for (int id : { kCardColumn, kZoneColumn, kZoneColumn + 1, kZoneColumn + 2, kZoneColumn + 3 })
+            listing.Headers << LoadLangString(id);
+        listing.Lines = lines;
+        links_.CardHolders->ShowCardStatusList(listing);
+    }
+}
+
+// ---- Program Cards into a Time Zone ----
+
+void TfrmPropQVACB::ProgZoneEditExit()
+{
+    const std::optional<int> zone = Number(ProgZoneEdit);
+    if (!zone || *zone < 0)
+        Refuse(this, ProgZoneEdit, kInvalidZone);
+    else if (*zone > 15)
+        Refuse(this, ProgZoneEdit, kZoneAbove15);
+}
+
+void TfrmPropQVACB::SendProgCardsBtnClick()
+{
+    if (!MaySend()) {
+        vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
+        return;
+    }
+    // A zone the panel has not, or a reversed range, is refused rather than sent.
+    const std::optional<int> zone = Number(ProgZoneEdit);
+    if (!zone || *zone < 0) {
+        Refuse(this, ProgZoneEdit, kInvalidZone);
+        return;
+    }
+    if (*zone > 15) {
+        Refuse(this, ProgZoneEdit, kZoneAbove15);
+        return;
+    }
+    for (QLineEdit* edit : { ProgStartEdit, ProgEndEdit }) {
+        const std::optional<int> card = Number(edit);
+        if (!card || *card < 1) {
+            Refuse(this, edit, kCardBelow1);
+            return;
+        }
+        if (*card > 65535) {
+            Refuse(this, edit, kCardOver65535);
+            return;
+        }
+    }
+    const int start = *Number(ProgStartEdit);
+    const int end = *Number(ProgEndEdit);
+    if (start > end) {
+        Refuse(this, ProgEndEdit, kEndLessThanStart);
+        return;
+    }
+    const QString question = LoadLangString(kProgCardsQuestion) + "'" + ReaderName + "'\n\r"
+        + LoadLangString(kProgCardsQuestion + 1) + LoadLangString(kProgCardsQuestion + 2)
+        + LoadLangString(kProgCardsQuestion + 3);
+    if (vcl::MessageDlg(question, vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
+        return;
+    if (links_.Engine)
+        links_.Engine->TxProgCards(static_cast<comm::PortHandle>(Port), NodeAddress, static_cast<std::uint16_t>(start),
+            static_cast<std::uint16_t>(end), static_cast<std::uint8_t>(*zone), false);
+    vcl::MessageDlg(LoadLangString(kCommandSent), vcl::MsgKind::Information, vcl::mbOK, this);
+    LogActivity(LoadLangString(kProgrammedCards) + QString::number(start) + LoadLangString(kTo)
+        + QString::number(end) + LoadLangString(kIn) + ReaderName + LoadLangString(kInLocation) + LocationName);
+    if (links_.Explorer)
+        links_.Explorer->MarkFullSendNeeded(LocationName);
+}
+
+// ---- Program Limited Use Cards ----
+
+void TfrmPropQVACB::SetLimitedUseType(int type)
+{
+    LimitedUseType = type;
+    const bool editable = type <= 3;
+    ProgLimUseValueEdit->setReadOnly(!editable);
+    RzDateTimeEdit1->setVisible(type == 0 || type == 2);
+}
+
+void TfrmPropQVACB::ProgLimUseStartEditExit()
+{
+    if (ProgLimUseEndEdit->text().isEmpty())
+        ProgLimUseEndEdit->setText(ProgLimUseStartEdit->text());
+}
+
+void TfrmPropQVACB::ProgLimUseValueEditExit()
+{
+    if (Number(ProgLimUseValueEdit).value_or(0) > MaxLimitedUseValue)
+        ProgLimUseValueEdit->setText(QString::number(MaxLimitedUseValue));
+}
+
+void TfrmPropQVACB::RzDateTimeEdit1Change()
+{
+    const qint64 days = QDate::currentDate().daysTo(RzDateTimeEdit1->date());
+    if (days < 0) {
+        ProgLimUseValueEdit->setText("0");
+        return;
+    }
+    const qint64 n = days + 1;
+    const qint64 value = LimitedUseType == 2 ? n / 7 : n;
+    if (LimitedUseType == 0 || LimitedUseType == 2)
+        ProgLimUseValueEdit->setText(QString::number(std::min<qint64>(value, MaxLimitedUseValue)));
+}
+
+void TfrmPropQVACB::ProgLimUseBtnClick()
+{
+    if (!MaySend()) {
+        vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
+        return;
+    }
+    const std::optional<int> start = Number(ProgLimUseStartEdit);
+    const std::optional<int> end = Number(ProgLimUseEndEdit);
+    if (!start || *start < 0 || *start > 65535) {
+        Refuse(this, ProgLimUseStartEdit, kStartInvalid);
+        return;
+    }
+    if (!end || *end < 0 || *end > 65535) {
+        Refuse(this, ProgLimUseEndEdit, kEndInvalid);
+        return;
+    }
+    if (*start > *end) {
+        Refuse(this, ProgLimUseEndEdit, kEndLessThanStart);
+        return;
+    }
+    if (*end - *start > MaxLimitedUseRange) {
+        Refuse(this, ProgLimUseStartEdit, kLimUseOver4000);
+        return;
+    }
+    const int value = std::clamp(Number(ProgLimUseValueEdit).value_or(0), 0, MaxLimitedUseValue);
+    if (vcl::MessageDlg(LoadLangString(kLimUseQuestion), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
+        return;
+    if (links_.Engine)
+        links_.Engine->TxProgLimUse(static_cast<comm::PortHandle>(Port), NodeAddress,
+            static_cast<std::uint8_t>(LimitedUseType), static_cast<std::uint16_t>(*start),
+            static_cast<std::uint16_t>(*end), static_cast<std::uint16_t>(value));
+    vcl::MessageDlg(LoadLangString(kCommandSent), vcl::MsgKind::Information, vcl::mbOK, this);
+    LogActivity(LoadLangString(kProgrammedLimUse) + QString::number(*start) + LoadLangString(kTo)
+        + QString::number(*end) + LoadLangString(kIn) + ReaderName + LoadLangString(kInLocation) + LocationName);
+    ProgLimUseStartEdit->clear();
+    ProgLimUseEndEdit->clear();
+}

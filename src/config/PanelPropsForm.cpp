@@ -1,0 +1,634 @@
+#include "config/PanelPropsForm.h"
+
+#include "config/PanelPropsTexts.h"
+
+#include "comm/CommChannel.h"
+#include "comm/MessageTypes.h"
+#include "comm/TQVProtocolForm.h"
+#include "data/ActivityLogService.h"
+#include "data/DataModule.h"
+#include "services/CardHolderServices.h"
+#include "services/ConfigServices.h"
+#include "services/SitePaneTargets.h"
+#include "services/ExplorerServices.h"
+#include "services/FirmwareVersions.h"
+#include "services/MainFormState.h"
+#include "services/MainShell.h"
+#include "texts/LangStrings.h"
+
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/Timer.h"
+#include "platform/vcl/Wait.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace MessageType = comm::MessageType;
+using namespace panelprops;
+
+namespace {
+
+// The controls an operator without full explorer rights may not use.
+const char* const LockedControls[] = { "SendProgCardsBtn", "ProgLimUseBtn", "btnEditDZD", "btnSendDZD",
+    "SettingsSendBtn", "SettingsEditBtn", "BitBtn1", "Input1ChangeBtn", "Input2ChangeBtn", "Input3ChangeBtn",
+    "Input4ChangeBtn", "btnOutput1Change", "btnOutput2Change", "ConfigEditBtn", "ClearTransBtn", "btnEditLogTypes",
+    "btnRefreshLogTypes", "BackupSettingsBtn", "RestoreSettingsBtn", "btnUtilEdit", "btnUtilSend", "ServiceEditBtn",
+    "ServiceSendBtn", "btnFacSend2All", "btnEditWiegand", "btnSendWiegand", "btnWgnSend2All" };
+
+const char* const DoorControls[] = { "OpenDoorBtn", "UnlockDoorBtn", "LockDoorBtn", "NormalDoorBtn" };
+
+QPushButton* Button(const QString& name, int captionId, QWidget* parent, int hintId = 0)
+{
+    auto* button = new QPushButton(LoadLangString(captionId), parent);
+    button->setObjectName(name);
+    if (hintId)
+        button->setToolTip(LoadLangString(hintId));
+    return button;
+}
+
+QGroupBox* Box(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QWidget* Sheet(QTabWidget* tabs, const QString& name, int captionId)
+{
+    auto* sheet = new QWidget(tabs);
+    sheet->setObjectName(name);
+    tabs->addTab(sheet, LoadLangString(captionId));
+    return sheet;
+}
+
+// The message type of each request, for the messages pane.
+int RequestType(PendingReply reply)
+{
+    static constexpr int types[PendingReplyCount] = { 21, 53, 7, 56, 32, 61, 68, 24, 50, 47, 65, 73, 77, 80, 83 };
+    return types[static_cast<int>(reply)];
+}
+
+} // namespace
+
+TfrmPropQVACB::TfrmPropQVACB(PanelPropsLinks links, QWidget* parent)
+    : QDialog(parent)
+    , links_(std::move(links))
+{
+    setObjectName("frmPropQVACB");
+    if (!links_.GatewayType && links_.Engine)
+        links_.GatewayType = [engine = links_.Engine](int port) {
+            return engine->gatwayType(static_cast<comm::PortHandle>(port));
+        };
+    BuildFrame();
+    BuildDoorTab();
+    BuildCardsTab();
+    tmrRespond = new vcl::TTimer(this, RespondInterval, true);
+    tmrRespond->SetOnTimer([this] { tmrRespondTimer(); });
+    tmrCardActivity = new vcl::TTimer(this, 2000, false);
+    tmrCardActivity->SetOnTimer([this] { tmrCardActivityTimer(); });
+    tmrCardDisp = new vcl::TTimer(this, 100, false);
+    tmrCardDisp->SetOnTimer([this] { tmrCardDispTimer(); });
+    LimitedUseType = 5;
+}
+
+TfrmPropQVACB::~TfrmPropQVACB()
+{
+    replies_.Close();
+    SetDisplayAborted(true);
+}
+
+void TfrmPropQVACB::BuildFrame()
+{
+    auto* layout = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    layout->addWidget(PageControl1);
+    CardsSheet = Sheet(PageControl1, "CardsSheet", kCardsTab);
+    DoorSheet = Sheet(PageControl1, "DoorSheet", kDoorTab);
+    SettingsSheet = Sheet(PageControl1, "SettingsSheet", kSettingsTab);
+    ConfigSheet = Sheet(PageControl1, "ConfigSheet", kConfigTab);
+    TransSheet = Sheet(PageControl1, "TransSheet", kTransTab);
+    UtilSheet = Sheet(PageControl1, "UtilSheet", kUtilTab);
+    ServiceSheet = Sheet(PageControl1, "ServiceSheet", kServiceTab);
+
+    // Settings: the panel and reader boxes, the reader icon, the Advanced button.
+    auto* settings = new QGridLayout(SettingsSheet);
+    gboxSettingsPanel = Box("gboxSettingsPanel", LoadLangString(kPanelBox), SettingsSheet);
+    settings->addWidget(gboxSettingsPanel, 0, 0);
+    GroupBox12 = Box("GroupBox12", LoadLangString(kReaderBox), SettingsSheet);
+    auto* reader = new QGridLayout(GroupBox12);
+    auto* deviceLabel = new QLabel(LoadLangString(kDeviceIdLabel) + ": ", GroupBox12);
+    deviceLabel->setObjectName("Label14");
+    reader->addWidget(deviceLabel, 0, 0);
+    IDEdit = new QLineEdit(GroupBox12);
+    IDEdit->setObjectName("IDEdit");
+    IDEdit->setEnabled(false);
+    reader->addWidget(IDEdit, 0, 1);
+    settings->addWidget(GroupBox12, 0, 1);
+    RefreshBtn = Button("RefreshBtn", kRefresh, SettingsSheet, kRefreshHint);
+    settings->addWidget(RefreshBtn, 1, 1);
+    GroupBox1 = Box("GroupBox1", LoadLangString(kReaderIconBox) + ": ", SettingsSheet);
+    auto* icon = new QHBoxLayout(GroupBox1);
+    Image1 = new QLabel(GroupBox1);
+    Image1->setObjectName("Image1");
+    icon->addWidget(Image1);
+    BitBtn1 = new QPushButton(QStringLiteral("Change"), GroupBox1);
+    BitBtn1->setObjectName("BitBtn1");
+    icon->addWidget(BitBtn1);
+    settings->addWidget(GroupBox1, 1, 0);
+    btnTCP = Button("btnTCP", kAdvanced, SettingsSheet);
+    settings->addWidget(btnTCP, 2, 0);
+    // The Advanced dialog is not part of this dialog here: its button stays hidden.
+    btnTCP->setVisible(false);
+
+    // Configuration: the boxes whose visibility the model decides, and the node address.
+    auto* config = new QVBoxLayout(ConfigSheet);
+    NetworkNodeBox = Box("NetworkNodeBox", LoadLangString(kNetworkNodeBox), ConfigSheet);
+    auto* node = new QHBoxLayout(NetworkNodeBox);
+    NodeIDEdit = new QLineEdit(NetworkNodeBox);
+    NodeIDEdit->setObjectName("NodeIDEdit");
+    node->addWidget(NodeIDEdit);
+    auto* nodeRange = new QLabel(LoadLangString(kNodeRange), NetworkNodeBox);
+    nodeRange->setObjectName("Label35");
+    node->addWidget(nodeRange);
+    config->addWidget(NetworkNodeBox);
+    LimUseRangeBox = Box("LimUseRangeBox", QStringLiteral("Limited Use Card Range (Panel)"), ConfigSheet);
+    config->addWidget(LimUseRangeBox);
+    gBoxSecurity = Box("gBoxSecurity", QStringLiteral("Security"), ConfigSheet);
+    config->addWidget(gBoxSecurity);
+    config->addStretch();
+
+    // Transactions: the event types the panel leaves out of its log.
+    auto* trans = new QVBoxLayout(TransSheet);
+    grpBxTransExcludeTypes = Box("grpBxTransExcludeTypes", LoadLangString(kExcludeTypesBox), TransSheet);
+    auto* exclude = new QVBoxLayout(grpBxTransExcludeTypes);
+    chkLstBxTransLogTypes = new QListWidget(grpBxTransExcludeTypes);
+    chkLstBxTransLogTypes->setObjectName("chkLstBxTransLogTypes");
+    chkLstBxTransLogTypes->setEnabled(false);
+    exclude->addWidget(chkLstBxTransLogTypes);
+    trans->addWidget(grpBxTransExcludeTypes);
+
+    auto* service = new QVBoxLayout(ServiceSheet);
+    GroupBox2 = Box("GroupBox2", LoadLangString(kCustomWiegand), ServiceSheet);
+    service->addWidget(GroupBox2);
+    service->addStretch();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    CloseButton = Button("CloseButton", kClose, this);
+    bottom->addWidget(CloseButton);
+    layout->addLayout(bottom);
+
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    connect(RefreshBtn, &QPushButton::clicked, this, [this] { RefreshBtnClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (shown_)
+            PageControl1Change();
+    });
+}
+
+int TfrmPropQVACB::Gateway() const
+{
+    const int type = links_.GatewayType ? links_.GatewayType(Port) : 0;
+    // A link whose gateway logon has not run has no gateway.
+    return type == comm::NoGatewayLogonYet ? 0 : type;
+}
+
+bool TfrmPropQVACB::GatewayPanel() const
+{
+    return ModelCode >= 4 && Gateway() >= 1;
+}
+
+bool TfrmPropQVACB::MaySend() const
+{
+    return links_.State && links_.State->ExpPriv == PrivFull;
+}
+
+bool TfrmPropQVACB::MayControlDoors() const
+{
+    return links_.State && links_.State->ExpPriv <= 1;
+}
+
+void TfrmPropQVACB::RegisterReplies()
+{
+    ReplyWait wait;
+    wait.MessageTypes = { MessageType::ConfigurationReport, MessageType::CardStatusReport,
+        MessageType::ReaderStatusReport, MessageType::SelfTestReport, MessageType::InputConfigReport,
+        MessageType::TransStatsReport, MessageType::FacReport, MessageType::ReaderIdReport,
+        MessageType::TimeDateReport, MessageType::GroupReport, MessageType::PanelIdReport,
+        MessageType::OutputConfigReport, MessageType::WiegandReport, MessageType::TransactionLogReport,
+        MessageType::BatteryStatusReport, MessageType::InputPolarityReport, MessageType::TcpReport,
+        MessageType::Configuration2Report, MessageType::DoorStateReport };
+    wait.AckTypes = { MessageType::SetConfiguration, MessageType::GroupControl, MessageType::SetInputConfig,
+        MessageType::SetOutputConfig, MessageType::SetInputPolarity };
+    wait.Port = Port;
+    wait.Node = NodeAddress;
+    wait.HoldsLine = true;
+    replies_ = DialogReplies.Register(
+        ReplyDialog::PanelLpx, wait, [this](const std::uint8_t* m) { HandleReport(m); },
+        [this](const std::uint8_t* m) { HandleAck(m); });
+}
+
+int TfrmPropQVACB::Execute()
+{
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+    return exec();
+}
+
+void TfrmPropQVACB::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    closing_ = false;
+}
+
+void TfrmPropQVACB::FormShow()
+{
+    closing_ = false;
+    RegisterReplies();
+    LimitedUseType = 5;
+    NoneButton->setChecked(true);
+    ControllerFirmware.clear();
+    FirmwareSent = false;
+    ReaderModuleFirmwareSent = false;
+    Waiting.fill(false);
+
+    // This reader is the gateway panel itself when the gateway's serial starts as the panel's does.
+    if (links_.Explorer && links_.Engine && links_.Explorer->FindReaderRecord(ReaderName, LocationName)) {
+        const QString gatewaySerial
+            = QString::fromStdString(links_.Engine->gatewaySerialNumber(static_cast<comm::PortHandle>(Port)));
+        const QString panelSerial = DM ? DM->ApllReaders.FieldByName("PANEL_SN").AsString().trimmed() : QString();
+        if (!gatewaySerial.isEmpty() && gatewaySerial.left(7) == panelSerial.left(7))
+            gboxSettingsPanel->setTitle(LoadLangString(kGateway) + " " + LoadLangString(kPanelBox));
+    }
+    tmrRespond->SetInterval(RespondInterval);
+
+    chkLstBxTransLogTypes->clear();
+    for (int type = 0; type <= 87; ++type) {
+        if ((type >= 15 && type <= 30) || (ModelCode <= 4 && (type == 57 || type == 58))
+            || (ModelCode <= 3 && type >= 75))
+            continue;
+        auto* item = new QListWidgetItem(
+            LoadLangString(kTypeText) + " " + QString::number(type) + ": " + LoadLangString(1000 + type));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        chkLstBxTransLogTypes->addItem(item);
+    }
+    RzDateTimeEdit1->setDate(QDate::currentDate());
+    GroupBox2->setTitle(ModelCode == 3 ? LoadLangString(kCustomWiegand) : QStringLiteral("Custom Card Layout"));
+    IDEdit->setText(ReaderName);
+    NodeIDEdit->setText(QString::number(NodeAddress));
+    NodeIDEdit->setModified(false);
+    PageControl1->setCurrentWidget(SettingsSheet);
+    ApplyOperatorLock();
+    ApplyVisibility();
+    shown_ = true;
+    RefreshBtnClick();
+}
+
+void TfrmPropQVACB::ApplyOperatorLock()
+{
+    if (!MaySend())
+        for (const char* name : LockedControls)
+            if (auto* control = findChild<QWidget*>(name))
+                control->setEnabled(false);
+    if (!MayControlDoors())
+        for (const char* name : DoorControls)
+            if (auto* control = findChild<QWidget*>(name))
+                control->setEnabled(false);
+}
+
+void TfrmPropQVACB::ApplyVisibility()
+{
+    if (GatewayPanel()) {
+        LimUseRangeBox->setVisible(false);
+        gBoxSecurity->setVisible(ModelCode >= 5);
+    } else {
+        LimUseRangeBox->setVisible(true);
+    }
+}
+
+void TfrmPropQVACB::RestartRespondTimer()
+{
+    tmrRespond->SetEnabled(false);
+    tmrRespond->SetEnabled(true);
+}
+
+void TfrmPropQVACB::SendRequest(PendingReply reply)
+{
+    comm::TQVProtocolForm* engine = links_.Engine;
+    if (!engine)
+        return;
+    const auto port = static_cast<comm::PortHandle>(Port);
+    const std::uint8_t node = NodeAddress;
+    switch (reply) {
+    case PendingReply::DoorStatus:
+        engine->TxRequestStatus(port, node);
+        break;
+    case PendingReply::ReaderId:
+        engine->TxRequestRdrId(port, node);
+        break;
+    case PendingReply::Config:
+        engine->TxRequestConfig(port, node);
+        break;
+    case PendingReply::TimeDate:
+        engine->TxRequestTimeDate(port, node);
+        break;
+    case PendingReply::InputConfig:
+        engine->TxRequestInputConfig(port, node);
+        break;
+    case PendingReply::Group:
+        engine->TxRequestGrpRpt(port, node);
+        break;
+    case PendingReply::OutputConfig:
+        if (ModelCode != 9)
+            engine->TxRequestOutputCfg(
+                port, node, ModelCode == 3 && !VersionAtLeast(FirmwareVersion, "2.00") ? 0 : 128);
+        break;
+    case PendingReply::SelfTest:
+        engine->TxRequestSelfTest(port, node, 0);
+        break;
+    case PendingReply::Fac:
+        engine->TxRequestFAC(port, node);
+        break;
+    case PendingReply::TransStats:
+        engine->TxRequestTransStats(port, node);
+        break;
+    case PendingReply::CtrlId:
+        if (GatewayPanel())
+            engine->TxRequestCtrlID3(port, node);
+        else
+            engine->TxRequestCtrlID(port, node);
+        break;
+    case PendingReply::Wiegand:
+        engine->TxRequestWiegand(port, node);
+        break;
+    case PendingReply::TransLog:
+        engine->TxRequestTransLog(port, node);
+        break;
+    case PendingReply::Battery:
+        engine->TxRequestBatteryStatus(port, node);
+        break;
+    case PendingReply::InputPolarity:
+        engine->TxRequestInputPolarity(port, node);
+        break;
+    }
+}
+
+void TfrmPropQVACB::Request(PendingReply reply)
+{
+    const int i = static_cast<int>(reply);
+    resends_[i] = 0;
+    Waiting[i] = true;
+    SendRequest(reply);
+}
+
+void TfrmPropQVACB::ClearWaiting(PendingReply reply)
+{
+    Waiting[static_cast<int>(reply)] = false;
+}
+
+bool TfrmPropQVACB::RequestAndWait(PendingReply reply)
+{
+    const int i = static_cast<int>(reply);
+    tmrRespond->SetEnabled(false);
+    answered_[i] = false;
+    Request(reply);
+    tmrRespond->SetEnabled(true);
+    // The re-sends end the wait at the latest: each flag is dropped after MaxResends of them.
+    vcl::WaitUntil([&] { return !Waiting[i] || closing_; }, std::int64_t(MaxResends + 2) * RespondInterval);
+    tmrRespond->SetEnabled(false);
+    return answered_[i];
+}
+
+void TfrmPropQVACB::tmrRespondTimer()
+{
+    for (int i = 0; i < PendingReplyCount; ++i) {
+        if (!Waiting[i])
+            continue;
+        const auto reply = static_cast<PendingReply>(i);
+        // Model 9 has no output configuration: the flag stays and holds back the later ones.
+        if (reply == PendingReply::OutputConfig && ModelCode == 9)
+            return;
+        if (resends_[i] >= MaxResends) {
+            Waiting[i] = false;
+            if (links_.Shell)
+                links_.Shell->AddNetMessage(LoadLangString(kNoReplyFrom) + " '" + ReaderName + "': "
+                    + LoadLangString(kRequestType) + " " + QString::number(RequestType(reply)));
+            QApplication::restoreOverrideCursor();
+            return;
+        }
+        ++resends_[i];
+        SendRequest(reply);
+        return;
+    }
+}
+
+void TfrmPropQVACB::RefreshBtnClick()
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    tmrRespond->SetEnabled(false);
+    if (GatewayPanel() && !closing_)
+        RequestAndWait(PendingReply::CtrlId);
+    for (PendingReply reply : { PendingReply::Config, PendingReply::TimeDate, PendingReply::ReaderId })
+        if (!closing_)
+            RequestAndWait(reply);
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmPropQVACB::PageControl1Change()
+{
+    QWidget* page = PageControl1->currentWidget();
+    if (page == DoorSheet)
+        RefreshDoorBtnClick();
+    else if (page == SettingsSheet)
+        RefreshBtnClick();
+}
+
+bool TfrmPropQVACB::WaitForAck(int ackType)
+{
+    ackAwaited_ = ackType;
+    ackRefused_ = false;
+    vcl::WaitUntil([&] { return AckReceived || closing_; }, 1000);
+    ackAwaited_ = -1;
+    return AckReceived && !ackRefused_;
+}
+
+void TfrmPropQVACB::HandleAck(const std::uint8_t* m)
+{
+    if ((m[2] & 0x7F) != ackAwaited_)
+        return;
+    ackRefused_ = (m[2] & 0x80) != 0;
+    AckReceived = true;
+}
+
+void TfrmPropQVACB::SendNodeIdChange()
+{
+    if (!NodeIDEdit->isModified())
+        return;
+    NodeIDEdit->setModified(false);
+    if (!MaySend())
+        return;
+    bool ok = false;
+    const int node = NodeIDEdit->text().trimmed().toInt(&ok);
+    if (!ok || node < 1 || node > 223) {
+        vcl::MessageDlg(LoadLangString(kNodeOutOfRange), vcl::MsgKind::Error, vcl::mbOK, this);
+        NodeIDEdit->setText(QString::number(NodeAddress));
+        return;
+    }
+    if (links_.Explorer && links_.Explorer->ChangeReaderNodeId(Port, node, PanelSerialText)) {
+        NodeAddress = static_cast<std::uint8_t>(node);
+        RegisterReplies();
+    }
+}
+
+void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
+{
+    switch (m[3]) {
+    case MessageType::ConfigurationReport: {
+        ClearWaiting(PendingReply::Config);
+        answered_[static_cast<int>(PendingReply::Config)] = true;
+        PanelSerialText.clear();
+        for (int k = 4; k < 14 && m[k] != 0; ++k)
+            PanelSerialText += QChar(m[k]);
+        PanelSerialText = PanelSerialText.trimmed();
+        FirmwareVersion = FirmwareText(m[14] << 8 | m[15]);
+        GroupBox12->setTitle(LoadLangString(kReaderBox) + " - " + LoadLangString(kFirmwareVersion) + " "
+            + FirmwareVersion);
+        break;
+    }
+    case MessageType::ReaderIdReport: {
+        ClearWaiting(PendingReply::ReaderId);
+        answered_[static_cast<int>(PendingReply::ReaderId)] = true;
+        QString name;
+        for (int k = 4; k < 24 && m[k] != 0; ++k)
+            name += QChar(m[k]);
+        IDEdit->setText(name);
+        ReaderName = name.trimmed();
+        break;
+    }
+    case MessageType::TimeDateReport:
+        ClearWaiting(PendingReply::TimeDate);
+        answered_[static_cast<int>(PendingReply::TimeDate)] = true;
+        break;
+    case MessageType::PanelIdReport:
+        ClearWaiting(PendingReply::CtrlId);
+        answered_[static_cast<int>(PendingReply::CtrlId)] = true;
+    {
+        // The firmware fields lie where the report's flags put them, only when its length holds them.
+        const std::uint8_t flags = m[2];
+        const bool identity = (flags & 0x80) != 0;
+        if (identity && (flags & 0x40))
+            ControllerFirmware = FirmwareText(m[34] << 8 | m[35]);
+        if (identity && (flags & 0x40) && (flags & 0x20))
+            SecondFirmware = FirmwareText(m[38] << 8 | m[39]);
+        break;
+    }
+    case MessageType::ReaderStatusReport:
+        ShowReaderStatusReport(m);
+        break;
+    case MessageType::DoorStateReport:
+        ShowDoorStateReport(m);
+        break;
+    case MessageType::CardStatusReport:
+        ReceiveCardStatusReport(m);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TfrmPropQVACB::OpenReaderZones(const QString& caption, bool doorSchedule, const QString& delayFirmware)
+{
+    if (!links_.SitePane || (links_.State && links_.State->TimeZoneFormOpen))
+        return false;
+    TimeZoneEditorRequest request;
+    request.Caption = caption;
+    request.Location = LocationName;
+    request.DoorSchedule = doorSchedule;
+    request.ReaderMode = true;
+    request.Port = Port;
+    request.Node = NodeAddress;
+    request.ReaderModel = ModelCode;
+    // The first QV-LPX firmware has no delay settings.
+    request.DelayGroupShown = !(ModelCode == 3 && !VersionAtLeast(FirmwareVersion, delayFirmware));
+    request.SendAllowed = MaySend();
+    links_.SitePane->OpenTimeZoneEditor(request);
+    if (request.Sent)
+        SettingsChanged = true;
+    return true;
+}
+
+void TfrmPropQVACB::btnTimeZonesClick()
+{
+    OpenReaderZones(LoadLangString(kTimeZonesCaption) + "'" + IDEdit->text() + "'", false, "2.00");
+}
+
+void TfrmPropQVACB::btnPropHolClick()
+{
+    if (!links_.CardHolders)
+        return;
+    ReaderHolidaysRequest request;
+    request.Caption = LoadLangString(kHolidaysCaption) + ": '" + IDEdit->text() + "'";
+    request.Port = Port;
+    request.Node = NodeAddress;
+    request.SendAllowed = MaySend();
+    if (links_.CardHolders->ShowReaderHolidays(request) && request.Sent)
+        SettingsChanged = true;
+}
+
+void TfrmPropQVACB::BitBtn1Click()
+{
+    if (!MaySend() || !links_.Config)
+        return;
+    const int preselected = (IconIndex - 20) / 2;
+    const std::optional<int> chosen
+        = links_.Config->ChooseReaderIcon(LoadLangString(kChangeIconCaption) + ReaderName, preselected);
+    if (!chosen)
+        return;
+    const int icon = *chosen * 2 + 20;
+    if (icon == IconIndex)
+        return;
+    if (links_.Explorer)
+        links_.Explorer->SetReaderIcon(icon, ReaderName, IconIndex, LocationName, NodeAddress);
+    IconIndex = icon;
+}
+
+void TfrmPropQVACB::CloseButtonClick()
+{
+    close();
+}
+
+void TfrmPropQVACB::closeEvent(QCloseEvent* event)
+{
+    // Close ends every wait: the refresh, an acknowledgement wait and a card display.
+    closing_ = true;
+    Waiting.fill(false);
+    tmrRespond->SetEnabled(false);
+    if (!DisplayAborted()) {
+        SetDisplayAborted(true);
+        EndCardDisplayJob();
+    }
+    replies_.Close();
+    QApplication::restoreOverrideCursor();
+    QDialog::closeEvent(event);
+}
+
+void TfrmPropQVACB::LogActivity(const QString& text)
+{
+    if (links_.ActivityLog)
+        links_.ActivityLog->LogActivity(text);
+}

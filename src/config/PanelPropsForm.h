@@ -1,0 +1,291 @@
+#pragma once
+// TfrmPropQVACB: the properties dialog of one panel or reader of the QV-LPX family. The frame owns what
+// identifies the reader (port, node, model, names), the seven tabs, the operator lock, the pending-reply
+// flags that tmrRespond re-requests every 2100 ms, the acknowledgement wait and the routing of the
+// reports it registered for while open. The Door Controls tab (PanelDoorTab.cpp) and the Cards tab
+// (PanelCardsTab.cpp) are parts of the same form.
+#include "comm/CardStatusBlock.h"
+#include "services/DialogReplies.h"
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ActivityLogService;
+class CardHolderServices;
+class ConfigServices;
+class TfrmPropQVACB;
+class ExplorerServices;
+class MainShell;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QDateEdit;
+class QTabWidget;
+class QWidget;
+class SitePaneTargets;
+class TfrmTagUpdateWait;
+struct TMainFormState;
+namespace comm {
+class TQVProtocolForm;
+}
+namespace vcl {
+class TTimer;
+}
+
+// The requests whose replies the dialog waits for, in the order tmrRespond re-sends them.
+enum class PendingReply {
+    DoorStatus,
+    ReaderId,
+    Config,
+    TimeDate,
+    InputConfig,
+    Group,
+    OutputConfig,
+    SelfTest,
+    Fac,
+    TransStats,
+    CtrlId,
+    Wiegand,
+    TransLog,
+    Battery,
+    InputPolarity,
+};
+inline constexpr int PendingReplyCount = 15;
+
+// What the dialog works with, handed over by whoever opens it.
+struct PanelPropsLinks {
+    comm::TQVProtocolForm* Engine = nullptr;
+    TMainFormState* State = nullptr;
+    MainShell* Shell = nullptr;
+    ExplorerServices* Explorer = nullptr;
+    CardHolderServices* CardHolders = nullptr;
+    ActivityLogService* ActivityLog = nullptr;
+    SitePaneTargets* SitePane = nullptr;
+    TfrmTagUpdateWait* JobDialog = nullptr;
+    ConfigServices* Config = nullptr;
+    // The gateway type of a channel (0: none); the engine's by default.
+    std::function<int(int port)> GatewayType;
+    // Runs the dialog modally (tests drive it here); exec by default.
+    std::function<int(TfrmPropQVACB&)> Exec;
+};
+
+class TfrmPropQVACB : public QDialog {
+    Q_OBJECT
+public:
+    // A request is re-sent at most this often before its flag is dropped and the messages pane says so.
+    static constexpr int MaxResends = 5;
+    static constexpr int RespondInterval = 2100;
+
+    explicit TfrmPropQVACB(PanelPropsLinks links, QWidget* parent = nullptr);
+    ~TfrmPropQVACB() override;
+
+    // ---- Who the dialog shows ----
+    int ModelCode = 0;
+    int Port = 0;
+    std::uint8_t NodeAddress = 0;
+    QString ReaderName;
+    QString LocationName;
+    int IconIndex = 0;
+    QString FirmwareVersion;
+    QString PanelSerialText;
+    QString ControllerFirmware;
+    QString SecondFirmware;
+    bool FirmwareSent = false;
+    bool ReaderModuleFirmwareSent = false;
+    bool AckReceived = false;
+    // A Send changed settings stored for this reader (the explorer then offers a backup).
+    bool SettingsChanged = false;
+    std::array<bool, PendingReplyCount> Waiting {};
+
+    // ---- Frame controls ----
+    QTabWidget* PageControl1;
+    QWidget* CardsSheet;
+    QWidget* DoorSheet;
+    QWidget* SettingsSheet;
+    QWidget* ConfigSheet;
+    QWidget* TransSheet;
+    QWidget* UtilSheet;
+    QWidget* ServiceSheet;
+    QGroupBox* gboxSettingsPanel;
+    QGroupBox* GroupBox12;
+    QLineEdit* IDEdit;
+    QPushButton* RefreshBtn;
+    QGroupBox* GroupBox1;
+    QLabel* Image1;
+    QPushButton* BitBtn1;
+    QGroupBox* NetworkNodeBox;
+    QLineEdit* NodeIDEdit;
+    QGroupBox* LimUseRangeBox;
+    QGroupBox* gBoxSecurity;
+    QGroupBox* grpBxTransExcludeTypes;
+    QListWidget* chkLstBxTransLogTypes;
+    QGroupBox* GroupBox2;
+    QPushButton* btnTCP;
+    QPushButton* btnTimeZones;
+    QPushButton* btnPropHol;
+    QPushButton* CloseButton;
+    vcl::TTimer* tmrRespond;
+
+    // ---- Door Controls tab ----
+    QGroupBox* GroupBox4;
+    QPushButton* OpenDoorBtn;
+    QPushButton* UnlockDoorBtn;
+    QPushButton* LockDoorBtn;
+    QPushButton* NormalDoorBtn;
+    QPushButton* RefreshDoorBtn;
+    QLabel* lblDoorState;
+    QGroupBox* grpBxDZO;
+    QCheckBox* chkBxDoorZonDis;
+    QPushButton* btnEditDZD;
+    QPushButton* btnSendDZD;
+    QPushButton* btnRefreshDZD;
+    QPushButton* btnDoorSchedule;
+
+    // ---- Cards tab ----
+    QGroupBox* ProgCardsBox;
+    QLineEdit* ProgZoneEdit;
+    QLineEdit* ProgStartEdit;
+    QLineEdit* ProgEndEdit;
+    QPushButton* SendProgCardsBtn;
+    QGroupBox* LimUseBox;
+    QLineEdit* ProgLimUseStartEdit;
+    QLineEdit* ProgLimUseEndEdit;
+    QLineEdit* ProgLimUseValueEdit;
+    QDateEdit* RzDateTimeEdit1;
+    QRadioButton* DaysButton;
+    QRadioButton* DaysAfterButton;
+    QRadioButton* WeeksButton;
+    QRadioButton* UsesButton;
+    QRadioButton* CounterButton;
+    QRadioButton* NoneButton;
+    QPushButton* ProgLimUseBtn;
+    QGroupBox* DisplayCardBox;
+    QLineEdit* DisplayCardStartEdit;
+    QLineEdit* DisplayCardEndEdit;
+    QPushButton* DisplayCardBtn;
+    vcl::TTimer* tmrCardActivity;
+    vcl::TTimer* tmrCardDisp;
+
+    // ---- Card display state ----
+    int LimitedUseType = 5;
+    int StatusCardCount = 0;
+    int LimitedUseCount = 0;
+    int FirstStatusCard = 0;
+    int FirstLimitedUseCard = 0;
+    std::vector<std::uint8_t> CardStatusNibbles;
+    std::vector<std::uint8_t> LimitedUseValues;
+    int BlockSequence = 0;
+    int ActivityTicks = 0;
+    QString DisplayStartSaved;
+    QString DisplayEndSaved;
+    // The range the running display asked for.
+    int DisplayFirst = 0;
+    int DisplayLast = 0;
+    // Shows the finished list (the card-holder part's list form by default; tests read the lines).
+    std::function<void(const QString& caption, const QStringList& lines)> ShowCardList;
+
+    // ---- Frame ----
+    void FormShow();
+    // Opens the dialog modally with FormShow run once it is up; the registration ends when it closes.
+    int Execute();
+    void PageControl1Change();
+    void tmrRespondTimer();
+    void CloseButtonClick();
+    void RefreshBtnClick();
+    bool WaitForAck(int ackType);
+    void SendNodeIdChange();
+    void btnTimeZonesClick();
+    void btnPropHolClick();
+    void BitBtn1Click();
+    // The operator may change settings and send commands (explorer rights full or limited).
+    bool MaySend() const;
+    bool MayControlDoors() const;
+    // A report the message pump handed over (already from this dialog's port and node).
+    void HandleReport(const std::uint8_t* message);
+    void HandleAck(const std::uint8_t* message);
+
+    // ---- Door Controls tab ----
+    bool DoorStateReportInUse() const;
+    void OpenDoorBtnClick();
+    void UnlockDoorBtnClick();
+    void LockDoorBtnClick();
+    void NormalDoorBtnClick();
+    void RefreshDoorBtnClick();
+    void btnEditDZDClick();
+    void btnSendDZDClick();
+    void btnDoorScheduleClick();
+    void ShowReaderStatusReport(const std::uint8_t* message);
+    void ShowDoorStateReport(const std::uint8_t* message);
+
+    // ---- Cards tab ----
+    void DisplayCardBtnClick();
+    bool CheckDisplayStart();
+    bool CheckDisplayEnd();
+    void ReceiveCardStatusReport(const std::uint8_t* message);
+    void tmrCardActivityTimer();
+    void tmrCardDispTimer();
+    QStringList CardStatusLines() const;
+    void ShowCardStatusList();
+    void SendProgCardsBtnClick();
+    void ProgZoneEditExit();
+    void ProgLimUseBtnClick();
+    void SetLimitedUseType(int type);
+    void ProgLimUseStartEditExit();
+    void ProgLimUseValueEditExit();
+    void RzDateTimeEdit1Change();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildFrame();
+    void BuildDoorTab();
+    void BuildCardsTab();
+    void ApplyOperatorLock();
+    void ApplyVisibility();
+    void RegisterReplies();
+    bool GatewayPanel() const;
+    int Gateway() const;
+    // Sends the request of a flag and sets the flag.
+    void Request(PendingReply reply);
+    void SendRequest(PendingReply reply);
+    // Sends a request, sets its flag and waits with the message loop running until the reply cleared it,
+    // its re-sends ran out or the dialog closed; true when the reply came.
+    bool RequestAndWait(PendingReply reply);
+    void ClearWaiting(PendingReply reply);
+    void RestartRespondTimer();
+    void SendDoorMode(std::uint8_t mode);
+    // The time-zone form in reader mode for this reader; false when none could open.
+    bool OpenReaderZones(const QString& caption, bool doorSchedule, const QString& delayFirmware);
+    void LogActivity(const QString& text);
+    void EndCardDisplayJob();
+    void SetDisplayAborted(bool aborted);
+    bool DisplayAborted() const;
+
+    PanelPropsLinks links_;
+    DialogReplyRegistry::Registration replies_;
+    std::array<int, PendingReplyCount> resends_ {};
+    std::array<bool, PendingReplyCount> answered_ {};
+    std::optional<comm::CardStatusBlock> lastBlock_; // the block stored last in the running display
+    int displayParts_ = 0;
+    int displayProgress_ = 0;
+    int ackAwaited_ = -1;
+    bool ackRefused_ = false;
+    bool closing_ = false;
+    bool shown_ = false;
+    bool displayAborted_ = true;
+};
+
+// The explorer's Properties on a QV-LPX family reader: the dialog for PanelPropertiesDialog::Lpx.
+struct PanelPropertiesOpening;
+bool OpenLpxPanelProperties(PanelPropertiesOpening& opening, const PanelPropsLinks& links);

@@ -1,0 +1,67 @@
+#include "config/PanelPropsRegistration.h"
+
+#include "config/PanelPropsForm.h"
+
+#include "services/ConfigServices.h"
+#include "services/DialogOpeners.h"
+#include "services/MainShell.h"
+#include "services/NeighbourServices.h"
+#include "widgets/JobDialog.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// What the dialog works with in the running program.
+PanelPropsLinks ProgramLinks()
+{
+    PanelPropsLinks links;
+    links.Engine = Neighbours.ProtocolEngine;
+    links.State = Neighbours.RunState;
+    links.Shell = Neighbours.Shell;
+    links.Explorer = Neighbours.Explorer;
+    links.CardHolders = Neighbours.CardHolders;
+    links.ActivityLog = Neighbours.ActivityLog;
+    links.SitePane = Neighbours.SitePane;
+    links.Config = Neighbours.Config;
+    links.JobDialog = frmTagUpdateWait;
+    return links;
+}
+
+} // namespace
+
+bool OpenLpxPanelProperties(PanelPropertiesOpening& opening, const PanelPropsLinks& links)
+{
+    const PanelPropertiesRequest& request = opening.Request;
+    TfrmPropQVACB dialog(links, links.Shell ? links.Shell->DialogParent() : nullptr);
+    dialog.setWindowTitle(request.Caption);
+    dialog.ModelCode = request.Model;
+    dialog.ReaderName = request.ReaderName;
+    dialog.IconIndex = request.Image;
+    dialog.LocationName = request.Location;
+    dialog.Port = request.Port;
+    dialog.NodeAddress = static_cast<std::uint8_t>(request.Node);
+    dialog.IDEdit->setText(request.ReaderName);
+    if (links.Exec)
+        links.Exec(dialog);
+    else
+        dialog.Execute();
+    PanelPropertiesOutcome& outcome = opening.Outcome;
+    outcome.ReaderName = dialog.IDEdit->text().trimmed();
+    outcome.SettingsChanged = outcome.SettingsChanged || dialog.SettingsChanged;
+    outcome.FirmwareSentToPanel = dialog.FirmwareSent;
+    outcome.FirmwareSentToWireless = dialog.ReaderModuleFirmwareSent;
+    return true;
+}
+
+void RegisterPanelPropertiesDialogs(DialogOpeners& dialogs)
+{
+    dialogs.Register<PanelPropertiesOpening>([](PanelPropertiesOpening& opening) {
+        switch (opening.Request.Dialog) {
+        case PanelPropertiesDialog::Lpx:
+            return OpenLpxPanelProperties(opening, ProgramLinks());
+        default:
+            return false;
+        }
+    });
+}

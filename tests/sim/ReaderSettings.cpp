@@ -1,0 +1,120 @@
+#include "sim/ReaderSettings.h"
+
+#include "sim/AddressedReader.h"
+
+#include "comm/MessageTypes.h"
+#include "comm/NetMessage.h"
+
+namespace sim {
+
+namespace MessageType = comm::MessageType;
+
+namespace {
+
+Bytes Report(std::uint8_t node, std::uint8_t flags, std::uint8_t type, std::size_t length)
+{
+    Bytes message(length, 0);
+    message[0] = comm::PcNode;
+    message[1] = node;
+    message[2] = flags;
+    message[3] = type;
+    return message;
+}
+
+void PutText(Bytes& message, std::size_t at, const std::string& text, std::size_t field)
+{
+    for (std::size_t i = 0; i < text.size() && i < field; ++i)
+        message[at + i] = std::uint8_t(text[i]);
+}
+
+void PutWord(Bytes& message, std::size_t at, int value)
+{
+    message[at] = std::uint8_t(value >> 8);
+    message[at + 1] = std::uint8_t(value);
+}
+
+std::uint8_t Bcd(int value)
+{
+    return std::uint8_t((value / 10) << 4 | (value % 10));
+}
+
+} // namespace
+
+void ReaderSettings::AddReader(std::uint8_t node, Reader reader)
+{
+    std::lock_guard lock(mutex_);
+    readers_[node].reader = std::move(reader);
+}
+
+void ReaderSettings::Change(std::uint8_t node, Reader reader)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).reader = std::move(reader);
+}
+
+void ReaderSettings::Withhold(std::uint8_t node, std::uint8_t requestType, int count)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).withheld[requestType] = count;
+}
+
+int ReaderSettings::Received(std::uint8_t node, std::uint8_t type) const
+{
+    std::lock_guard lock(mutex_);
+    const auto& received = readers_.at(node).received;
+    const auto found = received.find(type);
+    return found == received.end() ? 0 : found->second;
+}
+
+std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& message)
+{
+    const Bytes& m = message.bytes;
+    if (m.size() < 4)
+        return std::nullopt;
+    const std::uint8_t type = m[3];
+    if (type != MessageType::RequestConfiguration && type != MessageType::RequestReaderId
+        && type != MessageType::RequestTimeDate && type != MessageType::RequestCtrlId)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    Entry* const entry = AddressedReader(readers_, m);
+    if (!entry)
+        return std::nullopt;
+    ++entry->received[type];
+    int& withheld = entry->withheld[type];
+    if (withheld > 0) {
+        --withheld;
+        return std::vector<Bytes> {};
+    }
+    const Reader& reader = entry->reader;
+    const std::uint8_t node = m[0];
+    Bytes report;
+    switch (type) {
+    case MessageType::RequestConfiguration:
+        report = Report(node, reader.model, MessageType::ConfigurationReport, 30);
+        PutText(report, 4, reader.serial, 10);
+        PutWord(report, 14, reader.firmware);
+        break;
+    case MessageType::RequestReaderId:
+        report = Report(node, reader.model, MessageType::ReaderIdReport, 26);
+        PutText(report, 4, reader.name, 20);
+        break;
+    case MessageType::RequestTimeDate:
+        report = Report(node, reader.model, MessageType::TimeDateReport, 14);
+        report[5] = Bcd(30);
+        report[6] = Bcd(9);
+        report[8] = Bcd(15);
+        report[9] = Bcd(12);
+        report[10] = Bcd(26);
+        break;
+    default:
+        report = Report(node, 0xE0, MessageType::PanelIdReport, 42);
+        PutText(report, 4, reader.name, 20);
+        PutText(report, 24, reader.serial, 10);
+        PutWord(report, 34, reader.controllerFirmware);
+        PutWord(report, 38, reader.secondFirmware);
+        break;
+    }
+    return std::vector<Bytes> { report };
+}
+
+} // namespace sim

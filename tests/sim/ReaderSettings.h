@@ -1,0 +1,48 @@
+#pragma once
+// The readers on one simulated line as a panel properties dialog opens them: each answers Request
+// Configuration (7) with its model, serial and firmware, Request Reader ID (53) with its name, Request
+// Time-Date (56) with its clock, and Request panel ID (65) with its controller firmware and second
+// firmware. On demand a reader leaves a number of requests of one type unanswered, or never answers it.
+// It counts every message type it received.
+//
+// Plug it into a PanelBus responder beside the other simulated parts of the readers.
+#include "sim/PanelBus.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+class ReaderSettings {
+public:
+    struct Reader {
+        std::uint8_t model = 3;
+        std::uint16_t firmware = 230; // revision x 100
+        std::uint16_t controllerFirmware = 311;
+        std::uint16_t secondFirmware = 118;
+        std::string serial = "LPX0000001";
+        std::string name = "Front Door";
+    };
+    static constexpr int Never = 1 << 30;
+
+    void AddReader(std::uint8_t node, Reader reader);
+    void Change(std::uint8_t node, Reader reader);
+    // The next count requests of that type get no answer.
+    void Withhold(std::uint8_t node, std::uint8_t requestType, int count);
+    int Received(std::uint8_t node, std::uint8_t type) const;
+
+    std::optional<std::vector<Bytes>> Answer(const ReceivedMessage& message);
+
+private:
+    struct Entry {
+        Reader reader;
+        std::map<std::uint8_t, int> withheld;
+        std::map<std::uint8_t, int> received;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::uint8_t, Entry> readers_;
+};
+
+} // namespace sim
