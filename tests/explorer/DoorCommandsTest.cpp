@@ -93,7 +93,6 @@ TEST_F(DoorCommands, DisableDoorZoneAddressesWhatTheSelectionsKindGivesAndAClose
         SCOPED_TRACE(c.name);
         bus.Clear();
         handled = 0;
-        written = 0;
         Select(c.kind == LocationNodeKind ? explorer->FindLocationNode(Site) : Node(c.name, c.kind));
         boxes.Answer(vcl::mrYes);
         explorer->btnDisableDZClick();

@@ -21,6 +21,7 @@
 #include "sim/ReaderDoorState.h"
 #include "sim/TcpPanelSimulator.h"
 #include "support/RealTimeUntil.h"
+#include "support/SettleLines.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/Clock.h"
@@ -104,14 +105,9 @@ protected:
         return rxTaken + rxOffset;
     }
 
-    void Settle()
-    {
-        if (engine.getTxLightStatus())
-            ++written;
-        EXPECT_TRUE(RealTimeUntil([&] { return handled >= written; })) << "frame " << written << " not received";
-        EXPECT_TRUE(RealTimeUntil([&] { return EngineReceived() >= converter.SentBytes(); }))
-            << "answers not received";
-    }
+    // Lets the bytes in flight land before virtual time moves on: the frames the engine wrote reach the
+    // readers and their answers reach the engine, however slowly the machine runs.
+    void Settle() { EXPECT_TRUE(SettleLines({ &converter })) << "the line did not settle"; }
 
     // Sends a message from the readers and waits (bounded) until the engine has it.
     void SendFromReader(sim::Bytes message)
@@ -182,7 +178,6 @@ protected:
     sim::TcpPanelSimulator converter { bus };
     sim::ReaderDoorState doors;
     std::atomic<std::size_t> handled { 0 };
-    std::size_t written = 0;
     std::size_t rxTaken = 0, rxOffset = 0, lastWrite = 0;
     comm::PortHandle handle = 0;
     std::unique_ptr<TQVMainForm> form;
