@@ -6,6 +6,7 @@
 #include "eventlog/TransDb.h"
 #include "mainwin/MainForm.h"
 #include "platform/report/Exports.h"
+#include "services/NeighbourServices.h"
 #include "services/ReportServices.h"
 
 #include <QAction>
@@ -44,12 +45,12 @@ void StartReports(TTalvexProgram& program, TQVMainForm& form)
         return !item || item->isChecked();
     };
     service.Hooks.Parent = [&form] { return static_cast<QWidget*>(&form); };
-    Reports = &service;
+    Neighbours.Reports = &service;
 }
 
 void StopReports()
 {
-    if (programReports && Reports == programReports->service.get())
-        Reports = nullptr;
+    if (programReports && Neighbours.Reports == programReports->service.get())
+        Neighbours.Reports = nullptr;
     programReports.reset();
 }

@@ -287,8 +287,8 @@ std::optional<PrintedReport> TQVMainForm::PrintTarget() const
 void TQVMainForm::Print1Click()
 {
     const std::optional<PrintedReport> report = PrintTarget();
-    if (report && Reports)
-        Reports->PrintReport(*report);
+    if (report && Neighbours.Reports)
+        Neighbours.Reports->PrintReport(*report);
 }
 
 void TQVMainForm::Print2Click()

@@ -2,6 +2,7 @@
 
 #include "mainwin/MainForm.h"
 #include "platform/vcl/AppExceptions.h"
+#include "services/NeighbourServices.h"
 #include "services/ReportServices.h"
 
 #include <QAction>
@@ -26,18 +27,18 @@ void BindReportCommands(TQVMainForm& form)
 
 void UserReport1Click()
 {
-    if (Reports)
-        Reports->PrintUserReport(false);
+    if (Neighbours.Reports)
+        Neighbours.Reports->PrintUserReport(false);
 }
 
 void UserDetailReport1Click()
 {
-    if (Reports)
-        Reports->PrintUserReport(true);
+    if (Neighbours.Reports)
+        Neighbours.Reports->PrintUserReport(true);
 }
 
 void transPrintPopClick()
 {
-    if (Reports)
-        Reports->PrintTransactionReport();
+    if (Neighbours.Reports)
+        Neighbours.Reports->PrintTransactionReport();
 }

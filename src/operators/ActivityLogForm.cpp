@@ -5,6 +5,7 @@
 #include "texts/LangStrings.h"
 #include "operators/OperatorAccess.h"
 #include "platform/vcl/AppExceptions.h"
+#include "services/NeighbourServices.h"
 #include "services/ReportServices.h"
 
 #include <QHBoxLayout>
@@ -89,6 +90,6 @@ void TfrmActivityLog::Button2Click()
 
 void TfrmActivityLog::Button3Click()
 {
-    if (Reports)
-        Reports->PrintActivityReport();
+    if (Neighbours.Reports)
+        Neighbours.Reports->PrintActivityReport();
 }

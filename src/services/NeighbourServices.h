@@ -16,6 +16,7 @@ class ConfigServices;
 class EngineServices;
 class MainShell;
 class PreferencesDialogServices;
+class ReportServices;
 class ExplorerReplyServices;
 class ExplorerServices;
 class ForgiveServices;
@@ -51,6 +52,8 @@ struct TNeighbourServices {
     TProgramClockFields* ProgramClock = nullptr;
     // The dialogs opened by request, each registered by its own file at start-up.
     DialogOpeners* Dialogs = nullptr;
+    // The printed reports and their exports.
+    ReportServices* Reports = nullptr;
     // The main window as the shell of the dialogs it opens, its run-time state and the protocol engine.
     MainShell* Shell = nullptr;
     TMainFormState* RunState = nullptr;

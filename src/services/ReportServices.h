@@ -1,6 +1,6 @@
 #pragma once
 // The printed reports: each command prepares its report from the program's current views and shows it
-// in the preview. Implemented by the report part; callers reach it through Reports.
+// in the preview. Implemented by the report part; callers reach it through Neighbours.Reports.
 #include "services/TransactionServices.h"
 
 #include <QString>
@@ -38,5 +38,3 @@ public:
     }
 };
 
-// The program's report service, set by start-up; null where there is none (nothing is printed).
-extern ReportServices* Reports;

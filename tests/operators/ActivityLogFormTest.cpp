@@ -5,6 +5,7 @@
 #include "operators/ActivityLogForm.h"
 #include "widgets/DBGrid.h"
 #include "texts/LangStrings.h"
+#include "services/NeighbourServices.h"
 #include "services/ReportServices.h"
 
 #include "platform/vcl/Clock.h"
@@ -97,10 +98,10 @@ TEST_F(ActivityLogFormTest, PrintOpensTheActivityReport)
         void PrintAccessGroupReport(const QString&, const QString&) override { }
         void PrintActivityReport() override { ++activity; }
     } reports;
-    ::Reports = &reports;
+    Neighbours.Reports = &reports;
     TfrmActivityLog form;
     form.Button3->click();
-    ::Reports = nullptr;
+    Neighbours.Reports = nullptr;
     EXPECT_EQ(reports.activity, 1);
 }
 

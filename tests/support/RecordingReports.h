@@ -1,17 +1,18 @@
 #pragma once
 // A report service that records the reports asked for; installed as the program's service while it
 // lives.
+#include "services/NeighbourServices.h"
 #include "services/ReportServices.h"
 
 #include <QStringList>
 
 struct RecordingReports : ReportServices {
     QStringList calls;
-    RecordingReports() { Reports = this; }
+    RecordingReports() { Neighbours.Reports = this; }
     ~RecordingReports() override
     {
-        if (Reports == this)
-            Reports = nullptr;
+        if (Neighbours.Reports == this)
+            Neighbours.Reports = nullptr;
     }
     RecordingReports(const RecordingReports&) = delete;
     RecordingReports& operator=(const RecordingReports&) = delete;

@@ -1,3 +1,0 @@
-#include "services/ReportServices.h"
-
-ReportServices* Reports = nullptr;
