@@ -8,7 +8,6 @@
 #include "data/SchemaUpgrade.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
-#include "platform/ads/IndexStatistics.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/TableNames.h"
 #include "platform/dbf/DbfTable.h"
@@ -200,7 +199,6 @@ void TServliftForm::btnFinishClick()
             conversions.CopyTable(4514, "usrGroups");
             conversions.CopyTable(4515, "usrGrpRdr");
         }
-        ads::UpdateIndexStatistics(destConnection);
         // The program's start brings the tables to the current layout.
         destConnection.Dictionary().SetProperty(kSchemaVersionProperty, "0");
         transaction.Commit();
