@@ -2,34 +2,18 @@
 
 #include "app/Startup.h"
 #include "data/DataModule.h"
-#include "eventlog/ReportService.h"
 #include "eventlog/TransDb.h"
 #include "mainwin/MainForm.h"
-#include "platform/report/Exports.h"
 #include "services/NeighbourServices.h"
 #include "services/ReportServices.h"
 
 #include <QAction>
 #include <memory>
 
-namespace {
-
-struct ProgramReports {
-    report::PdfExport frxPDFExport1 { "TALVEX Rpt.pdf" };
-    report::HtmlExport frxHTMLExport1 { "TALVEX Rpt.htm" };
-    report::TextExport frxSimpleTextExport1 { "TALVEX Rpt.txt" };
-    report::XlsxExport frxXLSExport1 { "TALVEX Rpt.xlsx" };
-    std::unique_ptr<TReportService> service;
-};
-
-std::unique_ptr<ProgramReports> programReports;
-
-} // namespace
-
 void StartReports(TTalvexProgram& program, TQVMainForm& form)
 {
-    programReports = std::make_unique<ProgramReports>();
-    ProgramReports& made = *programReports;
+    program.Reports = std::make_unique<ProgramReports>();
+    ProgramReports& made = *program.Reports;
     made.service = std::make_unique<TReportService>(*program.DataModule,
         report::ExportFilters { &made.frxPDFExport1, &made.frxHTMLExport1, &made.frxSimpleTextExport1, &made.frxXLSExport1 });
     TReportService& service = *made.service;
@@ -48,9 +32,9 @@ void StartReports(TTalvexProgram& program, TQVMainForm& form)
     Neighbours.Reports = &service;
 }
 
-void StopReports()
+void StopReports(TTalvexProgram& program)
 {
-    if (programReports && Neighbours.Reports == programReports->service.get())
+    if (program.Reports && Neighbours.Reports == program.Reports->service.get())
         Neighbours.Reports = nullptr;
-    programReports.reset();
+    program.Reports.reset();
 }

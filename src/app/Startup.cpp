@@ -100,7 +100,7 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.ConfigReplies = nullptr;
     if (TimeDate && Neighbours.ProgramClock == &TimeDate->Clock)
         Neighbours.ProgramClock = nullptr;
-    StopReports();
+    StopReports(*this);
     if (Neighbours.Transactions == TransactionStore.get())
         Neighbours.Transactions = nullptr;
     if (Neighbours.TransactionReplies == TransactionStore.get())

@@ -30,6 +30,7 @@ class TfrmTransDb;
 class TfrmTimeDate;
 class TfrmCloudDB;
 class TransactionFeed;
+struct ProgramReports;
 namespace vcl {
 class SingleInstance;
 }
@@ -79,6 +80,8 @@ struct TTalvexProgram {
     std::unique_ptr<TransactionFeed> Feed;
     // The hidden cloud form: the cloud mirror's connection and write-through.
     std::unique_ptr<TfrmCloudDB> Cloud;
+    // The printed reports and their export filters.
+    std::unique_ptr<ProgramReports> Reports;
 };
 
 enum class TStartResult {
