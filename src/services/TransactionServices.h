@@ -68,8 +68,6 @@ public:
     }
     // Stops the watch for rows of other workstations (tmrCheckLast).
     virtual void StopTransactionWatch() { }
-    // Prints (previews) one of the printed reports.
-    virtual void PrintReport(PrintedReport report) { (void)report; }
     // ---- The Users page ----
     // The filter dialog's expression and caption (FilterExpression, FilterCaption).
     virtual QString FilterExpression() const { return {}; }

@@ -315,7 +315,6 @@ struct RecordingTransactions : TransactionServices {
         return systemBackupResult;
     }
     void StopTransactionWatch() override { calls << "StopTransactionWatch"; }
-    void PrintReport(PrintedReport report) override { calls << QString("PrintReport %1").arg(int(report)); }
 };
 
 struct RecordingEngine : EngineServices {
