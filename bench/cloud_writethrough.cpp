@@ -18,6 +18,7 @@
 #include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
 #include "support/Stopwatch.h"
+#include "support/StoreOnDatabase.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,36 +28,13 @@
 
 namespace {
 
-constexpr std::uint8_t Node = 5;
-
-sim::Bytes Record(int id)
-{
-    return { static_cast<std::uint8_t>(1 + id % 28), static_cast<std::uint8_t>((id % 24) | 2 << 5),
-        static_cast<std::uint8_t>(id % 60), 13, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id) };
-}
+constexpr std::uint8_t Node = bench::StoreNode;
 
 // The store on a database with one location and its reader, the cloud form connected to the fake.
-struct MirroredStore {
+struct MirroredStore : bench::StoreOnDatabase {
     MirroredStore()
     {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
-        form = std::make_unique<TQVMainForm>();
         form->MobileAccessOn = true;
-        location.setText(0, "Main");
-        ConnectedLocationNode = &location;
-        clock.ClockYear = 2026, clock.ClockMonth = 3;
-        Neighbours.ProgramClock = &clock;
-        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString("Bench Door");
-        readers.FieldByName("NODE_ID").SetInteger(Node);
-        readers.FieldByName("LOCATION").SetString("Main");
-        readers.FieldByName("COM_HANDEL").SetInteger(1);
-        readers.FieldByName("RDR_TYPE").SetInteger(1);
-        readers.Post();
-        store = std::make_unique<TfrmTransDb>(*form);
         mirror = std::make_unique<TfrmCloudDB>(*form);
         mirror->ClientSettings = [this] {
             cloud::CloudClientSettings settings;
@@ -68,23 +46,13 @@ struct MirroredStore {
         connected = mirror->CloudConnect();
         Neighbours.Cloud = mirror.get();
     }
-    ~MirroredStore()
+    ~MirroredStore() override
     {
         Neighbours = TNeighbourServices();
         mirror.reset();
-        store.reset();
-        form.reset();
-        ConnectedLocationNode = nullptr;
-        DM = nullptr;
     }
 
-    QTemporaryDir folder;
     FakeCloud service;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TQVMainForm> form;
-    QTreeWidgetItem location;
-    TProgramClockFields clock;
-    std::unique_ptr<TfrmTransDb> store;
     std::unique_ptr<TfrmCloudDB> mirror;
     bool connected = false;
 };
@@ -101,7 +69,7 @@ void BM_LiveEventsWithCloud(benchmark::State& state)
     double storeSeconds = 0, bareSeconds = 0, longest = 0;
     std::int64_t events = 0;
     for (auto _ : state) {
-        sim::Bytes message = sim::ReaderEvents::LiveEvent(Node, ++sequence, "Bench Door", Record(++id));
+        sim::Bytes message = sim::ReaderEvents::LiveEvent(Node, ++sequence, "Bench Door", bench::ValidAccessRecord(++id));
         message.resize(comm::MaxReceivedMessageLength);
         const double one = bench::SecondsOf([&] { db.store->ProcessRealTimeEvent(1, message.data()); });
         storeSeconds += one;

@@ -26,6 +26,7 @@
 #include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
 #include "support/Stopwatch.h"
+#include "support/StoreOnDatabase.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -36,58 +37,12 @@
 namespace {
 
 constexpr char Password[] = "bench";
-constexpr std::uint8_t Node = 5;
+constexpr std::uint8_t Node = bench::StoreNode;
 constexpr int RecordsPerReport = 20;
-
-sim::Bytes Record(int id)
-{
-    return { static_cast<std::uint8_t>(1 + id % 28), static_cast<std::uint8_t>((id % 24) | 2 << 5),
-        static_cast<std::uint8_t>(id % 60), 13, static_cast<std::uint8_t>(id >> 8),
-        static_cast<std::uint8_t>(id) };
-}
-
-// A database with one location and its reader, the main window's state and the store on it.
-struct StoreOnDatabase {
-    StoreOnDatabase()
-    {
-        dm = OpenDataModule(folder.path());
-        DM = dm.get();
-        form = std::make_unique<TQVMainForm>();
-        location.setText(0, "Main");
-        ConnectedLocationNode = &location;
-        clock.ClockYear = 2026, clock.ClockMonth = 3;
-        Neighbours.ProgramClock = &clock;
-        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
-        readers.Open();
-        readers.Append();
-        readers.FieldByName("READER_ID").SetString("Bench Door");
-        readers.FieldByName("NODE_ID").SetInteger(Node);
-        readers.FieldByName("LOCATION").SetString("Main");
-        readers.FieldByName("COM_HANDEL").SetInteger(1);
-        readers.FieldByName("RDR_TYPE").SetInteger(1);
-        readers.Post();
-        store = std::make_unique<TfrmTransDb>(*form);
-    }
-    ~StoreOnDatabase()
-    {
-        store.reset();
-        form.reset();
-        ConnectedLocationNode = nullptr;
-        Neighbours = TNeighbourServices();
-        DM = nullptr;
-    }
-
-    QTemporaryDir folder;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TQVMainForm> form;
-    QTreeWidgetItem location;
-    TProgramClockFields clock;
-    std::unique_ptr<TfrmTransDb> store;
-};
 
 void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
 {
-    StoreOnDatabase db;
+    bench::StoreOnDatabase db;
     comm::QtEngineHost host;
     comm::TQVProtocolForm engine(host);
     engine.InitNetworkCom();
@@ -122,7 +77,7 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
             return;
         }
         for (int i = 0; i < RecordsPerReport * 10; ++i)
-            events.Generate(Node, Record(++nextId));
+            events.Generate(Node, bench::ValidAccessRecord(++nextId));
         state.ResumeTiming();
         const auto start = bench::Clock::now();
         engine.TxPCServerStatus(handle, Node, false, false, {});
@@ -165,14 +120,14 @@ void BM_LoginUploadRecordsPerSecond(benchmark::State& state)
 // memory, one commit) and the same rows appended bare in one transaction.
 void BM_StoreTimePerReport(benchmark::State& state)
 {
-    StoreOnDatabase db;
+    bench::StoreOnDatabase db;
     int nextId = 0;
     double storeSeconds = 0, bareSeconds = 0;
     std::int64_t runs = 0;
     for (auto _ : state) {
         sim::Bytes records;
         for (int i = 0; i < RecordsPerReport; ++i) {
-            const sim::Bytes r = Record(++nextId);
+            const sim::Bytes r = bench::ValidAccessRecord(++nextId);
             records.insert(records.end(), r.begin(), r.end());
         }
         sim::Bytes report = sim::ReaderLogins::TransactionReport(Node, records, false);

@@ -12,11 +12,7 @@
 #include "data/OldLayout.h"
 #include "mainwin/MainForm.h"
 #include "mainwin/SecretSetting.h"
-#include "sim/PanelBus.h"
-#include "sim/PanelGateway.h"
-#include "sim/ReaderEvents.h"
-#include "sim/ReaderLogins.h"
-#include "sim/TcpPanelSimulator.h"
+#include "support/EventLine.h"
 #include "support/FakeCloud.h"
 #include "support/TempFolder.h"
 
@@ -55,7 +51,7 @@ sim::Bytes Event(int card)
 class CloudMirrorTest : public ::testing::Test {
 protected:
     CloudMirrorTest()
-        : events(logins)
+        : line(Password)
     {
         qputenv("TALVEX_DATABASE", database.path().toUtf8());
         qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
@@ -73,25 +69,10 @@ protected:
             { "transViewColumnSettings", "transColumnSettings", "usersColumnSettings", "autoCmds.ini" })
             QFile::remove(vcl::WritableFileBesideProgram(file));
 
-        bus.SetPassword(Password);
-        logins.SetStoredRecords(&events);
-        bus.SetResponder([this](const sim::ReceivedMessage& m) {
-            if (auto answer = logins.Answer(m))
-                return *answer;
-            return events.Answer(m).value_or(std::vector<sim::Bytes> {});
-        });
-        sim::PanelGateway::Script script;
-        script.banner = "GATEWAY IS ON";
-        gateway = std::make_unique<sim::PanelGateway>(script);
-        converter = std::make_unique<sim::TcpPanelSimulator>(bus);
-        converter->SetFrontEnd(gateway.get());
-        events.AttachLink(converter.get());
-        logins.AddReader(Node, 0);
-        events.AddReader(Node, "Lpx Gate");
+        line.AddReader(Node, "Lpx Gate");
     }
     ~CloudMirrorTest() override
     {
-        events.AttachLink(nullptr);
         for (const char* name : { "mobileAccessOn", "MobileeMail", "mobileAccessPassword" })
             vcl::Registry::DeleteValue("Preferences", name);
         for (const char* name : { "BaseAddress", "CaFile", "TransferTimeout" })
@@ -121,7 +102,7 @@ protected:
         AppendLocationWithFixedGroups(connection, Location, Password, { { "AUTO_LOGIN", true } });
         AppendRow(connection, "GROUPS.DBF",
             { { "GROUP_ID", "North" }, { "LOCATION", Location }, { "GRP_NODE", 0 }, { "SEND_OK", true },
-                { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(converter->Port()) } });
+                { "CON_TYPE", 2 }, { "TCP_ADDR", "127.0.0.1" }, { "TCP_PORT", QString::number(line.converter->Port()) } });
         AppendRow(connection, "READERS.DBF",
             { { "READER_ID", "Lpx Gate" }, { "NODE_ID", Node }, { "LOCATION", Location }, { "GROUP_ID", "North" },
                 { "RDR_TYPE", 3 }, { "SERIAL_NUM", "4411-1" }, { "RDR_NUM", 0 } });
@@ -131,7 +112,7 @@ protected:
     {
         return vcl::WaitUntil(
             [&] {
-                events.Pump();
+                line.events.Pump();
                 return done();
             },
             static_cast<int>(limit.count()), true);
@@ -160,11 +141,7 @@ protected:
     QString input;
     std::unique_ptr<QTextStream> stream;
     vcl::MessageBoxRecorder boxes;
-    sim::PanelBus bus;
-    sim::ReaderLogins logins;
-    sim::ReaderEvents events;
-    std::unique_ptr<sim::PanelGateway> gateway;
-    std::unique_ptr<sim::TcpPanelSimulator> converter;
+    EventLine line;
 };
 
 } // namespace
@@ -187,7 +164,7 @@ TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLives
     EXPECT_TRUE(Sent(cloud, "PUT", "customers/", "TalvexServer", "Online"));
 
     // The location connects by itself and logs its reader in.
-    ASSERT_TRUE(RunUntil([&] { return logins.LoggedIn(Node); })) << "reader not logged in";
+    ASSERT_TRUE(RunUntil([&] { return line.logins.LoggedIn(Node); })) << "reader not logged in";
     EXPECT_TRUE(RunUntil([&] { return Sent(cloud, "PUT", "/readers/Harbour/Lpx Gate", "PC_Login", "1"); }, 10s));
     EXPECT_TRUE(Sent(cloud, "PUT", "locations/Harbour/", "Connected", "1"));
     const auto handleSent = [&cloud] {
@@ -200,7 +177,7 @@ TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLives
     EXPECT_TRUE(handleSent());
 
     // A live event goes up and is marked as mirrored.
-    events.Generate(Node, Event(101));
+    line.events.Generate(Node, Event(101));
     ASSERT_TRUE(RunUntil([&] { return EventMark(101) == "T"; }, 20s));
     EXPECT_TRUE(Sent(cloud, "POST", "transactions/", "User_ID", "101"));
 
@@ -212,14 +189,14 @@ TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLives
     for (const FakeCloud::Answer& answer : unwell) {
         SCOPED_TRACE(card);
         cloud.SetScript([answer](const FakeCloud::Request&) { return std::optional(answer); });
-        events.Generate(Node, Event(card));
+        line.events.Generate(Node, Event(card));
         QElapsedTimer stall;
         qint64 longest = 0;
         stall.start();
         ASSERT_TRUE(RunUntil(
             [&] {
                 longest = std::max(longest, stall.restart());
-                return EventMark(card) == "F" && events.LivePending(Node) == 0 && events.Count(Node) == 0;
+                return EventMark(card) == "F" && line.events.LivePending(Node) == 0 && line.events.Count(Node) == 0;
             },
             20s));
         EXPECT_LT(longest, 1000 + 700); // one time-out, plus the step that ran it

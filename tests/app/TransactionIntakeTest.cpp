@@ -13,11 +13,7 @@
 #include "mainwin/MainForm.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
-#include "sim/PanelBus.h"
-#include "sim/PanelGateway.h"
-#include "sim/ReaderEvents.h"
-#include "sim/ReaderLogins.h"
-#include "sim/TcpPanelSimulator.h"
+#include "support/EventLine.h"
 #include "support/TempFolder.h"
 
 #include "platform/ads/Query.h"
@@ -51,30 +47,15 @@ sim::Bytes Event(int id)
 }
 
 // One converter with the readers of its line.
-struct Line {
+struct Line : EventLine {
     explicit Line(const std::string& group)
-        : events(logins)
+        : EventLine(Password)
         , name(group)
     {
-        bus.SetPassword(Password);
-        logins.SetStoredRecords(&events);
-        bus.SetResponder([this](const sim::ReceivedMessage& m) {
-            if (auto answer = logins.Answer(m))
-                return *answer;
-            return events.Answer(m).value_or(std::vector<sim::Bytes> {});
-        });
-        sim::PanelGateway::Script script;
-        script.banner = "GATEWAY IS ON";
-        gateway = std::make_unique<sim::PanelGateway>(script);
-        converter = std::make_unique<sim::TcpPanelSimulator>(bus);
-        converter->SetFrontEnd(gateway.get());
-        events.AttachLink(converter.get());
     }
-    ~Line() { events.AttachLink(nullptr); }
     void AddReader(std::uint8_t node, const std::string& reader)
     {
-        logins.AddReader(node, 0);
-        events.AddReader(node, reader);
+        EventLine::AddReader(node, reader);
         nodes.push_back(node);
     }
     bool AllLoggedIn() const
@@ -87,11 +68,6 @@ struct Line {
             [this](std::uint8_t n) { return events.LivePending(n) == 0 && events.Count(n) == 0; });
     }
 
-    sim::PanelBus bus;
-    sim::ReaderLogins logins;
-    sim::ReaderEvents events;
-    std::unique_ptr<sim::PanelGateway> gateway;
-    std::unique_ptr<sim::TcpPanelSimulator> converter;
     std::string name;
     std::vector<std::uint8_t> nodes;
     int connections = 0; // the converter's connections seen so far
