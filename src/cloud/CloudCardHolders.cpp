@@ -6,14 +6,13 @@
 
 #include "platform/ads/DataSet.h"
 
+using cloud::kOk;
 using cloud::Query;
 using cloud::Number;
 using cloud::ResourcePath;
 using cloud::Text;
 
 namespace {
-
-const QStringList kOk { "OK" };
 
 QString UserPath(const QString& location, const QString& key) { return ResourcePath("users", { location, key }, true); }
 

@@ -13,6 +13,9 @@
 
 #include <QTreeWidgetItem>
 
+using cloud::kOk;
+using cloud::kOkCreated;
+using cloud::kOkNotFound;
 using cloud::Flag;
 using cloud::Query;
 using cloud::ResourcePath;
@@ -21,9 +24,6 @@ namespace {
 
 const QString kBulk = Query({ { "bulk", "true" } });
 const QString kBulkDelete = Query({ { "bulk", "true" }, { "delete", "true" } });
-const QStringList kOk { "OK" };
-const QStringList kOkCreated { "OK", "Created" };
-const QStringList kOkNotFound { "OK", "Not Found" };
 
 } // namespace
 

@@ -27,6 +27,11 @@ struct CloudReply {
     QString Failure; // why nothing answered
 };
 
+// The reason phrases a step takes as success.
+inline const QStringList kOk { "OK" };
+inline const QStringList kOkCreated { "OK", "Created" };
+inline const QStringList kOkNotFound { "OK", "Not Found" };
+
 // The request header values sent with every request.
 inline constexpr char kAcceptValue[] = "application/json, text/plain; q=0.9, text/html;q=0.8,";
 inline constexpr char kAcceptCharsetValue[] = "UTF-8, *;q=0.8";

@@ -9,6 +9,7 @@
 #include "platform/ads/Query.h"
 #include "platform/ads/Table.h"
 
+using cloud::kOk;
 using cloud::Flag;
 using cloud::Query;
 using cloud::Number;
@@ -16,8 +17,6 @@ using cloud::ResourcePath;
 using cloud::Text;
 
 namespace {
-
-const QStringList kOk { "OK" };
 
 QString ReaderPath(const QString& location, const QString& reader)
 {
