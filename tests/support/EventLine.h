@@ -8,7 +8,9 @@
 #include "sim/TcpPanelSimulator.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct EventLine {
         bus.SetResponder([this](const sim::ReceivedMessage& m) {
             if (auto answer = logins.Answer(m))
                 return *answer;
+            if (extraAnswers)
+                if (auto answer = extraAnswers(m))
+                    return *answer;
             return events.Answer(m).value_or(std::vector<sim::Bytes> {});
         });
         sim::PanelGateway::Script script;
@@ -40,6 +45,8 @@ struct EventLine {
         events.AddReader(node, reader);
     }
 
+    // Answers of further simulated reader parts, asked after the logins and before the event memory.
+    std::function<std::optional<std::vector<sim::Bytes>>(const sim::ReceivedMessage&)> extraAnswers;
     sim::PanelBus bus;
     sim::ReaderLogins logins;
     sim::ReaderEvents events;
