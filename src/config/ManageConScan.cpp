@@ -70,6 +70,8 @@ void TfrmManageCon::ActionRefreshPanelsExecute()
     SetActivity(true);
     SetStatus("Refreshing panel list");
     SetBusy(true);
+    // A scan still running belongs to the tree thrown away here.
+    tmrGetPnlReaders->SetEnabled(false);
     PanelCount = 0;
     ScanStarted = false;
     PanelReadersWanted = false;

@@ -74,6 +74,18 @@ TEST_F(WirelessSetup, APanelSilentInTheScanIsGivenUpAfterTenSeconds)
     EXPECT_EQ(WirelessSent().size(), 4u);
 }
 
+TEST_F(WirelessSetup, RefreshingDuringTheScanStartsOver)
+{
+    wireless.Silence(MessageType::RequestWirelessReaders);
+    Open(0, false);
+    ASSERT_TRUE(RunUntil([&] { return dialog->PanelReadersWanted; }, 20000));
+    wireless.Unsilence(MessageType::RequestWirelessReaders);
+    static_cast<QToolButton*>(dialog->tbPanels->widgetForAction(dialog->ActionRefreshPanels))->click();
+    ASSERT_TRUE(RunUntil([&] { return Status().startsWith("Refresh complete"); }, 30000));
+    EXPECT_EQ(Status(), "Refresh complete");
+    EXPECT_EQ(Tree().size(), 7);
+}
+
 TEST_F(WirelessSetup, TheHubListsItsReadersFromEveryWayIn)
 {
     Open();
@@ -188,6 +200,52 @@ TEST_F(WirelessSetup, ReplacingAPanelNamesTheSelectedPanelAndThePreviousOne)
     EXPECT_EQ(wireless.PanelState("1000003").replacedPanel, "7654321");
     EXPECT_EQ(wireless.PanelState("1000003").readers[0].state, Provisioning::Here);
     EXPECT_EQ(Status(), "Replace panel command complete");
+}
+
+TEST_F(WirelessSetup, AReaderThatStaysReadyOrAFailedCommandIsReported)
+{
+    wireless.KeepReady("R000002");
+    Open();
+    ShowHubReaders();
+    SelectRow("R000002");
+    boxes.Answer(vcl::mrYes);
+    dialog->ActionAddSelectedReader->trigger();
+    ASSERT_TRUE(RunUntil([&] { return boxes.Shown().size() == 2; }, 8000));
+    EXPECT_EQ(boxes.Texts().last(), "ERROR: Reader not provisioned.  Check signal strength.");
+
+    // The hub refuses: the status text, and no list follows.
+    wireless.SetStatus(4);
+    boxes.Answer(vcl::mrYes);
+    const std::size_t mark = Mark();
+    dialog->ActionAddAllReaders->trigger();
+    vcl::WaitUntil([] { return false; }, 5000);
+    EXPECT_EQ(Status(), "ERROR: Provision all readers command failed");
+    const auto sent = WirelessSent(mark);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Number("code"), 2);
+    EXPECT_EQ(sent[0].Text("secondSerial"), "0000000");
+}
+
+TEST_F(WirelessSetup, ReportTextsStayInTheirFieldsAndTheTableHoldsAHundredPanels)
+{
+    Open(0, false);
+    sim::Bytes report(62, 'A');
+    report[0] = comm::PcNode;
+    report[1] = 1;
+    report[3] = MessageType::PanelConfigReport;
+    ASSERT_TRUE(DialogReplies.Deliver(ReplyDialog::WirelessReaders, report.data(), handle));
+    EXPECT_EQ(TreeNode(QString(13, 'A'))->child(0)->text(0), QString(9, 'A'));
+
+    for (int panel = 1; panel <= 100; ++panel) {
+        const std::string serial = QString("%1").arg(2000000 + panel).toStdString();
+        std::copy(serial.begin(), serial.end(), report.begin() + 24);
+        report[31] = 0;
+        report[41] = 0;
+        DialogReplies.Deliver(ReplyDialog::WirelessReaders, report.data(), handle);
+    }
+    EXPECT_EQ(dialog->PanelCount, TfrmManageCon::MaxPanels);
+    EXPECT_EQ(Status(), "More than 100 panels answered; the others are not listed");
+    EXPECT_EQ(TreeNode("2000100"), nullptr);
 }
 
 TEST_F(WirelessSetup, RefusedCommandsSendNothing)

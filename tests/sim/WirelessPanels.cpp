@@ -69,6 +69,12 @@ void WirelessPanels::Silence(std::uint8_t type)
     silent_.insert(type);
 }
 
+void WirelessPanels::Unsilence(std::uint8_t type)
+{
+    std::lock_guard lock(mutex_);
+    silent_.erase(type);
+}
+
 void WirelessPanels::AnswerTwice(bool twice)
 {
     std::lock_guard lock(mutex_);

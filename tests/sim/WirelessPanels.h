@@ -50,6 +50,7 @@ public:
     void KeepReady(const std::string& reader);
     // Requests of this type get no answer and no acknowledgement.
     void Silence(std::uint8_t type);
+    void Unsilence(std::uint8_t type);
     // Each panel answers every Request Panel Config twice.
     void AnswerTwice(bool twice);
     // The site key of the last Modify Wireless Readers or Set Wireless Config, as its 8 hex digits.
