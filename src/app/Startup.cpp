@@ -123,6 +123,7 @@ TTalvexProgram::~TTalvexProgram()
     NewPassword.reset();
     Forgive.reset();
     CardHolders.reset();
+    PreviousPanelSerial.reset();
     OKBottom.reset();
     Terminal.reset();
     JobDialog.reset();
