@@ -1,5 +1,6 @@
 #include "app/DialogRegistrations.h"
 
+#include "config/ManageConRegistration.h"
 #include "config/PanelPropsRegistration.h"
 #include "config/PropGrpForm.h"
 #include "config/PropLocForm.h"
@@ -12,4 +13,5 @@ void RegisterDialogs(DialogOpeners& dialogs)
     RegisterLocationProperties(dialogs);
     RegisterGroupProperties(dialogs);
     RegisterPanelPropertiesDialogs(dialogs);
+    RegisterWirelessSetup(dialogs);
 }

@@ -24,6 +24,7 @@
 #include "cards/HolidaysPage.h"
 #include "cards/Forgive.h"
 #include "config/ConfigPart.h"
+#include "config/EnterPanelSnDlg.h"
 #include "app/ProgramSitePane.h"
 #include "widgets/UserPhotos.h"
 #include "operators/NewPasswordDlg.h"
@@ -71,6 +72,8 @@ TTalvexProgram::~TTalvexProgram()
         QVExplForm = nullptr;
     if (AddRdrDlg == NameDialog.get())
         AddRdrDlg = nullptr;
+    if (enterPanelSnDlg == PreviousPanelSerial.get())
+        enterPanelSnDlg = nullptr;
     if (Engine && comm::TalvexComEngine() == Engine.get())
         comm::UseTalvexComEngine(nullptr);
     if (Neighbours.Engine == EngineCalls.get())
@@ -120,6 +123,7 @@ TTalvexProgram::~TTalvexProgram()
     NewPassword.reset();
     Forgive.reset();
     CardHolders.reset();
+    PreviousPanelSerial.reset();
     OKBottom.reset();
     Terminal.reset();
     JobDialog.reset();
@@ -237,6 +241,8 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     AddRdrDlg = program.NameDialog.get();
     program.Terminal = std::make_unique<TfrmTerminal>(&form);
     program.OKBottom = std::make_unique<TOKBottomDlg>(&form);
+    program.PreviousPanelSerial = std::make_unique<TenterPanelSnDlg>(&form);
+    enterPanelSnDlg = program.PreviousPanelSerial.get();
     // The hidden card-holder engine: the card-holder service and the triggers' engine.
     program.CardHolders = std::make_unique<TTagUserForm>(&form);
     TagUserForm = program.CardHolders.get();

@@ -25,6 +25,7 @@ class TfrmTagUpdateWait;
 class TfrmTerminal;
 class TNewPasswordDlg;
 class TOKBottomDlg;
+class TenterPanelSnDlg;
 class TConfigPart;
 class TfrmTransDb;
 class TfrmTimeDate;
@@ -64,6 +65,7 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;
     std::unique_ptr<TfrmTerminal> Terminal;
     std::unique_ptr<TOKBottomDlg> OKBottom;
+    std::unique_ptr<TenterPanelSnDlg> PreviousPanelSerial;
     std::unique_ptr<TTagUserForm> CardHolders;
     std::unique_ptr<TForgiveCommands> Forgive;
     std::unique_ptr<TNewPasswordDlg> NewPassword;

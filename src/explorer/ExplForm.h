@@ -201,6 +201,7 @@ public:
     void EnableDoorActions();
     void actPackExDatabaseExecute();
     void actRefreshDisplayExecute();
+    void RefreshDisplay() override { actRefreshDisplayExecute(); }
     void Connect1Click();
     void Disconnect1Click();
     // The connection group is open on this workstation: a link of the connected location in a slot.
@@ -448,8 +449,8 @@ public:
     // The discovery jobs: the link and group they run on and their progress through the readers.
     void StartFindNewReaders(bool useFirstConnected) override;
     void StartReaderSearch(bool useFirstConnected) override;
-    void StartFindReadersForGroup(const QString& group);
-    void StartReaderSearchForGroup(const QString& group);
+    void StartFindReadersForGroup(const QString& group) override;
+    void StartReaderSearchForGroup(const QString& group) override;
     void RestartReaderSearch();
     // An open link of the main window's connection table holds this port and this connection group.
     bool IsGroupOpenOnPort(int port, const QString& group) const;
@@ -591,7 +592,7 @@ public:
     bool RenameSiteItem(const SiteRenameRequest& request) override;
     void SetEditInProgress(bool editing) override { EditInProgress = editing; }
     bool DeleteExplorerItem(const QString& name, int kind, int node, int parentKind, const QString& group,
-        const QString& location, bool markFullSend);
+        const QString& location, bool markFullSend) override;
     bool DeleteLocation(const QString& location);
     bool DeleteConnectionGroup(const QString& group, const QString& location);
     bool DeleteReaderGroup(const QString& group, const QString& location);

@@ -6,6 +6,8 @@
 #include <QtGlobal>
 #include <optional>
 
+class FirmwareFileSender;
+
 // The panel property dialog the explorer opens for a reader, with what it hands the dialog.
 enum class PanelPropertiesDialog { Dorvelle46Tq, Lpx };
 struct PanelPropertiesRequest {
@@ -98,4 +100,7 @@ public:
     {
         return std::nullopt;
     }
+
+    // The TCP/IP settings dialog's firmware sender; none while the program has none.
+    virtual FirmwareFileSender* FirmwareSender() { return nullptr; }
 };

@@ -129,6 +129,19 @@ public:
     // The reader discovery jobs on the selected connection group.
     virtual void StartFindNewReaders(bool /*unattended*/) { }
     virtual void StartReaderSearch(bool /*unattended*/) { }
+    // The same jobs on the connection group of that name.
+    virtual void StartFindReadersForGroup(const QString& /*group*/) { }
+    virtual void StartReaderSearchForGroup(const QString& /*group*/) { }
+    // Deletes a site item as Delete does, without asking: a location, a group, or a reader (kind: its tree
+    // image) from its connection group (parentKind 12; markFullSend: the location then needs a full card
+    // send) or from a reader or access group. False when nothing was deleted.
+    virtual bool DeleteExplorerItem(const QString& /*name*/, int /*kind*/, int /*node*/, int /*parentKind*/,
+        const QString& /*group*/, const QString& /*location*/, bool /*markFullSend*/)
+    {
+        return false;
+    }
+    // Refresh Display: builds the site tree again from the site tables.
+    virtual void RefreshDisplay() { }
 
     // ---- The main window's first show ----
     // Disables the explorer's commands the operator's rights do not allow.
