@@ -11,6 +11,8 @@
 #include "cards/TagUserForm.h"
 #include "data/DataModule.h"
 #include "mainwin/MainForm.h"
+
+#include "cards/UsersPage.h"
 #include "services/NeighbourServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/DataSetGrid.h"
@@ -49,6 +51,7 @@ using bench::SecondsOf;
 
 struct Page : bench::ProgramDatabase {
     std::unique_ptr<TQVMainForm> form;
+    std::unique_ptr<TUsersPage> users;
     std::unique_ptr<TfrmTagUpdateWait> job;
     std::unique_ptr<TTagUserForm> engine;
     sqlite3* bare = nullptr;
@@ -59,6 +62,9 @@ struct Page : bench::ProgramDatabase {
         dm->AplCrdUsr.Open();
         Fill();
         form = std::make_unique<TQVMainForm>();
+        users = std::make_unique<TUsersPage>(*form, *form, *form->RzDBUsersGrid, *form->RzUsersDBNavigator1,
+            *form->RzPageControl1);
+        form->UsersPage = users.get();
         job = std::make_unique<TfrmTagUpdateWait>(form.get());
         frmTagUpdateWait = job.get();
         engine = std::make_unique<TTagUserForm>(form.get());
@@ -88,6 +94,8 @@ struct Page : bench::ProgramDatabase {
         engine.reset();
         frmTagUpdateWait = nullptr;
         job.reset();
+        form->UsersPage = nullptr;
+        users.reset();
         form.reset();
     }
 
@@ -147,7 +155,7 @@ struct Page : bench::ProgramDatabase {
         engine->SelectUserListLocation("Main", "0");
         engine->ApplyUserListFilter();
         form->SortUsersBy(1);
-        form->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
+        users->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
         form->RzDBUsersGrid->grab();
     }
 };
@@ -233,10 +241,10 @@ void BM_Department(benchmark::State& state) { Filtered(state, false); }
 void BM_JumpToLast(benchmark::State& state)
 {
     RunRounds(state, [](Page& p) {
-        p.form->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
+        p.users->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
         p.form->RzDBUsersGrid->grab();
         const double page = SecondsOf([&] {
-            p.form->RzDBUsersGridKeyDown(Qt::Key_End, Qt::NoModifier);
+            p.users->RzDBUsersGridKeyDown(Qt::Key_End, Qt::NoModifier);
             p.form->RzDBUsersGrid->grab();
         });
         return Round { page,
@@ -252,7 +260,7 @@ void BM_Scroll(benchmark::State& state)
     Page& p = Shared();
     QAbstractItemModel& model = *p.form->RzDBUsersGrid->model();
     for (auto _ : state) {
-        p.form->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
+        p.users->RzDBUsersGridKeyDown(Qt::Key_Home, Qt::NoModifier);
         const long before = ResidentKb();
         const int rows = model.rowCount();
         const double seconds = SecondsOf([&] {

@@ -22,6 +22,7 @@
 #include "cards/TagUserForm.h"
 #include "cards/HolidaysForm.h"
 #include "cards/HolidaysPage.h"
+#include "cards/UsersPage.h"
 #include "cards/Forgive.h"
 #include "config/ConfigPart.h"
 #include "config/EnterPanelSnDlg.h"
@@ -129,6 +130,9 @@ TTalvexProgram::~TTalvexProgram()
     JobDialog.reset();
     NameDialog.reset();
     Explorer.reset();
+    if (MainForm && MainForm->UsersPage == UsersPage.get())
+        MainForm->UsersPage = nullptr;
+    UsersPage.reset();
     MainForm.reset();
     DataModule.reset();
     EngineCalls.reset();
@@ -183,6 +187,10 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     DM = program.DataModule.get();
     program.MainForm = std::make_unique<TQVMainForm>();
     TQVMainForm& form = *program.MainForm;
+    // The main window's Users page on its grid, before anything lists card holders.
+    program.UsersPage = std::make_unique<TUsersPage>(
+        form, form, *form.RzDBUsersGrid, *form.RzUsersDBNavigator1, *form.RzPageControl1);
+    form.UsersPage = program.UsersPage.get();
     form.ProtocolEngine = program.Engine.get();
     DM->Session = &form;
     DM->ShowGeneralStatus = [&form](const QString& text) { form.RzSPGeneral->setText(text); };

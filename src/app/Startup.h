@@ -18,6 +18,7 @@ class TQVMainForm;
 class TTagUserForm;
 class TfrmHolidays;
 class THolidaysPage;
+class TUsersPage;
 class TForgiveCommands;
 class ProgramSitePane;
 class TfrmLMLinkSplash;
@@ -60,6 +61,7 @@ struct TTalvexProgram {
     std::unique_ptr<EngineServices> EngineCalls;
     std::unique_ptr<TDM> DataModule;
     std::unique_ptr<TQVMainForm> MainForm;
+    std::unique_ptr<TUsersPage> UsersPage;
     std::unique_ptr<TQVExplForm> Explorer;
     std::unique_ptr<TAddRdrDlg> NameDialog;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;

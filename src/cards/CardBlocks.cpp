@@ -5,7 +5,7 @@
 // up to 200 cards, four bits of time zone each. Rows name their reader by its node and connection group.
 #include "cards/TagUserForm.h"
 
-#include "comm/CardStatusBlocks.h"
+#include "comm/CardStatusBlock.h"
 #include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"
@@ -225,7 +225,7 @@ bool TTagUserForm::NextAnswerBlock()
 void TTagUserForm::BuildAnswerBlock()
 {
     ads::TAdsTable& answer = DM->apllAnswer;
-    const int top = CardStatusTopCard(CurrentReader.Model);
+    const int top = comm::CardStatusTopCard(CurrentReader.Model);
     if (CurrentCard > top || CurrentCard == 0) {
         ReaderFinished = true;
         return;
@@ -234,7 +234,7 @@ void TTagUserForm::BuildAnswerBlock()
     int card = CurrentCard; // may reach top + 1
     std::vector<std::uint8_t> block;
     bool first = true;
-    while (int(block.size()) < CardStatusBlockMaxBytes && card <= top && !answer.Eof()
+    while (int(block.size()) < comm::CardStatusBlockMaxBytes && card <= top && !answer.Eof()
         && (first || answer.FieldByName("USERNUM").AsInteger() < start + 200)) {
         first = false;
         int nibble[4] = { 0, 0, 0, 0 };
@@ -259,7 +259,7 @@ void TTagUserForm::BuildAnswerBlock()
             if (card > top)
                 break;
         }
-        AppendCardStatusGroup(block, nibble);
+        comm::AppendCardStatusGroup(block, nibble);
     }
     CurrentCard = quint16(card > 65535 ? 0 : card);
     const int last = card - 1;
@@ -282,7 +282,7 @@ bool TTagUserForm::NextDownloadBlock()
     while (!download.Eof()
         && (download.FieldByName("TIME_ZONE").AsInteger() == 0 || download.FieldByName("USERNUM").AsInteger() == 0))
         download.Next();
-    const int top = CardStatusTopCard(CurrentReader.Model);
+    const int top = comm::CardStatusTopCard(CurrentReader.Model);
     if (!download.Eof()) {
         const int next = int(download.FieldByName("USERNUM").AsInteger());
         if (next > CurrentCard && next <= top + 1) {
@@ -316,7 +316,7 @@ bool TTagUserForm::NextDownloadBlock()
 void TTagUserForm::BuildDownloadBlock(bool extended)
 {
     ads::TAdsTable& download = DM->apllDownload;
-    const int top = CardStatusTopCard(CurrentReader.Model);
+    const int top = comm::CardStatusTopCard(CurrentReader.Model);
     if (CurrentCard > top) {
         ReaderFinished = true;
         return;
@@ -324,7 +324,7 @@ void TTagUserForm::BuildDownloadBlock(bool extended)
     const int start = CurrentCard;
     int card = CurrentCard;
     std::vector<std::uint8_t> block;
-    while (int(block.size()) < CardStatusBlockMaxBytes && card <= top && !download.Eof()) {
+    while (int(block.size()) < comm::CardStatusBlockMaxBytes && card <= top && !download.Eof()) {
         int nibble[4] = { 0, 0, 0, 0 };
         for (int p = 0; p < 4; ++p) {
             const bool row = !download.Eof() && download.FieldByName("USERNUM").AsInteger() == card;
@@ -340,7 +340,7 @@ void TTagUserForm::BuildDownloadBlock(bool extended)
             if (card > top)
                 break;
         }
-        AppendCardStatusGroup(block, nibble);
+        comm::AppendCardStatusGroup(block, nibble);
     }
     const int last = std::min(card - 1, 65535);
     if (card > 65535)

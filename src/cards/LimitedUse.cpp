@@ -1,10 +1,14 @@
 #include "cards/LimitedUse.h"
 
+#include "comm/CardStatusBlock.h"
+
 #include <algorithm>
 
 LimitedUseEntry DecodeLimitedUseEntry(std::uint8_t high, std::uint8_t low)
 {
-    return { (high >> 1) & 0x07, (high & 0x01) << 8 | low };
+    const std::uint8_t bytes[] = { high, low };
+    const comm::LimitedUseEntry entry = comm::ReadLimitedUseEntry(bytes);
+    return { entry.Type, entry.Count };
 }
 
 LimitedUseShown ShowLimitedUse(const LimitedUseEntry& entry)

@@ -3,6 +3,7 @@
 #include "cards/LimitedUse.h"
 #include "cards/TagUserForm.h"
 #include "cards/UserDetail.h"
+#include "comm/CardStatusBlock.h"
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/CardHolderHostServices.h"
@@ -57,14 +58,15 @@ void TfrmUserDetail::HandleCardStatusReport(const std::uint8_t* message)
     if (engine_.Engine)
         engine_.Engine->TxAck(
             static_cast<comm::PortHandle>(limitedUsePort_), message[1], comm::MessageType::CardStatusReport);
-    if (message[7] & 0x01) {
-        const LimitedUseShown shown = ShowLimitedUse(DecodeLimitedUseEntry(message[10], message[11]));
+    const comm::CardStatusBlock block = comm::ReadCardStatusBlock(message);
+    if (block.LimitedUse) {
+        const LimitedUseShown shown = ShowLimitedUse(DecodeLimitedUseEntry(block.Data[0], block.Data[1]));
         cmbLimUseType->setCurrentIndex(int(shown.Type));
         edtLimUseValue->setText(shown.Value);
         cardStatusWait_.Close();
         cmbLimUseTypeChange();
     }
-    if (message[2] & 0x01)
+    if (block.Last)
         cardStatusWait_.Close();
 }
 

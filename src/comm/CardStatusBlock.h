@@ -1,11 +1,28 @@
 #pragma once
-// One block of a Card Status report (type 18): the panel's answer to Request Card Status comes as
-// numbered blocks, each holding the 4-bit status (time zone) of n cards or the 2-byte limited-use entry
-// of n cards, starting at one card number.
+// The card-status blocks, both ways. Set Card Status carries one 4-bit value per card, the low four bits
+// of its time zone (0 for a card without access); a Card Status report (type 18), the panel's answer to
+// Request Card Status, comes as numbered blocks, each holding the 4-bit status of n cards or the 2-byte
+// limited-use entry of n cards, starting at one card number. In both, a byte holds two cards, the first
+// of the pair in the low nibble.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace comm {
+
+// ---- Set Card Status ----
+// Byte k holds the cards 2k + 1 (low nibble) and 2k + 2 (high nibble); a block for the cards first to
+// last starts with the byte that holds first, so a block that starts on an even card has a low nibble 0
+// in front. Blocks are built two bytes (four positions) at a time, at most 100 bytes.
+constexpr int CardStatusBlockMaxBytes = 100;
+
+// The highest card number of a reader: 65503 for RDR_TYPE 1, else 65535.
+int CardStatusTopCard(int readerModel);
+
+// Appends one group of four positions: nibble 1 x 16 + nibble 0, then nibble 3 x 16 + nibble 2.
+void AppendCardStatusGroup(std::vector<std::uint8_t>& block, const int nibble[4]);
+
+// ---- Card Status report ----
 
 struct CardStatusBlock {
     int Sequence = 0; // [4..5]

@@ -193,6 +193,9 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
+    // The page's caption with the count of its rows, when the page shows; true when the 3-second watch
+    // is to run. Stored rows count at once: the watch sees only the changes others make.
+    bool WriteTransactionCaption();
     TMainFormState& State();
     QString ConnectedLocation() const;
     QString GroupOfPort(int port);

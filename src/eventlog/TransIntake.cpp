@@ -359,6 +359,7 @@ IntakeResult TfrmTransDb::ProcessTransactionReport(int port, const std::uint8_t*
         return IntakeResult::Failed;
     }
     KnownRecordCount += static_cast<int>(rows.size());
+    WriteTransactionCaption();
     state.DownloadedTransCount += static_cast<int>(rows.size());
     const QString status
         = QString("Downloaded %1 %2").arg(state.DownloadedTransCount).arg(LoadLangString(TextTransations));
@@ -431,8 +432,10 @@ IntakeResult TfrmTransDb::ProcessRealTimeEvent(int port, const std::uint8_t* mes
         trans.Last();
     else if (before > 0)
         trans.GotoRecord(before);
-    ++KnownRecordCount;
+    // A refused record was not stored.
+    KnownRecordCount += static_cast<int>(rows.size());
     trans.EnableControls();
+    WriteTransactionCaption();
     AfterCommit(rows);
     if (Refused(verdict) || verdict == RecordVerdict::Adjusted)
         LogUnknownTransaction(readerName, event->record, static_cast<int>(eventlog::RecordSize));

@@ -243,6 +243,8 @@ void TfrmTransDb::StorePcEvent(const QString& readerName, int node, int type)
         trans.FieldByName("READER_ID").SetString(readerName);
         trans.FieldByName("LOCATION").SetString(ConnectedLocation());
         trans.Post();
+        ++KnownRecordCount;
+        WriteTransactionCaption();
         if (FollowNewest)
             trans.Last();
         else if (before > 0)

@@ -200,12 +200,15 @@ void TfrmTransDb::UpdateTransactionCaption()
 {
     if (tmrCheckLast)
         tmrCheckLast->SetEnabled(false);
+    if (WriteTransactionCaption() && tmrCheckLast)
+        tmrCheckLast->SetEnabled(true);
+}
+
+bool TfrmTransDb::WriteTransactionCaption()
+{
     const bool pageShown = State().SelectedLocation == "Transactions";
-    if (!pageShown || !Page || Page->FileChoice() < 0) {
-        if (tmrCheckLast && Page && Page->TransViewShown())
-            tmrCheckLast->SetEnabled(true);
-        return;
-    }
+    if (!pageShown || !Page || Page->FileChoice() < 0)
+        return Page && Page->TransViewShown();
     const QString head = " " + LoadLangString(TextContentsOf) + ScopeCaption + ", ";
     const QString tail = " " + LoadLangString(TextItems);
     if (ArchiveShown()) {
@@ -214,7 +217,7 @@ void TfrmTransDb::UpdateTransactionCaption()
         // Edit changes only live rows; the row on the screen is the archive's.
         for (const char* name : { "EditTrans", "EditTrans2", "ToolButton5" })
             shell_.SetMenuItemEnabled(name, false);
-        return; // no watch while an archive shows
+        return false; // no watch while an archive shows
     }
     ads::TAdsTable& trans = DM->ApllTrans;
     const bool counted = !LiveFilterExpr.isEmpty() || LocationScope.On || AccessGroupScope.On || UserNumberScope.On;
@@ -224,8 +227,7 @@ void TfrmTransDb::UpdateTransactionCaption()
         && EditableTransactionType(int(trans.FieldByName("TRANS_TYPE").AsInteger()));
     for (const char* name : { "EditTrans", "EditTrans2", "ToolButton5" })
         shell_.SetMenuItemEnabled(name, editable);
-    if (tmrCheckLast)
-        tmrCheckLast->SetEnabled(true);
+    return true;
 }
 
 void TfrmTransDb::StopTransactionWatch()

@@ -1,35 +1,13 @@
-// What the card-holder engine asks of the main window: preferences, the Users page's controls, the
-// commands it enables and the card-holder sort orders.
+// What the card-holder engine asks of the main window: preferences, the commands it enables, and the
+// Users page's grid and sort orders, handed on to the page.
 #include "mainwin/MainForm.h"
 
-#include "data/DataModule.h"
-#include "widgets/DataSetGridModel.h"
-
-#include <QAbstractItemModel>
 #include <QAction>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <algorithm>
-
-namespace {
-
-// The grid column showing a field (its header's Qt::UserRole), or -1.
-int FieldColumn(const QTableView* grid, const QString& field)
-{
-    const QAbstractItemModel* model = grid ? grid->model() : nullptr;
-    if (!model)
-        return -1;
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (model->headerData(column, Qt::Horizontal, Qt::UserRole).toString() == field)
-            return column;
-    return -1;
-}
-
-} // namespace
 
 QString TQVMainForm::UserFieldLabel(int field) const
 {
@@ -68,38 +46,38 @@ bool TQVMainForm::UsersTabShown() const
     return page && page->objectName() == "TabSheetUsers";
 }
 
+// The Users grid's columns, selection, titles and sort orders belong to the Users page.
 void TQVMainForm::SetUsersGridColumnVisible(const QString& field, bool visible)
 {
-    if (visible)
-        HiddenUserColumns.remove(field);
-    else
-        HiddenUserColumns.insert(field);
-    auto* grid = findChild<QTableView*>("RzDBUsersGrid");
-    if (const int column = FieldColumn(grid, field); column >= 0)
-        grid->setColumnHidden(column, !visible);
+    if (UsersPage)
+        UsersPage->SetUsersGridColumnVisible(field, visible);
 }
 
-bool TQVMainForm::UsersGridColumnVisible(const QString& field) const { return !HiddenUserColumns.contains(field); }
+bool TQVMainForm::UsersGridColumnVisible(const QString& field) const
+{
+    return !UsersPage || UsersPage->UsersGridColumnVisible(field);
+}
 
 std::optional<int> TQVMainForm::FirstSelectedUserCard() const
 {
-    const auto* grid = findChild<QTableView*>("RzDBUsersGrid");
-    const int column = FieldColumn(grid, "USERNUM");
-    if (column < 0 || !grid->selectionModel())
-        return std::nullopt;
-    QModelIndexList rows = grid->selectionModel()->selectedRows(column);
-    if (rows.isEmpty())
-        return std::nullopt;
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    bool ok = false;
-    const int card = rows.first().data().toInt(&ok);
-    return ok ? std::optional<int>(card) : std::nullopt;
+    return UsersPage ? UsersPage->FirstSelectedUserCard() : std::nullopt;
 }
 
 void TQVMainForm::SetUserFieldDisplayLabel(const QString& field, const QString& label)
 {
     fieldLabels_["AplCrdUsr." + field] = label;
-    if (UsersGridModel)
-        UsersGridModel->SetCaption(UsersGridModel->ColumnOf(field), label);
+    if (UsersPage)
+        UsersPage->SetUsersColumnCaption(field, label);
 }
 
+void TQVMainForm::SortUsersBy(int mode)
+{
+    if (UsersPage)
+        UsersPage->SortUsersBy(mode);
+}
+
+void TQVMainForm::Edit3Click()
+{
+    if (UsersPage)
+        UsersPage->Edit3Click();
+}

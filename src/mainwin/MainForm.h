@@ -10,6 +10,7 @@
 #include "services/TransactionServices.h"
 #include "services/SitePaneTargets.h"
 #include "services/TransactionPageHost.h"
+#include "services/UsersPageServices.h"
 #include "widgets/JobDialog.h"
 #include "widgets/Navigator.h"
 #include "services/MainFormState.h"
@@ -155,7 +156,7 @@ public:
     QAction* Item(const QString& name) const override;
     QMenu* Menu(const QString& name) const;
     // Display label of a data field ("USER_ID" of "ApllTrans" ...), localised at construction.
-    QString FieldDisplayLabel(const QString& table, const QString& field) const;
+    QString FieldDisplayLabel(const QString& table, const QString& field) const override;
 
     // ---- Shared operations ----
     bool IsCommIdle() const override;
@@ -288,6 +289,7 @@ public:
     void ShowCloudGlyph(bool shown) override;
     bool LockdownButtonVisible() const override;
     int StoredUserSortBy() const override { return UserSortBy; }
+    void StoreUserSortBy(int mode) override { UserSortBy = mode; }
     QString UserFieldLabel(int field) const override;
     void SetCommandEnabled(const QString& name, bool enabled) override;
     // Both the explorer and the card-holder engine set the bar: value clamped to 0..maximum.
@@ -301,6 +303,8 @@ public:
     std::optional<int> FirstSelectedUserCard() const override;
     void SetUserFieldDisplayLabel(const QString& field, const QString& label) override;
     void SortUsersBy(int mode) override;
+    // Users > Properties.
+    void Edit3Click() override;
     bool PinSendOn() const override { return PINisOn; }
     bool SkipTimeStampCheck() const override { return TPreferences::SkipTimeStampCheck; }
     bool LogoutOnCardSend() const override { return TPreferences::LogoutOnCardSend; }
@@ -311,9 +315,6 @@ public:
         AutoSendDay = date.dayOfWeek() % 7 + 1;
         AutoSendDate = date.toString(Qt::ISODate);
     }
-    // The Users grid's columns hidden by field; a column's field is its header's Qt::UserRole.
-    QSet<QString> HiddenUserColumns;
-
     // RzStatusPane3 blinks while this is set.
     bool StatusPaneBlinking = false;
     // Without an OnException event it never installs itself: exceptions reach ApplicationEvents1Exception.
@@ -442,45 +443,9 @@ public:
     std::function<int(QDialog&)> ExecMenuDialog;
     // Ends the program after a restore or import; tests replace it.
     std::function<void()> TerminateApplication;
-    // ---- The Users page: the card holders of the list's location ----
+    // ---- The Users page: its grid, and the page that start-up builds on it ----
     TDataSetGrid* RzDBUsersGrid = nullptr;
-    TDataSetGridModel* UsersGridModel = nullptr;
-    // Several rows selected (at least two): their record numbers; otherwise empty.
-    QList<qint64> SelectedUserRecords() const;
-    // Ctrl held on a press or release turns multi-row selection on, a plain one turns it off.
-    void RzDBUsersGridMouseDown(Qt::KeyboardModifiers shift);
-    // True when the key was handled here.
-    bool RzDBUsersGridKeyDown(int key, Qt::KeyboardModifiers shift);
-    void RzDBUsersGridExit();
-    void RzDBUsersGridDblClick();
-    void RzUsersDBNavigator1Click(TNavigator::Button button);
-    void Edit3Click();
-    void btnWhosInClick();
-    void BitBtnFindClick();
-    void btnUpldApbClick();
-    void UserTransactions2Click();
-    // " Contents of : <title>, <count>  items".
-    QString UsersListCaption() const;
-    // The commands on card holders.
-    void SingleUser2Click();
-    void Range5Click();
-    void btnVoidClick();
-    void Range7Click();
-    void SelectedUsers3Click();
-    void Range8Click();
-    void forgiveApbSelectedUsers1Click();
-    void forgiveApbRange1Click();
-    void btnUsersDeleteClick();
-    void SeletedUsers2Click();
-    void Range6Click();
-    void UsersGridDeleteKey();
-    void PackUserDatabaseClick();
-    void SendUsersFull1Click();
-    void SendUsersChanges1Click();
-    // Sort orders and column views.
-    void RzDBUsersGridTitleClick(int column);
-    void ViewColCard1Click(QAction* sender);
-    void ViewColShowAll1Click();
+    UsersPageServices* UsersPage = nullptr;
     // ---- The Transactions page and the bottom live view; the store decides what they show ----
     QLabel* transUserImage;
     void SetFileChoices(const QStringList& items) override;
@@ -537,12 +502,6 @@ protected:
 private:
     void BindNewItemCommands();
     void BuildUsersGrid(QWidget* page);
-    void BindUsersPage();
-    bool MayChangeUsers() const;
-    enum class UserDeletePath { ToolBar, Menu, Key };
-    void DeleteUsers(UserDeletePath path);
-    void LogUsers(const QString& line);
-    void RefreshUsersCaption();
     void BuildTransactionDetail(QWidget* detail);
     void BindTransactionsPage();
     void EnsureTransactionGrids();

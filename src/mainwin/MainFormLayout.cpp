@@ -2,6 +2,7 @@
 // the English ones; the constructor then replaces them by the operator's language.
 #include "mainwin/Launcher.h"
 #include "mainwin/MainForm.h"
+#include "mainwin/ReportCommands.h"
 #include "widgets/DataSetGrid.h"
 #include "widgets/DBGrid.h"
 #include "mainwin/MainMenus.h"
@@ -181,7 +182,7 @@ void TQVMainForm::BuildPanes()
     holidaysColumn->addWidget(RzToolbar1);
     DBGridHol = new TDBGrid("DBGridHol", holidaysPage);
     holidaysColumn->addWidget(DBGridHol);
-    BindUsersPage();
+    BindReportCommands(*this);
 
     QWidget* timeDatePage = NewPage(RzPageControl1, "TabSheetTimeDate", "Time Date");
     pnlTimeDate = new QLabel(timeDatePage);
@@ -247,6 +248,19 @@ void TQVMainForm::BuildPanes()
     BottomSplitter->setStretchFactor(1, 0);
 
     RzLauncher1 = new TLauncher("RzLauncher1", this);
+}
+
+// The Users page's grid; the page that start-up builds on it gives it its rows and commands.
+void TQVMainForm::BuildUsersGrid(QWidget* page)
+{
+    RzDBUsersGrid = new TDataSetGrid("RzDBUsersGrid", page);
+    RzDBUsersGrid->verticalHeader()->hide();
+    RzDBUsersGrid->horizontalHeader()->setStretchLastSection(true);
+    RzDBUsersGrid->horizontalHeader()->setSectionsMovable(true);
+    RzDBUsersGrid->setTabKeyNavigation(true);
+    RzDBUsersGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A selected cell is drawn in the hot-light colour.
+    RzDBUsersGrid->setStyleSheet("QTableView#RzDBUsersGrid::item:selected { background: #0066CC; color: white; }");
 }
 
 void TQVMainForm::BuildStatusBar()

@@ -112,7 +112,4 @@ void TQVMainForm::ApplyLanguageTexts()
     for (const auto& [model, table] : transactionGrids)
         for (int c = 0; model && c < model->Columns().size(); ++c)
             model->SetCaption(c, FieldDisplayLabel(table, model->Columns()[c].FieldName));
-    if (UsersGridModel)
-        for (const char* field : { "USERNUM", "LASTNAME", "FIRSTNAME", "MI", "USRGRP_ID", "USER_6", "LAST_IO" })
-            UsersGridModel->SetCaption(UsersGridModel->ColumnOf(field), fieldLabels_.value(QString("AplCrdUsr.") + field));
 }

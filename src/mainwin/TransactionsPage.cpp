@@ -563,6 +563,8 @@ void TQVMainForm::EnsureTransactionGrids()
         grid->setAlternatingRowColors(!TurnOffShading);
         // The last column takes the grid's free width, as in the Users grid.
         grid->horizontalHeader()->setStretchLastSection(true);
+        // Long event texts are shown whole where the operator has not sized the column.
+        grid->SetColumnsFollowContents(true);
     }
     for (TDataSetGridModel* model : { transModel_, arcModel_ })
         connect(model, &TDataSetGridModel::CurrentRecordChanged, this, [this, model, page] {

@@ -19,10 +19,14 @@ public:
     virtual bool CloudAccessOn() const = 0;
     // The stored sort mode of the user list (0 by card .. 14 by user 3).
     virtual int StoredUserSortBy() const = 0;
+    virtual void StoreUserSortBy(int /*mode*/) { }
     // The operator's label of a custom card-holder field, in the preferences' order: user 1, user 2,
     // user 3, department, title, extension, employee number, parking, vehicle 1, vehicle 2; empty for
     // the default caption.
     virtual QString UserFieldLabel(int field) const = 0;
+    // The display label of a data field ("USERNUM" of "AplCrdUsr" ...) in the operator's language; empty
+    // when it has none.
+    virtual QString FieldDisplayLabel(const QString& /*table*/, const QString& /*field*/) const { return {}; }
 
     // A menu item by name; nullptr when there is none.
     virtual QAction* Item(const QString& name) const = 0;

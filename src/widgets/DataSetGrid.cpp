@@ -4,6 +4,13 @@
 #include "widgets/DataSetGridModel.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+namespace {
+constexpr int FitMeasuredRows = 200;
+} // namespace
 
 TDataSetGrid::TDataSetGrid(const QString& name, QWidget* parent)
     : QTableView(parent)
@@ -15,6 +22,13 @@ TDataSetGrid::TDataSetGrid(const QString& name, QWidget* parent)
     setAlternatingRowColors(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Only so many rows are measured when columns are sized to their contents: those on screen first.
+    horizontalHeader()->setResizeContentsPrecision(FitMeasuredRows);
+    // Hiding and showing a column resize it from or to 0: that is no width of the operator's.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int oldSize, int newSize) {
+        if (!sizing_ && oldSize > 0 && newSize > 0)
+            sizedByOperator_.insert(column);
+    });
 }
 
 void TDataSetGrid::SetGridModel(TDataSetGridModel* model)
@@ -26,6 +40,7 @@ void TDataSetGrid::SetGridModel(TDataSetGridModel* model)
         return;
     connect(model, &TDataSetGridModel::CurrentRecordChanged, this, &TDataSetGrid::CurrentRecordChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &TDataSetGrid::RestoreSelection);
+    connect(model, &QAbstractItemModel::modelReset, this, &TDataSetGrid::FitColumnsToContents);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDataSetGrid::SelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (syncing_ || !current.isValid())
@@ -37,15 +52,42 @@ void TDataSetGrid::SetGridModel(TDataSetGridModel* model)
     });
     ApplyColumnWidths();
     RestoreSelection();
+    FitColumnsToContents();
 }
 
 void TDataSetGrid::ApplyColumnWidths()
 {
     if (!model_)
         return;
+    const QScopedValueRollback<bool> sizing(sizing_, true);
     for (int c = 0; c < model_->Columns().size(); ++c) {
         if (model_->Columns()[c].Width > 0)
             setColumnWidth(c, model_->Columns()[c].Width);
+    }
+}
+
+void TDataSetGrid::SetColumnsFollowContents(bool follow)
+{
+    followContents_ = follow;
+    FitColumnsToContents();
+}
+
+void TDataSetGrid::FitColumnsToContents()
+{
+    if (!followContents_ || !model_)
+        return;
+    const QScopedValueRollback<bool> sizing(sizing_, true);
+    QHeaderView* header = horizontalHeader();
+    // A last column that takes the free width keeps it.
+    int stretched = -1;
+    for (int visual = header->count() - 1; header->stretchLastSection() && visual >= 0 && stretched < 0; --visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            stretched = header->logicalIndex(visual);
+    for (int c = 0; c < model_->Columns().size() && c < header->count(); ++c) {
+        if (sizedByOperator_.contains(c) || isColumnHidden(c) || c == stretched)
+            continue;
+        const int needed = std::max(sizeHintForColumn(c), header->sectionSizeHint(c));
+        setColumnWidth(c, std::max(needed, model_->Columns()[c].Width));
     }
 }
 

@@ -4,6 +4,7 @@
 // selects its row). The selected rows are kept as record numbers, so they survive a change of
 // order, filter or row count.
 #include <QList>
+#include <QSet>
 #include <QItemSelection>
 #include <QTableView>
 
@@ -18,6 +19,10 @@ public:
     TDataSetGridModel* GridModel() const { return model_; }
     // Applies the columns' designed widths (after the columns change).
     void ApplyColumnWidths();
+    // With follow set, a column the operator has not sized (by dragging, or through a saved layout that
+    // resized it) is as wide as its title and its rows need, and never narrower than designed; it is
+    // sized again each time the rows are read anew.
+    void SetColumnsFollowContents(bool follow);
 
     // Record numbers of the selected rows, in the order they were selected.
     const QList<qint64>& SelectedRecords() const { return selected_; }
@@ -31,8 +36,13 @@ private:
     void SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void CurrentRecordChanged(qint64 recNo);
     void RestoreSelection();
+    void FitColumnsToContents();
 
     TDataSetGridModel* model_ = nullptr;
+    bool followContents_ = false;
+    // Set while the grid sizes its own columns: other resizes are the operator's.
+    bool sizing_ = false;
+    QSet<int> sizedByOperator_;
     QList<qint64> selected_;
     bool syncing_ = false;
 };

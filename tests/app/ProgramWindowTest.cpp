@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -476,12 +477,63 @@ TEST_F(ProgramWindowTest, TheTransactionsCaptionCountsTheRowsShown)
         EXPECT_EQ(form.SelectedLocation, "Transactions");
         EXPECT_EQ(grid->model()->rowCount(), c.rows);
         EXPECT_EQ(form.RzLabelListViewCap->text(), head + c.scope + ", " + QString::number(c.rows) + tail);
-        // The columns fill the grid's width.
+        // The columns fill the grid's width (more when their texts need more).
         QApplication::processEvents();
         int width = 0;
         for (int column = 0; column < grid->model()->columnCount(); ++column)
             width += grid->isColumnHidden(column) ? 0 : grid->columnWidth(column);
-        EXPECT_EQ(width, grid->viewport()->width());
+        EXPECT_GE(width, grid->viewport()->width());
     }
+    form.ShuttingDown = true;
+}
+
+// With no saved layout the transaction grid's columns open as wide as their texts: a long event text and
+// a long reader name are shown whole. A column the operator sized keeps that width as rows come in.
+TEST_F(ProgramWindowTest, ColumnsWithoutASavedWidthFitTheirTexts)
+{
+    AddLocation();
+    const auto append = [this](const char* text) {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        AppendRow(connection, "QVTRANS.DBF",
+            { { "NODE_ID", 5 }, { "READER_ID", "Door 5 beside the loading bay" }, { "LOCATION", Location },
+                { "HOUR", 9 }, { "MINUTE", 1 }, { "SECOND", 0 }, { "TRANSDATE", QDate(2026, 12, 15) },
+                { "TRANS_TYPE", 40 }, { "USER_ID", 7 }, { "TRANS_CAT", 0 }, { "STR_TRANS", text } });
+    };
+    append("Door held open too long, alarm sent ABCD");
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program), TStartResult::Running);
+    TQVMainForm& form = *program.MainForm;
+    form.ShowSitePage("Transactions", true);
+    auto* grid = form.findChild<QTableView*>("DBGrid1");
+    ASSERT_TRUE(grid && grid->model() && grid->model()->rowCount() > 0);
+    QApplication::processEvents();
+    const int eventColumn = ColumnOf(grid, LoadLangString(2791));
+    ASSERT_GE(eventColumn, 0);
+    // The last column shown takes the free width.
+    QHeaderView* header = grid->horizontalHeader();
+    int last = header->count() - 1;
+    while (last > 0 && header->isSectionHidden(header->logicalIndex(last)))
+        --last;
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (grid->isColumnHidden(column) || column == header->logicalIndex(last))
+            continue;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex index = grid->model()->index(row, column);
+            EXPECT_LE(grid->sizeHintForIndex(index).width(), grid->columnWidth(column))
+                << index.data().toString().toStdString();
+        }
+    }
+
+    // The operator narrows the event column: new rows leave it so.
+    grid->horizontalHeader()->resizeSection(eventColumn, 60);
+    DM->ApllTrans.Append();
+    DM->ApllTrans.FieldByName("NODE_ID").SetInteger(5);
+    DM->ApllTrans.FieldByName("LOCATION").SetString(Location);
+    DM->ApllTrans.FieldByName("TRANSDATE").SetDate(QDate(2026, 12, 15));
+    DM->ApllTrans.FieldByName("STR_TRANS").SetString("Another very long event text for the grid");
+    DM->ApllTrans.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(eventColumn), 60);
     form.ShuttingDown = true;
 }

@@ -25,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QTableView>
 #include <QTextStream>
 #include <algorithm>
 #include <chrono>
@@ -276,4 +278,40 @@ TEST_F(TransactionIntakeTest, EveryEventIsStoredOnceThroughRestartsAtEachSeamOfT
     std::vector<std::pair<int, int>> expected = generated;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(StoredEvents(), expected);
+}
+
+// The Transactions page open while the readers' kept events come in at login and live ones follow: its
+// caption counts the rows its grid shows, at once and after the watch has looked again.
+TEST_F(TransactionIntakeTest, TheTransactionsCaptionCountsTheEventsAsTheyArrive)
+{
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first), TStartResult::Running);
+    }
+    AddLocation();
+    Generate(12);
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program), TStartResult::Running);
+    TQVMainForm& form = *program.MainForm;
+    form.ShowSitePage("Transactions", true);
+    auto* grid = form.findChild<QTableView*>("DBGrid1");
+    ASSERT_TRUE(grid && grid->model());
+    const auto captionCount = [&] {
+        const QString caption = form.RzLabelListViewCap->text();
+        return caption.section(", ", -1).section(' ', 0, 0, QString::SectionSkipEmpty).toInt();
+    };
+    const auto rowsShown = [&] {
+        QCoreApplication::processEvents();
+        return grid->model()->rowCount();
+    };
+    ASSERT_TRUE(RunUntil([&] { return AllLoggedIn() && AllDelivered(); }));
+    EXPECT_GE(rowsShown(), 12);
+    EXPECT_EQ(captionCount(), rowsShown()) << form.RzLabelListViewCap->text().toStdString();
+    Generate(8);
+    ASSERT_TRUE(RunUntil([&] { return AllDelivered(); }));
+    EXPECT_GE(rowsShown(), 20);
+    EXPECT_EQ(captionCount(), rowsShown()) << form.RzLabelListViewCap->text().toStdString();
+    program.TransactionStore->tmrCheckLastTimer();
+    EXPECT_EQ(captionCount(), rowsShown()) << form.RzLabelListViewCap->text().toStdString();
+    form.ShuttingDown = true;
 }

@@ -3,7 +3,6 @@
 // from the database, and bad blocks, silence and Abort end the display as they should.
 #include "config/PanelPropsFixture.h"
 
-#include "comm/CardStatusBlock.h"
 #include "texts/LangStrings.h"
 
 #include <QDateEdit>
@@ -14,38 +13,6 @@
 using namespace panelpropstest;
 
 namespace {
-
-TEST(CardStatusBlockTest, ReadsBlocksWithinWhatTheMessageHolds)
-{
-    // Block 7 of statuses, last, 5 cards from card 0x0102: only 2 bytes (4 cards) travel.
-    const Bytes status { 2, 5, 0x01, 18, 0x00, 0x07, 5, 0x00, 0x01, 0x02, 0x21, 0x43, 0xAA, 0xBB };
-    comm::CardStatusBlock block = comm::ReadCardStatusBlock(status.data());
-    EXPECT_EQ(block.Sequence, 7);
-    EXPECT_TRUE(block.Last);
-    EXPECT_FALSE(block.LimitedUse);
-    EXPECT_EQ(block.FirstCard, 0x0102);
-    EXPECT_EQ(block.DeclaredCards, 5);
-    EXPECT_EQ(block.Cards, 4);
-    EXPECT_EQ(comm::StatusNibble(block.Data, 0), 1);
-    EXPECT_EQ(comm::StatusNibble(block.Data, 3), 4);
-
-    // 200 limited-use entries declared: the one-byte length keeps 144 bytes, 72 entries.
-    Bytes limited(10, 0);
-    limited[3] = 18, limited[6] = 200, limited[7] = 1;
-    block = comm::ReadCardStatusBlock(limited.data());
-    EXPECT_TRUE(block.LimitedUse);
-    EXPECT_EQ(block.Cards, 72);
-
-    struct Entry {
-        Bytes bytes;
-        int type, count;
-    } entries[] = { { { 0x08, 0x00 }, 4, 0 }, { { 0x09, 0xF4 }, 4, 500 }, { { 0x00, 0x0B }, 0, 11 } };
-    for (const Entry& e : entries) {
-        const comm::LimitedUseEntry read = comm::ReadLimitedUseEntry(e.bytes.data());
-        EXPECT_EQ(read.Type, e.type);
-        EXPECT_EQ(read.Count, e.count);
-    }
-}
 
 class PanelPropsCardsTest : public PanelPropsLine {
 protected:

@@ -2,6 +2,8 @@
 // recording cloud: card holders in two locations, "Main" listed and "Other" not.
 #include "mainwin/MainForm.h"
 
+#include "cards/UsersPage.h"
+
 #include "cards/AddUsrBlk.h"
 #include "cards/TagUserForm.h"
 #include "data/DataModuleFixture.h"
@@ -38,6 +40,9 @@ protected:
         DataModuleFixture::SetUp();
         DM = dm.get();
         form = std::make_unique<TQVMainForm>();
+        page = std::make_unique<TUsersPage>(*form, *form, *form->RzDBUsersGrid, *form->RzUsersDBNavigator1,
+            *form->RzPageControl1);
+        form->UsersPage = page.get();
         job = std::make_unique<TfrmTagUpdateWait>(form.get());
         frmTagUpdateWait = job.get();
         engine = std::make_unique<TTagUserForm>(form.get());
@@ -72,6 +77,8 @@ protected:
         engine.reset();
         frmTagUpdateWait = nullptr;
         job.reset();
+        form->UsersPage = nullptr;
+        page.reset();
         form.reset();
         DM = nullptr;
     }
@@ -98,7 +105,7 @@ protected:
     // Ctrl-clicks the cards' rows.
     void Select(const QList<int>& cards)
     {
-        form->RzDBUsersGridMouseDown(Qt::ControlModifier);
+        page->RzDBUsersGridMouseDown(Qt::ControlModifier);
         for (int card : cards)
             grid->AddRowToSelection(RowOf(card));
     }
@@ -110,6 +117,7 @@ protected:
     NeighbourScope scope;
     vcl::MessageBoxRecorder boxes;
     std::unique_ptr<TQVMainForm> form;
+    std::unique_ptr<TUsersPage> page;
     std::unique_ptr<TfrmTagUpdateWait> job;
     std::unique_ptr<TTagUserForm> engine;
     TDataSetGrid* grid = nullptr;
@@ -120,17 +128,17 @@ TEST_F(UsersPage, TheGridListsTheLocationsHoldersAndTheCaptionCountsThem)
     ASSERT_EQ(grid->model()->columnCount(), 17);
     EXPECT_EQ(grid->model()->rowCount(), 5);
     EXPECT_EQ(grid->model()->index(4, 0).data().toString(), "120");
-    form->RzUsersDBNavigator1Click(TNavigator::nbLast);
+    page->RzUsersDBNavigator1Click(TNavigator::nbLast);
     EXPECT_EQ(grid->currentIndex().row(), 4);
     EXPECT_EQ(form->RzLabelListViewCap->text(), " " + T(162) + "Main/" + T(822) + ", 5 " + T(308));
 
     // Ctrl-clicks build a selection; a plain click or leaving the grid ends it.
     Select({ 5, 7, 100 });
-    EXPECT_EQ(form->SelectedUserRecords().size(), 3);
-    form->RzDBUsersGridMouseDown(Qt::NoModifier);
-    EXPECT_TRUE(form->SelectedUserRecords().isEmpty());
+    EXPECT_EQ(page->SelectedUserRecords().size(), 3);
+    page->RzDBUsersGridMouseDown(Qt::NoModifier);
+    EXPECT_TRUE(page->SelectedUserRecords().isEmpty());
     Select({ 5, 7 });
-    form->RzDBUsersGridExit();
+    page->RzDBUsersGridExit();
     EXPECT_TRUE(grid->SelectedRecords().isEmpty());
 }
 
@@ -138,7 +146,7 @@ TEST_F(UsersPage, VoidOfSeveralChangesOnlyRowsNotVoidAndSummarisesOnlyThisRunsCh
 {
     Select({ 5, 9, 100 });
     boxes.Answer(vcl::mrOk);
-    form->btnVoidClick();
+    page->btnVoidClick();
     EXPECT_EQ(Holders("Main"), (QStringList { "5:Void Users", "7:Staff", "9:Void Users", "100:Void Users", "120:Staff" }));
     EXPECT_EQ(Holders("Other"), (QStringList { "5:Staff", "7:Staff", "300:Staff" }));
     EXPECT_EQ(scope.cloud.calls, (QStringList { "CloudUpdateUserAccessGroup 5 Void Users Main",
@@ -152,22 +160,22 @@ TEST_F(UsersPage, VoidOfSeveralChangesOnlyRowsNotVoidAndSummarisesOnlyThisRunsCh
     scope.cloud.calls.clear();
     Select({ 5, 9 });
     boxes.Answer(vcl::mrOk);
-    form->btnVoidClick();
+    page->btnVoidClick();
     EXPECT_EQ(boxes.Texts().last(), T(4551));
     EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 1);
     EXPECT_TRUE(form->ReminderText.isEmpty());
     EXPECT_TRUE(scope.cloud.calls.isEmpty());
 
     // The current holder alone, void or not: asked, posted and logged.
-    form->RzDBUsersGridExit();
+    page->RzDBUsersGridExit();
     GoTo(7);
     boxes.Answer(vcl::mrYes);
-    form->btnVoidClick();
+    page->btnVoidClick();
     EXPECT_EQ(Holders("Main")[1], "7:Void Users");
     EXPECT_EQ(LoggedActions(dm->TalvexConnection).last(), T(4217) + "7" + T(4147) + "Main");
     EXPECT_EQ(scope.cloud.calls, QStringList { "CloudUpdateUserAccessGroup 7 Void Users Main" });
     boxes.Answer(vcl::mrNo);
-    form->btnVoidClick();
+    page->btnVoidClick();
     EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 2) << "No leaves the holder alone";
 }
 
@@ -182,7 +190,7 @@ TEST_F(UsersPage, ModifyOfOneHolderWritesTheDetailedLineThenTheSummary)
         return dialog.result();
     };
     boxes.Answer(vcl::mrOk);
-    form->SelectedUsers3Click();
+    page->SelectedUsers3Click();
     EXPECT_EQ(offered, T(4442) + "|Staff");
     EXPECT_EQ(Holders("Main")[3], "100:Guests");
     EXPECT_EQ(LoggedActions(dm->TalvexConnection),
@@ -213,7 +221,7 @@ TEST_F(UsersPage, EveryDeletePathRemovesExactlyTheDeletedCardsFromTheCloud)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         scope.cloud.calls.clear();
-        form->RzDBUsersGridExit();
+        page->RzDBUsersGridExit();
         const QStringList before = Holders("Main");
         if (c.selected.isEmpty())
             GoTo(c.current);
@@ -222,11 +230,11 @@ TEST_F(UsersPage, EveryDeletePathRemovesExactlyTheDeletedCardsFromTheCloud)
         boxes.Answer(c.answer);
         const QString path = c.path;
         if (path == "toolbar")
-            form->btnUsersDeleteClick();
+            page->btnUsersDeleteClick();
         else if (path == "menu")
-            form->SeletedUsers2Click();
+            page->SeletedUsers2Click();
         else
-            form->RzDBUsersGridKeyDown(Qt::Key_Delete, Qt::NoModifier);
+            page->RzDBUsersGridKeyDown(Qt::Key_Delete, Qt::NoModifier);
         QStringList expected = before;
         for (int card : c.selected.isEmpty() ? QList<int> { c.current } : c.selected)
             expected.removeIf([card](const QString& row) { return row.startsWith(QString::number(card) + ":"); });
@@ -243,12 +251,12 @@ TEST_F(UsersPage, EveryDeletePathRemovesExactlyTheDeletedCardsFromTheCloud)
     // A question answered No deletes nothing anywhere.
     scope.cloud.calls.clear();
     boxes.Answer(vcl::mrCancel);
-    form->SeletedUsers2Click();
+    page->SeletedUsers2Click();
     EXPECT_EQ(Holders("Main"), QStringList { "9:" + T(128) });
     EXPECT_TRUE(scope.cloud.calls.isEmpty());
 
     // The pack reloads the whole location and says so.
-    form->PackUserDatabaseClick();
+    page->PackUserDatabaseClick();
     EXPECT_FALSE(engine->UsersPackPending());
     EXPECT_EQ(StatusPane(), T(373) + ": Main - " + T(4));
     EXPECT_EQ(grid->model()->rowCount(), 1);
@@ -257,8 +265,8 @@ TEST_F(UsersPage, EveryDeletePathRemovesExactlyTheDeletedCardsFromTheCloud)
 TEST_F(UsersPage, ForgiveIsRefusedWhileNoLocationIsConnected)
 {
     GoTo(5);
-    form->forgiveApbSelectedUsers1Click();
-    form->forgiveApbRange1Click();
+    page->forgiveApbSelectedUsers1Click();
+    page->forgiveApbRange1Click();
     EXPECT_EQ(boxes.Texts(), (QStringList { T(4690), T(4690) }));
     EXPECT_TRUE(scope.cloud.calls.isEmpty());
     EXPECT_FALSE(form->BulkOperationBusy);
@@ -275,17 +283,17 @@ TEST_F(UsersPage, CommandsRefusedByTheRightsChangeNothingWhenCalledDirectly)
     const QStringList before = Holders("Main");
     for (int i = 0; i < 8; ++i)
         boxes.Answer(vcl::mrOk);
-    form->btnVoidClick();
-    form->SelectedUsers3Click();
-    form->btnUsersDeleteClick();
-    form->SeletedUsers2Click();
-    form->RzDBUsersGridKeyDown(Qt::Key_Delete, Qt::ControlModifier);
-    form->RzDBUsersGridKeyDown(Qt::Key_Insert, Qt::ControlModifier);
-    form->RzUsersDBNavigator1Click(TNavigator::nbDelete);
-    form->RzUsersDBNavigator1Click(TNavigator::nbEdit);
-    form->RzDBUsersGridDblClick();
-    form->PackUserDatabaseClick();
-    form->Range6Click();
+    page->btnVoidClick();
+    page->SelectedUsers3Click();
+    page->btnUsersDeleteClick();
+    page->SeletedUsers2Click();
+    page->RzDBUsersGridKeyDown(Qt::Key_Delete, Qt::ControlModifier);
+    page->RzDBUsersGridKeyDown(Qt::Key_Insert, Qt::ControlModifier);
+    page->RzUsersDBNavigator1Click(TNavigator::nbDelete);
+    page->RzUsersDBNavigator1Click(TNavigator::nbEdit);
+    page->RzDBUsersGridDblClick();
+    page->PackUserDatabaseClick();
+    page->Range6Click();
     EXPECT_EQ(Holders("Main"), before);
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(boxes.Shown().empty());
@@ -306,13 +314,13 @@ TEST_F(UsersPage, AddAndEditThroughTheUserDialogLogOnlyWhatTheDialogSaved)
         engine->LastAddedCardNumber = 77;
         return true;
     };
-    form->RzDBUsersGridKeyDown(Qt::Key_Insert, Qt::NoModifier);
+    page->RzDBUsersGridKeyDown(Qt::Key_Insert, Qt::NoModifier);
     EXPECT_EQ(LoggedActions(dm->TalvexConnection), QStringList { T(4260) + " '77'" + T(4549) + "'Main'" });
     EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), "77");
     EXPECT_TRUE(form->RzLabelListViewCap->text().endsWith(", 6 " + T(308)));
 
     GoTo(100);
-    form->RzDBUsersGridDblClick();
+    page->RzDBUsersGridDblClick();
     EXPECT_EQ(LoggedActions(dm->TalvexConnection).size(), 1) << "a cancelled edit is no edit";
     EXPECT_EQ(dm->AplCrdUsr.FieldByName("USERNUM").AsInteger(), 100);
 }
@@ -360,15 +368,15 @@ TEST_F(UsersPage, EverySortOrderSetsItsIndexStatusAndTicksInBothMenus)
     EXPECT_EQ(form->Menu("Sort2")->actions().size(), 15);
 
     // Title clicks: the card column sorts by card once; MI and the in/out time have no order.
-    const auto column = [this](const char* field) { return form->UsersGridModel->ColumnOf(field); };
-    form->RzDBUsersGridTitleClick(column("USERNUM"));
+    const auto column = [this](const char* field) { return page->UsersGridModel->ColumnOf(field); };
+    page->RzDBUsersGridTitleClick(column("USERNUM"));
     EXPECT_EQ(form->UserSortBy, kSortByCard);
     form->UserSortBy = 99;
-    form->RzDBUsersGridTitleClick(column("USERNUM"));
-    form->RzDBUsersGridTitleClick(column("MI"));
-    form->RzDBUsersGridTitleClick(column("LAST_IO"));
+    page->RzDBUsersGridTitleClick(column("USERNUM"));
+    page->RzDBUsersGridTitleClick(column("MI"));
+    page->RzDBUsersGridTitleClick(column("LAST_IO"));
     EXPECT_EQ(form->UserSortBy, 99);
-    form->RzDBUsersGridTitleClick(column("LASTNAME"));
+    page->RzDBUsersGridTitleClick(column("LASTNAME"));
     EXPECT_EQ(form->UserSortBy, kSortByName);
 }
 
@@ -378,10 +386,10 @@ TEST_F(UsersPage, TwinColumnItemsAndShowAll)
     popup->trigger();
     EXPECT_FALSE(popup->isChecked());
     EXPECT_FALSE(form->Item("ViewColUser31")->isChecked());
-    EXPECT_TRUE(grid->isColumnHidden(form->UsersGridModel->ColumnOf("USER_7")));
+    EXPECT_TRUE(grid->isColumnHidden(page->UsersGridModel->ColumnOf("USER_7")));
     form->Item("ViewColMI1")->trigger();
     EXPECT_FALSE(form->Item("ViewColMI")->isChecked());
-    EXPECT_TRUE(grid->isColumnHidden(form->UsersGridModel->ColumnOf("MI")));
+    EXPECT_TRUE(grid->isColumnHidden(page->UsersGridModel->ColumnOf("MI")));
 
     form->Item("ViewColShowAll")->trigger();
     for (QAction* item : form->findChildren<QAction*>()) {

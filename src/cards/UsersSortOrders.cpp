@@ -1,8 +1,10 @@
 // The Users page's fifteen sort orders (both sort menus, the status pane, the title click) and the
-// column views (the twin column items of both menus and Show All).
-#include "mainwin/MainForm.h"
+// column views (the twin column items of both menus and Show All, the columns by field).
+#include "cards/UsersPage.h"
 
 #include "data/DataModule.h"
+#include "services/CardHolderHostServices.h"
+#include "services/MainShell.h"
 #include "services/UserSortModes.h"
 #include "texts/LangStrings.h"
 #include "widgets/DataSetGrid.h"
@@ -10,8 +12,11 @@
 
 #include "platform/ads/Table.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <algorithm>
 
 namespace {
 
@@ -74,11 +79,23 @@ const ColumnItems kColumnItems[] = {
     { "ViewColUser3", "ViewColUser31", "USER_7" },
 };
 
+// The grid column showing a field (its header's Qt::UserRole), or -1.
+int FieldColumn(const QTableView* grid, const QString& field)
+{
+    const QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model)
+        return -1;
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal, Qt::UserRole).toString() == field)
+            return column;
+    return -1;
+}
+
 } // namespace
 
 // The sort command of a mode: ticks it in both menus, sets the index, writes the status pane and
 // remembers the mode. The current row, filter and selection stay with the table.
-void TQVMainForm::SortUsersBy(int mode)
+void TUsersPage::SortUsersBy(int mode)
 {
     const char* index = UserSortIndexName(mode);
     if (!index)
@@ -100,15 +117,15 @@ void TQVMainForm::SortUsersBy(int mode)
     else if (order.LabelIndex < 0)
         status = LoadLangString(kSortBy) + LoadLangString(order.DefaultId);
     else {
-        const QString label = UserFieldLabel(order.LabelIndex);
+        const QString label = host_.UserFieldLabel(order.LabelIndex);
         status = LoadLangString(kSortBy) + (label.isEmpty() ? LoadLangString(order.DefaultId) + order.Suffix : label);
     }
-    if (auto* pane = findChild<QLabel*>("RzUsersStatusPane1"))
+    if (auto* pane = shell_.DialogParent()->findChild<QLabel*>("RzUsersStatusPane1"))
         pane->setText(status);
-    UserSortBy = mode;
+    host_.StoreUserSortBy(mode);
 }
 
-void TQVMainForm::RzDBUsersGridTitleClick(int column)
+void TUsersPage::RzDBUsersGridTitleClick(int column)
 {
     if (!UsersGridModel || column < 0 || column >= UsersGridModel->Columns().size() || !DM || !DM->AplCrdUsr.Active())
         return;
@@ -123,7 +140,7 @@ void TQVMainForm::RzDBUsersGridTitleClick(int column)
     }
 }
 
-void TQVMainForm::ViewColCard1Click(QAction* sender)
+void TUsersPage::ViewColCard1Click(QAction* sender)
 {
     if (!sender)
         return;
@@ -140,7 +157,7 @@ void TQVMainForm::ViewColCard1Click(QAction* sender)
     }
 }
 
-void TQVMainForm::ViewColShowAll1Click()
+void TUsersPage::ViewColShowAll1Click()
 {
     for (const ColumnItems& row : kColumnItems) {
         for (const char* name : { row.PopupItem, row.UsersItem }) {
@@ -153,4 +170,36 @@ void TQVMainForm::ViewColShowAll1Click()
         for (int column = 0; column < UsersGridModel->columnCount(); ++column)
             RzDBUsersGrid->setColumnHidden(column, false);
     }
+}
+
+void TUsersPage::SetUsersGridColumnVisible(const QString& field, bool visible)
+{
+    if (visible)
+        HiddenUserColumns.remove(field);
+    else
+        HiddenUserColumns.insert(field);
+    if (const int column = FieldColumn(RzDBUsersGrid, field); column >= 0)
+        RzDBUsersGrid->setColumnHidden(column, !visible);
+}
+
+bool TUsersPage::UsersGridColumnVisible(const QString& field) const { return !HiddenUserColumns.contains(field); }
+
+void TUsersPage::SetUsersColumnCaption(const QString& field, const QString& caption)
+{
+    if (UsersGridModel)
+        UsersGridModel->SetCaption(UsersGridModel->ColumnOf(field), caption);
+}
+
+std::optional<int> TUsersPage::FirstSelectedUserCard() const
+{
+    const int column = FieldColumn(RzDBUsersGrid, "USERNUM");
+    if (column < 0 || !RzDBUsersGrid->selectionModel())
+        return std::nullopt;
+    QModelIndexList rows = RzDBUsersGrid->selectionModel()->selectedRows(column);
+    if (rows.isEmpty())
+        return std::nullopt;
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    bool ok = false;
+    const int card = rows.first().data().toInt(&ok);
+    return ok ? std::optional<int>(card) : std::nullopt;
 }

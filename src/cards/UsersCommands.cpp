@@ -1,10 +1,12 @@
 // The Users page's commands on card holders: add, void, modify, forgive and delete (selected rows or a
 // range), pack and the card sends. Each acts on the user list's location, changes card holders only for
 // operators with the list's editing rights, and mirrors its changes to the cloud when cloud access is on.
-#include "mainwin/MainForm.h"
+#include "cards/UsersPage.h"
 
 #include "data/DataModule.h"
+#include "services/CardHolderHostServices.h"
 #include "services/CardHolderServices.h"
+#include "services/MainShell.h"
 #include "services/CloudServices.h"
 #include "services/ForgiveServices.h"
 #include "services/NeighbourServices.h"
@@ -12,6 +14,7 @@
 #include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/DataSetGrid.h"
+#include "widgets/Navigator.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
@@ -72,7 +75,7 @@ int SetGroupOfRows(ads::TAdsTable& users, const QList<qint64>& records, const QS
 
 } // namespace
 
-void TQVMainForm::LogUsers(const QString& line)
+void TUsersPage::LogUsers(const QString& line)
 {
     if (DM)
         DM->LogActivity(line);
@@ -80,9 +83,9 @@ void TQVMainForm::LogUsers(const QString& line)
 
 // ---- Add ----
 
-void TQVMainForm::SingleUser2Click() { RzUsersDBNavigator1Click(TNavigator::nbInsert); }
+void TUsersPage::SingleUser2Click() { RzUsersDBNavigator1Click(TNavigator::nbInsert); }
 
-void TQVMainForm::Range5Click()
+void TUsersPage::Range5Click()
 {
     if (CardHolderServices* cards = Cards(); cards && MayChangeUsers())
         cards->AddUserRange(ListedLocation());
@@ -90,7 +93,7 @@ void TQVMainForm::Range5Click()
 
 // ---- Void and modify ----
 
-void TQVMainForm::btnVoidClick()
+void TUsersPage::btnVoidClick()
 {
     CardHolderServices* cards = Cards();
     ads::TAdsTable* users = CardHolderTable();
@@ -103,7 +106,7 @@ void TQVMainForm::btnVoidClick()
         if (!AskOkCancel(kVoidSelectedQuestion))
             return;
         // The summary tells of this run's changes only.
-        if (SetGroupOfRows(*users, selected, voidGroup, MobileAccessOn) > 0) {
+        if (SetGroupOfRows(*users, selected, voidGroup, host_.CloudAccessOn()) > 0) {
             cards->MarkUsersChanged();
             AddWarning(Text(kReminder), true);
             LogUsers(Text(kVoidedIn) + location);
@@ -116,7 +119,7 @@ void TQVMainForm::btnVoidClick()
         if (vcl::MessageDlg(Text(kVoidCurrentQuestion), vcl::MsgKind::Confirmation, vcl::mbYesNo) != vcl::mrYes)
             return;
         const QString card = QString::number(users->FieldByName("USERNUM").AsInteger());
-        SetCurrentGroup(*users, voidGroup, MobileAccessOn);
+        SetCurrentGroup(*users, voidGroup, host_.CloudAccessOn());
         cards->MarkUsersChanged();
         AddWarning(Text(kReminder), true);
         LogUsers(Text(kVoidedUser) + card + Text(kIn) + location);
@@ -124,7 +127,7 @@ void TQVMainForm::btnVoidClick()
     RefreshUsersCaption();
 }
 
-void TQVMainForm::SelectedUsers3Click()
+void TUsersPage::SelectedUsers3Click()
 {
     CardHolderServices* cards = Cards();
     ads::TAdsTable* users = CardHolderTable();
@@ -143,14 +146,14 @@ void TQVMainForm::SelectedUsers3Click()
     if (selected.isEmpty()) {
         users->GotoRecord(current);
         const QString card = QString::number(users->FieldByName("USERNUM").AsInteger());
-        SetCurrentGroup(*users, group, MobileAccessOn);
+        SetCurrentGroup(*users, group, host_.CloudAccessOn());
         changed = 1;
         cards->MarkUsersChanged();
         AddWarning(Text(kReminder), true);
         LogUsers(Text(kModifiedIn) + location + "' " + Text(kFor) + " " + Text(kCardNo) + ": " + card + " " + Text(kTo) + " "
             + group);
     } else {
-        changed = SetGroupOfRows(*users, selected, group, MobileAccessOn);
+        changed = SetGroupOfRows(*users, selected, group, host_.CloudAccessOn());
     }
     if (changed > 0) {
         cards->MarkUsersChanged();
@@ -162,13 +165,13 @@ void TQVMainForm::SelectedUsers3Click()
     RefreshUsersCaption();
 }
 
-void TQVMainForm::Range7Click()
+void TUsersPage::Range7Click()
 {
     if (CardHolderServices* cards = Cards(); cards && MayChangeUsers())
         cards->VoidUserRange(ListedLocation());
 }
 
-void TQVMainForm::Range8Click()
+void TUsersPage::Range8Click()
 {
     if (CardHolderServices* cards = Cards(); cards && MayChangeUsers())
         cards->ModifyUserRange(ListedLocation());
@@ -176,7 +179,7 @@ void TQVMainForm::Range8Click()
 
 // ---- Forgive ----
 
-void TQVMainForm::forgiveApbSelectedUsers1Click()
+void TUsersPage::forgiveApbSelectedUsers1Click()
 {
     ads::TAdsTable* users = CardHolderTable();
     if (!users || users->RecNo() == 0)
@@ -192,21 +195,21 @@ void TQVMainForm::forgiveApbSelectedUsers1Click()
     const QString location = ListedLocation();
     if (records.isEmpty())
         records << users->RecNo();
-    BulkOperationBusy = true;
+    host_.RunState().BulkOperationBusy = true;
     for (qint64 recNo : records) {
         if (!users->GotoRecord(recNo))
             continue;
         const auto card = quint16(users->FieldByName("USERNUM").AsInteger());
         if (Neighbours.Forgive)
             Neighbours.Forgive->ForgiveApbLocation(location, card, card);
-        if (MobileAccessOn && Neighbours.Cloud)
+        if (host_.CloudAccessOn() && Neighbours.Cloud)
             Neighbours.Cloud->CloudForgiveUserRange(location, card, card);
     }
-    BulkOperationBusy = false;
+    host_.RunState().BulkOperationBusy = false;
     vcl::ShowMessage(Text(kForgiven));
 }
 
-void TQVMainForm::forgiveApbRange1Click()
+void TUsersPage::forgiveApbRange1Click()
 {
     CardHolderServices* cards = Cards();
     ads::TAdsTable* users = CardHolderTable();
@@ -225,30 +228,30 @@ void TQVMainForm::forgiveApbRange1Click()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const QString location = ListedLocation();
         users->DisableControls();
-        BulkOperationBusy = true;
+        host_.RunState().BulkOperationBusy = true;
         if (Neighbours.Forgive)
             Neighbours.Forgive->ForgiveApbLocation(location, range->first, range->second);
-        if (MobileAccessOn && Neighbours.Cloud)
+        if (host_.CloudAccessOn() && Neighbours.Cloud)
             Neighbours.Cloud->CloudForgiveUserRange(location, range->first, range->second);
         users->Refresh();
         users->EnableControls();
         QApplication::restoreOverrideCursor();
         vcl::ShowMessage(Text(kForgiven));
     }
-    BulkOperationBusy = false;
+    host_.RunState().BulkOperationBusy = false;
 }
 
 // ---- Delete ----
 
-void TQVMainForm::btnUsersDeleteClick() { DeleteUsers(UserDeletePath::ToolBar); }
+void TUsersPage::btnUsersDeleteClick() { DeleteUsers(UserDeletePath::ToolBar); }
 
-void TQVMainForm::SeletedUsers2Click() { DeleteUsers(UserDeletePath::Menu); }
+void TUsersPage::SeletedUsers2Click() { DeleteUsers(UserDeletePath::Menu); }
 
-void TQVMainForm::UsersGridDeleteKey() { DeleteUsers(UserDeletePath::Key); }
+void TUsersPage::UsersGridDeleteKey() { DeleteUsers(UserDeletePath::Key); }
 
 // Every path deletes the same way and mirrors each deleted card holder of the listed location to the
 // cloud; the paths differ in their questions and in what they note afterwards.
-void TQVMainForm::DeleteUsers(UserDeletePath path)
+void TUsersPage::DeleteUsers(UserDeletePath path)
 {
     CardHolderServices* cards = Cards();
     ads::TAdsTable* users = CardHolderTable();
@@ -289,7 +292,7 @@ void TQVMainForm::DeleteUsers(UserDeletePath path)
         AddWarning(Text(kReminder), true);
         LogUsers(Text(kDeletedIn) + ListedLocation());
     }
-    if (MobileAccessOn && Neighbours.Cloud) {
+    if (host_.CloudAccessOn() && Neighbours.Cloud) {
         const QString location = ListedLocation();
         for (quint16 card : cardsDeleted)
             Neighbours.Cloud->CloudDeleteUserRange(location, card, card);
@@ -297,7 +300,7 @@ void TQVMainForm::DeleteUsers(UserDeletePath path)
     RefreshUsersCaption();
 }
 
-void TQVMainForm::Range6Click()
+void TUsersPage::Range6Click()
 {
     if (CardHolderServices* cards = Cards(); cards && MayChangeUsers())
         cards->DeleteUserRange(ListedLocation());
@@ -305,7 +308,7 @@ void TQVMainForm::Range6Click()
 
 // ---- Pack and sends ----
 
-void TQVMainForm::PackUserDatabaseClick()
+void TUsersPage::PackUserDatabaseClick()
 {
     CardHolderServices* cards = Cards();
     ads::TAdsTable* users = CardHolderTable();
@@ -318,8 +321,8 @@ void TQVMainForm::PackUserDatabaseClick()
         store->OpenUserTable();
     const QString location = ListedLocation();
     cards->SelectUserListLocation(location, "0");
-    cards->ApplyUserSortMode(UserSortBy);
-    if (auto* pane = findChild<QLabel*>("RzUsersStatusPane1"))
+    cards->ApplyUserSortMode(host_.StoredUserSortBy());
+    if (auto* pane = shell_.DialogParent()->findChild<QLabel*>("RzUsersStatusPane1"))
         pane->setText(Text(kLocation) + ": " + location.trimmed() + " - " + Text(kShowAll));
     if (ads::TAdsTable* reopened = CardHolderTable(); reopened && current > 0)
         reopened->GotoRecord(current);
@@ -327,13 +330,13 @@ void TQVMainForm::PackUserDatabaseClick()
     RefreshUsersCaption();
 }
 
-void TQVMainForm::SendUsersFull1Click()
+void TUsersPage::SendUsersFull1Click()
 {
     if (CardHolderServices* cards = Cards())
         cards->SendUsersToAllReaders();
 }
 
-void TQVMainForm::SendUsersChanges1Click()
+void TUsersPage::SendUsersChanges1Click()
 {
     CardHolderServices* cards = Cards();
     if (!cards)

@@ -2,11 +2,12 @@
 // time from the card-holder table, with multi-row selection, keys, the navigator, the user dialog,
 // filter, find, in/out refresh and the jump to a card holder's transactions. The list's state and
 // dialogs belong to the card-holder engine, reached through the card-holder services.
-#include "mainwin/MainForm.h"
-#include "mainwin/ReportCommands.h"
+#include "cards/UsersPage.h"
 
 #include "data/DataModule.h"
+#include "services/CardHolderHostServices.h"
 #include "services/CardHolderServices.h"
+#include "services/MainShell.h"
 #include "services/NeighbourServices.h"
 #include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
@@ -71,9 +72,10 @@ ads::TAdsTable* CardHolderTable() { return DM && DM->AplCrdUsr.Active() ? &DM->A
 // Mouse presses and releases, keys and the focus leaving the grid, handed to the page's handlers.
 class UsersGridEvents : public QObject {
 public:
-    UsersGridEvents(TQVMainForm& form, QObject* parent)
+    UsersGridEvents(TUsersPage& page, QWidget& window, QObject* parent)
         : QObject(parent)
-        , form_(form)
+        , page_(page)
+        , window_(window)
     {
     }
 
@@ -83,12 +85,12 @@ protected:
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-            form_.RzDBUsersGridMouseDown(static_cast<QMouseEvent*>(event)->modifiers());
+            page_.RzDBUsersGridMouseDown(static_cast<QMouseEvent*>(event)->modifiers());
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             bool handled = false;
-            vcl::Application::Run(&form_, [&] { handled = form_.RzDBUsersGridKeyDown(key->key(), key->modifiers()); });
+            vcl::Application::Run(&window_, [&] { handled = page_.RzDBUsersGridKeyDown(key->key(), key->modifiers()); });
             return handled;
         }
         case QEvent::FocusOut: {
@@ -96,7 +98,7 @@ protected:
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                 || reason == Qt::ShortcutFocusReason)
-                form_.RzDBUsersGridExit();
+                page_.RzDBUsersGridExit();
             break;
         }
         default:
@@ -106,21 +108,29 @@ protected:
     }
 
 private:
-    TQVMainForm& form_;
+    TUsersPage& page_;
+    QWidget& window_;
 };
 
 } // namespace
 
-void TQVMainForm::BuildUsersGrid(QWidget* page)
+TUsersPage::TUsersPage(CardHolderHostServices& host, MainShell& shell, TDataSetGrid& grid, TNavigator& navigator,
+    QTabWidget& pages)
+    : RzDBUsersGrid(&grid)
+    , host_(host)
+    , shell_(shell)
+    , RzUsersDBNavigator1(&navigator)
+    , RzPageControl1(&pages)
+    , bindings_(std::make_unique<QObject>())
 {
-    RzDBUsersGrid = new TDataSetGrid("RzDBUsersGrid", page);
-    RzDBUsersGrid->verticalHeader()->hide();
-    RzDBUsersGrid->horizontalHeader()->setStretchLastSection(true);
-    RzDBUsersGrid->horizontalHeader()->setSectionsMovable(true);
-    RzDBUsersGrid->setTabKeyNavigation(true);
-    RzDBUsersGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A selected cell is drawn in the hot-light colour.
-    RzDBUsersGrid->setStyleSheet("QTableView#RzDBUsersGrid::item:selected { background: #0066CC; color: white; }");
+    BuildUsersModel();
+    BindUsersPage();
+}
+
+TUsersPage::~TUsersPage() = default;
+
+void TUsersPage::BuildUsersModel()
+{
     if (!DM)
         return;
     QList<TDataSetGridModel::Column> columns;
@@ -137,75 +147,82 @@ void TQVMainForm::BuildUsersGrid(QWidget* page)
     }
     UsersGridModel = new TDataSetGridModel(DM->AplCrdUsr, columns, RzDBUsersGrid);
     RzDBUsersGrid->SetGridModel(UsersGridModel);
+    // The grid titles its columns with the window's labels where it has one.
+    for (const UsersColumn& c : kUsersColumns)
+        if (const QString label = host_.FieldDisplayLabel("AplCrdUsr", c.Field); !label.isEmpty())
+            UsersGridModel->SetCaption(UsersGridModel->ColumnOf(c.Field), label);
 }
 
-void TQVMainForm::BindUsersPage()
+void TUsersPage::BindUsersPage()
 {
-    auto* events = new UsersGridEvents(*this, RzDBUsersGrid);
+    QWidget* window = shell_.DialogParent();
+    QObject* context = bindings_.get();
+    auto* events = new UsersGridEvents(*this, *window, context);
     RzDBUsersGrid->installEventFilter(events);
     RzDBUsersGrid->viewport()->installEventFilter(events);
-    connect(RzDBUsersGrid, &QAbstractItemView::doubleClicked, this,
-        [this] { vcl::Application::Run(this, [this] { RzDBUsersGridDblClick(); }); });
-    connect(RzDBUsersGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-        [this](int column) { vcl::Application::Run(this, [this, column] { RzDBUsersGridTitleClick(column); }); });
-    connect(RzDBUsersGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (QMenu* menu = Menu("UsersPopupMenu1"))
+    QObject::connect(RzDBUsersGrid, &QAbstractItemView::doubleClicked, context,
+        [this, window] { vcl::Application::Run(window, [this] { RzDBUsersGridDblClick(); }); });
+    QObject::connect(RzDBUsersGrid->horizontalHeader(), &QHeaderView::sectionClicked, context, [this, window](int column) {
+        vcl::Application::Run(window, [this, column] { RzDBUsersGridTitleClick(column); });
+    });
+    QObject::connect(RzDBUsersGrid, &QWidget::customContextMenuRequested, context, [this, window](const QPoint& at) {
+        if (auto* menu = window->findChild<QMenu*>("UsersPopupMenu1"))
             menu->popup(RzDBUsersGrid->viewport()->mapToGlobal(at));
     });
-    connect(RzUsersDBNavigator1, &TNavigator::Clicked, this, [this](TNavigator::Button button) {
-        vcl::Application::Run(this, [this, button] { RzUsersDBNavigator1Click(button); });
+    QObject::connect(RzUsersDBNavigator1, &TNavigator::Clicked, context, [this, window](TNavigator::Button button) {
+        vcl::Application::Run(window, [this, button] { RzUsersDBNavigator1Click(button); });
     });
 
-    const auto bind = [this](const QString& name, void (TQVMainForm::*handler)()) {
-        const auto run = [this, handler] { vcl::Application::Run(this, [this, handler] { (this->*handler)(); }); };
+    const auto bind = [this, window, context](const QString& name, void (TUsersPage::*handler)()) {
+        const auto run = [this, window, handler] { vcl::Application::Run(window, [this, handler] { (this->*handler)(); }); };
         if (QAction* item = Item(name))
-            connect(item, &QAction::triggered, this, run);
-        else if (auto* button = findChild<QToolButton*>(name))
-            connect(button, &QToolButton::clicked, this, run);
+            QObject::connect(item, &QAction::triggered, context, run);
+        else if (auto* button = window->findChild<QToolButton*>(name))
+            QObject::connect(button, &QToolButton::clicked, context, run);
     };
-    const std::pair<const char*, void (TQVMainForm::*)()> commands[] = {
-        { "Edit3", &TQVMainForm::Edit3Click },
-        { "btnWhosIn", &TQVMainForm::btnWhosInClick },
-        { "WhosIn1", &TQVMainForm::btnWhosInClick },
-        { "WhosIn2", &TQVMainForm::btnWhosInClick },
-        { "BitBtnFind", &TQVMainForm::BitBtnFindClick },
-        { "Find1", &TQVMainForm::BitBtnFindClick },
-        { "Find2", &TQVMainForm::BitBtnFindClick },
-        { "btnUpldApb", &TQVMainForm::btnUpldApbClick },
-        { "RefreshINOUT1", &TQVMainForm::btnUpldApbClick },
-        { "RefreshINOUT2", &TQVMainForm::btnUpldApbClick },
-        { "UserTransactions1", &TQVMainForm::UserTransactions2Click },
-        { "UserTransactions2", &TQVMainForm::UserTransactions2Click },
-        { "SingleUser1", &TQVMainForm::SingleUser2Click },
-        { "SingleUser2", &TQVMainForm::SingleUser2Click },
-        { "Range5", &TQVMainForm::Range5Click },
-        { "Range3", &TQVMainForm::Range5Click },
-        { "btnVoid", &TQVMainForm::btnVoidClick },
-        { "SeletedUsers1", &TQVMainForm::btnVoidClick },
-        { "SeletedUsers4", &TQVMainForm::btnVoidClick },
-        { "Range7", &TQVMainForm::Range7Click },
-        { "UserRange1", &TQVMainForm::Range7Click },
-        { "SelectedUsers3", &TQVMainForm::SelectedUsers3Click },
-        { "SelectedUsers5", &TQVMainForm::SelectedUsers3Click },
-        { "Range8", &TQVMainForm::Range8Click },
-        { "Range4", &TQVMainForm::Range8Click },
-        { "forgiveApbSelectedUsers1", &TQVMainForm::forgiveApbSelectedUsers1Click },
-        { "forgiveAPBSelectedUsers", &TQVMainForm::forgiveApbSelectedUsers1Click },
-        { "forgiveApbRange1", &TQVMainForm::forgiveApbRange1Click },
-        { "forgiveAPBRange", &TQVMainForm::forgiveApbRange1Click },
-        { "btnUsersDelete", &TQVMainForm::btnUsersDeleteClick },
-        { "SeletedUsers2", &TQVMainForm::SeletedUsers2Click },
-        { "SeletedUsers3", &TQVMainForm::SeletedUsers2Click },
-        { "Range6", &TQVMainForm::Range6Click },
-        { "Range9", &TQVMainForm::Range6Click },
-        { "PackUserDatabase", &TQVMainForm::PackUserDatabaseClick },
-        { "PackUserDatabase1", &TQVMainForm::PackUserDatabaseClick },
-        { "SendUsersFull1", &TQVMainForm::SendUsersFull1Click },
-        { "SendUsersChanges1", &TQVMainForm::SendUsersChanges1Click },
-        { "btnSendFull", &TQVMainForm::SendUsersFull1Click },
-        { "btnSendChanges", &TQVMainForm::SendUsersChanges1Click },
-        { "ViewColShowAll", &TQVMainForm::ViewColShowAll1Click },
-        { "ViewColShowAll1", &TQVMainForm::ViewColShowAll1Click },
+    const std::pair<const char*, void (TUsersPage::*)()> commands[] = {
+        { "Edit3", &TUsersPage::Edit3Click },
+        { "btnWhosIn", &TUsersPage::btnWhosInClick },
+        { "WhosIn1", &TUsersPage::btnWhosInClick },
+        { "WhosIn2", &TUsersPage::btnWhosInClick },
+        { "BitBtnFind", &TUsersPage::BitBtnFindClick },
+        { "Find1", &TUsersPage::BitBtnFindClick },
+        { "Find2", &TUsersPage::BitBtnFindClick },
+        { "btnUpldApb", &TUsersPage::btnUpldApbClick },
+        { "RefreshINOUT1", &TUsersPage::btnUpldApbClick },
+        { "RefreshINOUT2", &TUsersPage::btnUpldApbClick },
+        { "UserTransactions1", &TUsersPage::UserTransactions2Click },
+        { "UserTransactions2", &TUsersPage::UserTransactions2Click },
+        { "SingleUser1", &TUsersPage::SingleUser2Click },
+        { "SingleUser2", &TUsersPage::SingleUser2Click },
+        { "Range5", &TUsersPage::Range5Click },
+        { "Range3", &TUsersPage::Range5Click },
+        { "btnVoid", &TUsersPage::btnVoidClick },
+        { "SeletedUsers1", &TUsersPage::btnVoidClick },
+        { "SeletedUsers4", &TUsersPage::btnVoidClick },
+        { "Range7", &TUsersPage::Range7Click },
+        { "UserRange1", &TUsersPage::Range7Click },
+        { "SelectedUsers3", &TUsersPage::SelectedUsers3Click },
+        { "SelectedUsers5", &TUsersPage::SelectedUsers3Click },
+        { "Range8", &TUsersPage::Range8Click },
+        { "Range4", &TUsersPage::Range8Click },
+        { "forgiveApbSelectedUsers1", &TUsersPage::forgiveApbSelectedUsers1Click },
+        { "forgiveAPBSelectedUsers", &TUsersPage::forgiveApbSelectedUsers1Click },
+        { "forgiveApbRange1", &TUsersPage::forgiveApbRange1Click },
+        { "forgiveAPBRange", &TUsersPage::forgiveApbRange1Click },
+        { "btnUsersDelete", &TUsersPage::btnUsersDeleteClick },
+        { "SeletedUsers2", &TUsersPage::SeletedUsers2Click },
+        { "SeletedUsers3", &TUsersPage::SeletedUsers2Click },
+        { "Range6", &TUsersPage::Range6Click },
+        { "Range9", &TUsersPage::Range6Click },
+        { "PackUserDatabase", &TUsersPage::PackUserDatabaseClick },
+        { "PackUserDatabase1", &TUsersPage::PackUserDatabaseClick },
+        { "SendUsersFull1", &TUsersPage::SendUsersFull1Click },
+        { "SendUsersChanges1", &TUsersPage::SendUsersChanges1Click },
+        { "btnSendFull", &TUsersPage::SendUsersFull1Click },
+        { "btnSendChanges", &TUsersPage::SendUsersChanges1Click },
+        { "ViewColShowAll", &TUsersPage::ViewColShowAll1Click },
+        { "ViewColShowAll1", &TUsersPage::ViewColShowAll1Click },
     };
     for (const auto& [name, handler] : commands)
         bind(name, handler);
@@ -216,8 +233,7 @@ void TQVMainForm::BindUsersPage()
     // The badge commands open nothing, so they stay disabled.
     for (const char* name : { "BadgeSelectedUsers", "BadgeSelectedUsers4", "BadgeSelectedUsers5", "BadgeRange",
              "BadgeRange2", "BadgeRange11", "BadgeTemplates1", "BadgeTemplates2" })
-        SetCommandEnabled(name, false);
-    BindReportCommands(*this);
+        host_.SetCommandEnabled(name, false);
     for (const char* stem : { "ViewColCard", "ViewColFirstName", "ViewColLastName", "ViewColMI", "ViewColAccessGroup",
              "ViewColDepartment", "ViewColTitle", "ViewColVehicle1", "ViewColVehicle2", "ViewColInOut", "ViewColInOutTime",
              "ViewColTelephoneNumber", "ViewColEmployeeNumber", "ViewColParkingID", "ViewColUser1", "ViewColUser2",
@@ -225,22 +241,26 @@ void TQVMainForm::BindUsersPage()
         for (const QString& name : { QString(stem), QString(stem) + "1" }) {
             if (QAction* item = Item(name)) {
                 // The click flips the tick itself.
-                connect(item, &QAction::triggered, this,
-                    [this, item] { vcl::Application::Run(this, [this, item] { ViewColCard1Click(item); }); });
+                QObject::connect(item, &QAction::triggered, context,
+                    [this, window, item] { vcl::Application::Run(window, [this, item] { ViewColCard1Click(item); }); });
             }
         }
     }
 }
 
-bool TQVMainForm::MayChangeUsers() const { return UserPriv <= PrivPartial; }
+bool TUsersPage::MayChangeUsers() const { return host_.RunState().UserPriv <= PrivPartial; }
 
-QList<qint64> TQVMainForm::SelectedUserRecords() const
+QAction* TUsersPage::Item(const QString& name) const { return host_.Item(name); }
+
+void TUsersPage::AddWarning(const QString& text, bool isReminder) { host_.AddWarning(text, isReminder); }
+
+QList<qint64> TUsersPage::SelectedUserRecords() const
 {
     const QList<qint64>& selected = RzDBUsersGrid->SelectedRecords();
     return selected.size() >= 2 ? selected : QList<qint64>();
 }
 
-void TQVMainForm::RzDBUsersGridMouseDown(Qt::KeyboardModifiers shift)
+void TUsersPage::RzDBUsersGridMouseDown(Qt::KeyboardModifiers shift)
 {
     const bool multi = RzDBUsersGrid->selectionMode() == QAbstractItemView::MultiSelection;
     if ((shift & Qt::ControlModifier) && !multi) {
@@ -253,7 +273,7 @@ void TQVMainForm::RzDBUsersGridMouseDown(Qt::KeyboardModifiers shift)
     }
 }
 
-bool TQVMainForm::RzDBUsersGridKeyDown(int key, Qt::KeyboardModifiers shift)
+bool TUsersPage::RzDBUsersGridKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     if ((shift & Qt::ControlModifier) && RzDBUsersGrid->selectionMode() != QAbstractItemView::MultiSelection) {
         RzDBUsersGrid->ClearSelectedRecords();
@@ -280,22 +300,22 @@ bool TQVMainForm::RzDBUsersGridKeyDown(int key, Qt::KeyboardModifiers shift)
     }
 }
 
-void TQVMainForm::RzDBUsersGridExit()
+void TUsersPage::RzDBUsersGridExit()
 {
     RzDBUsersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     RzDBUsersGrid->ClearSelectedRecords();
 }
 
-void TQVMainForm::RzDBUsersGridDblClick()
+void TUsersPage::RzDBUsersGridDblClick()
 {
     ads::TAdsTable* users = CardHolderTable();
     if (MayChangeUsers() && users && users->RecNo() != 0)
         RzUsersDBNavigator1Click(TNavigator::nbEdit);
 }
 
-void TQVMainForm::Edit3Click() { RzDBUsersGridDblClick(); }
+void TUsersPage::Edit3Click() { RzDBUsersGridDblClick(); }
 
-QString TQVMainForm::UsersListCaption() const
+QString TUsersPage::UsersListCaption() const
 {
     CardHolderServices* cards = Cards();
     ads::TAdsTable* users = CardHolderTable();
@@ -303,9 +323,9 @@ QString TQVMainForm::UsersListCaption() const
         + QString::number(users ? users->RecordCount() : 0) + " " + LoadLangString(kItems);
 }
 
-void TQVMainForm::RefreshUsersCaption() { RzLabelListViewCap->setText(UsersListCaption()); }
+void TUsersPage::RefreshUsersCaption() { host_.SetListCaption(UsersListCaption()); }
 
-void TQVMainForm::RzUsersDBNavigator1Click(TNavigator::Button button)
+void TUsersPage::RzUsersDBNavigator1Click(TNavigator::Button button)
 {
     CardHolderServices* cards = Cards();
     ads::TAdsTable* users = CardHolderTable();
@@ -370,25 +390,25 @@ void TQVMainForm::RzUsersDBNavigator1Click(TNavigator::Button button)
     RefreshUsersCaption();
 }
 
-void TQVMainForm::btnWhosInClick()
+void TUsersPage::btnWhosInClick()
 {
     if (CardHolderServices* cards = Cards())
         cards->ChooseUserFilter();
 }
 
-void TQVMainForm::BitBtnFindClick()
+void TUsersPage::BitBtnFindClick()
 {
     if (CardHolderServices* cards = Cards())
         cards->FindUser();
 }
 
-void TQVMainForm::btnUpldApbClick()
+void TUsersPage::btnUpldApbClick()
 {
     if (CardHolderServices* cards = Cards())
         cards->RefreshInOut();
 }
 
-void TQVMainForm::UserTransactions2Click()
+void TUsersPage::UserTransactions2Click()
 {
     TransactionServices* store = Neighbours.Transactions;
     CardHolderServices* cards = Cards();
@@ -401,7 +421,7 @@ void TQVMainForm::UserTransactions2Click()
     store->SetViewScope(cards->ListedLocationName(), "0", int(users->FieldByName("USERNUM").AsInteger()), 1);
     if (QWidget* page = RzPageControl1->findChild<QWidget*>("TabSheetTransactions"))
         RzPageControl1->setCurrentWidget(page);
-    SelectedLocation = "Transactions";
+    host_.RunState().SelectedLocation = "Transactions";
     store->UpdateTransactionCaption();
     store->SetFilterExpression(expression, caption);
 }
