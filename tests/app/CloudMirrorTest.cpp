@@ -14,6 +14,7 @@
 #include "mainwin/SecretSetting.h"
 #include "sim/PanelBus.h"
 #include "sim/PanelGateway.h"
+#include "sim/ReaderDoorState.h"
 #include "sim/ReaderEvents.h"
 #include "sim/ReaderLogins.h"
 #include "sim/TcpPanelSimulator.h"
@@ -78,6 +79,8 @@ protected:
         bus.SetResponder([this](const sim::ReceivedMessage& m) {
             if (auto answer = logins.Answer(m))
                 return *answer;
+            if (auto answer = doors.Answer(m))
+                return *answer;
             return events.Answer(m).value_or(std::vector<sim::Bytes> {});
         });
         sim::PanelGateway::Script script;
@@ -88,6 +91,7 @@ protected:
         events.AttachLink(converter.get());
         logins.AddReader(Node, 0);
         events.AddReader(Node, "Lpx Gate");
+        doors.AddReader(Node, "Lpx Gate");
     }
     ~CloudMirrorTest() override
     {
@@ -163,6 +167,7 @@ protected:
     sim::PanelBus bus;
     sim::ReaderLogins logins;
     sim::ReaderEvents events;
+    sim::ReaderDoorState doors;
     std::unique_ptr<sim::PanelGateway> gateway;
     std::unique_ptr<sim::TcpPanelSimulator> converter;
 };
@@ -234,6 +239,37 @@ TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLives
     EXPECT_TRUE(Sent(cloud, "PUT", "customers/", "TalvexServer", "Offline"));
     EXPECT_FALSE(form.RawDataMemo->toPlainText().contains(CloudPassword));
     EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("TALVEX Mobile cloud database is connected"));
+}
+
+// A mobile device's door command reaches the reader on its link, and the device hears it was done.
+TEST_F(CloudMirrorTest, AMobileDoorCommandReachesTheReaderOnItsLink)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(RunUntil([&] { return logins.LoggedIn(Node); })) << "reader not logged in";
+    cloud.AddRecord("mobileDevices",
+        { { "MobID", "7" }, { "MobName", "Guard's phone" }, { "DoorState", "Lpx Gate::Door Open" }, { "DoorExe", "1" } });
+    const auto device = [&cloud](const QString& field) {
+        for (const FakeCloud::Record& record : cloud.Records("mobileDevices"))
+            if (FakeCloud::Value(record, "MobID") == "7")
+                return FakeCloud::Value(record, field);
+        return QString();
+    };
+    ASSERT_TRUE(RunUntil([&] { return device("DoorState") == "Done"; }, 20s));
+    EXPECT_EQ(device("DoorExe"), "0");
+    ASSERT_TRUE(RunUntil([&] { return doors.Received(Node, 21) > 0; }, 10s)); // Request Reader Status
+    EXPECT_EQ(doors.Received(Node, 23), 1); // Set Door Mode
+    EXPECT_EQ(doors.Get(Node).mode, 3);
+    EXPECT_TRUE(program.MainForm->RawDataMemo->toPlainText().contains(
+        "Door opened on reader ID 'Lpx Gate' by mobile device 'Guard's phone'."));
+    boxes.Answer(vcl::mrNo);
+    program.MainForm->close();
 }
 
 TEST_F(CloudMirrorTest, AnUntrustedServiceGetsNothingAndTheConnectSaysSo)
