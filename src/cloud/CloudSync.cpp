@@ -112,6 +112,8 @@ struct PendingRow {
 };
 
 struct Stopped { };
+// The service stopped answering: the pass ends; what it did not send goes on a later pass.
+struct Unreachable { };
 
 } // namespace
 
@@ -143,6 +145,8 @@ public:
             Status("Cloud Database Syncronize Complete");
         } catch (const Stopped&) {
             Status("Cloud synchronisation stopped");
+        } catch (const Unreachable&) {
+            // The status line names the entity that got no answer.
         } catch (const std::exception& error) {
             Log("Cloud synchronisation: " + QString::fromUtf8(error.what()));
         }
@@ -304,7 +308,7 @@ private:
         const CloudReply reply = Request("POST", entity.Resource, row.Values);
         if (!reply.Answered) {
             Status(entity.UploadException);
-            return false;
+            throw Unreachable();
         }
         if (reply.StatusCode != 201) {
             const QString prefix = QString(entity.UploadError).contains("%1") ? QString(entity.UploadError).arg(row.Group)
@@ -324,8 +328,10 @@ private:
             return;
         const QString resource = ResourcePath("userPhotos", { location, row.Card }, false);
         const CloudReply reply = Request("POST", resource, {}, file);
-        if (!reply.Answered)
+        if (!reply.Answered) {
             Status("Exception on REST photo write");
+            throw Unreachable();
+        }
         else if (reply.StatusCode != 200 && reply.StatusCode != 201)
             Status("REST resouce userPhotos/" + location + '/' + row.Card + " error: " + reply.StatusText);
     }
@@ -336,6 +342,18 @@ private:
         Status(entity.Adding);
         QList<PendingRow> rows = Unsent(entity);
         QList<qint64> taken;
+        try {
+            SendRows(entity, rows, taken);
+        } catch (...) {
+            // What the cloud took before the pass ended keeps its mark.
+            Mark(entity, taken);
+            throw;
+        }
+        Mark(entity, taken);
+    }
+
+    void SendRows(const Entity& entity, QList<PendingRow>& rows, QList<qint64>& taken)
+    {
         if (&entity == &kTransactions) {
             UploadTransactions(rows, taken);
             Status("Marking transactions to In-Cloud");
@@ -352,7 +370,6 @@ private:
                     Status("Adding readers, count " + QString::number(++count));
             }
         }
-        Mark(entity, taken);
     }
 
     static QString RowLocation(const PendingRow& row)

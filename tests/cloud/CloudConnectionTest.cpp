@@ -259,3 +259,20 @@ TEST_F(CloudConnectionTest, TheLockdownStateGoesOutOnlyWhenItChanged)
 }
 
 } // namespace
+
+// The full re-synchronisation empties the whole account in the cloud: it starts only on the operator's
+// confirmation, and only while connected.
+TEST_F(CloudConnectionTest, AFullResyncNeedsTheOperatorsConfirmationAndAConnection)
+{
+    EXPECT_FALSE(form->StartFullResync(true));
+    Connect();
+    EXPECT_FALSE(form->StartFullResync(false));
+    EXPECT_TRUE(Rendered(cloud).isEmpty());
+    ASSERT_TRUE(form->StartFullResync(true));
+    ASSERT_TRUE(form->SyncModule().Wait(30000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(form->CloudSyncBusy());
+    EXPECT_EQ(form->CloudSyncStatus(), "Cloud Database Syncronize Complete");
+    EXPECT_EQ(Rendered(cloud).first(), "PUT transactions/?bulk=true&delete=true");
+    EXPECT_FALSE(form->SyncModule().FullResync());
+}

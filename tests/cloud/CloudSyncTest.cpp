@@ -182,6 +182,8 @@ TEST_P(CloudSyncTest, FailuresEndTheClearOrSkipTheRowAndLeaveItsMark)
             "Error resetting cloud transactions", 0, true },
         { "400 on a reader", "POST readers", { 400, "Bad Request" }, "Error uploading cloud readers: Bad Request", 10,
             false },
+        { "unreachable upload", "POST users", { 0, {}, FakeCloud::Manner::Close }, "Exception uploading cloud users", 7,
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +207,11 @@ TEST_P(CloudSyncTest, FailuresEndTheClearOrSkipTheRowAndLeaveItsMark)
         if (QString(c.name) == "400 on a reader") {
             EXPECT_EQ(Sent("POST readers").size(), 2);
             EXPECT_EQ(Unmarked("READERS.DBF"), 1); // the refused one goes next time
+        }
+        if (QString(c.name) == "unreachable upload") {
+            EXPECT_EQ(Unmarked("LOCATIONS.DBF"), 0); // taken before the service went away
+            EXPECT_EQ(Unmarked("CARDUS2.DBF"), 2);
+            EXPECT_EQ(Unmarked("READERS.DBF"), 2); // the pass ended
         }
         module.SetFullResync(false);
     }
