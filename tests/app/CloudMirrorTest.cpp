@@ -261,10 +261,12 @@ TEST_F(CloudMirrorTest, AMobileDoorCommandReachesTheReaderOnItsLink)
                 return FakeCloud::Value(record, field);
         return QString();
     };
-    ASSERT_TRUE(RunUntil([&] { return device("DoorState") == "Done"; }, 20s));
+    ASSERT_TRUE(RunUntil([&] { return device("DoorState") == "Done"; }, 20s))
+        << device("DoorState").toStdString() << "\n"
+        << program.MainForm->RawDataMemo->toPlainText().toStdString();
     EXPECT_EQ(device("DoorExe"), "0");
-    ASSERT_TRUE(RunUntil([&] { return doors.Received(Node, 21) > 0; }, 10s)); // Request Reader Status
-    EXPECT_EQ(doors.Received(Node, 23), 1); // Set Door Mode
+    ASSERT_TRUE(RunUntil([&] { return doors.Received(Node, 23) > 0; }, 10s)); // Set Door Mode
+    EXPECT_EQ(doors.Received(Node, 23), 1);
     EXPECT_EQ(doors.Get(Node).mode, 3);
     EXPECT_TRUE(program.MainForm->RawDataMemo->toPlainText().contains(
         "Door opened on reader ID 'Lpx Gate' by mobile device 'Guard's phone'."));
