@@ -290,6 +290,12 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.Cloud = std::make_unique<TfrmCloudDB>(form, &form);
     program.Cloud->setWindowFlag(Qt::Dialog);
     program.Cloud->DatabaseFolder = [&form] { return form.DatabaseFolder; };
+    comm::TQVProtocolForm* engine = program.Engine.get();
+    program.Cloud->TxSetDoorMode = [engine](int port, int node, int mode) {
+        engine->TxSetDoorMode(static_cast<std::uint16_t>(port), std::uint8_t(node), std::uint8_t(mode), 0);
+    };
+    program.Cloud->TxRequestStatus
+        = [engine](int port, int node) { engine->TxRequestStatus(static_cast<std::uint16_t>(port), std::uint8_t(node)); };
     program.Cloud->EnableCloudSetup = [](bool enabled) {
         if (Neighbours.PreferencesDialog)
             Neighbours.PreferencesDialog->EnableCloudSetup(enabled);

@@ -281,7 +281,7 @@ public:
     void SendUsersToReader(int port, int node) override;
     void SendUsersToAllReaders() override { btnSendAllClick(); }
     void StartCardSend(bool changesOnly) override { changesOnly ? btnRefreshRdrClick() : btnSendAllClick(); }
-    void StartAutoCardSend();
+    void StartAutoCardSend() override;
     void TmrCardMsgEventTimer();
     void tmrGeneralTimer();
     void AbortCardSend() override;

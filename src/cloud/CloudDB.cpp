@@ -1,5 +1,6 @@
 #include "cloud/CloudDB.h"
 
+#include "cloud/CloudSync.h"
 #include "cloud/WebDataModule.h"
 #include "data/DataModule.h"
 #include "services/MainShell.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using cloud::CloudReply;
@@ -45,6 +47,7 @@ TfrmCloudDB::TfrmCloudDB(MainShell& shell, QWidget* parent)
 
     tmrCheckMobileCmds = new vcl::TTimer(this, 500, false);
     tmrCheckMobileCmds->setObjectName("tmrCheckMobileCmds");
+    tmrCheckMobileCmds->SetOnTimer([this] { tmrCheckMobileCmdsTimer(); });
     const auto action = [this](const char* name, void (TfrmCloudDB::*handler)()) {
         auto* item = new QAction(this);
         item->setObjectName(name);
@@ -56,7 +59,14 @@ TfrmCloudDB::TfrmCloudDB(MainShell& shell, QWidget* parent)
     actRefreshLockdownStatus = action("actRefreshLockdownStatus", &TfrmCloudDB::actRefreshLockdownStatusExecute);
 }
 
-TfrmCloudDB::~TfrmCloudDB() = default;
+TfrmCloudDB::~TfrmCloudDB()
+{
+    // The photo downloads end before what they report to goes.
+    if (photoTasks_)
+        photoTasks_->waitForDone();
+    // A running pass ends and is joined before what it reports to goes.
+    sync_.reset();
+}
 
 void TfrmCloudDB::Button1Click() { hide(); }
 
@@ -156,6 +166,8 @@ bool TfrmCloudDB::CloudConnect()
     CloudConnected = true;
     if (EnableCloudSetup)
         EnableCloudSetup(true);
+    // What did not reach the cloud while it was off goes up now.
+    StartSyncPass();
     return true;
 }
 

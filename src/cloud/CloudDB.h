@@ -10,8 +10,10 @@
 #include "cloud/CloudProtocol.h"
 #include "services/CloudServices.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDialog>
+#include <QSet>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -23,9 +25,12 @@ class QPushButton;
 namespace vcl {
 class TTimer;
 }
+class QThreadPool;
 namespace cloud {
+class TDtMdlCloud;
 class TWDM;
 struct CloudClientSettings;
+struct CloudEntry;
 }
 
 class TfrmCloudDB final : public QDialog, public CloudServices {
@@ -42,6 +47,9 @@ public:
     std::function<QString()> DatabaseFolder;
     std::function<void(bool)> EnableCloudSetup;
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // The protocol engine's door-mode and reader-status requests (port handle, bus address).
+    std::function<void(int port, int node, int mode)> TxSetDoorMode;
+    std::function<void(int port, int node)> TxRequestStatus;
 
     cloud::TWDM* WDM() const { return wdm_.get(); }
 
@@ -59,6 +67,14 @@ public:
     QAction* actRefreshLockdownStatus;
 
     void Button1Click();
+    // The mobile-command poll's tick: carries out at most one command of the devices' rows, then the
+    // heartbeat and the lockdown-state refresh.
+    void tmrCheckMobileCmdsTimer();
+    // Sets the door mode of a reader of the connected location (command index of cloud::kDoorCommands)
+    // and asks for its status; false when no location is connected or it has no such reader.
+    bool MobileSetDoorMode(int command, const QString& reader);
+    // The pool the photo downloads run on; the form waits for them when it goes.
+    QThreadPool& PhotoTasks();
     void actStartLockdownExecute();
     void actCancelLockdownExecute();
     void actRefreshLockdownStatusExecute();
@@ -69,6 +85,11 @@ public:
     bool IsCloudConnected() const override;
     bool CloudConnectedState() const override { return CloudConnected; }
     void CloudSetServerOffline() override;
+    bool StartFullResync(bool accountWipeConfirmed) override;
+    bool CloudSyncBusy() const override;
+    QString CloudSyncStatus() const override;
+    // The synchronisation pass's data module.
+    cloud::TDtMdlCloud& SyncModule();
     void ShowCloudForm() override;
 
     bool CloudAddLocation(const QString& location) override;
@@ -114,6 +135,31 @@ public:
     void CloudReportSendCardsState(const QString& state) override;
 
 private:
+    enum class DeviceOutcome { NextDevice, EndOfPass };
+    DeviceOutcome HandleDevice(const cloud::CloudEntry& device, int id);
+    DeviceOutcome ConnectRequest(const cloud::CloudEntry& device, int id);
+    void SendHeartbeat();
+    // Answers one device; a request nothing answered ends the tick (raises CloudUnreachable).
+    void AnswerDevice(int id, const cloud::Fields& fields);
+    cloud::CloudReply MustAnswer(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
+    // The line in the messages pane and, with the device's id, in the activity log.
+    void Audit(const QString& text, const QString& id);
+    // One line for an entry of a list the poll cannot use, once per entry; any line once per key.
+    void LineOnce(const QByteArray& key, const QString& text);
+    void RefuseOnce(const QByteArray& key, const QString& what, const QString& reason);
+    // The card-holder and location batches of a device; the device is answered after the batch.
+    // mark: "Insert", "Delete" or "Update".
+    void UserBatch(const cloud::CloudEntry& device, int id, const QString& mark);
+    // One marked card holder taken into the local table: stored (or removed), failed (kept marked), not
+    // stored here, or taken already on an earlier tick.
+    enum class UserOutcome { Applied, Failed, Missing, AlreadyTaken };
+    UserOutcome InsertUser(const cloud::CloudEntry& entry, int card);
+    UserOutcome DeleteUser(const cloud::CloudEntry& entry, int card, bool photos);
+    UserOutcome UpdateUser(const cloud::CloudEntry& entry, int card);
+    void LocationBatch(const cloud::CloudEntry& device, int id);
+    QList<cloud::CloudEntry> MarkedUsers(const QString& mark);
+    void StartPhotoDownload(const QString& fileName, int card, const QString& location);
+
     // One request of an operation with the status texts that count as success and its error prefix.
     struct Step {
         QByteArray method;
@@ -137,4 +183,10 @@ private:
 
     MainShell& shell_;
     std::unique_ptr<cloud::TWDM> wdm_;
+    QSet<QByteArray> refusedSeen_;
+    // Starts a pass of the kind the module's pending flag says; false when one runs.
+    bool StartSyncPass();
+    std::unique_ptr<cloud::TDtMdlCloud> sync_;
+    int syncSteps_ = 0;
+    std::unique_ptr<QThreadPool> photoTasks_;
 };

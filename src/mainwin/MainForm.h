@@ -287,6 +287,9 @@ public:
     QString CloudAccountEmail() const override { return MobileeMail; }
     QString CloudAccountPassword() const override { return MobileAccessPassword; }
     void ShowCloudGlyph(bool shown) override;
+    // The synchronisation pass's current status line.
+    QString CloudSyncStatus;
+    void SetCloudSyncStatus(const QString& text) override { CloudSyncStatus = text; }
     bool LockdownButtonVisible() const override;
     int StoredUserSortBy() const override { return UserSortBy; }
     void StoreUserSortBy(int mode) override { UserSortBy = mode; }

@@ -81,6 +81,8 @@ public:
     virtual bool UsersPackPending() const { return false; }
     // Starts the card send of the selected location: the changes only, or the full image.
     virtual void StartCardSend(bool changesOnly) { (void)changesOnly; }
+    // The unattended full card send of the connected location (asked for by a mobile device).
+    virtual void StartAutoCardSend() { }
 
     // ---- Card-holder ranges of a location ----
     virtual void AddUserRange(const QString& location) = 0;

@@ -24,6 +24,14 @@ public:
     // The connected state alone, without the guard's effects (for the preferences).
     virtual bool CloudConnectedState() const { return false; }
     virtual void CloudSetServerOffline() { }
+    // ---- The synchronisation pass ----
+    // Starts a full re-synchronisation: the cloud account's data is emptied first, for every installation
+    // of the account, so the caller has asked the operator and passes the answer. False (nothing started)
+    // without that confirmation, while the cloud is disconnected, or while a pass runs.
+    virtual bool StartFullResync(bool accountWipeConfirmed) { (void)accountWipeConfirmed; return false; }
+    // A pass runs; and its last status line.
+    virtual bool CloudSyncBusy() const { return false; }
+    virtual QString CloudSyncStatus() const { return {}; }
 
     virtual void CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString& location) = 0;
     // PUT of the data module's current READERS row's SW_Rev.

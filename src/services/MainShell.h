@@ -112,6 +112,8 @@ public:
     // The cloud account's user name (e-mail) and password, in clear text only in memory.
     virtual QString CloudAccountEmail() const { return {}; }
     virtual QString CloudAccountPassword() const { return {}; }
+    // The synchronisation pass's current status line (TQVMainForm::CloudSyncStatus).
+    virtual void SetCloudSyncStatus(const QString& /*text*/) { }
     // The status bar's cloud glyph RzGSCloud.
     virtual void ShowCloudGlyph(bool /*shown*/) { }
     // The tool bar's lockdown button btnLockdown is visible (a remote lockdown runs only then).

@@ -13,6 +13,7 @@
 #include "mainwin/MainForm.h"
 #include "mainwin/SecretSetting.h"
 #include "support/EventLine.h"
+#include "sim/ReaderDoorState.h"
 #include "support/FakeCloud.h"
 #include "support/TempFolder.h"
 
@@ -70,6 +71,8 @@ protected:
             QFile::remove(vcl::WritableFileBesideProgram(file));
 
         line.AddReader(Node, "Lpx Gate");
+        line.extraAnswers = [this](const sim::ReceivedMessage& m) { return doors.Answer(m); };
+        doors.AddReader(Node, "Lpx Gate");
     }
     ~CloudMirrorTest() override
     {
@@ -141,6 +144,7 @@ protected:
     QString input;
     std::unique_ptr<QTextStream> stream;
     vcl::MessageBoxRecorder boxes;
+    sim::ReaderDoorState doors;
     EventLine line;
 };
 
@@ -211,6 +215,39 @@ TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLives
     EXPECT_TRUE(Sent(cloud, "PUT", "customers/", "TalvexServer", "Offline"));
     EXPECT_FALSE(form.RawDataMemo->toPlainText().contains(CloudPassword));
     EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("TALVEX Mobile cloud database is connected"));
+}
+
+// A mobile device's door command reaches the reader on its link, and the device hears it was done.
+TEST_F(CloudMirrorTest, AMobileDoorCommandReachesTheReaderOnItsLink)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(RunUntil([&] { return line.logins.LoggedIn(Node); })) << "reader not logged in";
+    cloud.AddRecord("mobileDevices",
+        { { "MobID", "7" }, { "MobName", "Guard's phone" }, { "DoorState", "Lpx Gate::Door Open" }, { "DoorExe", "1" } });
+    const auto device = [&cloud](const QString& field) {
+        for (const FakeCloud::Record& record : cloud.Records("mobileDevices"))
+            if (FakeCloud::Value(record, "MobID") == "7")
+                return FakeCloud::Value(record, field);
+        return QString();
+    };
+    ASSERT_TRUE(RunUntil([&] { return device("DoorState") == "Done"; }, 20s))
+        << device("DoorState").toStdString() << "\n"
+        << program.MainForm->RawDataMemo->toPlainText().toStdString();
+    EXPECT_EQ(device("DoorExe"), "0");
+    ASSERT_TRUE(RunUntil([&] { return doors.Received(Node, 23) > 0; }, 10s)); // Set Door Mode
+    EXPECT_EQ(doors.Received(Node, 23), 1);
+    EXPECT_EQ(doors.Get(Node).mode, 3);
+    EXPECT_TRUE(program.MainForm->RawDataMemo->toPlainText().contains(
+        "Door opened on reader ID 'Lpx Gate' by mobile device 'Guard's phone'."));
+    boxes.Answer(vcl::mrNo);
+    program.MainForm->close();
 }
 
 TEST_F(CloudMirrorTest, AnUntrustedServiceGetsNothingAndTheConnectSaysSo)

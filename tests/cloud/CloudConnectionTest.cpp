@@ -23,9 +23,10 @@ TEST_F(CloudConnectionTest, ConnectResetsTheDevicesReportsOnlineAndShowsTheGlyph
     bool setupEnabled = false;
     form->EnableCloudSetup = [&setupEnabled](bool on) { setupEnabled = on; };
     ASSERT_TRUE(form->CloudConnect());
+    ASSERT_TRUE(form->SyncModule().Wait(30000)); // the upload pass the connect started, on its own client
     // QVServerTick: (2026-1980)<<9 | 5<<5 | 17 in the high half, 13<<11 | 45<<5 | 15 in the low half.
     const qint32 tick = qint32(quint32((46 << 9 | 5 << 5 | 17) << 16 | (13 << 11 | 45 << 5 | 15)));
-    EXPECT_EQ(Rendered(cloud),
+    EXPECT_EQ(Rendered(cloud).mid(0, 2),
         (QStringList { "PUT mobileDevices/?bulk=true SendCards=Sent LocConnect=",
             "PUT customers/ TalvexBuild=" + QCoreApplication::applicationVersion()
                 + " TalvexServer=Online ServerDateTime=2026-05-17 13:45:31 QVServerTick=" + QString::number(tick) }));
@@ -44,7 +45,7 @@ TEST_F(CloudConnectionTest, ConnectResetsTheDevicesReportsOnlineAndShowsTheGlyph
         EXPECT_EQ(request.headers.value("content-type"), "application/x-www-form-urlencoded");
         EXPECT_FALSE(request.headers.contains("upgrade"));
     }
-    EXPECT_EQ(cloud.Connections(), 1); // one kept-alive connection
+    EXPECT_EQ(cloud.Connections(), 2); // one kept-alive connection, and the pass's own
     for (const QString& line : shell.lines)
         EXPECT_FALSE(line.contains(shell.password));
 
@@ -258,3 +259,20 @@ TEST_F(CloudConnectionTest, TheLockdownStateGoesOutOnlyWhenItChanged)
 }
 
 } // namespace
+
+// The full re-synchronisation empties the whole account in the cloud: it starts only on the operator's
+// confirmation, and only while connected.
+TEST_F(CloudConnectionTest, AFullResyncNeedsTheOperatorsConfirmationAndAConnection)
+{
+    EXPECT_FALSE(form->StartFullResync(true));
+    Connect();
+    EXPECT_FALSE(form->StartFullResync(false));
+    EXPECT_TRUE(Rendered(cloud).isEmpty());
+    ASSERT_TRUE(form->StartFullResync(true));
+    ASSERT_TRUE(form->SyncModule().Wait(30000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(form->CloudSyncBusy());
+    EXPECT_EQ(form->CloudSyncStatus(), "Cloud Database Syncronize Complete");
+    EXPECT_EQ(Rendered(cloud).first(), "PUT transactions/?bulk=true&delete=true");
+    EXPECT_FALSE(form->SyncModule().FullResync());
+}

@@ -2,6 +2,7 @@
 // The cloud form against the fake cloud service over HTTPS, on a test database with one location, a
 // reader, an access group, two card holders and a transaction, mirrored in the service's model.
 #include "cloud/CloudDB.h"
+#include "cloud/CloudSync.h"
 #include "cloud/WebDataModule.h"
 #include "data/DataModule.h"
 #include "data/OldLayout.h"
@@ -43,6 +44,8 @@ public:
     bool StartLockdownFromCloud() override { return lockdownCalls << "start", lockdownResult; }
     bool CancelLockdownFromCloud() override { return lockdownCalls << "cancel", lockdownResult; }
     bool MobileAccessEnabled() const override { return mobileAccess; }
+    bool commIdle = true;
+    bool IsCommIdle() const override { return commIdle; }
 
     TMainFormState& RunState() override { return state_; }
     QWidget* DialogParent() override { return nullptr; }
@@ -167,6 +170,9 @@ public:
     void Connect()
     {
         ASSERT_TRUE(form->CloudConnect());
+        // The upload pass that every connect starts.
+        ASSERT_TRUE(form->SyncModule().Wait(30000));
+        QCoreApplication::sendPostedEvents();
         cloud.ClearRequests();
         shell.lines.clear();
     }

@@ -228,7 +228,9 @@ private:
             socket->abort();
             return;
         }
-        QByteArray body = answer.code == 200 && request.method == "GET" ? Body(request) : QByteArray();
+        QByteArray body = !answer.body.isEmpty()           ? answer.body
+            : answer.code == 200 && request.method == "GET" ? Body(request)
+                                                            : QByteArray();
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.code) + ' ' + answer.reason
             + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         if (manner == Manner::Late) {
@@ -320,6 +322,12 @@ QByteArray FakeCloud::Photo(const QString& location, const QString& card) const
 {
     QMutexLocker lock(&mutex_);
     return photos_.value(location + '/' + card);
+}
+
+void FakeCloud::AddPhoto(const QString& location, const QString& card, const QByteArray& content)
+{
+    QMutexLocker lock(&mutex_);
+    photos_.insert(location + '/' + card, content);
 }
 
 int FakeCloud::Connections() const

@@ -47,6 +47,7 @@ public:
         Manner manner = Manner::Answer;
         int delayMs = 0; // for Late
         bool applied = false; // the model takes the request although the status says otherwise
+        QByteArray body {}; // sent instead of the model's answer (a scripted status only)
     };
     using Record = Fields;
 
@@ -69,6 +70,8 @@ public:
     QList<Record> Records(const QString& resource) const;
     void AddRecord(const QString& resource, const Record& record);
     QByteArray Photo(const QString& location, const QString& card) const;
+    // A photo the service holds, answered as it is to a GET of "userPhotos/<location>/<card>".
+    void AddPhoto(const QString& location, const QString& card, const QByteArray& content);
     // Connections the server took (a client reusing its connection makes one).
     int Connections() const;
 

@@ -209,6 +209,7 @@ struct RecordingCardHolders : CardHolderServices {
         calls << QString("CollectRangePhotoFiles %1 %2 %3").arg(location).arg(first).arg(last);
     }
     void DeletePendingPhotoFiles() override { calls << "DeletePendingPhotoFiles"; }
+    void StartAutoCardSend() override { calls << "StartAutoCardSend"; }
     // The sends from the explorer and the forgive dialog; forgiveAnswer is what the dialog gives back (none:
     // Cancel).
     void PrepareTimeZoneSend(const QString& location) override { calls << "PrepareTimeZoneSend " + location; }
