@@ -284,6 +284,9 @@ SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
         // bound by page reads otherwise.
         Exec("PRAGMA mmap_size=1073741824");
         Exec("PRAGMA cache_size=-32768");
+        // Index statistics sample each index instead of reading it whole: a bulk load's ANALYZE stays
+        // short, and the counts are close enough to choose between indexes.
+        Exec("PRAGMA analysis_limit=1000");
         RegisterSqlFunctions(db_);
         const QString lockFile = QDir(folder).filePath("TALVEXDATA.lck");
         lockFd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
