@@ -1039,6 +1039,8 @@ void TAdsDataSet::DataChanged()
 
 void TAdsDataSet::NotifyListeners()
 {
+    if (dataChangeListeners_.empty())
+        return;
     // A listener may remove itself or another one.
     std::vector<int> ids;
     for (const auto& listener : dataChangeListeners_)

@@ -67,10 +67,5 @@ bool WriteTurns::Wait(int attempt)
     return true;
 }
 
-void WriteTurns::Done()
-{
-    if (marked_)
-        Mark(F_UNLCK);
-}
 
 } // namespace ads

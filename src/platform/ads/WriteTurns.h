@@ -7,6 +7,7 @@
 // database's lock file, gone with the program), and a connection about to start a write lets marked
 // ones go first.
 #include <chrono>
+#include <fcntl.h>
 
 namespace ads {
 
@@ -25,7 +26,11 @@ public:
     // long; false once the busy time-out has passed since the first call.
     bool Wait(int attempt);
     // After each engine call that may have waited: clears the mark.
-    void Done();
+    void Done()
+    {
+        if (marked_)
+            Mark(F_UNLCK);
+    }
     // Whether a connection other than this one is marked waiting.
     bool OthersWaiting() const;
 
