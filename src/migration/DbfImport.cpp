@@ -3,6 +3,7 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/FieldValues.h"
+#include "platform/ads/IndexStatistics.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableNames.h"
@@ -118,6 +119,7 @@ qint64 ReplaceWithDbfTable(dbf::TDbfTable& source, ads::TAdsConnection& connecti
     const qint64 rows = ImportDbfTable(source, connection, scratch, everyFewRows);
     ads::DropTableIfExists(connection, sqlTable);
     ads::RenameTable(connection, scratch, sqlTable);
+    ads::UpdateIndexStatistics(connection, sqlTable);
     transaction.Commit();
     return rows;
 }

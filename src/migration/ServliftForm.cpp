@@ -8,6 +8,7 @@
 #include "data/SchemaUpgrade.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/ads/IndexStatistics.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/TableNames.h"
 #include "platform/dbf/DbfTable.h"
@@ -199,6 +200,7 @@ void TServliftForm::btnFinishClick()
             conversions.CopyTable(4514, "usrGroups");
             conversions.CopyTable(4515, "usrGrpRdr");
         }
+        ads::UpdateIndexStatistics(destConnection);
         // The program's start brings the tables to the current layout.
         destConnection.Dictionary().SetProperty(kSchemaVersionProperty, "0");
         transaction.Commit();

@@ -4,6 +4,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/DataSet.h"
 #include "platform/ads/FieldValues.h"
+#include "platform/ads/IndexStatistics.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableLocks.h"
@@ -57,6 +58,7 @@ qint64 CopyRows(TAdsDataSet& source, const QString& target, const std::function<
                     throw EAdsDatabaseError(AdsErrorKind::BadState, "The copy was stopped");
             }
         }
+        UpdateIndexStatistics(connection, structure.sqlName);
         transaction.Commit();
     } catch (...) {
         connection.NoteWrite();

@@ -125,18 +125,28 @@ TAdsDataSet::Conditions TAdsDataSet::ViewConditions(bool withFilter) const
     return conditions;
 }
 
+namespace {
+
+    // The SQL names of a cursor's columns (the record number, the deleted mark, the fields).
+    QString ColumnList(const std::vector<int>& columns, const std::vector<std::unique_ptr<TAdsField>>& fields)
+    {
+        QStringList names;
+        for (int column : columns) {
+            if (column == kRecNo)
+                names << kRecNoColumn;
+            else if (column == kDeletedMark)
+                names << kDeletedColumn;
+            else
+                names << QuoteIdentifier(fields[column - kFirstField]->FieldName());
+        }
+        return names.join(", ");
+    }
+
+} // namespace
+
 QString TAdsDataSet::SelectList(const std::vector<int>& columns) const
 {
-    QStringList names;
-    for (int column : columns) {
-        if (column == kRecNo)
-            names << kRecNoColumn;
-        else if (column == kDeletedMark)
-            names << kDeletedColumn;
-        else
-            names << QuoteIdentifier(fields_[column - kFirstField]->FieldName());
-    }
-    return "SELECT " + names.join(", ") + " FROM " + QuoteIdentifier(sqlTable_);
+    return "SELECT " + ColumnList(columns, fields_) + " FROM " + QuoteIdentifier(sqlTable_);
 }
 
 std::vector<int> TAdsDataSet::Selection() const
@@ -842,20 +852,27 @@ void TAdsDataSet::Post()
         BadState(QString("Table %1 is not in edit or insert mode").arg(sqlTable_));
     Fire(BeforePost);
     QStringList columns;
-    QVariantList values;
     for (int i = 0; i < dataFieldCount_; ++i) {
-        if (editModified_[i]) {
+        if (editModified_[i])
             columns << QuoteIdentifier(fields_[i]->FieldName());
-            values << editValues_[i];
-        }
     }
+    // The changed fields' values, bound in field order from the first parameter on.
+    const auto bindChanged = [this](Statement& statement) {
+        int position = 1;
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            if (editModified_[i])
+                statement.Bind(position++, editValues_[i]);
+        }
+        return position;
+    };
     const QString table = QuoteIdentifier(sqlTable_);
     if (state_ == TAdsDataSetState::Edit) {
         if (!columns.isEmpty()) {
             const qint64 recNo = window_.At(pos_, kRecNo).integer;
-            values << recNo;
-            connection_.Execute(QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, columns.join(" = ?, "), kRecNoColumn),
-                values);
+            Statement update(connection_,
+                QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, columns.join(" = ?, "), kRecNoColumn));
+            update.BindInt(bindChanged(update), recNo);
+            update.Execute();
             for (int i = 0; i < dataFieldCount_; ++i) {
                 if (editModified_[i] && fieldRead_[i])
                     window_.SetCell(pos_, kFirstField + i, editValues_[i]);
@@ -864,15 +881,31 @@ void TAdsDataSet::Post()
             windowGeneration_ = connection_.WriteGeneration();
         }
     } else {
-        if (columns.isEmpty()) {
-            connection_.Execute(QString("INSERT INTO %1 DEFAULT VALUES").arg(table));
-        } else {
-            QStringList marks(columns.size(), "?");
-            connection_.Execute(
-                QString("INSERT INTO %1(%2) VALUES (%3)").arg(table, columns.join(", "), marks.join(", ")), values);
+        // The insert gives the new row back as a single-row read would, with its key values: the
+        // anchor of the windows that follow it.
+        const std::vector<int> selection = SelectionWithKeys();
+        QString sql = columns.isEmpty()
+            ? QString("INSERT INTO %1 DEFAULT VALUES").arg(table)
+            : QString("INSERT INTO %1(%2) VALUES (%3)").arg(table, columns.join(", "), QStringList(columns.size(), "?").join(", "));
+        sql += " RETURNING " + ColumnList(selection, fields_);
+        RowWindow next;
+        next.SetColumns(window_.Columns(), selection);
+        {
+            Statement insert(connection_, sql);
+            bindChanged(insert);
+            const bool added = insert.Step();
+            if (added)
+                next.Append(insert.Handle());
+            insert.Execute();
+            if (!added)
+                BadState(QString("The new record of %1 was not added").arg(sqlTable_));
         }
-        const qint64 recNo = connection_.Engine().LastInsertId();
-        LoadSingle(recNo, false);
+        window_ = std::move(next);
+        windowGeneration_ = connection_.WriteGeneration();
+        pos_ = 0;
+        eof_ = false;
+        bof_ = false;
+        nextWindowSize_ = kFirstWindow;
     }
     state_ = TAdsDataSetState::Browse;
     UnlockEditedRecord();
@@ -1006,6 +1039,8 @@ void TAdsDataSet::DataChanged()
 
 void TAdsDataSet::NotifyListeners()
 {
+    if (dataChangeListeners_.empty())
+        return;
     // A listener may remove itself or another one.
     std::vector<int> ids;
     for (const auto& listener : dataChangeListeners_)

@@ -4,6 +4,7 @@
 #include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/ads/IndexStatistics.h"
 #include "platform/ads/TableLocks.h"
 #include "platform/ads/TableNames.h"
 
@@ -210,6 +211,17 @@ void EnsureTable(TAdsConnection& connection, const QString& tableName)
         if (fieldsPresent)
             CreateIndexStatement(connection, sqlTable, structure, index);
     }
+}
+
+void UpdateIndexStatistics(TAdsConnection& connection, const QString& tableName)
+{
+    if (tableName.isEmpty()) {
+        connection.Execute("ANALYZE");
+        return;
+    }
+    const QString sqlTable = ResolveTableName(tableName);
+    RequireExists(connection, sqlTable);
+    connection.Execute("ANALYZE " + QuoteIdentifier(sqlTable));
 }
 
 void CreateIndex(TAdsConnection& connection, const QString& tableName, const TAdsIndexDef& index)

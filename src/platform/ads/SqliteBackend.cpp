@@ -4,6 +4,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/SqlFunctions.h"
 #include "platform/ads/StagedRestore.h"
+#include "platform/ads/WriteTurns.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ namespace ads {
 
 namespace {
 
-    constexpr int kBusyTimeoutMs = 5000;
+    constexpr int kBusyTimeoutMs = static_cast<int>(WriteTurns::kBusyTimeout.count());
 
     [[noreturn]] void ThrowEngineError(sqlite3* db, int rc, const QString& context)
     {
@@ -163,9 +164,11 @@ namespace {
 
 class SqliteBackend::Stmt : public BackendStatement {
 public:
-    Stmt(sqlite3_stmt* stmt, const QString& sql)
+    Stmt(sqlite3_stmt* stmt, const QString& sql, WriteTurns& turns)
         : stmt_(stmt)
         , sql_(sql)
+        , turns_(turns)
+        , takesWriteLock_(TakesWriteLock(stmt, sql))
     {
     }
     ~Stmt() override { sqlite3_finalize(stmt_); }
@@ -194,14 +197,19 @@ public:
 
     bool Step() override
     {
+        sqlite3* db = sqlite3_db_handle(stmt_);
+        // The write lock is taken at the first step of a write outside a transaction, or by the
+        // transaction's start.
+        if (takesWriteLock_ && !sqlite3_stmt_busy(stmt_) && sqlite3_get_autocommit(db))
+            turns_.GiveWay();
         const int rc = sqlite3_step(stmt_);
+        turns_.Done();
         if (rc == SQLITE_ROW)
             return true;
         if (rc == SQLITE_DONE) {
-            changes_ = sqlite3_changes64(sqlite3_db_handle(stmt_));
+            changes_ = sqlite3_changes64(db);
             return false;
         }
-        sqlite3* db = sqlite3_db_handle(stmt_);
         const EAdsDatabaseError error(
             AdsErrorKind::Engine, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
         sqlite3_reset(stmt_);
@@ -246,8 +254,20 @@ public:
     }
 
 private:
+    // A statement that changes the database, or a transaction's start that takes the write lock at
+    // once (the engine counts transaction control as reading).
+    static bool TakesWriteLock(sqlite3_stmt* stmt, const QString& sql)
+    {
+        if (!sqlite3_stmt_readonly(stmt))
+            return true;
+        const QString start = sql.trimmed().simplified().toUpper();
+        return start.startsWith("BEGIN IMMEDIATE") || start.startsWith("BEGIN EXCLUSIVE");
+    }
+
     sqlite3_stmt* stmt_;
     QString sql_;
+    WriteTurns& turns_;
+    bool takesWriteLock_;
     qint64 changes_ = 0;
 };
 
@@ -267,12 +287,19 @@ SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        const QString lockFile = QDir(folder).filePath("TALVEXDATA.lck");
+        lockFd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lockFd_ < 0)
+            throw EAdsDatabaseError(AdsErrorKind::Io,
+                QString("Cannot open the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
+        turns_ = std::make_unique<WriteTurns>(lockFd_);
+        sqlite3_busy_handler(db_, &SqliteBackend::Busy, turns_.get());
         // Switching a new database to WAL needs it alone for a moment, and SQLite answers "busy" at once
         // to a second program opening it at that instant instead of waiting: try again within the
         // busy time-out.
         for (int waited = 0;; waited += 2) {
             const int walRc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            turns_->Done();
             if (walRc == SQLITE_OK)
                 break;
             if ((walRc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs)
@@ -284,14 +311,15 @@ SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
         // bound by page reads otherwise.
         Exec("PRAGMA mmap_size=1073741824");
         Exec("PRAGMA cache_size=-32768");
+        // Index statistics sample each index instead of reading it whole: a bulk load's ANALYZE stays
+        // short, and the counts are close enough to choose between indexes.
+        Exec("PRAGMA analysis_limit=1000");
         RegisterSqlFunctions(db_);
-        const QString lockFile = QDir(folder).filePath("TALVEXDATA.lck");
-        lockFd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (lockFd_ < 0)
-            throw EAdsDatabaseError(AdsErrorKind::Io,
-                QString("Cannot open the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
     } catch (...) {
         sqlite3_close_v2(db_);
+        turns_.reset();
+        if (lockFd_ >= 0)
+            ::close(lockFd_);
         throw;
     }
 }
@@ -301,14 +329,18 @@ SqliteBackend::~SqliteBackend()
     for (Stmt* stmt : std::as_const(idle_))
         delete stmt;
     sqlite3_close_v2(db_);
+    turns_.reset();
     if (lockFd_ >= 0)
         ::close(lockFd_);
 }
+
+int SqliteBackend::Busy(void* turns, int attempt) { return static_cast<WriteTurns*>(turns)->Wait(attempt) ? 1 : 0; }
 
 void SqliteBackend::Exec(const char* sql)
 {
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    turns_->Done();
     sqlite3_free(error);
     if (rc != SQLITE_OK)
         ThrowEngineError(db_, rc, {});
@@ -328,7 +360,7 @@ BackendStatement* SqliteBackend::Borrow(const QString& sql)
         ThrowEngineError(db_, rc, {});
     if (!stmt)
         throw EAdsDatabaseError(AdsErrorKind::Syntax, "The statement is empty");
-    return new Stmt(stmt, sql);
+    return new Stmt(stmt, sql, *turns_);
 }
 
 void SqliteBackend::Return(BackendStatement* statement)
@@ -373,7 +405,11 @@ void SqliteBackend::SetProgressHandler(std::function<bool()> handler)
         sqlite3_progress_handler(db_, 0, nullptr, nullptr);
 }
 
-void SqliteBackend::AbandonTransaction() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+void SqliteBackend::AbandonTransaction()
+{
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    turns_->Done();
+}
 
 bool SqliteBackend::TableExists(const QString& sqlTable)
 {
@@ -467,7 +503,9 @@ void SqliteBackend::Backup(const QString& target, const std::function<bool(const
     sqlite3* copy = OpenFile(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         Copy(db_, copy, copy, QString("Backup to %1 failed").arg(target));
+        turns_->Done();
     } catch (...) {
+        turns_->Done();
         sqlite3_close_v2(copy);
         throw;
     }
@@ -480,8 +518,11 @@ void SqliteBackend::Restore(const QString& file)
 {
     sqlite3* source = OpenFile(file, SQLITE_OPEN_READONLY);
     try {
+        turns_->GiveWay();
         Copy(source, db_, db_, QString("Restore from %1 failed").arg(file));
+        turns_->Done();
     } catch (...) {
+        turns_->Done();
         sqlite3_close_v2(source);
         throw;
     }

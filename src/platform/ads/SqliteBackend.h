@@ -12,6 +12,7 @@ struct sqlite3_stmt;
 namespace ads {
 
 class TAdsConnection;
+class WriteTurns;
 
 class SqliteBackend : public Backend {
 public:
@@ -47,9 +48,11 @@ private:
     class Stmt;
     void Exec(const char* sql);
     static int Progress(void* self);
+    static int Busy(void* turns, int attempt);
 
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
+    std::unique_ptr<WriteTurns> turns_;
     QHash<QString, Stmt*> idle_;
     std::function<bool()> progress_;
 };

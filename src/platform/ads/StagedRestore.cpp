@@ -7,6 +7,7 @@
 #include "platform/ads/TableNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -107,6 +108,17 @@ namespace {
             source.Fail(stepped, QString("Cannot copy %1").arg(from));
         if (finished != SQLITE_OK)
             target.Fail(finished, QString("Cannot copy %1").arg(from));
+    }
+
+    // A backup file closed cleanly is the whole database: a copy of the file is a copy of the
+    // database. One with a write-ahead log beside it is copied page by page through the engine.
+    void StageFile(const QString& from, const QString& to)
+    {
+        if (!QFileInfo::exists(from + "-wal") && QFile::copy(from, to)
+            && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner))
+            return;
+        QFile::remove(to);
+        CopyFile(from, to);
     }
 
     // Puts the live tables the rule names in place of the staged ones, with their indexes and
@@ -254,7 +266,7 @@ void RestoreDatabaseStaged(TAdsConnection& connection, const QString& file, cons
     StagingCleanUp cleanUp { folder };
     const QString stagedFile = QDir(folder).filePath(kDatabaseFileName);
 
-    CopyFile(file, stagedFile);
+    StageFile(file, stagedFile);
     if (steps.KeepLive) {
         RawDatabase staged(stagedFile, SQLITE_OPEN_READWRITE);
         KeepLiveTables(staged, QFileInfo(connection.DatabaseFile()).absoluteFilePath(), steps.KeepLive);

@@ -1,7 +1,9 @@
 #include "AdsFixture.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/IndexStatistics.h"
 #include "platform/ads/Schema.h"
+#include "platform/ads/Statement.h"
 
 using namespace ads;
 
@@ -70,6 +72,79 @@ TEST_P(TableTest, ValuesAreStoredAsTheirFieldsHoldThem)
     EXPECT_THROW(readers.FieldByName("RDR_TYPE").SetString("four"), EAdsDatabaseError);
     readers.Cancel();
     EXPECT_THROW(readers.FieldByName("NODE_ID").SetInteger(5), EAdsDatabaseError); // not in edit mode
+}
+
+// Each post writes only the fields it changed; the row it leaves current is the row as stored, with
+// the fields it did not write at their empty values, whichever set of fields the posts before wrote.
+TEST_P(TableTest, APostedRowIsCurrentAsStoredWhateverFieldsEachPostWrote)
+{
+    TAdsTable readers(connection, "READERS");
+    readers.Open();
+    readers.SetIndexName("NODESS");
+    struct Case {
+        QString node; // set as text: stored as a number
+        QString reader;
+        QString location;
+    };
+    const Case cases[] = { { "7", "Door", "" }, { "8", "", "Main  " }, { "9", "Gate", "" }, { "", "", "" } };
+    QList<qint64> recNos;
+    for (const Case& c : cases) {
+        readers.Append();
+        if (!c.node.isEmpty())
+            readers.FieldByName("NODE_ID").SetString(c.node);
+        if (!c.reader.isEmpty())
+            readers.FieldByName("READER_ID").SetString(c.reader);
+        if (!c.location.isEmpty())
+            readers.FieldByName("LOCATION").SetString(c.location);
+        readers.Post();
+        SCOPED_TRACE(c.node.toStdString());
+        EXPECT_EQ(readers.FieldByName("NODE_ID").Value(), QVariant(qlonglong(c.node.toInt())));
+        EXPECT_EQ(readers.FieldByName("READER_ID").AsString(), c.reader);
+        EXPECT_EQ(readers.FieldByName("LOCATION").AsString(), c.location.trimmed());
+        EXPECT_EQ(readers.FieldByName("RDR_TYPE").AsInteger(), 0);
+        EXPECT_FALSE(recNos.contains(readers.RecNo()));
+        recNos << readers.RecNo();
+    }
+    // The walk goes on from the posted row in index order.
+    readers.Next();
+    EXPECT_EQ(readers.FieldByName("READER_ID").AsString(), "Door");
+    EXPECT_EQ(Walk(readers, "READER_ID").join(','), ",Door,,Gate");
+
+    // Edits of different fields in turn change only those fields.
+    ASSERT_TRUE(readers.GotoRecord(recNos[0]));
+    readers.Edit();
+    readers.FieldByName("LOCATION").SetString("East");
+    readers.Post();
+    ASSERT_TRUE(readers.GotoRecord(recNos[1]));
+    readers.Edit();
+    readers.FieldByName("READER_ID").SetString("Dock");
+    readers.Post();
+    readers.Refresh();
+    EXPECT_EQ(Walk(readers, "LOCATION").join(','), ",East,Main,");
+    EXPECT_EQ(Walk(readers, "READER_ID").join(','), ",Door,Dock,Gate");
+}
+
+TEST_P(TableTest, IndexStatisticsAreGatheredForOneTableOrAll)
+{
+    TAdsTable readers(connection, "READERS");
+    readers.Open();
+    for (int node = 1; node <= 20; ++node)
+        AddReader(readers, node, QString("R%1").arg(node), node % 2 ? "East" : "West");
+    readers.Close();
+
+    UpdateIndexStatistics(connection, "readers.dbf");
+    if (!Remote()) {
+        Statement stat(connection, "SELECT count(*) FROM sqlite_stat1 WHERE tbl = 'READERS'");
+        ASSERT_TRUE(stat.Step());
+        EXPECT_EQ(stat.Int(0), 3); // one row for each of its indexes
+    }
+    EXPECT_NO_THROW(UpdateIndexStatistics(connection));
+    try {
+        UpdateIndexStatistics(connection, "NOSUCH.DBF");
+        FAIL() << "gathered statistics of a table that does not exist";
+    } catch (const EAdsDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), AdsErrorKind::TableNotFound);
+    }
 }
 
 // The server's text cannot hold a NUL character, so neither backend stores one: the write is refused
