@@ -95,6 +95,7 @@ TfrmPropQVACB::TfrmPropQVACB(PanelPropsLinks links, QWidget* parent)
     BuildFrame();
     BuildDoorTab();
     BuildCardsTab();
+    BuildServiceTab();
     tmrRespond = new vcl::TTimer(this, RespondInterval, true);
     tmrRespond->SetOnTimer([this] { tmrRespondTimer(); });
     tmrCardActivity = new vcl::TTimer(this, 2000, false);
@@ -149,6 +150,13 @@ void TfrmPropQVACB::BuildFrame()
     BitBtn1->setObjectName("BitBtn1");
     icon->addWidget(BitBtn1);
     settings->addWidget(GroupBox1, 1, 0);
+    BackupRestoreBox = Box("BackupRestoreBox", LoadLangString(kBackupRestoreBox), SettingsSheet);
+    auto* backup = new QHBoxLayout(BackupRestoreBox);
+    BackupSettingsBtn = Button("BackupSettingsBtn", kBackup, BackupRestoreBox);
+    backup->addWidget(BackupSettingsBtn);
+    RestoreSettingsBtn = Button("RestoreSettingsBtn", kRestore, BackupRestoreBox);
+    backup->addWidget(RestoreSettingsBtn);
+    settings->addWidget(BackupRestoreBox, 2, 1);
     btnTCP = Button("btnTCP", kAdvanced, SettingsSheet);
     settings->addWidget(btnTCP, 2, 0);
     // The Advanced dialog is not part of this dialog here: its button stays hidden.
@@ -181,11 +189,6 @@ void TfrmPropQVACB::BuildFrame()
     exclude->addWidget(chkLstBxTransLogTypes);
     trans->addWidget(grpBxTransExcludeTypes);
 
-    auto* service = new QVBoxLayout(ServiceSheet);
-    GroupBox2 = Box("GroupBox2", LoadLangString(kCustomWiegand), ServiceSheet);
-    service->addWidget(GroupBox2);
-    service->addStretch();
-
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     CloseButton = Button("CloseButton", kClose, this);
@@ -195,6 +198,8 @@ void TfrmPropQVACB::BuildFrame()
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { RefreshBtnClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BackupSettingsBtn, &QPushButton::clicked, this, [this] { BackupSettingsBtnClick(); });
+    connect(RestoreSettingsBtn, &QPushButton::clicked, this, [this] { RestoreSettingsBtnClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (shown_)
             PageControl1Change();
@@ -456,6 +461,11 @@ void TfrmPropQVACB::PageControl1Change()
         RefreshDoorBtnClick();
     else if (page == SettingsSheet)
         RefreshBtnClick();
+    else if (page == ServiceSheet) {
+        btnRefreshWeigandClick();
+        btnServiceRefreshClick();
+        ServiceRepliesDue = 2;
+    }
 }
 
 bool TfrmPropQVACB::WaitForAck(int ackType)
@@ -546,6 +556,12 @@ void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
     case MessageType::CardStatusReport:
         ReceiveCardStatusReport(m);
         break;
+    case MessageType::WiegandReport:
+        ShowWiegandReport(m);
+        break;
+    case MessageType::FacReport:
+        ShowFacReport(m);
+        break;
     default:
         break;
     }
@@ -605,6 +621,18 @@ void TfrmPropQVACB::BitBtn1Click()
     if (links_.Explorer)
         links_.Explorer->SetReaderIcon(icon, ReaderName, IconIndex, LocationName, NodeAddress);
     IconIndex = icon;
+}
+
+void TfrmPropQVACB::BackupSettingsBtnClick()
+{
+    if (MaySend() && links_.Explorer)
+        links_.Explorer->BackupSingleReader(ReaderName, NodeAddress);
+}
+
+void TfrmPropQVACB::RestoreSettingsBtnClick()
+{
+    if (MaySend() && links_.Explorer)
+        links_.Explorer->RestoreSingleReader(ReaderName, NodeAddress);
 }
 
 void TfrmPropQVACB::CloseButtonClick()

@@ -5,6 +5,7 @@
 // reports it registered for while open. The Door Controls tab (PanelDoorTab.cpp) and the Cards tab
 // (PanelCardsTab.cpp) are parts of the same form.
 #include "comm/CardStatusBlock.h"
+#include "comm/FacilityCodeList.h"
 #include "services/DialogReplies.h"
 
 #include <QDialog>
@@ -28,10 +29,12 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSlider;
 class QDateEdit;
 class QTabWidget;
 class QWidget;
 class SitePaneTargets;
+class TfrmFac;
 class TfrmTagUpdateWait;
 struct TMainFormState;
 namespace comm {
@@ -104,6 +107,8 @@ public:
     bool AckReceived = false;
     // A Send changed settings stored for this reader (the explorer then offers a backup).
     bool SettingsChanged = false;
+    // A Send to All changed the settings of every reader of the open links.
+    bool SettingsSentToAll = false;
     std::array<bool, PendingReplyCount> Waiting {};
 
     // ---- Frame controls ----
@@ -122,13 +127,15 @@ public:
     QGroupBox* GroupBox1;
     QLabel* Image1;
     QPushButton* BitBtn1;
+    QGroupBox* BackupRestoreBox;
+    QPushButton* BackupSettingsBtn;
+    QPushButton* RestoreSettingsBtn;
     QGroupBox* NetworkNodeBox;
     QLineEdit* NodeIDEdit;
     QGroupBox* LimUseRangeBox;
     QGroupBox* gBoxSecurity;
     QGroupBox* grpBxTransExcludeTypes;
     QListWidget* chkLstBxTransLogTypes;
-    QGroupBox* GroupBox2;
     QPushButton* btnTCP;
     QPushButton* btnTimeZones;
     QPushButton* btnPropHol;
@@ -175,6 +182,31 @@ public:
     vcl::TTimer* tmrCardActivity;
     vcl::TTimer* tmrCardDisp;
 
+    // ---- Service tab ----
+    QGroupBox* GroupBox2; // the Wiegand format
+    QLineEdit* edtWgnBits;
+    QSlider* SliderIdPos;
+    QLabel* LblFacBits;
+    QLabel* lblIdBits;
+    QLabel* Label37;
+    QCheckBox* chkBxUseDef;
+    QCheckBox* chkBxParityOff;
+    QCheckBox* chkBxIgnoreParity;
+    QPushButton* btnEditWiegand;
+    QPushButton* btnSendWiegand;
+    QPushButton* btnRefreshWeigand;
+    QPushButton* btnWgnSend2All;
+    QGroupBox* GroupBox10; // the facility codes
+    QListWidget* FacListBox;
+    QPushButton* ServiceEditBtn;
+    QPushButton* ServiceSendBtn;
+    QPushButton* btnServiceRefresh;
+    QPushButton* btnFacSend2All;
+    comm::FacilityCodeList FacCodes;
+    int ServiceRepliesDue = 0;
+    // Shows the facility-code editor modally (tests drive it here); exec by default.
+    std::function<void(TfrmFac&)> ShowFacEntry;
+
     // ---- Card display state ----
     int LimitedUseType = 5;
     int StatusCardCount = 0;
@@ -206,6 +238,9 @@ public:
     void btnTimeZonesClick();
     void btnPropHolClick();
     void BitBtn1Click();
+    // The explorer's single-reader backup or restore job for this reader.
+    void BackupSettingsBtnClick();
+    void RestoreSettingsBtnClick();
     // The operator may change settings and send commands (explorer rights full or limited).
     bool MaySend() const;
     bool MayControlDoors() const;
@@ -240,8 +275,27 @@ public:
     void ProgLimUseBtnClick();
     void SetLimitedUseType(int type);
     void ProgLimUseStartEditExit();
+    // A click into the end edit selects its whole text, so that typing replaces it.
+    void ProgLimUseEndEditClick();
     void ProgLimUseValueEditExit();
     void RzDateTimeEdit1Change();
+
+    // ---- Service tab ----
+    void btnEditWiegandClick();
+    void btnSendWiegandClick();
+    void btnRefreshWeigandClick();
+    void btnWgnSend2AllClick();
+    void edtWgnBitsChange();
+    void SliderIdPosChange();
+    void chkBxUseDefClick();
+    void chkBxParityOffClick();
+    void chkBxIgnoreParityClick();
+    void ShowWiegandReport(const std::uint8_t* message);
+    void ServiceEditBtnClick();
+    void ServiceSendBtnClick();
+    void btnServiceRefreshClick();
+    void btnFacSend2AllClick();
+    void ShowFacReport(const std::uint8_t* message);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -251,6 +305,18 @@ private:
     void BuildFrame();
     void BuildDoorTab();
     void BuildCardsTab();
+    void BuildServiceTab();
+    // The busy cursor, once however many requests a tab sends; a reply that ends its tab's count
+    // restores it.
+    void SetBusyCursor();
+    void ReplyCounted(int& due);
+    // Asks before a Send to All, naming how many readers of the location it reaches.
+    bool ConfirmSendToAll();
+    void LockWiegandFields();
+    std::array<std::uint8_t, 2> WiegandBytes() const;
+    void SendWiegand(bool toAll);
+    void ListFacilityCodes();
+    void SendFacilityCodes(bool toAll);
     void ApplyOperatorLock();
     void ApplyVisibility();
     void RegisterReplies();

@@ -49,6 +49,7 @@ bool OpenLpxPanelProperties(PanelPropertiesOpening& opening, const PanelPropsLin
     PanelPropertiesOutcome& outcome = opening.Outcome;
     outcome.ReaderName = dialog.IDEdit->text().trimmed();
     outcome.SettingsChanged = outcome.SettingsChanged || dialog.SettingsChanged;
+    outcome.SentToAll = outcome.SentToAll || dialog.SettingsSentToAll;
     outcome.FirmwareSentToPanel = dialog.FirmwareSent;
     outcome.FirmwareSentToWireless = dialog.ReaderModuleFirmwareSent;
     return true;

@@ -37,6 +37,9 @@ inline constexpr int kUtilTab = 1810;
 inline constexpr int kServiceTab = 3449;
 inline constexpr int kCustomWiegand = 3441;
 inline constexpr int kAdvanced = 4674;
+inline constexpr int kBackupRestoreBox = 1818;
+inline constexpr int kBackup = 1892;
+inline constexpr int kRestore = 1894;
 inline constexpr int kClose = 1896;
 inline constexpr int kEdit = 4419;
 inline constexpr int kCancel = 1651;
@@ -85,11 +88,47 @@ inline constexpr int kStartInvalid = 4398;
 inline constexpr int kEndInvalid = 4399;
 inline constexpr int kEndLessThanStart = 4400;
 
+// Service tab.
+inline constexpr int kFail = 423;
+inline constexpr int kPass = 422;
+inline constexpr int kTotalBitsLabel = 3443;
+inline constexpr int kSelectedPositions = 3445;
+inline constexpr int kFacLabel = 3446;
+inline constexpr int kIdLabel = 3447;
+inline constexpr int kParityLabel = 3448;
+inline constexpr int kUseDefault = 3442;
+inline constexpr int kNoParity = 4011;
+inline constexpr int kIgnoreParity = 4050;
+inline constexpr int kWiegandEditHint = 3527;
+inline constexpr int kWiegandSendHint = 3529;
+inline constexpr int kWiegandRefreshHint = 3531;
+inline constexpr int kSendToAll = 3824;
+inline constexpr int kSendToAllReadersHint = 3101;
+inline constexpr int kSendToAllPanelsHint = 3823;
+inline constexpr int kSentWiegand = 4241;
+inline constexpr int kSentWiegandToAll = 4243;
+inline constexpr int kFacBox = 3440;
+inline constexpr int kFacEditHint = 3521;
+inline constexpr int kFacSendHint = 3523;
+inline constexpr int kFacRefreshHint = 3525;
+inline constexpr int kFacilityCodeLine = 442;
+inline constexpr int kSentFac = 4238;
+inline constexpr int kSentFacToAll = 4242;
+inline constexpr int kFacNumberLabel = 3750;
+inline constexpr int kValueLabel = 420;
+inline constexpr int kFacAdd = 3751;
+inline constexpr int kFacDelete = 3752;
+inline constexpr int kTooManyFacCodes = 561;
+
 // Texts of this program's own.
 inline constexpr int kNoReplyFrom = 2961;
 inline constexpr int kRequestType = 2962;
 inline constexpr int kSentDoorCommand = 2963;
 inline constexpr int kNodeOutOfRange = 2964;
 inline constexpr int kNoRights = 2965;
+inline constexpr int kFacInvalid = 2966;
+inline constexpr int kFacAbove65535 = 2967;
+inline constexpr int kModifyFacCaption = 2968;
+inline constexpr int kSendToAllQuestion = 2969; // %1 readers, %2 the location
 
 } // namespace panelprops

@@ -9,6 +9,7 @@
 #include "services/SitePaneTargets.h"
 #include "sim/ReaderCardStatus.h"
 #include "sim/ReaderCards.h"
+#include "sim/ReaderConfigMemory.h"
 #include "sim/ReaderDoorState.h"
 #include "sim/ReaderLimitedUse.h"
 #include "sim/ReaderSettings.h"
@@ -47,6 +48,16 @@ struct RecordingNodeChanges : RecordingExplorer {
     {
         calls << QString("SetReaderIcon %1 %2 %3 %4 %5").arg(newImage).arg(reader).arg(oldImage).arg(location).arg(node);
     }
+    // The readers a Send to All reaches, as the question names them.
+    QList<SiteReader> ReadersOfLocation(const QString& /*location*/) override { return QList<SiteReader>(4); }
+    void BackupSingleReader(const QString& reader, int node) override
+    {
+        calls << QString("BackupSingleReader %1 %2").arg(reader).arg(node);
+    }
+    void RestoreSingleReader(const QString& reader, int node) override
+    {
+        calls << QString("RestoreSingleReader %1 %2").arg(reader).arg(node);
+    }
 };
 
 class PanelPropsLine : public CardLineFixture {
@@ -56,7 +67,8 @@ protected:
         line.gatewayType = 1;
         line.bus.SetResponder([this](const sim::ReceivedMessage& m) {
             for (auto answer : { &PanelPropsLine::FromCardStatus, &PanelPropsLine::FromSettings,
-                     &PanelPropsLine::FromDoors, &PanelPropsLine::FromCards, &PanelPropsLine::FromLimitedUse })
+                     &PanelPropsLine::FromDoors, &PanelPropsLine::FromCards, &PanelPropsLine::FromLimitedUse,
+                     &PanelPropsLine::FromConfigMemory })
                 if (auto out = (this->*answer)(m))
                     return *out;
             return std::vector<Bytes> {};
@@ -72,6 +84,8 @@ protected:
             limitedUse.AddReader(node);
             cardStatus.AddReader(node);
         }
+        configMemory.AddReader(Lpx, 3, 230, true);
+        configMemory.AddReader(Lpxe, 4, 314, true);
     }
 
     void SetUpSite() override
@@ -144,12 +158,15 @@ protected:
     std::optional<std::vector<Bytes>> FromDoors(const sim::ReceivedMessage& m) { return doors.Answer(m); }
     std::optional<std::vector<Bytes>> FromCards(const sim::ReceivedMessage& m) { return cardMemory.Answer(m); }
     std::optional<std::vector<Bytes>> FromLimitedUse(const sim::ReceivedMessage& m) { return limitedUse.Answer(m); }
+    std::optional<std::vector<Bytes>> FromConfigMemory(const sim::ReceivedMessage& m) { return configMemory.Answer(m); }
 
     sim::ReaderSettings settings;
     sim::ReaderDoorState doors;
     sim::ReaderCards cardMemory;
     sim::ReaderLimitedUse limitedUse;
     sim::ReaderCardStatus cardStatus { cardMemory, limitedUse };
+    // Wiegand format, facility codes, event exclusion (the configuration report is ReaderSettings').
+    sim::ReaderConfigMemory configMemory;
     RecordingNodeChanges explorer;
     RecordingSitePane sitePane;
     std::function<int(QDialog&)> viewShown;
