@@ -95,6 +95,8 @@ TfrmPropQVACB::TfrmPropQVACB(PanelPropsLinks links, QWidget* parent)
     BuildFrame();
     BuildDoorTab();
     BuildCardsTab();
+    BuildUtilTab();
+    BuildTransTab();
     BuildServiceTab();
     tmrRespond = new vcl::TTimer(this, RespondInterval, true);
     tmrRespond->SetOnTimer([this] { tmrRespondTimer(); });
@@ -178,16 +180,6 @@ void TfrmPropQVACB::BuildFrame()
     gBoxSecurity = Box("gBoxSecurity", QStringLiteral("Security"), ConfigSheet);
     config->addWidget(gBoxSecurity);
     config->addStretch();
-
-    // Transactions: the event types the panel leaves out of its log.
-    auto* trans = new QVBoxLayout(TransSheet);
-    grpBxTransExcludeTypes = Box("grpBxTransExcludeTypes", LoadLangString(kExcludeTypesBox), TransSheet);
-    auto* exclude = new QVBoxLayout(grpBxTransExcludeTypes);
-    chkLstBxTransLogTypes = new QListWidget(grpBxTransExcludeTypes);
-    chkLstBxTransLogTypes->setObjectName("chkLstBxTransLogTypes");
-    chkLstBxTransLogTypes->setEnabled(false);
-    exclude->addWidget(chkLstBxTransLogTypes);
-    trans->addWidget(grpBxTransExcludeTypes);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -281,17 +273,7 @@ void TfrmPropQVACB::FormShow()
     }
     tmrRespond->SetInterval(RespondInterval);
 
-    chkLstBxTransLogTypes->clear();
-    for (int type = 0; type <= 87; ++type) {
-        if ((type >= 15 && type <= 30) || (ModelCode <= 4 && (type == 57 || type == 58))
-            || (ModelCode <= 3 && type >= 75))
-            continue;
-        auto* item = new QListWidgetItem(
-            LoadLangString(kTypeText) + " " + QString::number(type) + ": " + LoadLangString(1000 + type));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        chkLstBxTransLogTypes->addItem(item);
-    }
+    FillEventTypeList();
     RzDateTimeEdit1->setDate(QDate::currentDate());
     GroupBox2->setTitle(ModelCode == 3 ? LoadLangString(kCustomWiegand) : QStringLiteral("Custom Card Layout"));
     IDEdit->setText(ReaderName);
@@ -321,6 +303,9 @@ void TfrmPropQVACB::ApplyVisibility()
     if (GatewayPanel()) {
         LimUseRangeBox->setVisible(false);
         gBoxSecurity->setVisible(ModelCode >= 5);
+        cBoxBatteryMonitoring->setVisible(true);
+        lblBatteryStatus->setVisible(true);
+        cBoxWirelessRdrs->setVisible(ModelCode >= 5);
     } else {
         LimUseRangeBox->setVisible(true);
     }
@@ -461,7 +446,15 @@ void TfrmPropQVACB::PageControl1Change()
         RefreshDoorBtnClick();
     else if (page == SettingsSheet)
         RefreshBtnClick();
-    else if (page == ServiceSheet) {
+    else if (page == UtilSheet)
+        btnUtilRefreshClick();
+    else if (page == TransSheet) {
+        TransStatsRefreshBtnClick();
+        if (!grpBxTransExcludeTypes->isHidden()) {
+            Request(PendingReply::TransLog);
+            TransRepliesDue = 2;
+        }
+    } else if (page == ServiceSheet) {
         btnRefreshWeigandClick();
         btnServiceRefreshClick();
         ServiceRepliesDue = 2;
@@ -518,35 +511,28 @@ void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
         FirmwareVersion = FirmwareText(m[14] << 8 | m[15]);
         GroupBox12->setTitle(LoadLangString(kReaderBox) + " - " + LoadLangString(kFirmwareVersion) + " "
             + FirmwareVersion);
+        if (ModelCode < 6)
+            SerialNumberEdit->setText(PanelSerialText);
+        ReplyCounted(UtilRepliesDue);
+        // The first QV-LPX firmware keeps every event type.
+        grpBxTransExcludeTypes->setVisible(ModelCode > 3 || (ModelCode == 3 && VersionAtLeast(FirmwareVersion, "2.22")));
         break;
     }
-    case MessageType::ReaderIdReport: {
-        ClearWaiting(PendingReply::ReaderId);
-        answered_[static_cast<int>(PendingReply::ReaderId)] = true;
-        QString name;
-        for (int k = 4; k < 24 && m[k] != 0; ++k)
-            name += QChar(m[k]);
-        IDEdit->setText(name);
-        ReaderName = name.trimmed();
+    case MessageType::ReaderIdReport:
+        ShowReaderIdReport(m);
         break;
-    }
     case MessageType::TimeDateReport:
-        ClearWaiting(PendingReply::TimeDate);
-        answered_[static_cast<int>(PendingReply::TimeDate)] = true;
+        ShowTimeDateReport(m);
         break;
     case MessageType::PanelIdReport:
-        ClearWaiting(PendingReply::CtrlId);
-        answered_[static_cast<int>(PendingReply::CtrlId)] = true;
-    {
-        // The firmware fields lie where the report's flags put them, only when its length holds them.
-        const std::uint8_t flags = m[2];
-        const bool identity = (flags & 0x80) != 0;
-        if (identity && (flags & 0x40))
-            ControllerFirmware = FirmwareText(m[34] << 8 | m[35]);
-        if (identity && (flags & 0x40) && (flags & 0x20))
-            SecondFirmware = FirmwareText(m[38] << 8 | m[39]);
+        ShowCtrlIdReport(m);
         break;
-    }
+    case MessageType::SelfTestReport:
+        ShowSelfTestReport(m);
+        break;
+    case MessageType::BatteryStatusReport:
+        ShowBatteryStatusReport(m);
+        break;
     case MessageType::ReaderStatusReport:
         ShowReaderStatusReport(m);
         break;
@@ -558,6 +544,12 @@ void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
         break;
     case MessageType::WiegandReport:
         ShowWiegandReport(m);
+        break;
+    case MessageType::TransStatsReport:
+        ShowTransStatsReport(m);
+        break;
+    case MessageType::TransactionLogReport:
+        ShowTransLogReport(m);
         break;
     case MessageType::FacReport:
         ShowFacReport(m);

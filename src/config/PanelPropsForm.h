@@ -22,6 +22,7 @@ class ConfigServices;
 class TfrmPropQVACB;
 class ExplorerServices;
 class MainShell;
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -34,6 +35,7 @@ class QDateEdit;
 class QTabWidget;
 class QWidget;
 class SitePaneTargets;
+class TransactionServices;
 class TfrmFac;
 class TfrmTagUpdateWait;
 struct TMainFormState;
@@ -75,6 +77,7 @@ struct PanelPropsLinks {
     SitePaneTargets* SitePane = nullptr;
     TfrmTagUpdateWait* JobDialog = nullptr;
     ConfigServices* Config = nullptr;
+    TransactionServices* Transactions = nullptr;
     // The gateway type of a channel (0: none); the engine's by default.
     std::function<int(int port)> GatewayType;
     // Runs the dialog modally (tests drive it here); exec by default.
@@ -134,8 +137,6 @@ public:
     QLineEdit* NodeIDEdit;
     QGroupBox* LimUseRangeBox;
     QGroupBox* gBoxSecurity;
-    QGroupBox* grpBxTransExcludeTypes;
-    QListWidget* chkLstBxTransLogTypes;
     QPushButton* btnTCP;
     QPushButton* btnTimeZones;
     QPushButton* btnPropHol;
@@ -181,6 +182,49 @@ public:
     QPushButton* DisplayCardBtn;
     vcl::TTimer* tmrCardActivity;
     vcl::TTimer* tmrCardDisp;
+
+    // ---- Utilities tab, and the panel's clock on the Settings tab ----
+    QGroupBox* GroupBox8;
+    // Clock RAM, Serial Eprom, RAM, Flash Eprom, System Clock (STLbl9 to STLblD).
+    std::array<QLabel*, 5> SelfTestLabels {};
+    QPushButton* RefreshSelfTestBtn;
+    QGroupBox* gBoxUtilPanel;
+    QLineEdit* CtrlIDEdit;
+    QLineEdit* SerialNumberEdit;
+    QLineEdit* ServiceHoursEdit;
+    QLabel* rzLblGW;
+    QCheckBox* cBoxBatteryMonitoring;
+    QLabel* lblBatteryStatus;
+    QCheckBox* cBoxWirelessRdrs;
+    QPushButton* btnUtilEdit;
+    QPushButton* btnUtilSend;
+    QPushButton* btnUtilRefresh;
+    vcl::TTimer* batTestTimer;
+    QLabel* pnlTime;
+    QLabel* pnlDate;
+    int UtilRepliesDue = 0;
+    int SelfTestRepliesDue = 0;
+    // The panel-ID report says firmware updates are available.
+    bool FirmwareUpdatesAvailable = false;
+    // Compares the panel's firmware with the firmware definitions after each panel-ID report.
+    std::function<void()> LoadFirmwareDefinitions;
+
+    // ---- Transactions tab ----
+    QGroupBox* GroupBox6;
+    QPushButton* ViewAllTransBtn;
+    QPushButton* TransAsOccurBtn;
+    QPushButton* ClearTransBtn;
+    QGroupBox* GroupBox7;
+    QLabel* TotalTransPanel;
+    QLabel* PercentUsedPanel;
+    QPushButton* TransStatsRefreshBtn;
+    QGroupBox* grpBxTransExcludeTypes;
+    QListWidget* chkLstBxTransLogTypes; // an item's data is its event type
+    QAction* UncheckAll1;
+    QPushButton* btnEditLogTypes;
+    QPushButton* btnSendLogTypes;
+    QPushButton* btnRefreshLogTypes;
+    int TransRepliesDue = 0;
 
     // ---- Service tab ----
     QGroupBox* GroupBox2; // the Wiegand format
@@ -280,6 +324,31 @@ public:
     void ProgLimUseValueEditExit();
     void RzDateTimeEdit1Change();
 
+    // ---- Utilities tab ----
+    void RefreshSelfTestBtnClick();
+    void ShowSelfTestReport(const std::uint8_t* message);
+    void btnUtilEditClick();
+    void btnUtilSendClick();
+    void SendPanelData();
+    void btnUtilRefreshClick();
+    void batTestTimerTimer();
+    void ShowBatteryStatusReport(const std::uint8_t* message);
+    void ShowCtrlIdReport(const std::uint8_t* message);
+    void ShowTimeDateReport(const std::uint8_t* message);
+    void ShowReaderIdReport(const std::uint8_t* message);
+
+    // ---- Transactions tab ----
+    void ViewAllTransBtnClick();
+    void TransAsOccurBtnClick();
+    void ClearTransBtnClick();
+    void TransStatsRefreshBtnClick();
+    void ShowTransStatsReport(const std::uint8_t* message);
+    void btnEditLogTypesClick();
+    void UncheckAll1Click();
+    void btnSendLogTypesClick();
+    void btnRefreshLogTypesClick();
+    void ShowTransLogReport(const std::uint8_t* message);
+
     // ---- Service tab ----
     void btnEditWiegandClick();
     void btnSendWiegandClick();
@@ -306,6 +375,12 @@ private:
     void BuildDoorTab();
     void BuildCardsTab();
     void BuildServiceTab();
+    void BuildTransTab();
+    void BuildUtilTab();
+    void LockPanelData();
+    // The event types the model records, one checkable item each.
+    void FillEventTypeList();
+    void ShowPanelTransactions(bool viewAll);
     // The busy cursor, once however many requests a tab sends; a reply that ends its tab's count
     // restores it.
     void SetBusyCursor();

@@ -24,6 +24,7 @@ PanelPropsLinks ProgramLinks()
     links.ActivityLog = Neighbours.ActivityLog;
     links.SitePane = Neighbours.SitePane;
     links.Config = Neighbours.Config;
+    links.Transactions = Neighbours.Transactions;
     links.JobDialog = frmTagUpdateWait;
     return links;
 }

@@ -88,6 +88,27 @@ inline constexpr int kStartInvalid = 4398;
 inline constexpr int kEndInvalid = 4399;
 inline constexpr int kEndLessThanStart = 4400;
 
+// Utilities tab.
+inline constexpr int kClockRam = 1812; // to 1816: Serial Eprom, RAM, Flash Eprom, System Clock
+inline constexpr int kSelfTestHint = 1891;
+inline constexpr int kServiceHoursLabel = 1820;
+inline constexpr int kSerialLabel = 1821;
+inline constexpr int kSelfTestBox = 3410;
+inline constexpr int kPanelDataBox = 3411;
+inline constexpr int kPanelIdLabel = 3412;
+inline constexpr int kUtilEditHint = 3413; // Send 3414, Refresh 3415
+inline constexpr int kNameCharacters = 274;
+
+// Transactions tab.
+inline constexpr int kTransControlBox = 1870;
+inline constexpr int kStatisticsBox = 1871;
+inline constexpr int kTransInMemory = 1872;
+inline constexpr int kMemoryUsed = 1873;
+inline constexpr int kViewAll = 1880; // each with its hint after it
+inline constexpr int kAsOccur = 1882;
+inline constexpr int kClearAll = 1884;
+inline constexpr int kUncheckAll = 2974;
+
 // Service tab.
 inline constexpr int kFail = 423;
 inline constexpr int kPass = 422;
@@ -130,5 +151,17 @@ inline constexpr int kFacInvalid = 2966;
 inline constexpr int kFacAbove65535 = 2967;
 inline constexpr int kModifyFacCaption = 2968;
 inline constexpr int kSendToAllQuestion = 2969; // %1 readers, %2 the location
+inline constexpr int kClearAllQuestion = 2970; // %1 events, %2 the reader
+inline constexpr int kClearedEvents = 2971;
+inline constexpr int kSentExclusions = 2973;
+inline constexpr int kSentPanelData = 2972;
+inline constexpr int kGatewayOn = 2975;
+inline constexpr int kBatteryMonitoring = 2976;
+inline constexpr int kWirelessReaders = 2977;
+inline constexpr int kBatteryNone = 2978;
+inline constexpr int kBatteryPending = 2979;
+inline constexpr int kBatteryHealthy = 2980;
+inline constexpr int kBatteryFailed = 2981;
+inline constexpr int kRefreshing = 2982;
 
 } // namespace panelprops

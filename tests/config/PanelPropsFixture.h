@@ -11,6 +11,7 @@
 #include "sim/ReaderCards.h"
 #include "sim/ReaderConfigMemory.h"
 #include "sim/ReaderDoorState.h"
+#include "sim/ReaderEventStats.h"
 #include "sim/ReaderLimitedUse.h"
 #include "sim/ReaderSettings.h"
 #include "support/ActivityLog.h"
@@ -68,7 +69,7 @@ protected:
         line.bus.SetResponder([this](const sim::ReceivedMessage& m) {
             for (auto answer : { &PanelPropsLine::FromCardStatus, &PanelPropsLine::FromSettings,
                      &PanelPropsLine::FromDoors, &PanelPropsLine::FromCards, &PanelPropsLine::FromLimitedUse,
-                     &PanelPropsLine::FromConfigMemory })
+                     &PanelPropsLine::FromConfigMemory, &PanelPropsLine::FromEventStats })
                 if (auto out = (this->*answer)(m))
                     return *out;
             return std::vector<Bytes> {};
@@ -86,6 +87,8 @@ protected:
         }
         configMemory.AddReader(Lpx, 3, 230, true);
         configMemory.AddReader(Lpxe, 4, 314, true);
+        eventStats.AddReader(Lpx, 40, 2);
+        eventStats.AddReader(Lpxe, 300, 12);
     }
 
     void SetUpSite() override
@@ -112,6 +115,7 @@ protected:
         links.SitePane = &sitePane;
         links.Config = &neighbours.config;
         links.JobDialog = job.get();
+        links.Transactions = &neighbours.transactions;
         return links;
     }
 
@@ -159,6 +163,7 @@ protected:
     std::optional<std::vector<Bytes>> FromCards(const sim::ReceivedMessage& m) { return cardMemory.Answer(m); }
     std::optional<std::vector<Bytes>> FromLimitedUse(const sim::ReceivedMessage& m) { return limitedUse.Answer(m); }
     std::optional<std::vector<Bytes>> FromConfigMemory(const sim::ReceivedMessage& m) { return configMemory.Answer(m); }
+    std::optional<std::vector<Bytes>> FromEventStats(const sim::ReceivedMessage& m) { return eventStats.Answer(m); }
 
     sim::ReaderSettings settings;
     sim::ReaderDoorState doors;
@@ -167,6 +172,7 @@ protected:
     sim::ReaderCardStatus cardStatus { cardMemory, limitedUse };
     // Wiegand format, facility codes, event exclusion (the configuration report is ReaderSettings').
     sim::ReaderConfigMemory configMemory;
+    sim::ReaderEventStats eventStats;
     RecordingNodeChanges explorer;
     RecordingSitePane sitePane;
     std::function<int(QDialog&)> viewShown;
