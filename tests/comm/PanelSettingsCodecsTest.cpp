@@ -1,11 +1,13 @@
 // The panel settings codecs against the bytes panels send and take: the Wiegand format, the facility-code
-// list and the event exclusion bitmap.
+// list, the event exclusion bitmap, the TCP/IP settings and the bus biasing.
 #include "comm/ExclusionBitmap.h"
 #include "comm/FacilityCodeList.h"
+#include "comm/TcpSettings.h"
 #include "comm/WiegandSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace comm;
@@ -129,6 +131,91 @@ TEST(ExclusionBitmapTest, OneBitPerEventType)
     EXPECT_TRUE(bitmap.Excluded(63));
     EXPECT_EQ(bitmap.Data[11], 0);
     EXPECT_FALSE(bitmap.ReadReport(report.data(), 14));
+}
+
+TEST(TcpSettingsTest, AddressTextsAreCheckedGroupByGroup)
+{
+    struct Case {
+        const char* text;
+        std::optional<Ipv4Groups> groups;
+    } cases[] = {
+        { "192.168.001.010", Ipv4Groups { 192, 168, 1, 10 } },
+        { " 10.  0.  0.  1", Ipv4Groups { 10, 0, 0, 1 } }, // as a masked edit pads its groups
+        { "255.255.255.255", Ipv4Groups { 255, 255, 255, 255 } },
+        { "256.1.1.1", std::nullopt },
+        { "1.2.3", std::nullopt },
+        { "1.2.3.4.5", std::nullopt },
+        { "1..3.4", std::nullopt },
+        { "1.-2.3.4", std::nullopt },
+        { "   .   .   .   ", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseIpv4(c.text), c.groups) << c.text;
+    EXPECT_EQ(Ipv4Text({ 192, 168, 1, 10 }), "192.168.001.010");
+}
+
+Bytes TcpReport(std::uint8_t flags, const std::vector<std::string>& texts, int length)
+{
+    Bytes m(length, 0);
+    m[2] = flags;
+    m[3] = 87;
+    for (std::size_t f = 0; f < texts.size(); ++f)
+        std::copy(texts[f].begin(), texts[f].end(), m.begin() + 4 + 16 * static_cast<long>(f));
+    const std::string mac = "00-20-4A-12-34-56";
+    std::copy(mac.begin(), mac.end(), m.begin() + 68);
+    return m;
+}
+
+TEST(TcpSettingsTest, RecordAndReportCarryThePortLowByteFirst)
+{
+    TcpSettingsRecord record;
+    record.Address = { 192, 168, 1, 10 };
+    record.SubnetMask = { 255, 255, 255, 0 };
+    record.DefaultGateway = { 192, 168, 1, 1 };
+    record.DnsServer = { 8, 8, 8, 8 };
+    record.GatewayPort = 10001; // 0x2711
+    record.UdpBroadcastsOff = true;
+    const auto bytes = record.Encode();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), std::string("192.168.001.010") + '\0');
+    EXPECT_EQ(std::string(bytes.begin() + 48, bytes.begin() + 63), "008.008.008.008");
+    EXPECT_EQ(bytes[64], 0x11);
+    EXPECT_EQ(bytes[65], 0x27);
+    EXPECT_EQ(record.Flags(), 0xC0);
+    EXPECT_EQ(record.EncodedSize(), 66);
+    record.GatewayPort.reset();
+    record.UdpBroadcastsOff = false;
+    EXPECT_EQ(record.Flags(), 0x00);
+    EXPECT_EQ(record.EncodedSize(), 64);
+    EXPECT_EQ(record.Encode()[64], 0);
+
+    const std::vector<std::string> texts { "192.168.001.010", "255.255.255.000", "192.168.001.001", "008.008.008.008" };
+    Bytes report = TcpReport(0xC0, texts, 90);
+    report[86] = 0x11, report[87] = 0x27;
+    const std::optional<TcpSettingsRecord> read = TcpSettingsRecord::ReadReport(report.data(), 90);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Address, (Ipv4Groups { 192, 168, 1, 10 }));
+    EXPECT_EQ(read->DnsServer, (Ipv4Groups { 8, 8, 8, 8 }));
+    EXPECT_EQ(read->GatewayPort, 10001);
+    EXPECT_TRUE(read->UdpBroadcastsOff);
+    EXPECT_EQ(read->MacAddress, "00-20-4A-12-34-56");
+    // Without the port flag the bytes at 86 are the message's end, not a port.
+    const Bytes plain = TcpReport(0x00, texts, 88);
+    EXPECT_FALSE(TcpSettingsRecord::ReadReport(plain.data(), 88)->GatewayPort);
+    EXPECT_FALSE(TcpSettingsRecord::ReadReport(plain.data(), 85));
+    EXPECT_FALSE(TcpSettingsRecord::ReadReport(TcpReport(0, { "300.1.1.1" }, 88).data(), 88));
+}
+
+TEST(BusBiasSettingsTest, TwoSwitchesAndTheUpdatesMark)
+{
+    EXPECT_EQ((BusBiasSettings { true, false }.Encode()), (std::array<std::uint8_t, 2> { 1, 0 }));
+    EXPECT_EQ((BusBiasSettings { false, true }.Encode()), (std::array<std::uint8_t, 2> { 0, 1 }));
+    const Bytes report { 0, 5, 3, 98, 7, 0, 0, 0 };
+    const std::optional<BusBiasSettings> read = BusBiasSettings::ReadReport(report.data(), 8);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->CommandBus);
+    EXPECT_FALSE(read->PeripheralBus);
+    EXPECT_TRUE(read->FirmwareUpdates);
+    EXPECT_FALSE(BusBiasSettings::ReadReport(report.data(), 5));
 }
 
 } // namespace
