@@ -385,6 +385,8 @@ private:
     // restores it.
     void SetBusyCursor();
     void ReplyCounted(int& due);
+    // A group's Refresh: the busy cursor, the timer restarted, the request with its flag, one reply due.
+    void RefreshGroup(PendingReply reply, int& due);
     // Asks before a Send to All, naming how many readers of the location it reaches.
     bool ConfirmSendToAll();
     void LockWiegandFields();

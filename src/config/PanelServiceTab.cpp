@@ -4,6 +4,7 @@
 #include "config/FacEntryForm.h"
 #include "config/PanelPropsForm.h"
 #include "config/PanelPropsTexts.h"
+#include "config/PanelPropsWidgets.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
@@ -13,8 +14,6 @@
 
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Wait.h"
-
-#include <QSignalBlocker>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -36,29 +36,6 @@ namespace {
 
 constexpr int MaxWiegandBits = 40;
 constexpr int DefaultCustomBits = 31;
-
-QPushButton* ServiceButton(const char* name, int captionId, int hintId, QWidget* parent)
-{
-    auto* button = new QPushButton(LoadLangString(captionId), parent);
-    button->setObjectName(name);
-    button->setToolTip(LoadLangString(hintId));
-    return button;
-}
-
-QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-// An edit that is read-only shows the button face, an editable one the window colour.
-void SetEditable(QLineEdit* edit, bool editable)
-{
-    edit->setReadOnly(!editable);
-    edit->setBackgroundRole(editable ? QPalette::Base : QPalette::Button);
-    edit->setAutoFillBackground(!editable);
-}
 
 QString ParityText(const QString& count = QString())
 {
@@ -108,11 +85,11 @@ void TfrmPropQVACB::BuildServiceTab()
     chkBxIgnoreParity->setEnabled(false);
     wiegand->addWidget(chkBxIgnoreParity, 4, 1, 1, 2);
     auto* wiegandButtons = new QHBoxLayout;
-    btnEditWiegand = ServiceButton("btnEditWiegand", kEdit, kWiegandEditHint, GroupBox2);
-    btnSendWiegand = ServiceButton("btnSendWiegand", kSend, kWiegandSendHint, GroupBox2);
+    btnEditWiegand = NamedButton("btnEditWiegand", kEdit, kWiegandEditHint, GroupBox2);
+    btnSendWiegand = NamedButton("btnSendWiegand", kSend, kWiegandSendHint, GroupBox2);
     btnSendWiegand->setEnabled(false);
-    btnRefreshWeigand = ServiceButton("btnRefreshWeigand", kRefresh, kWiegandRefreshHint, GroupBox2);
-    btnWgnSend2All = ServiceButton("btnWgnSend2All", kSendToAll, kSendToAllReadersHint, GroupBox2);
+    btnRefreshWeigand = NamedButton("btnRefreshWeigand", kRefresh, kWiegandRefreshHint, GroupBox2);
+    btnWgnSend2All = NamedButton("btnWgnSend2All", kSendToAll, kSendToAllReadersHint, GroupBox2);
     btnWgnSend2All->setEnabled(false);
     for (QPushButton* button : { btnEditWiegand, btnSendWiegand, btnRefreshWeigand, btnWgnSend2All })
         wiegandButtons->addWidget(button);
@@ -126,11 +103,11 @@ void TfrmPropQVACB::BuildServiceTab()
     FacListBox->setObjectName("FacListBox");
     fac->addWidget(FacListBox);
     auto* facButtons = new QHBoxLayout;
-    ServiceEditBtn = ServiceButton("ServiceEditBtn", kEdit, kFacEditHint, GroupBox10);
-    ServiceSendBtn = ServiceButton("ServiceSendBtn", kSend, kFacSendHint, GroupBox10);
+    ServiceEditBtn = NamedButton("ServiceEditBtn", kEdit, kFacEditHint, GroupBox10);
+    ServiceSendBtn = NamedButton("ServiceSendBtn", kSend, kFacSendHint, GroupBox10);
     ServiceSendBtn->setEnabled(false);
-    btnServiceRefresh = ServiceButton("btnServiceRefresh", kRefresh, kFacRefreshHint, GroupBox10);
-    btnFacSend2All = ServiceButton("btnFacSend2All", kSendToAll, kSendToAllPanelsHint, GroupBox10);
+    btnServiceRefresh = NamedButton("btnServiceRefresh", kRefresh, kFacRefreshHint, GroupBox10);
+    btnFacSend2All = NamedButton("btnFacSend2All", kSendToAll, kSendToAllPanelsHint, GroupBox10);
     btnFacSend2All->setEnabled(false);
     for (QPushButton* button : { ServiceEditBtn, ServiceSendBtn, btnServiceRefresh, btnFacSend2All })
         facButtons->addWidget(button);
@@ -157,6 +134,14 @@ void TfrmPropQVACB::SetBusyCursor()
 {
     if (!QApplication::overrideCursor())
         QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void TfrmPropQVACB::RefreshGroup(PendingReply reply, int& due)
+{
+    SetBusyCursor();
+    RestartRespondTimer();
+    Request(reply);
+    due = 1;
 }
 
 void TfrmPropQVACB::ReplyCounted(int& due)
@@ -335,11 +320,8 @@ void TfrmPropQVACB::btnWgnSend2AllClick()
 
 void TfrmPropQVACB::btnRefreshWeigandClick()
 {
-    SetBusyCursor();
-    RestartRespondTimer();
     // The flag is set here too: an unanswered request is asked again and given up, the cursor restored.
-    Request(PendingReply::Wiegand);
-    ServiceRepliesDue = 1;
+    RefreshGroup(PendingReply::Wiegand, ServiceRepliesDue);
 }
 
 void TfrmPropQVACB::ShowWiegandReport(const std::uint8_t* m)
@@ -444,10 +426,7 @@ void TfrmPropQVACB::btnFacSend2AllClick()
 
 void TfrmPropQVACB::btnServiceRefreshClick()
 {
-    SetBusyCursor();
-    RestartRespondTimer();
-    Request(PendingReply::Fac);
-    ServiceRepliesDue = 1;
+    RefreshGroup(PendingReply::Fac, ServiceRepliesDue);
 }
 
 void TfrmPropQVACB::ShowFacReport(const std::uint8_t* m)

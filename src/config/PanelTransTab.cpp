@@ -3,6 +3,7 @@
 // its memory.
 #include "config/PanelPropsForm.h"
 #include "config/PanelPropsTexts.h"
+#include "config/PanelPropsWidgets.h"
 
 #include "comm/ExclusionBitmap.h"
 #include "comm/MessageTypes.h"
@@ -25,22 +26,6 @@ using namespace panelprops;
 
 namespace {
 
-QPushButton* TransButton(const char* name, int captionId, int hintId, QWidget* parent)
-{
-    auto* button = new QPushButton(LoadLangString(captionId), parent);
-    button->setObjectName(name);
-    if (hintId)
-        button->setToolTip(LoadLangString(hintId));
-    return button;
-}
-
-QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 constexpr int EventTypeRole = Qt::UserRole;
 
 } // namespace
@@ -51,9 +36,9 @@ void TfrmPropQVACB::BuildTransTab()
     GroupBox6 = new QGroupBox(LoadLangString(kTransControlBox) + ": ", TransSheet);
     GroupBox6->setObjectName("GroupBox6");
     auto* control = new QHBoxLayout(GroupBox6);
-    ViewAllTransBtn = TransButton("ViewAllTransBtn", kViewAll, kViewAll + 1, GroupBox6);
-    TransAsOccurBtn = TransButton("TransAsOccurBtn", kAsOccur, kAsOccur + 1, GroupBox6);
-    ClearTransBtn = TransButton("ClearTransBtn", kClearAll, kClearAll + 1, GroupBox6);
+    ViewAllTransBtn = NamedButton("ViewAllTransBtn", kViewAll, kViewAll + 1, GroupBox6);
+    TransAsOccurBtn = NamedButton("TransAsOccurBtn", kAsOccur, kAsOccur + 1, GroupBox6);
+    ClearTransBtn = NamedButton("ClearTransBtn", kClearAll, kClearAll + 1, GroupBox6);
     for (QPushButton* button : { ViewAllTransBtn, TransAsOccurBtn, ClearTransBtn })
         control->addWidget(button);
     trans->addWidget(GroupBox6);
@@ -67,7 +52,7 @@ void TfrmPropQVACB::BuildTransTab()
     stats->addWidget(NamedLabel("Label36", LoadLangString(kMemoryUsed) + ": ", GroupBox7), 1, 0);
     PercentUsedPanel = NamedLabel("PercentUsedPanel", "0%", GroupBox7);
     stats->addWidget(PercentUsedPanel, 1, 1);
-    TransStatsRefreshBtn = TransButton("TransStatsRefreshBtn", kRefresh, 0, GroupBox7);
+    TransStatsRefreshBtn = NamedButton("TransStatsRefreshBtn", kRefresh, 0, GroupBox7);
     stats->addWidget(TransStatsRefreshBtn, 2, 1);
     trans->addWidget(GroupBox7);
 
@@ -84,10 +69,10 @@ void TfrmPropQVACB::BuildTransTab()
     chkLstBxTransLogTypes->addAction(UncheckAll1);
     exclude->addWidget(chkLstBxTransLogTypes);
     auto* excludeButtons = new QHBoxLayout;
-    btnEditLogTypes = TransButton("btnEditLogTypes", kEdit, 0, grpBxTransExcludeTypes);
-    btnSendLogTypes = TransButton("btnSendLogTypes", kSend, 0, grpBxTransExcludeTypes);
+    btnEditLogTypes = NamedButton("btnEditLogTypes", kEdit, 0, grpBxTransExcludeTypes);
+    btnSendLogTypes = NamedButton("btnSendLogTypes", kSend, 0, grpBxTransExcludeTypes);
     btnSendLogTypes->setEnabled(false);
-    btnRefreshLogTypes = TransButton("btnRefreshLogTypes", kRefresh, kRefreshHint, grpBxTransExcludeTypes);
+    btnRefreshLogTypes = NamedButton("btnRefreshLogTypes", kRefresh, kRefreshHint, grpBxTransExcludeTypes);
     for (QPushButton* button : { btnEditLogTypes, btnSendLogTypes, btnRefreshLogTypes })
         excludeButtons->addWidget(button);
     exclude->addLayout(excludeButtons);
@@ -155,10 +140,7 @@ void TfrmPropQVACB::ClearTransBtnClick()
 
 void TfrmPropQVACB::TransStatsRefreshBtnClick()
 {
-    SetBusyCursor();
-    RestartRespondTimer();
-    Request(PendingReply::TransStats);
-    TransRepliesDue = 1;
+    RefreshGroup(PendingReply::TransStats, TransRepliesDue);
 }
 
 void TfrmPropQVACB::ShowTransStatsReport(const std::uint8_t* m)
@@ -209,12 +191,8 @@ void TfrmPropQVACB::btnSendLogTypesClick()
 
 void TfrmPropQVACB::btnRefreshLogTypesClick()
 {
-    if (!MaySend())
-        return;
-    SetBusyCursor();
-    RestartRespondTimer();
-    Request(PendingReply::TransLog);
-    TransRepliesDue = 1;
+    if (MaySend())
+        RefreshGroup(PendingReply::TransLog, TransRepliesDue);
 }
 
 void TfrmPropQVACB::ShowTransLogReport(const std::uint8_t* m)

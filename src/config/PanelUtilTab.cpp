@@ -3,6 +3,7 @@
 // and on the Settings tab the panel's clock and the reader ID with its key filter.
 #include "config/PanelPropsForm.h"
 #include "config/PanelPropsTexts.h"
+#include "config/PanelPropsWidgets.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
@@ -35,28 +36,6 @@ namespace {
 constexpr int PanelIdChars = 19;
 constexpr int SelfTestInterval = 5000;
 constexpr int BatteryFailedFrom = 32;
-
-QLabel* NamedLabel(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QPushButton* UtilButton(const char* name, int captionId, int hintId, QWidget* parent)
-{
-    auto* button = new QPushButton(LoadLangString(captionId), parent);
-    button->setObjectName(name);
-    button->setToolTip(LoadLangString(hintId));
-    return button;
-}
-
-void SetEditable(QLineEdit* edit, bool editable)
-{
-    edit->setReadOnly(!editable);
-    edit->setBackgroundRole(editable ? QPalette::Base : QPalette::Button);
-    edit->setAutoFillBackground(!editable);
-}
 
 void SetColour(QLabel* label, const QColor& colour)
 {
@@ -114,7 +93,7 @@ void TfrmPropQVACB::BuildUtilTab()
         SelfTestLabels[i] = NamedLabel(QString("STLbl") + suffixes[i], QString(), GroupBox8);
         selfTest->addWidget(SelfTestLabels[i], i, 1);
     }
-    RefreshSelfTestBtn = UtilButton("RefreshSelfTestBtn", kRefresh, kSelfTestHint, GroupBox8);
+    RefreshSelfTestBtn = NamedButton("RefreshSelfTestBtn", kRefresh, kSelfTestHint, GroupBox8);
     selfTest->addWidget(RefreshSelfTestBtn, 5, 1);
     util->addWidget(GroupBox8);
 
@@ -156,10 +135,10 @@ void TfrmPropQVACB::BuildUtilTab()
     cBoxWirelessRdrs->setVisible(false);
     panel->addWidget(cBoxWirelessRdrs, 5, 0);
     auto* buttons = new QHBoxLayout;
-    btnUtilEdit = UtilButton("btnUtilEdit", kEdit, kUtilEditHint, gBoxUtilPanel);
-    btnUtilSend = UtilButton("btnUtilSend", kSend, kUtilEditHint + 1, gBoxUtilPanel);
+    btnUtilEdit = NamedButton("btnUtilEdit", kEdit, kUtilEditHint, gBoxUtilPanel);
+    btnUtilSend = NamedButton("btnUtilSend", kSend, kUtilEditHint + 1, gBoxUtilPanel);
     btnUtilSend->setEnabled(false);
-    btnUtilRefresh = UtilButton("btnUtilRefresh", kRefresh, kUtilEditHint + 2, gBoxUtilPanel);
+    btnUtilRefresh = NamedButton("btnUtilRefresh", kRefresh, kUtilEditHint + 2, gBoxUtilPanel);
     for (QPushButton* button : { btnUtilEdit, btnUtilSend, btnUtilRefresh })
         buttons->addWidget(button);
     panel->addLayout(buttons, 6, 0, 1, 2);

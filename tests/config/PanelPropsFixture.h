@@ -18,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace panelpropstest {
 
@@ -133,6 +134,15 @@ protected:
         if (opened)
             dialog->FormShow();
         return *dialog;
+    }
+
+    // The dialog opened and turned to one of its tabs, whose refresh has run.
+    TfrmPropQVACB& MakeOnTab(std::uint8_t node, int model, QWidget* TfrmPropQVACB::*tab)
+    {
+        TfrmPropQVACB& form = Make(node, model);
+        form.PageControl1->setCurrentWidget(form.*tab);
+        Run(300);
+        return form;
     }
 
     // Lets the line and the timers run this long.

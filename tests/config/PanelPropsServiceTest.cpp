@@ -24,10 +24,7 @@ protected:
     TfrmPropQVACB& OpenService(const sim::ReaderConfig& memory)
     {
         configMemory.AddReader(Lpxe, 4, 314, true, memory);
-        TfrmPropQVACB& form = Make(Lpxe, 4);
-        form.PageControl1->setCurrentWidget(form.ServiceSheet);
-        Run(300);
-        return form;
+        return MakeOnTab(Lpxe, 4, &TfrmPropQVACB::ServiceSheet);
     }
 
     struct Shown {

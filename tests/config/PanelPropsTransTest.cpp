@@ -19,10 +19,7 @@ class PanelPropsTransTest : public PanelPropsLine {
 protected:
     TfrmPropQVACB& OpenTransactions(std::uint8_t node, int model)
     {
-        TfrmPropQVACB& form = Make(node, model);
-        form.PageControl1->setCurrentWidget(form.TransSheet);
-        Run(300);
-        return form;
+        return MakeOnTab(node, model, &TfrmPropQVACB::TransSheet);
     }
 
     static QListWidgetItem* ItemOfType(const TfrmPropQVACB& form, int type)

@@ -21,10 +21,7 @@ class PanelPropsUtilTest : public PanelPropsLine {
 protected:
     TfrmPropQVACB& OpenUtilities(std::uint8_t node, int model)
     {
-        TfrmPropQVACB& form = Make(node, model);
-        form.PageControl1->setCurrentWidget(form.UtilSheet);
-        Run(300);
-        return form;
+        return MakeOnTab(node, model, &TfrmPropQVACB::UtilSheet);
     }
 
     static QStringList SelfTest(const TfrmPropQVACB& form)
