@@ -1,6 +1,5 @@
 #include "comm/ConfigBlocks.h"
 
-#include "comm/ExclusionBitmap.h"
 #include "comm/FacilityCodeList.h"
 #include "comm/WiegandSettings.h"
 
@@ -246,10 +245,9 @@ QVariantMap TimeZoneFields(const std::uint8_t* m, int length, int zone)
 
 QVariantMap TransLogFields(const std::uint8_t* m, int length)
 {
-    comm::ExclusionBitmap bitmap;
-    if (length < 4 + TransLogBytes || !bitmap.ReadReport(m, length))
+    if (length < 4 + TransLogBytes)
         return {};
-    return { { "TRN_LOG", Slice(bitmap.Data.data(), 0, comm::ExclusionBitmap::Bytes) } };
+    return { { "TRN_LOG", Slice(m, 4, TransLogBytes) } };
 }
 
 QVariantMap InputPolarityFields(const std::uint8_t* m, int length)
