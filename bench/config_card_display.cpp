@@ -11,6 +11,7 @@
 #include "mainwin/MainForm.h"
 #include "services/NeighbourServices.h"
 #include "sim/ReaderCardStatus.h"
+#include "sim/ReaderSettings.h"
 
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/Wait.h"
@@ -22,12 +23,26 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
+#include <optional>
+#include <vector>
 
 namespace {
 
 constexpr char Password[] = "bench";
 constexpr std::uint8_t Node = 7;
 constexpr int Cards = 5000;
+
+// The reader: its settings for the dialog's opening requests, and its card memory.
+struct Reader {
+    sim::ReaderSettings settings;
+    sim::ReaderCardStatus& memory;
+    std::optional<std::vector<sim::Bytes>> Answer(const sim::ReceivedMessage& m)
+    {
+        if (auto answer = settings.Answer(m))
+            return answer;
+        return memory.Answer(m);
+    }
+};
 
 void BM_CardDisplay(benchmark::State& state)
 {
@@ -38,7 +53,9 @@ void BM_CardDisplay(benchmark::State& state)
         cards.AddReader(Node);
         limitedUse.AddReader(Node);
         memory.AddReader(Node);
-        bench::LoopbackBus site(Password, memory);
+        Reader reader { {}, memory };
+        reader.settings.AddReader(Node, { 4, 314, 311, 118, "LPE0000007", "Bench" });
+        bench::LoopbackBus site(Password, reader);
         comm::PortHandle handle = 0;
         if (!site.Connect(&handle)) {
             state.SkipWithError("no connection to the simulator");
@@ -61,6 +78,8 @@ void BM_CardDisplay(benchmark::State& state)
             dialog.NodeAddress = Node;
             int listed = 0;
             dialog.ShowCardList = [&](const QString&, const QStringList& lines) { listed = int(lines.size()); };
+            // Opened as the explorer opens it: registered for its reader's reports, its settings read.
+            dialog.FormShow();
             dialog.DisplayCardStartEdit->setText("1");
             dialog.DisplayCardEndEdit->setText(QString::number(Cards));
 

@@ -1,5 +1,8 @@
 #include "comm/ConfigBlocks.h"
 
+#include "comm/FacilityCodeList.h"
+#include "comm/WiegandSettings.h"
+
 #include <algorithm>
 
 namespace configblocks {
@@ -10,7 +13,6 @@ constexpr int TextSlot = 28;
 constexpr int TextChars = 27;
 constexpr int MaxStoredZoneOrPage = 199;
 constexpr int MaxStoredTransLog = 100;
-constexpr int MaxFacCodes = 16;
 
 int Word(const std::uint8_t* m, int at)
 {
@@ -207,7 +209,8 @@ QVariantMap WiegandFields(const std::uint8_t* m, int length)
 {
     if (length < 6)
         return {};
-    return { { "WGN_SIZE", m[4] }, { "WGN_POS", m[5] } };
+    const std::array<std::uint8_t, 2> stored = comm::WiegandSettings::Decode(m[4], m[5]).Encode();
+    return { { "WGN_SIZE", stored[0] }, { "WGN_POS", stored[1] } };
 }
 
 QVariantMap ApbFields(const std::uint8_t* m, int length)
@@ -264,13 +267,14 @@ QVariantMap BatteryFields(const std::uint8_t* m, int length)
 QVariantMap FacFields(const std::uint8_t* m, int length, int type)
 {
     QVariantMap fields;
-    if (type == 1 && length >= 10) {
-        for (int i = 0; i < 3; ++i)
-            fields[FacField(i + 1)] = Word(m, 4 + 2 * i);
-    } else if (type >= 3 && length >= 38) {
-        fields["FAC_NUM"] = std::min<int>(m[5], MaxFacCodes);
-        for (int i = 0; i < MaxFacCodes; ++i)
-            fields[FacField(i + 1)] = Word(m, 6 + 2 * i);
+    comm::FacilityCodeList list;
+    if (type == 1 && list.ReadShortReport(m, length)) {
+        for (int i = 0; i < comm::FacilityCodeList::ShortFormCodes; ++i)
+            fields[FacField(i + 1)] = list.Codes[i];
+    } else if (type >= 3 && list.ReadReport(m, length)) {
+        fields["FAC_NUM"] = list.Count;
+        for (int i = 0; i < comm::FacilityCodeList::MaxCodes; ++i)
+            fields[FacField(i + 1)] = list.Codes[i];
     }
     return fields;
 }
@@ -336,7 +340,10 @@ OutputConfigBlock BuildOutputConfig(const FieldReader& row, ReaderForm reader)
 
 WiegandBlock BuildWiegand(const FieldReader& row)
 {
-    return { static_cast<std::uint8_t>(Int(row, "WGN_SIZE")), static_cast<std::uint8_t>(Int(row, "WGN_POS")) };
+    const auto size = static_cast<std::uint8_t>(Int(row, "WGN_SIZE"));
+    const auto position = static_cast<std::uint8_t>(Int(row, "WGN_POS"));
+    const std::array<std::uint8_t, 2> data = comm::WiegandSettings::Decode(size, position).Encode();
+    return { data[0], data[1] };
 }
 
 ApbBlock BuildApb(const FieldReader& row, ReaderForm reader)
@@ -407,12 +414,18 @@ std::optional<FacBlock> BuildFac(const FieldReader& row, ReaderForm reader)
         return std::nullopt;
     FacBlock block;
     block.sixteen = reader.type >= 3;
-    const int codes = block.sixteen ? MaxFacCodes : 3;
-    block.data.assign(2 * codes, 0);
+    comm::FacilityCodeList list;
+    const int codes = block.sixteen ? comm::FacilityCodeList::MaxCodes : comm::FacilityCodeList::ShortFormCodes;
     for (int i = 0; i < codes; ++i)
-        PutWord(block.data, 2 * i, Int(row, FacField(i + 1)));
-    if (block.sixteen)
+        list.Codes[i] = static_cast<std::uint16_t>(Int(row, FacField(i + 1)));
+    if (block.sixteen) {
         block.count = static_cast<std::uint8_t>(Int(row, "FAC_NUM"));
+        const auto data = list.SlotData();
+        block.data.assign(data.begin(), data.end());
+    } else {
+        const auto data = list.ShortFormData();
+        block.data.assign(data.begin(), data.end());
+    }
     return block;
 }
 

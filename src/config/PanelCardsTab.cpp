@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace panelprops;
@@ -80,6 +81,26 @@ public:
 
 private:
     QString& saved_;
+};
+
+// Runs an action when a mouse click on an edit has ended (the edit has placed its cursor by then).
+class ClickWatch : public QObject {
+public:
+    ClickWatch(QLineEdit* edit, std::function<void()> onClick)
+        : QObject(edit)
+        , onClick_(std::move(onClick))
+    {
+        edit->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            onClick_();
+        return false;
+    }
+
+private:
+    std::function<void()> onClick_;
 };
 
 } // namespace
@@ -159,6 +180,7 @@ void TfrmPropQVACB::BuildCardsTab()
     DisplayEndSaved = DisplayCardEndEdit->text();
     new EnterWatch(DisplayCardStartEdit, DisplayStartSaved);
     new EnterWatch(DisplayCardEndEdit, DisplayEndSaved);
+    new ClickWatch(ProgLimUseEndEdit, [this] { ProgLimUseEndEditClick(); });
 
     connect(DisplayCardBtn, &QPushButton::clicked, this, [this] { DisplayCardBtnClick(); });
     connect(SendProgCardsBtn, &QPushButton::clicked, this, [this] { SendProgCardsBtnClick(); });
@@ -521,6 +543,11 @@ void TfrmPropQVACB::ProgLimUseStartEditExit()
 {
     if (ProgLimUseEndEdit->text().isEmpty())
         ProgLimUseEndEdit->setText(ProgLimUseStartEdit->text());
+}
+
+void TfrmPropQVACB::ProgLimUseEndEditClick()
+{
+    ProgLimUseEndEdit->selectAll();
 }
 
 void TfrmPropQVACB::ProgLimUseValueEditExit()

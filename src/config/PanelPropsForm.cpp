@@ -95,6 +95,9 @@ TfrmPropQVACB::TfrmPropQVACB(PanelPropsLinks links, QWidget* parent)
     BuildFrame();
     BuildDoorTab();
     BuildCardsTab();
+    BuildUtilTab();
+    BuildTransTab();
+    BuildServiceTab();
     tmrRespond = new vcl::TTimer(this, RespondInterval, true);
     tmrRespond->SetOnTimer([this] { tmrRespondTimer(); });
     tmrCardActivity = new vcl::TTimer(this, 2000, false);
@@ -149,6 +152,13 @@ void TfrmPropQVACB::BuildFrame()
     BitBtn1->setObjectName("BitBtn1");
     icon->addWidget(BitBtn1);
     settings->addWidget(GroupBox1, 1, 0);
+    BackupRestoreBox = Box("BackupRestoreBox", LoadLangString(kBackupRestoreBox), SettingsSheet);
+    auto* backup = new QHBoxLayout(BackupRestoreBox);
+    BackupSettingsBtn = Button("BackupSettingsBtn", kBackup, BackupRestoreBox);
+    backup->addWidget(BackupSettingsBtn);
+    RestoreSettingsBtn = Button("RestoreSettingsBtn", kRestore, BackupRestoreBox);
+    backup->addWidget(RestoreSettingsBtn);
+    settings->addWidget(BackupRestoreBox, 2, 1);
     btnTCP = Button("btnTCP", kAdvanced, SettingsSheet);
     settings->addWidget(btnTCP, 2, 0);
     // The Advanced dialog is not part of this dialog here: its button stays hidden.
@@ -171,21 +181,6 @@ void TfrmPropQVACB::BuildFrame()
     config->addWidget(gBoxSecurity);
     config->addStretch();
 
-    // Transactions: the event types the panel leaves out of its log.
-    auto* trans = new QVBoxLayout(TransSheet);
-    grpBxTransExcludeTypes = Box("grpBxTransExcludeTypes", LoadLangString(kExcludeTypesBox), TransSheet);
-    auto* exclude = new QVBoxLayout(grpBxTransExcludeTypes);
-    chkLstBxTransLogTypes = new QListWidget(grpBxTransExcludeTypes);
-    chkLstBxTransLogTypes->setObjectName("chkLstBxTransLogTypes");
-    chkLstBxTransLogTypes->setEnabled(false);
-    exclude->addWidget(chkLstBxTransLogTypes);
-    trans->addWidget(grpBxTransExcludeTypes);
-
-    auto* service = new QVBoxLayout(ServiceSheet);
-    GroupBox2 = Box("GroupBox2", LoadLangString(kCustomWiegand), ServiceSheet);
-    service->addWidget(GroupBox2);
-    service->addStretch();
-
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     CloseButton = Button("CloseButton", kClose, this);
@@ -195,6 +190,8 @@ void TfrmPropQVACB::BuildFrame()
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { RefreshBtnClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BackupSettingsBtn, &QPushButton::clicked, this, [this] { BackupSettingsBtnClick(); });
+    connect(RestoreSettingsBtn, &QPushButton::clicked, this, [this] { RestoreSettingsBtnClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (shown_)
             PageControl1Change();
@@ -276,17 +273,7 @@ void TfrmPropQVACB::FormShow()
     }
     tmrRespond->SetInterval(RespondInterval);
 
-    chkLstBxTransLogTypes->clear();
-    for (int type = 0; type <= 87; ++type) {
-        if ((type >= 15 && type <= 30) || (ModelCode <= 4 && (type == 57 || type == 58))
-            || (ModelCode <= 3 && type >= 75))
-            continue;
-        auto* item = new QListWidgetItem(
-            LoadLangString(kTypeText) + " " + QString::number(type) + ": " + LoadLangString(1000 + type));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        chkLstBxTransLogTypes->addItem(item);
-    }
+    FillEventTypeList();
     RzDateTimeEdit1->setDate(QDate::currentDate());
     GroupBox2->setTitle(ModelCode == 3 ? LoadLangString(kCustomWiegand) : QStringLiteral("Custom Card Layout"));
     IDEdit->setText(ReaderName);
@@ -316,6 +303,9 @@ void TfrmPropQVACB::ApplyVisibility()
     if (GatewayPanel()) {
         LimUseRangeBox->setVisible(false);
         gBoxSecurity->setVisible(ModelCode >= 5);
+        cBoxBatteryMonitoring->setVisible(true);
+        lblBatteryStatus->setVisible(true);
+        cBoxWirelessRdrs->setVisible(ModelCode >= 5);
     } else {
         LimUseRangeBox->setVisible(true);
     }
@@ -456,6 +446,19 @@ void TfrmPropQVACB::PageControl1Change()
         RefreshDoorBtnClick();
     else if (page == SettingsSheet)
         RefreshBtnClick();
+    else if (page == UtilSheet)
+        btnUtilRefreshClick();
+    else if (page == TransSheet) {
+        TransStatsRefreshBtnClick();
+        if (!grpBxTransExcludeTypes->isHidden()) {
+            Request(PendingReply::TransLog);
+            TransRepliesDue = 2;
+        }
+    } else if (page == ServiceSheet) {
+        btnRefreshWeigandClick();
+        btnServiceRefreshClick();
+        ServiceRepliesDue = 2;
+    }
 }
 
 bool TfrmPropQVACB::WaitForAck(int ackType)
@@ -508,35 +511,28 @@ void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
         FirmwareVersion = FirmwareText(m[14] << 8 | m[15]);
         GroupBox12->setTitle(LoadLangString(kReaderBox) + " - " + LoadLangString(kFirmwareVersion) + " "
             + FirmwareVersion);
+        if (ModelCode < 6)
+            SerialNumberEdit->setText(PanelSerialText);
+        ReplyCounted(UtilRepliesDue);
+        // The first QV-LPX firmware keeps every event type.
+        grpBxTransExcludeTypes->setVisible(ModelCode > 3 || (ModelCode == 3 && VersionAtLeast(FirmwareVersion, "2.22")));
         break;
     }
-    case MessageType::ReaderIdReport: {
-        ClearWaiting(PendingReply::ReaderId);
-        answered_[static_cast<int>(PendingReply::ReaderId)] = true;
-        QString name;
-        for (int k = 4; k < 24 && m[k] != 0; ++k)
-            name += QChar(m[k]);
-        IDEdit->setText(name);
-        ReaderName = name.trimmed();
+    case MessageType::ReaderIdReport:
+        ShowReaderIdReport(m);
         break;
-    }
     case MessageType::TimeDateReport:
-        ClearWaiting(PendingReply::TimeDate);
-        answered_[static_cast<int>(PendingReply::TimeDate)] = true;
+        ShowTimeDateReport(m);
         break;
     case MessageType::PanelIdReport:
-        ClearWaiting(PendingReply::CtrlId);
-        answered_[static_cast<int>(PendingReply::CtrlId)] = true;
-    {
-        // The firmware fields lie where the report's flags put them, only when its length holds them.
-        const std::uint8_t flags = m[2];
-        const bool identity = (flags & 0x80) != 0;
-        if (identity && (flags & 0x40))
-            ControllerFirmware = FirmwareText(m[34] << 8 | m[35]);
-        if (identity && (flags & 0x40) && (flags & 0x20))
-            SecondFirmware = FirmwareText(m[38] << 8 | m[39]);
+        ShowCtrlIdReport(m);
         break;
-    }
+    case MessageType::SelfTestReport:
+        ShowSelfTestReport(m);
+        break;
+    case MessageType::BatteryStatusReport:
+        ShowBatteryStatusReport(m);
+        break;
     case MessageType::ReaderStatusReport:
         ShowReaderStatusReport(m);
         break;
@@ -545,6 +541,18 @@ void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
         break;
     case MessageType::CardStatusReport:
         ReceiveCardStatusReport(m);
+        break;
+    case MessageType::WiegandReport:
+        ShowWiegandReport(m);
+        break;
+    case MessageType::TransStatsReport:
+        ShowTransStatsReport(m);
+        break;
+    case MessageType::TransactionLogReport:
+        ShowTransLogReport(m);
+        break;
+    case MessageType::FacReport:
+        ShowFacReport(m);
         break;
     default:
         break;
@@ -605,6 +613,18 @@ void TfrmPropQVACB::BitBtn1Click()
     if (links_.Explorer)
         links_.Explorer->SetReaderIcon(icon, ReaderName, IconIndex, LocationName, NodeAddress);
     IconIndex = icon;
+}
+
+void TfrmPropQVACB::BackupSettingsBtnClick()
+{
+    if (MaySend() && links_.Explorer)
+        links_.Explorer->BackupSingleReader(ReaderName, NodeAddress);
+}
+
+void TfrmPropQVACB::RestoreSettingsBtnClick()
+{
+    if (MaySend() && links_.Explorer)
+        links_.Explorer->RestoreSingleReader(ReaderName, NodeAddress);
 }
 
 void TfrmPropQVACB::CloseButtonClick()

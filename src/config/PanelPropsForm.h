@@ -5,6 +5,7 @@
 // reports it registered for while open. The Door Controls tab (PanelDoorTab.cpp) and the Cards tab
 // (PanelCardsTab.cpp) are parts of the same form.
 #include "comm/CardStatusBlock.h"
+#include "comm/FacilityCodeList.h"
 #include "services/DialogReplies.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@ class ConfigServices;
 class TfrmPropQVACB;
 class ExplorerServices;
 class MainShell;
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -28,10 +30,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSlider;
 class QDateEdit;
 class QTabWidget;
 class QWidget;
 class SitePaneTargets;
+class TransactionServices;
+class TfrmFac;
 class TfrmTagUpdateWait;
 struct TMainFormState;
 namespace comm {
@@ -72,6 +77,7 @@ struct PanelPropsLinks {
     SitePaneTargets* SitePane = nullptr;
     TfrmTagUpdateWait* JobDialog = nullptr;
     ConfigServices* Config = nullptr;
+    TransactionServices* Transactions = nullptr;
     // The gateway type of a channel (0: none); the engine's by default.
     std::function<int(int port)> GatewayType;
     // Runs the dialog modally (tests drive it here); exec by default.
@@ -104,6 +110,8 @@ public:
     bool AckReceived = false;
     // A Send changed settings stored for this reader (the explorer then offers a backup).
     bool SettingsChanged = false;
+    // A Send to All changed the settings of every reader of the open links.
+    bool SettingsSentToAll = false;
     std::array<bool, PendingReplyCount> Waiting {};
 
     // ---- Frame controls ----
@@ -122,13 +130,13 @@ public:
     QGroupBox* GroupBox1;
     QLabel* Image1;
     QPushButton* BitBtn1;
+    QGroupBox* BackupRestoreBox;
+    QPushButton* BackupSettingsBtn;
+    QPushButton* RestoreSettingsBtn;
     QGroupBox* NetworkNodeBox;
     QLineEdit* NodeIDEdit;
     QGroupBox* LimUseRangeBox;
     QGroupBox* gBoxSecurity;
-    QGroupBox* grpBxTransExcludeTypes;
-    QListWidget* chkLstBxTransLogTypes;
-    QGroupBox* GroupBox2;
     QPushButton* btnTCP;
     QPushButton* btnTimeZones;
     QPushButton* btnPropHol;
@@ -175,6 +183,74 @@ public:
     vcl::TTimer* tmrCardActivity;
     vcl::TTimer* tmrCardDisp;
 
+    // ---- Utilities tab, and the panel's clock on the Settings tab ----
+    QGroupBox* GroupBox8;
+    // Clock RAM, Serial Eprom, RAM, Flash Eprom, System Clock (STLbl9 to STLblD).
+    std::array<QLabel*, 5> SelfTestLabels {};
+    QPushButton* RefreshSelfTestBtn;
+    QGroupBox* gBoxUtilPanel;
+    QLineEdit* CtrlIDEdit;
+    QLineEdit* SerialNumberEdit;
+    QLineEdit* ServiceHoursEdit;
+    QLabel* rzLblGW;
+    QCheckBox* cBoxBatteryMonitoring;
+    QLabel* lblBatteryStatus;
+    QCheckBox* cBoxWirelessRdrs;
+    QPushButton* btnUtilEdit;
+    QPushButton* btnUtilSend;
+    QPushButton* btnUtilRefresh;
+    vcl::TTimer* batTestTimer;
+    QLabel* pnlTime;
+    QLabel* pnlDate;
+    int UtilRepliesDue = 0;
+    int SelfTestRepliesDue = 0;
+    // The panel-ID report says firmware updates are available.
+    bool FirmwareUpdatesAvailable = false;
+    // Compares the panel's firmware with the firmware definitions after each panel-ID report.
+    std::function<void()> LoadFirmwareDefinitions;
+
+    // ---- Transactions tab ----
+    QGroupBox* GroupBox6;
+    QPushButton* ViewAllTransBtn;
+    QPushButton* TransAsOccurBtn;
+    QPushButton* ClearTransBtn;
+    QGroupBox* GroupBox7;
+    QLabel* TotalTransPanel;
+    QLabel* PercentUsedPanel;
+    QPushButton* TransStatsRefreshBtn;
+    QGroupBox* grpBxTransExcludeTypes;
+    QListWidget* chkLstBxTransLogTypes; // an item's data is its event type
+    QAction* UncheckAll1;
+    QPushButton* btnEditLogTypes;
+    QPushButton* btnSendLogTypes;
+    QPushButton* btnRefreshLogTypes;
+    int TransRepliesDue = 0;
+
+    // ---- Service tab ----
+    QGroupBox* GroupBox2; // the Wiegand format
+    QLineEdit* edtWgnBits;
+    QSlider* SliderIdPos;
+    QLabel* LblFacBits;
+    QLabel* lblIdBits;
+    QLabel* Label37;
+    QCheckBox* chkBxUseDef;
+    QCheckBox* chkBxParityOff;
+    QCheckBox* chkBxIgnoreParity;
+    QPushButton* btnEditWiegand;
+    QPushButton* btnSendWiegand;
+    QPushButton* btnRefreshWeigand;
+    QPushButton* btnWgnSend2All;
+    QGroupBox* GroupBox10; // the facility codes
+    QListWidget* FacListBox;
+    QPushButton* ServiceEditBtn;
+    QPushButton* ServiceSendBtn;
+    QPushButton* btnServiceRefresh;
+    QPushButton* btnFacSend2All;
+    comm::FacilityCodeList FacCodes;
+    int ServiceRepliesDue = 0;
+    // Shows the facility-code editor modally (tests drive it here); exec by default.
+    std::function<void(TfrmFac&)> ShowFacEntry;
+
     // ---- Card display state ----
     int LimitedUseType = 5;
     int StatusCardCount = 0;
@@ -206,6 +282,9 @@ public:
     void btnTimeZonesClick();
     void btnPropHolClick();
     void BitBtn1Click();
+    // The explorer's single-reader backup or restore job for this reader.
+    void BackupSettingsBtnClick();
+    void RestoreSettingsBtnClick();
     // The operator may change settings and send commands (explorer rights full or limited).
     bool MaySend() const;
     bool MayControlDoors() const;
@@ -240,8 +319,52 @@ public:
     void ProgLimUseBtnClick();
     void SetLimitedUseType(int type);
     void ProgLimUseStartEditExit();
+    // A click into the end edit selects its whole text, so that typing replaces it.
+    void ProgLimUseEndEditClick();
     void ProgLimUseValueEditExit();
     void RzDateTimeEdit1Change();
+
+    // ---- Utilities tab ----
+    void RefreshSelfTestBtnClick();
+    void ShowSelfTestReport(const std::uint8_t* message);
+    void btnUtilEditClick();
+    void btnUtilSendClick();
+    void SendPanelData();
+    void btnUtilRefreshClick();
+    void batTestTimerTimer();
+    void ShowBatteryStatusReport(const std::uint8_t* message);
+    void ShowCtrlIdReport(const std::uint8_t* message);
+    void ShowTimeDateReport(const std::uint8_t* message);
+    void ShowReaderIdReport(const std::uint8_t* message);
+
+    // ---- Transactions tab ----
+    void ViewAllTransBtnClick();
+    void TransAsOccurBtnClick();
+    void ClearTransBtnClick();
+    void TransStatsRefreshBtnClick();
+    void ShowTransStatsReport(const std::uint8_t* message);
+    void btnEditLogTypesClick();
+    void UncheckAll1Click();
+    void btnSendLogTypesClick();
+    void btnRefreshLogTypesClick();
+    void ShowTransLogReport(const std::uint8_t* message);
+
+    // ---- Service tab ----
+    void btnEditWiegandClick();
+    void btnSendWiegandClick();
+    void btnRefreshWeigandClick();
+    void btnWgnSend2AllClick();
+    void edtWgnBitsChange();
+    void SliderIdPosChange();
+    void chkBxUseDefClick();
+    void chkBxParityOffClick();
+    void chkBxIgnoreParityClick();
+    void ShowWiegandReport(const std::uint8_t* message);
+    void ServiceEditBtnClick();
+    void ServiceSendBtnClick();
+    void btnServiceRefreshClick();
+    void btnFacSend2AllClick();
+    void ShowFacReport(const std::uint8_t* message);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -251,6 +374,26 @@ private:
     void BuildFrame();
     void BuildDoorTab();
     void BuildCardsTab();
+    void BuildServiceTab();
+    void BuildTransTab();
+    void BuildUtilTab();
+    void LockPanelData();
+    // The event types the model records, one checkable item each.
+    void FillEventTypeList();
+    void ShowPanelTransactions(bool viewAll);
+    // The busy cursor, once however many requests a tab sends; a reply that ends its tab's count
+    // restores it.
+    void SetBusyCursor();
+    void ReplyCounted(int& due);
+    // A group's Refresh: the busy cursor, the timer restarted, the request with its flag, one reply due.
+    void RefreshGroup(PendingReply reply, int& due);
+    // Asks before a Send to All, naming how many readers of the location it reaches.
+    bool ConfirmSendToAll();
+    void LockWiegandFields();
+    std::array<std::uint8_t, 2> WiegandBytes() const;
+    void SendWiegand(bool toAll);
+    void ListFacilityCodes();
+    void SendFacilityCodes(bool toAll);
     void ApplyOperatorLock();
     void ApplyVisibility();
     void RegisterReplies();

@@ -24,6 +24,7 @@ PanelPropsLinks ProgramLinks()
     links.ActivityLog = Neighbours.ActivityLog;
     links.SitePane = Neighbours.SitePane;
     links.Config = Neighbours.Config;
+    links.Transactions = Neighbours.Transactions;
     links.JobDialog = frmTagUpdateWait;
     return links;
 }
@@ -49,6 +50,7 @@ bool OpenLpxPanelProperties(PanelPropertiesOpening& opening, const PanelPropsLin
     PanelPropertiesOutcome& outcome = opening.Outcome;
     outcome.ReaderName = dialog.IDEdit->text().trimmed();
     outcome.SettingsChanged = outcome.SettingsChanged || dialog.SettingsChanged;
+    outcome.SentToAll = outcome.SentToAll || dialog.SettingsSentToAll;
     outcome.FirmwareSentToPanel = dialog.FirmwareSent;
     outcome.FirmwareSentToWireless = dialog.ReaderModuleFirmwareSent;
     return true;

@@ -37,6 +37,9 @@ inline constexpr int kUtilTab = 1810;
 inline constexpr int kServiceTab = 3449;
 inline constexpr int kCustomWiegand = 3441;
 inline constexpr int kAdvanced = 4674;
+inline constexpr int kBackupRestoreBox = 1818;
+inline constexpr int kBackup = 1892;
+inline constexpr int kRestore = 1894;
 inline constexpr int kClose = 1896;
 inline constexpr int kEdit = 4419;
 inline constexpr int kCancel = 1651;
@@ -85,11 +88,80 @@ inline constexpr int kStartInvalid = 4398;
 inline constexpr int kEndInvalid = 4399;
 inline constexpr int kEndLessThanStart = 4400;
 
+// Utilities tab.
+inline constexpr int kClockRam = 1812; // to 1816: Serial Eprom, RAM, Flash Eprom, System Clock
+inline constexpr int kSelfTestHint = 1891;
+inline constexpr int kServiceHoursLabel = 1820;
+inline constexpr int kSerialLabel = 1821;
+inline constexpr int kSelfTestBox = 3410;
+inline constexpr int kPanelDataBox = 3411;
+inline constexpr int kPanelIdLabel = 3412;
+inline constexpr int kUtilEditHint = 3413; // Send 3414, Refresh 3415
+inline constexpr int kNameCharacters = 274;
+
+// Transactions tab.
+inline constexpr int kTransControlBox = 1870;
+inline constexpr int kStatisticsBox = 1871;
+inline constexpr int kTransInMemory = 1872;
+inline constexpr int kMemoryUsed = 1873;
+inline constexpr int kViewAll = 1880; // each with its hint after it
+inline constexpr int kAsOccur = 1882;
+inline constexpr int kClearAll = 1884;
+inline constexpr int kUncheckAll = 2974;
+
+// Service tab.
+inline constexpr int kFail = 423;
+inline constexpr int kPass = 422;
+inline constexpr int kTotalBitsLabel = 3443;
+inline constexpr int kSelectedPositions = 3445;
+inline constexpr int kFacLabel = 3446;
+inline constexpr int kIdLabel = 3447;
+inline constexpr int kParityLabel = 3448;
+inline constexpr int kUseDefault = 3442;
+inline constexpr int kNoParity = 4011;
+inline constexpr int kIgnoreParity = 4050;
+inline constexpr int kWiegandEditHint = 3527;
+inline constexpr int kWiegandSendHint = 3529;
+inline constexpr int kWiegandRefreshHint = 3531;
+inline constexpr int kSendToAll = 3824;
+inline constexpr int kSendToAllReadersHint = 3101;
+inline constexpr int kSendToAllPanelsHint = 3823;
+inline constexpr int kSentWiegand = 4241;
+inline constexpr int kSentWiegandToAll = 4243;
+inline constexpr int kFacBox = 3440;
+inline constexpr int kFacEditHint = 3521;
+inline constexpr int kFacSendHint = 3523;
+inline constexpr int kFacRefreshHint = 3525;
+inline constexpr int kFacilityCodeLine = 442;
+inline constexpr int kSentFac = 4238;
+inline constexpr int kSentFacToAll = 4242;
+inline constexpr int kFacNumberLabel = 3750;
+inline constexpr int kValueLabel = 420;
+inline constexpr int kFacAdd = 3751;
+inline constexpr int kFacDelete = 3752;
+inline constexpr int kTooManyFacCodes = 561;
+
 // Texts of this program's own.
 inline constexpr int kNoReplyFrom = 2961;
 inline constexpr int kRequestType = 2962;
 inline constexpr int kSentDoorCommand = 2963;
 inline constexpr int kNodeOutOfRange = 2964;
 inline constexpr int kNoRights = 2965;
+inline constexpr int kFacInvalid = 2966;
+inline constexpr int kFacAbove65535 = 2967;
+inline constexpr int kModifyFacCaption = 2968;
+inline constexpr int kSendToAllQuestion = 2969; // %1 readers, %2 the location
+inline constexpr int kClearAllQuestion = 2970; // %1 events, %2 the reader
+inline constexpr int kClearedEvents = 2971;
+inline constexpr int kSentExclusions = 2973;
+inline constexpr int kSentPanelData = 2972;
+inline constexpr int kGatewayOn = 2975;
+inline constexpr int kBatteryMonitoring = 2976;
+inline constexpr int kWirelessReaders = 2977;
+inline constexpr int kBatteryNone = 2978;
+inline constexpr int kBatteryPending = 2979;
+inline constexpr int kBatteryHealthy = 2980;
+inline constexpr int kBatteryFailed = 2981;
+inline constexpr int kRefreshing = 2982;
 
 } // namespace panelprops

@@ -155,6 +155,10 @@ public:
     std::function<void()> RefreshTransView; // the bottom live view, when it is shown
     TransactionFeed* Feed = nullptr; // the MySQL copy; none when the program has no feed
     TTransactionForm* LiveWindow = nullptr; // the open reader-transactions window
+    // The reader-transactions window of a panel dialog; ExecLiveWindow acts in the window's exec when set
+    // (tests).
+    void ShowPanelTransactions(int port, int node, int panelKind, bool viewAll) override;
+    std::function<void(TTransactionForm&)> ExecLiveWindow;
 
     // Where a store may be ended, for the tests that stop the program at its commit.
     enum class CommitSeam { BeforeCommit, AfterCommit };

@@ -311,7 +311,7 @@ public:
     int MarkAnsweringReaderConfigurations(const char* mark);
     void btnGetConfigAllClick();
     void btnGetConfigSingleClick();
-    void BackupSingleReader(const QString& readerName, int node);
+    void BackupSingleReader(const QString& readerName, int node) override;
     // Positions RDRCFG and READERS on the next marked reader of the connected location, from the current
     // row; rows without a reader row or an open port are passed by and reported once per job.
     bool FindNextBackupReader(int minType);
@@ -330,7 +330,7 @@ public:
     QSet<QString> ReportedConfigRows;
     void btnRestoreRdrsClick();
     void SingleReader3Click();
-    void RestoreSingleReader(const QString& readerName, int node);
+    void RestoreSingleReader(const QString& readerName, int node) override;
     // Puts RDRCFG, filtered to the connected location and in READER order, on the reader's row.
     bool FindReaderConfigRow(const QString& readerName);
     void StartRestoreJob();
@@ -587,7 +587,7 @@ public:
     bool RenameAccessGroup(const QString& oldName, const QString& newName, const QString& location);
     // Sends the name to the panel first; the tables change only after its acknowledgement.
     bool RenameReader(int port, const QString& oldName, const QString& newName, int node, const QString& location,
-        int image);
+        int image) override;
     // The renames of the main window's in-place editing: its duplicate check and then the kind's rename.
     bool RenameSiteItem(const SiteRenameRequest& request) override;
     void SetEditInProgress(bool editing) override { EditInProgress = editing; }
@@ -628,7 +628,8 @@ public:
     // Each checks the operator's rights itself; the panel is told first and the tables change only after
     // the reader confirmed, in one transaction.
     // Puts the reader into IN Readers or OUT Readers (string 130 or 131), or into neither (string 238).
-    void SetReaderInOutGroup(int port, const QString& groupName, const QString& readerName, int node, int image);
+    void SetReaderInOutGroup(
+        int port, const QString& groupName, const QString& readerName, int node, int image) override;
     // Gives the reader with that serial number of the connected location the new bus address.
     bool ChangeReaderNodeId(int port, int newNode, const QString& serialNumber) override;
     void ChangeIcon1Click();

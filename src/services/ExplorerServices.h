@@ -70,6 +70,23 @@ public:
         const QString& /*location*/, int /*node*/)
     {
     }
+    // Puts the reader into IN Readers or OUT Readers (the group's name as the string table gives it), or
+    // into neither ("NONE"), and tells its panel.
+    virtual void SetReaderInOutGroup(int /*port*/, const QString& /*groupName*/, const QString& /*readerName*/,
+        int /*node*/, int /*image*/)
+    {
+    }
+    // Gives the reader the new name in its panel and then in the site tables and tree; false, after its own
+    // message, when the name was refused or the panel did not take it.
+    virtual bool RenameReader(int /*port*/, const QString& /*oldName*/, const QString& /*newName*/, int /*node*/,
+        const QString& /*location*/, int /*image*/)
+    {
+        return false;
+    }
+    // Backs up, or restores, the stored settings of one reader of the connected location through the
+    // explorer's configuration job; a message tells when the reader has no configuration row.
+    virtual void BackupSingleReader(const QString& /*readerName*/, int /*node*/) { }
+    virtual void RestoreSingleReader(const QString& /*readerName*/, int /*node*/) { }
 
     // ---- Site tree ----
     // The reader nodes of one group under the group's node. A database error passes to the caller.

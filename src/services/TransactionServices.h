@@ -24,6 +24,9 @@ public:
 
     // Closes the live reader-transactions window TTransactionForm.
     virtual void CloseLiveTransactionWindow() = 0;
+    // Shows the reader-transactions window of one panel modally: the panel's stored events (viewAll) or
+    // its live events as they come; panelKind is its RDR_TYPE.
+    virtual void ShowPanelTransactions(int /*port*/, int /*node*/, int /*panelKind*/, bool /*viewAll*/) { }
     // Clears the in/out state of the location's card holders.
     virtual void ClearLocationInOut(const QString& location) = 0;
     // Clears the in/out state of the location's card holders first..last.

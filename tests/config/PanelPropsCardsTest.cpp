@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextEdit>
 
 using namespace panelpropstest;
@@ -115,6 +116,9 @@ TEST_F(PanelPropsCardsTest, LimitedUseChangesExactlyItsRange)
     form.ProgLimUseStartEdit->setText("10");
     form.ProgLimUseStartEditExit();
     EXPECT_EQ(form.ProgLimUseEndEdit->text(), "10");
+    // A click into the end selects it whole, so typing replaces the copied start.
+    QTest::mouseClick(form.ProgLimUseEndEdit, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(form.ProgLimUseEndEdit->selectedText(), "10");
     form.ProgLimUseEndEdit->setText("4010"); // 4000 apart: the most at a time
     form.ProgLimUseValueEdit->setText("900");
     form.ProgLimUseValueEditExit();

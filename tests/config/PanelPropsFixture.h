@@ -9,13 +9,16 @@
 #include "services/SitePaneTargets.h"
 #include "sim/ReaderCardStatus.h"
 #include "sim/ReaderCards.h"
+#include "sim/ReaderConfigMemory.h"
 #include "sim/ReaderDoorState.h"
+#include "sim/ReaderEventStats.h"
 #include "sim/ReaderLimitedUse.h"
 #include "sim/ReaderSettings.h"
 #include "support/ActivityLog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace panelpropstest {
 
@@ -47,6 +50,16 @@ struct RecordingNodeChanges : RecordingExplorer {
     {
         calls << QString("SetReaderIcon %1 %2 %3 %4 %5").arg(newImage).arg(reader).arg(oldImage).arg(location).arg(node);
     }
+    // The readers a Send to All reaches, as the question names them.
+    QList<SiteReader> ReadersOfLocation(const QString& /*location*/) override { return QList<SiteReader>(4); }
+    void BackupSingleReader(const QString& reader, int node) override
+    {
+        calls << QString("BackupSingleReader %1 %2").arg(reader).arg(node);
+    }
+    void RestoreSingleReader(const QString& reader, int node) override
+    {
+        calls << QString("RestoreSingleReader %1 %2").arg(reader).arg(node);
+    }
 };
 
 class PanelPropsLine : public CardLineFixture {
@@ -56,7 +69,8 @@ protected:
         line.gatewayType = 1;
         line.bus.SetResponder([this](const sim::ReceivedMessage& m) {
             for (auto answer : { &PanelPropsLine::FromCardStatus, &PanelPropsLine::FromSettings,
-                     &PanelPropsLine::FromDoors, &PanelPropsLine::FromCards, &PanelPropsLine::FromLimitedUse })
+                     &PanelPropsLine::FromDoors, &PanelPropsLine::FromCards, &PanelPropsLine::FromLimitedUse,
+                     &PanelPropsLine::FromConfigMemory, &PanelPropsLine::FromEventStats })
                 if (auto out = (this->*answer)(m))
                     return *out;
             return std::vector<Bytes> {};
@@ -72,6 +86,10 @@ protected:
             limitedUse.AddReader(node);
             cardStatus.AddReader(node);
         }
+        configMemory.AddReader(Lpx, 3, 230, true);
+        configMemory.AddReader(Lpxe, 4, 314, true);
+        eventStats.AddReader(Lpx, 40, 2);
+        eventStats.AddReader(Lpxe, 300, 12);
     }
 
     void SetUpSite() override
@@ -98,6 +116,7 @@ protected:
         links.SitePane = &sitePane;
         links.Config = &neighbours.config;
         links.JobDialog = job.get();
+        links.Transactions = &neighbours.transactions;
         return links;
     }
 
@@ -115,6 +134,15 @@ protected:
         if (opened)
             dialog->FormShow();
         return *dialog;
+    }
+
+    // The dialog opened and turned to one of its tabs, whose refresh has run.
+    TfrmPropQVACB& MakeOnTab(std::uint8_t node, int model, QWidget* TfrmPropQVACB::*tab)
+    {
+        TfrmPropQVACB& form = Make(node, model);
+        form.PageControl1->setCurrentWidget(form.*tab);
+        Run(300);
+        return form;
     }
 
     // Lets the line and the timers run this long.
@@ -144,12 +172,17 @@ protected:
     std::optional<std::vector<Bytes>> FromDoors(const sim::ReceivedMessage& m) { return doors.Answer(m); }
     std::optional<std::vector<Bytes>> FromCards(const sim::ReceivedMessage& m) { return cardMemory.Answer(m); }
     std::optional<std::vector<Bytes>> FromLimitedUse(const sim::ReceivedMessage& m) { return limitedUse.Answer(m); }
+    std::optional<std::vector<Bytes>> FromConfigMemory(const sim::ReceivedMessage& m) { return configMemory.Answer(m); }
+    std::optional<std::vector<Bytes>> FromEventStats(const sim::ReceivedMessage& m) { return eventStats.Answer(m); }
 
     sim::ReaderSettings settings;
     sim::ReaderDoorState doors;
     sim::ReaderCards cardMemory;
     sim::ReaderLimitedUse limitedUse;
     sim::ReaderCardStatus cardStatus { cardMemory, limitedUse };
+    // Wiegand format, facility codes, event exclusion (the configuration report is ReaderSettings').
+    sim::ReaderConfigMemory configMemory;
+    sim::ReaderEventStats eventStats;
     RecordingNodeChanges explorer;
     RecordingSitePane sitePane;
     std::function<int(QDialog&)> viewShown;

@@ -191,7 +191,8 @@ TEST_F(PanelPropsFrameTest, RestrictedOperatorFindsControlsOffAndHandlersRefusin
         main.ExpPriv = c.priv;
         TfrmPropQVACB& form = Make(Lpx, 3);
         for (QWidget* control : std::initializer_list<QWidget*> {
-                 form.SendProgCardsBtn, form.ProgLimUseBtn, form.btnEditDZD, form.BitBtn1 })
+                 form.SendProgCardsBtn, form.ProgLimUseBtn, form.btnEditDZD, form.BitBtn1, form.BackupSettingsBtn,
+                 form.RestoreSettingsBtn })
             EXPECT_EQ(control->isEnabled(), c.settings) << c.priv << " " << control->objectName().toStdString();
         for (QWidget* control : std::initializer_list<QWidget*> {
                  form.OpenDoorBtn, form.UnlockDoorBtn, form.LockDoorBtn, form.NormalDoorBtn })
@@ -209,6 +210,10 @@ TEST_F(PanelPropsFrameTest, RestrictedOperatorFindsControlsOffAndHandlersRefusin
     dialog->ProgLimUseBtnClick();
     dialog->OpenDoorBtnClick();
     dialog->btnSendDZDClick();
+    const int explorerCalls = explorer.calls.size();
+    dialog->BackupSettingsBtnClick();
+    dialog->RestoreSettingsBtnClick();
+    EXPECT_EQ(explorer.calls.size(), explorerCalls);
     Run(100);
     EXPECT_TRUE(TypesSent(Lpx).empty());
     EXPECT_EQ(boxes.Texts(), QStringList(4, LoadLangString(2965)));
@@ -304,6 +309,12 @@ TEST_F(PanelPropsFrameTest, SubDialogsOpenForThisReader)
     sitePane.sendInEditor = true;
     form.btnTimeZones->click();
     EXPECT_TRUE(form.SettingsChanged);
+
+    // Backup and Restore run the explorer's single-reader jobs for this reader.
+    form.BackupSettingsBtn->click();
+    EXPECT_EQ(explorer.calls.last(), "BackupSingleReader Front Door 5");
+    form.RestoreSettingsBtn->click();
+    EXPECT_EQ(explorer.calls.last(), "RestoreSingleReader Front Door 5");
 }
 
 TEST_F(PanelPropsFrameTest, OpenerAnswersTheLpxRequestAndLeavesTheOther)

@@ -3,6 +3,7 @@
 // refused record, a failed store or a store ended at its commit leaves behind.
 #include "eventlog/MariaDbTransactionFeed.h"
 #include "eventlog/TransactionFeed.h"
+#include "eventlog/TransactionForm.h"
 #include "services/VideoEventLinks.h"
 
 #include "PanelRecord.h"
@@ -183,6 +184,29 @@ TEST_F(TransIntakeTest, AReportIsStoredOnceAndAcknowledgedEachTime)
     EXPECT_EQ(InOut(100), LoadLangString(283) + " 17:02:00");
     EXPECT_EQ(store->KnownRecordCount, 4);
     EXPECT_EQ(form.DownloadedTransCount, 4);
+}
+
+TEST_F(TransIntakeTest, APanelsWindowShowsItsStoredEventsWhichAreStoredToo)
+{
+    int shown = 0;
+    store->ExecLiveWindow = [&](TTransactionForm& window) {
+        ++shown;
+        EXPECT_TRUE(form.PanelTransViewOn);
+        EXPECT_EQ(store->LiveWindow, &window);
+        EXPECT_EQ(window.PanelKind, 1);
+        EXPECT_TRUE(window.ViewAll());
+        EXPECT_EQ(window.Node(), 5);
+        window.FormShow();
+        EXPECT_EQ(Deliver(Report(5, { Entry, Exit }, true)),
+            std::vector<Bytes> { AckBytes(5, MessageType::TransactionReport) });
+        window.ClockTimerTimer(); // the window shows what it collected at its next second
+        EXPECT_EQ(window.LineCount(), 2);
+    };
+    store->ShowPanelTransactions(north, 5, 1, true);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_FALSE(form.PanelTransViewOn);
+    EXPECT_EQ(store->LiveWindow, nullptr);
 }
 
 TEST_F(TransIntakeTest, TheSameReportFromAnotherReaderIsItsOwn)

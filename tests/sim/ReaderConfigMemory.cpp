@@ -122,6 +122,16 @@ std::optional<std::vector<Bytes>> ReaderConfigMemory::Answer(const ReceivedMessa
     if (!isRequest && !isSet)
         return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (isSet && m[0] == 0 && !readers_.empty()) {
+        // A broadcast: every reader takes it, none acknowledges.
+        for (auto& entry : readers_) {
+            Reader& each = entry.second;
+            each.sets.push_back(m);
+            if (!each.silent && !each.refuse)
+                Store(each, m);
+        }
+        return std::vector<Bytes> {};
+    }
     Reader* const reader = AddressedReader(readers_, m);
     if (!reader)
         return std::nullopt;

@@ -5,7 +5,8 @@
 // transaction log, input polarity, battery monitoring, facility codes) from its memory, in the form its
 // model and firmware have, and stores and acknowledges the matching set messages. A set message whose
 // form (length, flags) does not fit the reader is refused (acknowledged with bit 7). Blocks a model lacks
-// are neither answered nor stored.
+// are neither answered nor stored. A set message to node 0 is a broadcast: every reader of the memory
+// stores it and none acknowledges it.
 //
 // Knobs per node: silent, answer only from the n-th message on, refuse every set.
 //

@@ -66,6 +66,18 @@ int ReaderSettings::Received(std::uint8_t node, std::uint8_t type) const
     return found == received.end() ? 0 : found->second;
 }
 
+void ReaderSettings::SetPanel(std::uint8_t node, Panel panel)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).panel = std::move(panel);
+}
+
+ReaderSettings::Panel ReaderSettings::PanelMemory(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).panel;
+}
+
 std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& message)
 {
     const Bytes& m = message.bytes;
@@ -73,7 +85,8 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
         return std::nullopt;
     const std::uint8_t type = m[3];
     if (type != MessageType::RequestConfiguration && type != MessageType::RequestReaderId
-        && type != MessageType::RequestTimeDate && type != MessageType::RequestCtrlId)
+        && type != MessageType::RequestTimeDate && type != MessageType::RequestCtrlId
+        && type != MessageType::RequestSelfTest && type != MessageType::SetCtrlId)
         return std::nullopt;
     std::lock_guard lock(mutex_);
     Entry* const entry = AddressedReader(readers_, m);
@@ -86,7 +99,17 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
         return std::vector<Bytes> {};
     }
     const Reader& reader = entry->reader;
+    Panel& panel = entry->panel;
     const std::uint8_t node = m[0];
+    if (type == MessageType::SetCtrlId) {
+        if (m.size() < 28)
+            return std::vector<Bytes> {};
+        panel.panelId.clear();
+        for (std::size_t k = 6; k < 26 && m[k] != 0; ++k)
+            panel.panelId += char(m[k]);
+        panel.wireless = (m[2] & 1) != 0;
+        return std::vector<Bytes> { Bytes { comm::PcNode, node, MessageType::SetCtrlId, MessageType::Ack, 0, 0 } };
+    }
     Bytes report;
     switch (type) {
     case MessageType::RequestConfiguration:
@@ -106,11 +129,17 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
         report[9] = Bcd(12);
         report[10] = Bcd(26);
         break;
+    case MessageType::RequestSelfTest:
+        report = Report(node, panel.selfTestFlags, MessageType::SelfTestReport, 10);
+        report[7] = panel.selfTestBits;
+        break;
     default:
-        report = Report(node, 0xE0, MessageType::PanelIdReport, 42);
-        PutText(report, 4, reader.name, 20);
+        report = Report(node, panel.gateway ? 0xE1 : 0xE0, MessageType::PanelIdReport, 42);
+        PutText(report, 4, panel.panelId.empty() ? reader.name : panel.panelId, 20);
         PutText(report, 24, reader.serial, 10);
         PutWord(report, 34, reader.controllerFirmware);
+        report[36] = panel.updatesAvailable ? 1 : 0;
+        report[37] = panel.wireless ? 1 : 0;
         PutWord(report, 38, reader.secondFirmware);
         break;
     }

@@ -2,7 +2,9 @@
 // The readers on one simulated line as a panel properties dialog opens them: each answers Request
 // Configuration (7) with its model, serial and firmware, Request Reader ID (53) with its name, Request
 // Time-Date (56) with its clock, and Request panel ID (65) with its controller firmware and second
-// firmware. On demand a reader leaves a number of requests of one type unanswered, or never answers it.
+// firmware, its panel ID, wireless switch and updates mark; Set panel ID (67) changes the panel ID and the
+// wireless switch (acknowledged), and Request Self Test (24) is answered with the reader's self-test
+// bits. On demand a reader leaves a number of requests of one type unanswered, or never answers it.
 // It counts every message type it received.
 //
 // Plug it into a PanelBus responder beside the other simulated parts of the readers.
@@ -25,6 +27,15 @@ public:
         std::string serial = "LPX0000001";
         std::string name = "Front Door";
     };
+    // What the panel-ID and self-test reports carry beside the reader's identity.
+    struct Panel {
+        std::string panelId; // the reader's name when empty
+        bool wireless = false;
+        bool updatesAvailable = false;
+        bool gateway = false; // the panel-ID report's gateway mark
+        std::uint8_t selfTestFlags = 0; // self-test report [2]: bit 7 Clock RAM, bit 6 Flash Eprom failed
+        std::uint8_t selfTestBits = 0; // [7]: bit 0 RAM ... bit 4 Clock RAM failed
+    };
     static constexpr int Never = 1 << 30;
 
     void AddReader(std::uint8_t node, Reader reader);
@@ -32,12 +43,15 @@ public:
     // The next count requests of that type get no answer.
     void Withhold(std::uint8_t node, std::uint8_t requestType, int count);
     int Received(std::uint8_t node, std::uint8_t type) const;
+    void SetPanel(std::uint8_t node, Panel panel);
+    Panel PanelMemory(std::uint8_t node) const;
 
     std::optional<std::vector<Bytes>> Answer(const ReceivedMessage& message);
 
 private:
     struct Entry {
         Reader reader;
+        Panel panel;
         std::map<std::uint8_t, int> withheld;
         std::map<std::uint8_t, int> received;
     };

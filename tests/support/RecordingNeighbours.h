@@ -293,6 +293,10 @@ struct RecordingConfig : ConfigServices {
 struct RecordingTransactions : TransactionServices {
     QStringList calls;
     void CloseLiveTransactionWindow() override { calls << "CloseLiveTransactionWindow"; }
+    void ShowPanelTransactions(int port, int node, int panelKind, bool viewAll) override
+    {
+        calls << QString("ShowPanelTransactions %1 %2 %3 %4").arg(port).arg(node).arg(panelKind).arg(viewAll);
+    }
     void ClearLocationInOut(const QString& location) override { calls << "ClearLocationInOut " + location; }
     void OpenTransactionTables() override { calls << "OpenTransactionTables"; }
     void ResetRealTimeSequences() override { calls << "ResetRealTimeSequences"; }

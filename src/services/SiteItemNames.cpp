@@ -1,4 +1,4 @@
-#include "explorer/SiteItemNames.h"
+#include "services/SiteItemNames.h"
 
 #include "services/SiteTreeNodes.h"
 
