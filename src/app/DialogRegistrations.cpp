@@ -2,6 +2,7 @@
 
 #include "config/PanelPropsRegistration.h"
 #include "config/PropGrpForm.h"
+#include "config/PasswordForm.h"
 #include "config/PropLocForm.h"
 
 #include "services/DialogOpeners.h"
@@ -11,5 +12,6 @@ void RegisterDialogs(DialogOpeners& dialogs)
     // One line per dialog: the Register function of the dialog's own file.
     RegisterLocationProperties(dialogs);
     RegisterGroupProperties(dialogs);
+    RegisterNetworkPassword(dialogs);
     RegisterPanelPropertiesDialogs(dialogs);
 }
