@@ -5,7 +5,7 @@
 // the panel, the cloud, the tree and the activity log hear of it only after the commit.
 #include "explorer/ExplForm.h"
 #include "explorer/SiteCascade.h"
-#include "explorer/SiteItemNames.h"
+#include "services/SiteItemNames.h"
 #include "explorer/SiteTableAccess.h"
 
 #include "data/CardChangeServices.h"

@@ -3,7 +3,7 @@
 // fails.
 #include "SiteCascadeFixture.h"
 
-#include "explorer/SiteItemNames.h"
+#include "services/SiteItemNames.h"
 #include "widgets/JobDialog.h"
 
 #include <QApplication>
