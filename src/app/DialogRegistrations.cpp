@@ -3,6 +3,7 @@
 #include "config/ManageConRegistration.h"
 #include "config/PanelPropsRegistration.h"
 #include "config/PropGrpForm.h"
+#include "config/PasswordForm.h"
 #include "config/PropLocForm.h"
 
 #include "services/DialogOpeners.h"
@@ -12,6 +13,7 @@ void RegisterDialogs(DialogOpeners& dialogs)
     // One line per dialog: the Register function of the dialog's own file.
     RegisterLocationProperties(dialogs);
     RegisterGroupProperties(dialogs);
+    RegisterNetworkPassword(dialogs);
     RegisterPanelPropertiesDialogs(dialogs);
     RegisterWirelessSetup(dialogs);
 }

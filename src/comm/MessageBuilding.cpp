@@ -35,6 +35,11 @@ bool TQVProtocolForm::NodeAccepted(const char* builder, PortHandle handle, std::
     return Refuse(builder, handle, "node " + std::to_string(node) + " is not a bus address");
 }
 
+bool TQVProtocolForm::GroupNodeAccepted(const char* builder, PortHandle handle, std::uint8_t node)
+{
+    return (node >= FirstGroupAddress && node <= LastGroupAddress) || NodeAccepted(builder, handle, node);
+}
+
 bool TQVProtocolForm::BlockAccepted(const char* builder, PortHandle handle,
     std::span<const std::uint8_t> block, std::size_t needed, const char* what)
 {

@@ -251,7 +251,7 @@ void TQVProtocolForm::TxSetDoorMode(
     PortHandle handle, std::uint8_t node, std::uint8_t mode, std::uint8_t parameter)
 {
     // A reader group's address is allowed too: Disable Door Zone addresses a whole reader group.
-    if (!(node >= FirstGroupAddress && node <= LastGroupAddress) && !NodeAccepted("TxSetDoorMode", handle, node))
+    if (!GroupNodeAccepted("TxSetDoorMode", handle, node))
         return;
     NetMessage message = NewMessage(handle, node, MessageType::SetDoorMode, 10);
     message[6] = parameter;

@@ -35,7 +35,7 @@ std::size_t CardPairsTouched(std::uint16_t first, std::uint16_t last)
 void TQVProtocolForm::TxProgCards(PortHandle handle, std::uint8_t node, std::uint16_t first,
     std::uint16_t last, std::uint8_t code, bool bit7)
 {
-    if (!NodeAccepted("TxProgCards", handle, node))
+    if (!GroupNodeAccepted("TxProgCards", handle, node))
         return;
     NetMessage message = NewMessage(
         handle, node, MessageType::ProgramCards, 12, static_cast<std::uint8_t>(code | (bit7 ? 0x80 : 0)));
@@ -104,7 +104,7 @@ void TQVProtocolForm::TxProgPINRange(PortHandle handle, std::uint8_t node, bool 
 void TQVProtocolForm::TxProgLimUse(
     PortHandle handle, std::uint8_t node, std::uint8_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
 {
-    if (!NodeAccepted("TxProgLimUse", handle, node))
+    if (!GroupNodeAccepted("TxProgLimUse", handle, node))
         return;
     NetMessage message = NewMessage(handle, node, MessageType::ProgramLimitedUse, 16);
     message[7] = a;
@@ -262,8 +262,13 @@ void TQVProtocolForm::TxSetTimeStamp(
 void TQVProtocolForm::TxSetTransLog(
     PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> bitmap)
 {
-    QueueBlock("TxSetTransLog", handle, node, MessageType::SetTransactionLog, 0, bitmap, 12,
-        "transaction log bitmap");
+    // A reader group takes its excluded event types at once.
+    if (!GroupNodeAccepted("TxSetTransLog", handle, node)
+        || !BlockAccepted("TxSetTransLog", handle, bitmap, 12, "transaction log bitmap"))
+        return;
+    NetMessage message = NewMessage(handle, node, MessageType::SetTransactionLog, 20);
+    message.SetBytes(6, bitmap.data(), 12);
+    queMessage(handle, message);
 }
 
 void TQVProtocolForm::TxChgBusAddr(

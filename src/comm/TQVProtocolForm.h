@@ -387,6 +387,8 @@ private:
     bool Refuse(const char* builder, PortHandle handle, const std::string& reason);
     // Whether the node may be addressed (0..223), tracing a refusal when not.
     bool NodeAccepted(const char* builder, PortHandle handle, std::uint8_t node);
+    // The same, a reader group's address (224..250) allowed too: for the commands a whole group takes.
+    bool GroupNodeAccepted(const char* builder, PortHandle handle, std::uint8_t node);
     // Whether a block holds at least needed bytes, tracing a refusal when not.
     bool BlockAccepted(const char* builder, PortHandle handle, std::span<const std::uint8_t> block,
         std::size_t needed, const char* what);

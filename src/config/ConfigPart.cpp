@@ -2,6 +2,7 @@
 
 #include "config/ChangeIcon.h"
 #include "config/LockdownControl.h"
+#include "config/PasswordForm.h"
 #include "config/TimeDateForm.h"
 
 #include "services/DialogOpeners.h"
@@ -18,6 +19,22 @@ template <class Request>
 bool TConfigPart::Open(Request& request) const
 {
     return dialogs_ && dialogs_->Open(request);
+}
+
+bool TConfigPart::PasswordSendRunning() const
+{
+    return FrmPassword && FrmPassword->SendRunning();
+}
+
+void TConfigPart::AbortPasswordSend()
+{
+    if (FrmPassword)
+        FrmPassword->PasswordJobAbort = true;
+}
+
+bool TConfigPart::ChangeNetworkPassword(NetworkPasswordRequest& request)
+{
+    return Open(request);
 }
 
 bool TConfigPart::ShowLocationProperties(const QString& location)

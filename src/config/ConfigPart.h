@@ -1,7 +1,8 @@
 #pragma once
 // The panel and site configuration part as the main window and the explorer reach it: the global
-// lockdown dialog, the time-and-date dialog and the reader icon chooser. It runs no password send,
-// connection wizard or firmware send, so it answers that none runs and its aborts have nothing to stop.
+// lockdown dialog, the time-and-date dialog, the reader icon chooser and the network password send. It
+// runs no connection wizard or firmware send, so it answers that none runs and those aborts have nothing
+// to stop.
 #include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
 
@@ -22,8 +23,9 @@ public:
 
     TfrmLockdownControl& LockdownControl() { return *lockdownControl_; }
 
-    bool PasswordSendRunning() const override { return false; }
-    void AbortPasswordSend() override { }
+    // The network password dialog's send (tmrPass runs) and its abort.
+    bool PasswordSendRunning() const override;
+    void AbortPasswordSend() override;
     void AbortConnectionWizard() override { }
     void AbortFirmwareSend() override { }
 
@@ -41,6 +43,7 @@ public:
     bool ShowGroupProperties(const QString& caption, const QString& group, int groupNode, const QString& location,
         bool& settingsSent) override;
     bool ShowAccessGroupProperties(const QString& group, const QString& location) override;
+    bool ChangeNetworkPassword(NetworkPasswordRequest& request) override;
     bool ShowPanelProperties(const PanelPropertiesRequest& request, PanelPropertiesOutcome& outcome) override;
 
     void StopTimeDateClock() override;

@@ -1,4 +1,5 @@
 #include "config/PropGrpForm.h"
+#include "config/PropGrpFormParts.h"
 
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
@@ -10,6 +11,8 @@
 #include "services/SiteTreeNodes.h"
 #include "widgets/TerminalForm.h"
 
+#include "comm/NetMessage.h"
+#include "comm/TQVProtocolForm.h"
 #include "data/DataModule.h"
 #include "data/LocationFilter.h"
 #include "texts/LangStrings.h"
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,6 +37,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -43,6 +48,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+using namespace propgrp;
 
 namespace {
 
@@ -56,24 +63,6 @@ const char* const MemberFilter
 const char* const ConnGroupMemberFilter
     = "(UPPER(LOCATION)=UPPER(Padr(?,30,' '))) AND (UPPER(GROUP_ID)=UPPER(Padr(?,30,' ')))";
 
-QString Text(int id, const char* suffix = "")
-{
-    return LoadLangString(id) + suffix;
-}
-
-template <class Widget>
-Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-void SetWritable(QLineEdit* edit, bool writable)
-{
-    edit->setReadOnly(!writable);
-    edit->setBackgroundRole(writable ? QPalette::Base : QPalette::Button);
-    edit->setAutoFillBackground(!writable);
-}
 
 // The dialog's own cursor on the group's GROUPS row.
 class GroupRow {
@@ -116,11 +105,24 @@ TPropGrpForm::TPropGrpForm(MainShell* shell, ExplorerServices* explorer, Explore
     DBMemo1 = Named(new QPlainTextEdit(GroupProperties), "DBMemo1");
     pnlConnectionStatus = Named(new QLabel(GroupProperties), "pnlConnectionStatus");
     btnWireless = Named(new QPushButton(Text(4680), GroupProperties), "btnWireless");
+    gBoxDoorControls = Named(new QGroupBox(Text(1904), GroupProperties), "gBoxDoorControls");
+    auto* doorRow = new QHBoxLayout(gBoxDoorControls);
+    const auto doorButton = [&](const char* name, int caption, int hint) {
+        auto* button = Named(new QPushButton(Text(caption), gBoxDoorControls), name);
+        button->setToolTip(Text(hint));
+        doorRow->addWidget(button);
+        return button;
+    };
+    OpenDoorBtn = doorButton("OpenDoorBtn", 1720, 1721);
+    UnlockDoorBtn = doorButton("UnlockDoorBtn", 1722, 1723);
+    LockDoorBtn = doorButton("LockDoorBtn", 1724, 1905);
+    NormalDoorBtn = doorButton("NormalDoorBtn", 1726, 1727);
     properties->addWidget(pnlGroupName);
     properties->addWidget(pnlGroupId);
     properties->addWidget(new QLabel(Text(1903, ": "), GroupProperties));
     properties->addWidget(DBMemo1);
     properties->addWidget(pnlConnectionStatus);
+    properties->addWidget(gBoxDoorControls);
     properties->addWidget(btnWireless);
     PageControl1->addTab(GroupProperties, Text(1900));
 
@@ -173,6 +175,7 @@ TPropGrpForm::TPropGrpForm(MainShell* shell, ExplorerServices* explorer, Explore
     (new QVBoxLayout(membersBox))->addWidget(grdMembers);
     (new QVBoxLayout(MembersSheet))->addWidget(membersBox);
     PageControl1->addTab(MembersSheet, Text(1910));
+    BuildCommandPages();
 
     CloseBtn = Named(new QPushButton(Text(1896), this), "CloseBtn");
     auto* closeRow = new QHBoxLayout;
@@ -188,6 +191,10 @@ TPropGrpForm::TPropGrpForm(MainShell* shell, ExplorerServices* explorer, Explore
     connect(btnConnect, &QPushButton::clicked, this, &TPropGrpForm::btnConnectClick);
     connect(btnTestConn, &QPushButton::clicked, this, &TPropGrpForm::btnTestConnClick);
     connect(btnWireless, &QPushButton::clicked, this, &TPropGrpForm::btnWirelessClick);
+    connect(OpenDoorBtn, &QPushButton::clicked, this, &TPropGrpForm::OpenDoorBtnClick);
+    connect(UnlockDoorBtn, &QPushButton::clicked, this, &TPropGrpForm::UnlockDoorBtnClick);
+    connect(LockDoorBtn, &QPushButton::clicked, this, &TPropGrpForm::LockDoorBtnClick);
+    connect(NormalDoorBtn, &QPushButton::clicked, this, &TPropGrpForm::NormalDoorBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
     RzComboBox1->installEventFilter(this);
     // A refused page change puts the page that was showing back.
@@ -203,7 +210,12 @@ TPropGrpForm::TPropGrpForm(MainShell* shell, ExplorerServices* explorer, Explore
     });
 }
 
-TPropGrpForm::~TPropGrpForm() = default;
+TPropGrpForm::~TPropGrpForm()
+{
+    // An edit that loses the focus while the dialog goes away must not call back into it.
+    for (QLineEdit* edit : { ProgLimUseValueEdit, ProgLimUseStartEdit, TapbTimeEdit, DialyRAPBHourEdit })
+        edit->disconnect(this);
+}
 
 bool TPropGrpForm::FullRights() const
 {
@@ -262,9 +274,18 @@ bool TPropGrpForm::StoredSendOk() const
 void TPropGrpForm::FormShow()
 {
     ReadersChanged = false;
+    RzDateTimeEdit1->setDate(QDate::currentDate());
+    NoneButton->setChecked(true);
+    NoneButtonClick();
     pnlGroupName->setText(Text(443, ": ") + GroupName);
     pnlGroupId->setText(Text(444, ": ") + QString::number(GroupNumber));
     PageControl1->setTabVisible(PageControl1->indexOf(MembersSheet), false);
+    ShowCommandPages(false);
+    for (QPushButton* send : { SendProgCardsBtn, ProgLimUseBtn, ConfigSendBtn, btnSendDZD, btnSendTransTypes })
+        send->setEnabled(FullRights());
+    gBoxDoorControls->hide();
+    // View-only operators see the door box but cannot work the doors.
+    gBoxDoorControls->setEnabled(shell_ && shell_->RunState().ExpPriv <= 1);
     btnTestConn->hide();
     btnTestConn->setEnabled(false);
     GroupRow row(GroupName, LocationName);
@@ -284,6 +305,8 @@ void TPropGrpForm::FormShow()
         PageControl1->setTabVisible(connectionPage, false);
         if (SameLocation()) {
             btnWireless->hide();
+            gBoxDoorControls->show();
+            ShowCommandPages(true);
             PageControl1->setTabVisible(PageControl1->indexOf(MembersSheet), true);
             FillMembers(false);
         }
@@ -297,6 +320,8 @@ void TPropGrpForm::FormShow()
         const bool connected = row.Field("CONNECTED").AsBool();
         pnlConnectionStatus->setText(Text(connected ? 4464 : 4465));
         btnTestConn->setVisible(!connected);
+        gBoxDoorControls->setVisible(connected);
+        ShowCommandPages(connected);
     } else {
         pnlConnectionStatus->hide();
         PageControl1->setTabVisible(connectionPage, true);
@@ -543,6 +568,50 @@ void TPropGrpForm::btnWirelessClick()
         dialogs_->Open(request);
 }
 
+bool TPropGrpForm::GroupAddress(int& port, int& node) const
+{
+    if (GroupNumber != 0) {
+        port = comm::AllChannels;
+        node = GroupNumber;
+        return true;
+    }
+    // A connection group's own link, to every reader on it; a group with no open link is reached by none
+    // (channel 0 would reach every link).
+    port = StoredPortHandle();
+    node = 0;
+    return port != 0;
+}
+
+void TPropGrpForm::SendDoorMode(int mode)
+{
+    int port = 0;
+    int node = 0;
+    if (!shell_ || shell_->RunState().ExpPriv > 1 || !ReachGroup(port, node))
+        return;
+    Engine->TxSetDoorMode(static_cast<comm::PortHandle>(port), static_cast<std::uint8_t>(node),
+        static_cast<std::uint8_t>(mode), 0);
+}
+
+void TPropGrpForm::OpenDoorBtnClick()
+{
+    SendDoorMode(3);
+}
+
+void TPropGrpForm::UnlockDoorBtnClick()
+{
+    SendDoorMode(1);
+}
+
+void TPropGrpForm::LockDoorBtnClick()
+{
+    SendDoorMode(2);
+}
+
+void TPropGrpForm::NormalDoorBtnClick()
+{
+    SendDoorMode(0);
+}
+
 bool TPropGrpForm::PageControl1Changing()
 {
     if (GroupNumber == 0 && PageControl1->isTabVisible(PageControl1->indexOf(tsConnection))
@@ -581,6 +650,7 @@ void RegisterGroupProperties(DialogOpeners& dialogs)
         TPropGrpForm form(Neighbours.Shell, Neighbours.Explorer, Neighbours.ExplorerReplies, Neighbours.Dialogs, parent);
         TfrmTerminal terminal(&form);
         form.Terminal = &terminal;
+        form.Engine = Neighbours.ProtocolEngine;
         form.setWindowTitle(request.Caption);
         form.GroupName = request.Group;
         form.GroupNumber = static_cast<quint8>(request.GroupNode);

@@ -8,8 +8,16 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 class DialogOpeners;
+class QDateEdit;
+class QListWidget;
+class QRadioButton;
+namespace comm {
+class TQVProtocolForm;
+}
 class ExplorerReplyServices;
 class ExplorerServices;
 class MainShell;
@@ -36,6 +44,8 @@ public:
     QString GroupName;
     quint8 GroupNumber = 0; // 0: a connection group
     QString LocationName;
+    // The engine the group commands are queued on.
+    comm::TQVProtocolForm* Engine = nullptr;
     // Settings went to the group's readers while the dialog was open.
     bool ReadersChanged = false;
     // The serial port numbers of the "Connect using" entries, in list order, ended by 0.
@@ -53,6 +63,9 @@ public:
         bool Local = false;
         bool Enabled = false;
     } SavedLinkSettings;
+    // The limited-use kind (0 Days .. 5 None) and the remote reader type (0 None, 1 In, 2 Out).
+    quint8 LimitedUseKind = 5;
+    quint8 RemoteReaderType = 0;
 
     QTabWidget* PageControl1;
     QWidget* GroupProperties;
@@ -62,6 +75,11 @@ public:
     QLabel* pnlGroupId;
     QPlainTextEdit* DBMemo1;
     QLabel* pnlConnectionStatus;
+    QGroupBox* gBoxDoorControls;
+    QPushButton* OpenDoorBtn;
+    QPushButton* UnlockDoorBtn;
+    QPushButton* LockDoorBtn; // "Inactive"
+    QPushButton* NormalDoorBtn;
     QPushButton* btnWireless;
     QComboBox* CBConnectWith;
     QComboBox* RzComboBox1; // the link's baud rate
@@ -80,6 +98,46 @@ public:
     QPushButton* CloseBtn;
     QTableWidget* grdMembers;
 
+    // ---- Cards page ----
+    QWidget* tsCards;
+    QLineEdit* TimeZoneEdit;
+    QLineEdit* StartCardEdit;
+    QLineEdit* EndCardEdit;
+    QPushButton* SendProgCardsBtn;
+    QRadioButton* DaysButton;
+    QRadioButton* DaysAfterButton;
+    QRadioButton* WeeksButton;
+    QRadioButton* UsesButton;
+    QRadioButton* CounterButton;
+    QRadioButton* NoneButton;
+    QLineEdit* ProgLimUseStartEdit;
+    QLineEdit* ProgLimUseEndEdit;
+    QLineEdit* ProgLimUseValueEdit;
+    QDateEdit* RzDateTimeEdit1;
+    QPushButton* ProgLimUseBtn;
+    // ---- Configuration page ----
+    QWidget* tsConfiguration;
+    QLineEdit* LimUseStartEdit;
+    QLineEdit* LimUseEndEdit;
+    QRadioButton* RAPBOffButton;
+    QRadioButton* RAPBOnButton;
+    QLineEdit* DialyRAPBHourEdit;
+    QRadioButton* RemoteNoneButton;
+    QRadioButton* RemoteInButton;
+    QRadioButton* RemoteOutButton;
+    QLineEdit* LatchTimeEdit;
+    QLineEdit* TapbTimeEdit;
+    QComboBox* BaudComboBox; // the readers' terminal rate
+    QCheckBox* cBoxLatchPol;
+    QComboBox* cmbReaderMode;
+    QPushButton* ConfigSendBtn;
+    QCheckBox* chkDoorScheduleDisabled;
+    QPushButton* btnSendDZD;
+    // ---- Transactions page ----
+    QWidget* tsTransactions;
+    QListWidget* chkLstBxTransTypes;
+    QPushButton* btnSendTransTypes;
+
     // Whether serial port n can be opened for reading and writing by this program alone.
     static bool IsComPortPresent(int port);
     // The index of the "Connect using" entry with exactly that text, 0 when there is none.
@@ -95,6 +153,34 @@ public:
     void btnConnectClick();
     void btnTestConnClick();
     void btnWirelessClick();
+    // Door modes for every reader of the group, once, unconfirmed (explorer rights up to partial).
+    void OpenDoorBtnClick();
+    void UnlockDoorBtnClick();
+    void LockDoorBtnClick();
+    void NormalDoorBtnClick();
+    // The group-wide panel commands; each is queued and none is confirmed by the readers.
+    void SendProgCardsBtnClick();
+    void ProgLimUseBtnClick();
+    void DaysButtonClick();
+    void DaysAfterButtonClick();
+    void WeeksButtonClick();
+    void UsesButtonClick();
+    void CounterButtonClick();
+    void NoneButtonClick();
+    void ProgLimUseValueEditExit();
+    void ProgLimUseStartEditExit();
+    void RzDateTimeEdit1Change();
+    void ConfigSendBtnClick();
+    void RemoteNoneButtonClick();
+    void RemoteInButtonClick();
+    void RemoteOutButtonClick();
+    void TapbTimeEditExit();
+    void DialyRAPBHourEditExit();
+    void btnSendDZDClick();
+    void btnSendTransTypesClick();
+    // The configuration record for one reader of that model and firmware revision from the page; none
+    // when the reader cannot take the terminal rate chosen.
+    std::optional<std::array<std::uint8_t, 10>> BuildGroupConfigRecord(int model, int swRev) const;
     // Whether the page may change: never for a connection group of a location other than the connected one.
     bool PageControl1Changing();
 
@@ -116,6 +202,21 @@ private:
     bool StoredConnected() const;
     int StoredPortHandle() const;
     bool StoredSendOk() const;
+    // The channel and node that reach every reader of the group; false when no link reaches it.
+    bool GroupAddress(int& port, int& node) const;
+    void SendDoorMode(int mode);
+    void BuildCommandPages();
+    void ShowCommandPages(bool shown);
+    void SetLimitedUseKind(quint8 kind);
+    // The group's location is connected and a link reaches the group (its channel and node); tells the
+    // operator when no link reaches it.
+    bool ReachGroup(int& port, int& node);
+    // The same, for an operator with full explorer rights only.
+    bool MaySendToGroup(int& port, int& node);
+    // The operator is told the command was queued for the readers, which do not confirm it.
+    void ReportQueued();
+    // The pause between the two sends of a repeated command, with the message loop running.
+    static void PauseBetweenSends();
 
     MainShell* shell_;
     ExplorerServices* explorer_;

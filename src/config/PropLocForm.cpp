@@ -5,12 +5,14 @@
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
 #include "services/ExplorerServices.h"
+#include "comm/Crc16.h"
 #include "comm/HolidayEncodings.h"
 #include "services/MainFormState.h"
 #include "services/MainShell.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 
+#include "data/Conversions.h"
 #include "data/DataModule.h"
 #include "data/DefaultRows.h"
 #include "data/LocationFilter.h"
@@ -147,6 +149,14 @@ TPropLocForm::TPropLocForm(MainShell* shell, ExplorerServices* explorer, QWidget
     chkTimeSync->setObjectName("chkTimeSync");
     propertiesColumn->addWidget(chkAutoLogin);
     propertiesColumn->addWidget(chkTimeSync);
+    auto* passwordRow = new QHBoxLayout;
+    btnPassword = new QPushButton(Text(460), tsProperties);
+    btnPassword->setObjectName("btnPassword");
+    btnPassword->setToolTip(Text(1968));
+    passwordRow->addWidget(new QLabel(Text(1967, ":"), tsProperties));
+    passwordRow->addWidget(btnPassword);
+    passwordRow->addStretch();
+    propertiesColumn->addLayout(passwordRow);
     PageControl1->addTab(tsProperties, Text(1900));
 
     tsReaderGroups = new QWidget;
@@ -243,6 +253,7 @@ TPropLocForm::TPropLocForm(MainShell* shell, ExplorerServices* explorer, QWidget
     // Only the operator's clicks act; filling the box from the row does not.
     connect(chkLockdownEnabled, &QCheckBox::clicked, this, &TPropLocForm::chkLockdownEnabledClick);
     connect(btnConnect, &QPushButton::clicked, this, &TPropLocForm::btnConnectClick);
+    connect(btnPassword, &QPushButton::clicked, this, &TPropLocForm::btnPasswordClick);
     connect(btnDaylightSend, &QPushButton::clicked, this, &TPropLocForm::btnDaylightSendClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(grdAccessGroups, &QTableWidget::cellChanged, this, [this](int row, int column) {
@@ -294,7 +305,7 @@ bool TPropLocForm::FormShow()
 
     const bool full = FullRights();
     for (QWidget* control : std::initializer_list<QWidget*> { edtAddress, edtCity, edtZipCode, edtCountry, edtPhone,
-             chkAutoLogin, chkTimeSync, edtBeginDate, edtEndDate, cmbDaylightMode, chkLockdownEnabled, btnLevel1,
+             chkAutoLogin, chkTimeSync, btnPassword, edtBeginDate, edtEndDate, cmbDaylightMode, chkLockdownEnabled, btnLevel1,
              btnLevel2, btnLevel3, cmbLockdownGroup, edtOverrideStart, edtOverrideEnd })
         control->setEnabled(full);
 
@@ -587,6 +598,43 @@ void TPropLocForm::done(int result)
     if (!CloseChecks())
         return;
     QDialog::done(result);
+}
+
+void TPropLocForm::btnPasswordClick()
+{
+    if (!FullRights() || !rowFound_ || !Neighbours.Config)
+        return;
+    const bool connected = EditedLocationConnected();
+    if (!connected && vcl::MessageDlg(Text(459), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
+        return;
+    ads::TAdsTable locations(DM->TalvexConnection, "LOCATIONS.DBF");
+    locations.SetIndexName("Locations");
+    locations.Open();
+    if (!locations.FindKey({ ads::RightTrimmed(LocationName) }))
+        return;
+    // Only the value the panels check leaves here; the password itself is shown nowhere.
+    QByteArray current = locations.FieldByName("PASSWORD").AsString().toLatin1().left(20);
+    current.append('\0');
+    ScramblePassword(current.data(), static_cast<int>(qstrlen(current.constData())));
+    NetworkPasswordRequest request;
+    request.Caption = LocationName.trimmed() + ": " + Text(460);
+    request.Location = LocationName.trimmed();
+    request.SendToPanels = connected;
+    request.CurrentValue = comm::NetworkPasswordValueOf(current.constData());
+    current.fill('\0');
+    Neighbours.Config->ChangeNetworkPassword(request);
+    if (!request.Accepted)
+        return;
+    // Stored at once: the panels may take the new password already, whatever becomes of the other edits.
+    try {
+        locations.Edit();
+        locations.FieldByName("PASSWORD").SetString(ScrambledLocationPassword(*request.Accepted));
+        locations.Post();
+    } catch (const ads::EAdsDatabaseError& error) {
+        if (locations.Active())
+            locations.Cancel();
+        vcl::MessageDlg(Text(NotStoredText) + error.Message(), vcl::MsgKind::Error, vcl::mbOK, this);
+    }
 }
 
 void RegisterLocationProperties(DialogOpeners& dialogs)

@@ -58,6 +58,7 @@ public:
     QComboBox* cmbLockdownGroup;
     QLineEdit* edtOverrideStart;
     QLineEdit* edtOverrideEnd;
+    QPushButton* btnPassword; // the network password dialog
     QPushButton* btnConnect;
     QPushButton* btnClose;
 
@@ -70,6 +71,9 @@ public:
     // The operator ticked or cleared "Turn On Lockdown Feature".
     void chkLockdownEnabledClick();
     void btnConnectClick();
+    // Opens the network password dialog (sending to the panels for the connected location) and stores an
+    // accepted password, scrambled.
+    void btnPasswordClick();
     void btnDaylightSendClick();
     // Stores the row and sends the lockdown defaults; false when something was refused or could not be
     // stored (the dialog then stays open with the edits as they are).

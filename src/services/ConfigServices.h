@@ -51,6 +51,15 @@ struct WirelessSetupRequest {
     int GroupNumber = 0;
     QString Group;
 };
+// The network password dialog of a location. The current password never enters the dialog: only the
+// value the panels check (NetworkPasswordValue) does.
+struct NetworkPasswordRequest {
+    QString Caption;
+    QString Location; // trimmed
+    bool SendToPanels = false; // the location is the connected one: Save sends the new password to its panels
+    quint16 CurrentValue = 0; // NetworkPasswordValue of the password the panels know now
+    std::optional<QString> Accepted; // answer: the new password Save accepted (also when its send failed)
+};
 struct AccessGroupPropertiesRequest {
     QString Group;
     QString Location;
@@ -89,6 +98,7 @@ public:
         return false;
     }
     virtual bool ShowAccessGroupProperties(const QString& /*group*/, const QString& /*location*/) { return false; }
+    virtual bool ChangeNetworkPassword(NetworkPasswordRequest& /*request*/) { return false; }
     virtual bool ShowTimeDate() { return false; }
     virtual bool ShowPanelProperties(const PanelPropertiesRequest& /*request*/, PanelPropertiesOutcome& /*outcome*/)
     {

@@ -8,14 +8,14 @@ constexpr int BadCharactersText = 274;
 constexpr int LocationTooLongText = 3825;
 constexpr int NameTooLongText = 257;
 
-bool Allowed(QChar c)
+} // namespace
+
+bool IsSiteItemNameCharacter(QChar c)
 {
     const char16_t code = c.unicode();
     return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z')
         || code == ' ' || code == '[' || code == ']' || code == '^' || code == '_' || code == '`';
 }
-
-} // namespace
 
 int SiteItemNameRefusal(const QString& name, int kind)
 {
@@ -23,7 +23,7 @@ int SiteItemNameRefusal(const QString& name, int kind)
     if (trimmed.isEmpty())
         return BadCharactersText;
     for (QChar c : trimmed)
-        if (!Allowed(c))
+        if (!IsSiteItemNameCharacter(c))
             return BadCharactersText;
     if (kind == LocationNodeKind)
         return trimmed.size() > MaxLocationNameLength ? LocationTooLongText : 0;

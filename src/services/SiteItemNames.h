@@ -12,3 +12,5 @@ constexpr int MaxSiteItemNameLength = 19;
 // digits, blanks and the signs [ ] ^ _ ` (no quotes, separators or control characters): 274; a location
 // over 27 characters: 3825; any other item over 19: 257.
 int SiteItemNameRefusal(const QString& name, int kind);
+// Whether the character may stand in a site item's name.
+bool IsSiteItemNameCharacter(QChar c);

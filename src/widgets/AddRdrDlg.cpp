@@ -1,5 +1,6 @@
 #include "widgets/AddRdrDlg.h"
 
+#include "services/SiteItemNames.h"
 #include "widgets/DialogLayout.h"
 #include "texts/LangStrings.h"
 
@@ -53,14 +54,15 @@ int TAddRdrDlg::ShowModal()
 
 bool TAddRdrDlg::IsNameCharacter(QChar c)
 {
+    // Backspace and Delete edit the text; every other character follows the rule renames follow.
     const char16_t code = c.unicode();
-    return (code >= '0' && code <= '9') || (code >= 65 && code <= 122) || code == ' ' || code == 8 || code == 127;
+    return IsSiteItemNameCharacter(c) || code == 8 || code == 127;
 }
 
 bool TAddRdrDlg::IsValidItemName(const QString& name)
 {
     for (QChar c : name)
-        if (!IsNameCharacter(c) || c.unicode() == 8 || c.unicode() == 127)
+        if (!IsSiteItemNameCharacter(c))
             return false;
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // TAddRdrDlg: the name dialog for a new site item (location, connection group, reader group or access
-// group), with the access group's default time zone. Only letters, digits, blanks and the six signs
-// between the upper- and lower-case letters may be typed; callers check the final text by the same rule
+// group), with the access group's default time zone. Only what a rename accepts may be typed (letters,
+// digits, blanks and the signs [ ] ^ _ `); callers check the final text by the same rule
 // (IsValidItemName), since pasted text passes the key filter. One instance lives for the program's life.
 #include <QDialog>
 #include <functional>

@@ -78,19 +78,27 @@ TEST_F(AddSiteItemsTest, NameFieldRefusesOtherKeysAndTakesNineteenCharacters)
     EXPECT_EQ(edit->text().size(), 19);
     EXPECT_TRUE(TAddRdrDlg::IsValidItemName("Gate [2]"));
     EXPECT_FALSE(TAddRdrDlg::IsValidItemName("O'Brien"));
+    // The backslash, which a rename refuses, cannot be typed either.
+    edit->clear();
+    boxes.Clear();
+    Type(edit, "a\\b");
+    EXPECT_EQ(edit->text(), "ab");
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(404) });
+    EXPECT_FALSE(TAddRdrDlg::IsValidItemName("Back\\slash"));
 }
 
 TEST_F(AddSiteItemsTest, NamesAreCheckedAgainOnOkAndDuplicatesFoundCaseBlind)
 {
     SelectedLocationNode = Location(Site);
-    // Pasted text with a quote, a blank name, an existing group in other case, then Cancel.
-    Script({ { "Bad'Name", {} }, { "   ", {} }, { "lobby ", {} }, { QString(), {} } });
+    // Pasted text with a quote or a backslash, a blank name, an existing group in other case, then Cancel.
+    Script({ { "Bad'Name", {} }, { "Back\\slash", {} }, { "   ", {} }, { "lobby ", {} }, { QString(), {} } });
     const int groups = Rows("GROUPS.DBF");
     const int children = Location(Site)->childCount();
     explorer->Group2Click();
-    EXPECT_EQ(boxes.Texts(), (QStringList { LoadLangString(404), LoadLangString(404), LoadLangString(147) }));
+    EXPECT_EQ(boxes.Texts(),
+        (QStringList { LoadLangString(404), LoadLangString(404), LoadLangString(404), LoadLangString(147) }));
     // The dialog shows the rejected text again.
-    EXPECT_EQ(shownNames, (QStringList { "New Group", "Bad'Name", "   ", "lobby " }));
+    EXPECT_EQ(shownNames, (QStringList { "New Group", "Bad'Name", "Back\\slash", "   ", "lobby " }));
     EXPECT_EQ(Rows("GROUPS.DBF"), groups);
     EXPECT_EQ(Location(Site)->childCount(), children);
 }
