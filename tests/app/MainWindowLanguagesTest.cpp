@@ -51,22 +51,6 @@ void WriteLanguage(int number)
     file.write("[Language]\r\nValue=" + QByteArray::number(number) + "\r\n");
 }
 
-// A name for an object that stays the same from one build of the window to the next.
-QString PathOf(const QObject* object)
-{
-    QStringList parts;
-    for (const QObject* o = object; o; o = o->parent()) {
-        QString part = o->objectName();
-        if (part.isEmpty()) {
-            const QObject* parent = o->parent();
-            part = QString(o->metaObject()->className()) + "#"
-                + QString::number(parent ? parent->children().indexOf(const_cast<QObject*>(o)) : 0);
-        }
-        parts.prepend(part);
-    }
-    return parts.join('/');
-}
-
 // Dialogs the window owns are windows of their own.
 bool InDialog(const QObject* object)
 {
@@ -89,37 +73,37 @@ QMap<QString, QString> WindowTexts(const TQVMainForm& form)
             continue;
         if (InDialog(action))
             continue;
-        add(PathOf(action) + ":text", action->text());
+        add(WidgetTreePath(action) + ":text", action->text());
         if (action->toolTip() != QString(action->text()).remove('&'))
-            add(PathOf(action) + ":hint", action->toolTip());
+            add(WidgetTreePath(action) + ":hint", action->toolTip());
     }
     for (const QMenu* menu : form.findChildren<QMenu*>())
         if (!InDialog(menu))
-            add(PathOf(menu) + ":title", menu->title());
+            add(WidgetTreePath(menu) + ":title", menu->title());
     for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
         if (InDialog(button))
             continue;
-        add(PathOf(button) + ":text", button->text());
-        add(PathOf(button) + ":hint", button->toolTip());
+        add(WidgetTreePath(button) + ":text", button->text());
+        add(WidgetTreePath(button) + ":hint", button->toolTip());
     }
     for (const QLabel* label : form.findChildren<QLabel*>()) {
         if (InDialog(label))
             continue;
-        add(PathOf(label) + ":text", label->text());
-        add(PathOf(label) + ":hint", label->toolTip());
+        add(WidgetTreePath(label) + ":text", label->text());
+        add(WidgetTreePath(label) + ":hint", label->toolTip());
     }
     for (const QGroupBox* box : form.findChildren<QGroupBox*>())
         if (!InDialog(box))
-            add(PathOf(box) + ":title", box->title());
+            add(WidgetTreePath(box) + ":title", box->title());
     for (const QTabWidget* tabs : form.findChildren<QTabWidget*>())
         for (int i = 0; i < tabs->count(); ++i)
-            add(PathOf(tabs) + ":tab" + QString::number(i), tabs->tabText(i));
+            add(WidgetTreePath(tabs) + ":tab" + QString::number(i), tabs->tabText(i));
     for (const QTreeWidget* tree : form.findChildren<QTreeWidget*>())
         for (int c = 0; c < tree->columnCount(); ++c)
-            add(PathOf(tree) + ":column" + QString::number(c), tree->headerItem()->text(c));
+            add(WidgetTreePath(tree) + ":column" + QString::number(c), tree->headerItem()->text(c));
     for (const QWidget* widget : form.findChildren<QWidget*>())
         if (!qobject_cast<const QAbstractButton*>(widget) && !qobject_cast<const QLabel*>(widget) && !InDialog(widget))
-            add(PathOf(widget) + ":hint", widget->toolTip());
+            add(WidgetTreePath(widget) + ":hint", widget->toolTip());
     return texts;
 }
 
