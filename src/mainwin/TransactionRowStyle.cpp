@@ -1,9 +1,6 @@
 #include "mainwin/TransactionRowStyle.h"
 
-QColor PreferenceColour(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
+#include "services/PreferenceColours.h"
 
 TransactionCellStyle TransactionRowStyle(std::optional<int> category, const TransactionStylePreferences& preferences,
     bool selected, bool focusedCell, const QColor& shading, const QColor& window)

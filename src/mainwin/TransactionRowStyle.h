@@ -22,9 +22,6 @@ struct TransactionCellStyle {
     bool KeepGridStyle = true;
 };
 
-// A colour value of the preferences as a colour.
-QColor PreferenceColour(int value);
-
 // The style of one cell. category: the row's TRANS_CAT, empty when it cannot be read (drawn as valid use).
 TransactionCellStyle TransactionRowStyle(std::optional<int> category, const TransactionStylePreferences& preferences,
     bool selected, bool focusedCell, const QColor& shading, const QColor& window);

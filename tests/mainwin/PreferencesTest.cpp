@@ -2,6 +2,7 @@
 
 #include "texts/LangStrings.h"
 #include "mainwin/SecretSetting.h"
+#include "services/PreferenceColours.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Registry.h"
 #include "support/QtPrinters.h"
@@ -240,4 +241,25 @@ TEST(Preferences, StartUpValuesAndTheLastLocationHaveTheirOwnWriters)
     TPreferences prefs;
     ReadLastLocation(prefs);
     EXPECT_EQ(prefs.LastLocation, "North Gate");
+}
+
+// Kept colours are 0x00BBGGRR both ways; the top byte of a kept value and a colour's alpha are not kept.
+TEST(Preferences, ColoursAreKeptWithRedInTheLowByte)
+{
+    const struct {
+        int value;
+        QColor colour;
+    } cases[] = {
+        { 0x000000FF, QColor(255, 0, 0) },
+        { 0x0000FF00, QColor(0, 255, 0) },
+        { 0x00FF0000, QColor(0, 0, 255) },
+        { 0x00123456, QColor(0x56, 0x34, 0x12) },
+        { 0x00FFFFFF, Qt::white },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PreferenceColour(c.value), c.colour) << std::hex << c.value;
+        EXPECT_EQ(PreferenceColourValue(c.colour), c.value) << std::hex << c.value;
+    }
+    EXPECT_EQ(PreferenceColour(0x7F123456), QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(PreferenceColourValue(QColor(0x56, 0x34, 0x12, 10)), 0x00123456);
 }
