@@ -5,6 +5,7 @@
 #include "comm/TQVProtocolForm.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace comm {
 
@@ -175,37 +176,57 @@ void TQVProtocolForm::TxSetFAC16(
     queMessage(handle, message);
 }
 
-void TQVProtocolForm::TxSetNwPassword(
-    PortHandle handle, std::uint8_t node, std::uint16_t currentValue, const std::string& password)
+std::optional<NetMessage> TQVProtocolForm::NetworkPasswordMessage(
+    const char* builder, PortHandle handle, std::uint8_t node, std::uint16_t currentValue, std::string_view text)
 {
-    constexpr const char* builder = "TxSetNwPassword";
     if (!NodeAccepted(builder, handle, node))
-        return;
-    const std::string_view text = TextOf(password);
-    if (text.size() > MaxNetworkPasswordLength)
-        return void(Refuse(builder, handle, "network password longer than 15 characters"));
+        return std::nullopt;
+    if (text.size() > MaxNetworkPasswordLength) {
+        Refuse(builder, handle, "network password longer than 15 characters");
+        return std::nullopt;
+    }
     NetMessage message = NewMessage(handle, node, MessageType::SetNetworkPassword, 24);
     message.SetPasswordValue(currentValue);
     message.SetBytes(6, text.data(), text.size()); // the zero after it is already there
+    return message;
+}
+
+void TQVProtocolForm::TxSetNwPassword(
+    PortHandle handle, std::uint8_t node, std::uint16_t currentValue, const std::string& password)
+{
+    const std::string_view text = TextOf(password);
+    std::optional<NetMessage> message = NetworkPasswordMessage("TxSetNwPassword", handle, node, currentValue, text);
+    if (!message)
+        return;
 
     // A channel takes the new password only when the message is queued on it: a dropped link or a gateway
     // logon refuses the message, and the panels keep the old password.
     const std::string newPassword(text);
     if (handle != AllChannels) {
-        if (queMessage(handle, message))
+        if (queMessage(handle, *message))
             SetNetworkPassword(handle, newPassword);
         return;
     }
     bool queued = false;
     for (int target = 1; target <= highestHandle_; ++target) {
         const auto channel = static_cast<PortHandle>(target);
-        if (IsChannelOpen(channel) && queMessage(channel, message)) {
+        if (IsChannelOpen(channel) && queMessage(channel, *message)) {
             SetNetworkPassword(channel, newPassword);
             queued = true;
         }
     }
     if (queued)
         broadcastPasswordValue_ = NetworkPasswordValueOf(newPassword);
+}
+
+bool TQVProtocolForm::TxSetNwPasswordKeepingLink(
+    PortHandle handle, std::uint8_t node, std::uint16_t currentValue, const std::string& password)
+{
+    if (handle == AllChannels)
+        return false;
+    std::optional<NetMessage> message
+        = NetworkPasswordMessage("TxSetNwPasswordKeepingLink", handle, node, currentValue, TextOf(password));
+    return message && queMessage(handle, *message);
 }
 
 void TQVProtocolForm::TxSetRdrId(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> name)

@@ -25,6 +25,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace comm {
@@ -311,6 +312,10 @@ public:
     // then uses the new password, at most 15 characters. The password never enters the trace.
     void TxSetNwPassword(
         PortHandle handle, std::uint8_t node, std::uint16_t currentValue, const std::string& password);
+    // The same message to one panel, leaving the channel's password as it is (the other panels on the link
+    // still check the old one); false when it was not queued.
+    bool TxSetNwPasswordKeepingLink(
+        PortHandle handle, std::uint8_t node, std::uint16_t currentValue, const std::string& password);
     void TxSetRdrId(PortHandle handle, std::uint8_t node, std::span<const std::uint8_t> name);
     void TxSetConfig(PortHandle handle, std::uint8_t node, std::uint8_t flags,
         std::span<const std::uint8_t> configuration);
@@ -387,6 +392,8 @@ private:
     bool Refuse(const char* builder, PortHandle handle, const std::string& reason);
     // Whether the node may be addressed (0..223), tracing a refusal when not.
     bool NodeAccepted(const char* builder, PortHandle handle, std::uint8_t node);
+    std::optional<NetMessage> NetworkPasswordMessage(
+        const char* builder, PortHandle handle, std::uint8_t node, std::uint16_t currentValue, std::string_view text);
     // The same, a reader group's address (224..250) allowed too: for the commands a whole group takes.
     bool GroupNodeAccepted(const char* builder, PortHandle handle, std::uint8_t node);
     // Whether a block holds at least needed bytes, tracing a refusal when not.

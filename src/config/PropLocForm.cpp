@@ -612,20 +612,17 @@ void TPropLocForm::btnPasswordClick()
     locations.Open();
     if (!locations.FindKey({ ads::RightTrimmed(LocationName) }))
         return;
-    // Only the value the panels check leaves here; the password itself is shown nowhere.
-    QByteArray current = locations.FieldByName("PASSWORD").AsString().toLatin1().left(20);
-    current.append('\0');
-    ScramblePassword(current.data(), static_cast<int>(qstrlen(current.constData())));
+    // The password itself is shown nowhere: the send needs it only to set changed panels back.
     NetworkPasswordRequest request;
     request.Caption = LocationName.trimmed() + ": " + Text(460);
     request.Location = LocationName.trimmed();
     request.SendToPanels = connected;
-    request.CurrentValue = comm::NetworkPasswordValueOf(current.constData());
-    current.fill('\0');
+    request.CurrentPassword = LocationPasswordOf(locations.FieldByName("PASSWORD").AsString());
     Neighbours.Config->ChangeNetworkPassword(request);
+    request.CurrentPassword.fill(QChar(0));
     if (!request.Accepted)
         return;
-    // Stored at once: the panels may take the new password already, whatever becomes of the other edits.
+    // Stored at once, whatever becomes of the other edits.
     try {
         locations.Edit();
         locations.FieldByName("PASSWORD").SetString(ScrambledLocationPassword(*request.Accepted));

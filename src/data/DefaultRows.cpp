@@ -96,13 +96,41 @@ QString DefaultLocationPassword()
     return vcl::Registry::ReadString("Config", "DefaultLocationPassword", "90517");
 }
 
+namespace {
+
+// Scrambled, a '<' at an even position or a '>' at an odd one becomes a blank, which a stored Char value
+// loses at its end. Such a password is stored with this mark after it, a character no panel password
+// holds (they are printable), which reading takes off again.
+constexpr char TrailingBlankMark = 0x7F;
+
+QByteArray Scrambled(QByteArray text)
+{
+    const int length = text.size();
+    text.append('\0');
+    ScramblePassword(text.data(), length);
+    text.truncate(length);
+    return text;
+}
+
+} // namespace
+
 QString ScrambledLocationPassword(const QString& password)
 {
-    QByteArray buffer = password.toLatin1();
-    const int length = buffer.size();
-    buffer.append('\0');
-    ScramblePassword(buffer.data(), length);
-    return QString::fromLatin1(buffer.constData(), length);
+    QByteArray scrambled = Scrambled(password.toLatin1());
+    if (scrambled.endsWith(' '))
+        scrambled = Scrambled(password.toLatin1() + TrailingBlankMark);
+    return QString::fromLatin1(scrambled);
+}
+
+QString LocationPasswordOf(const QString& stored)
+{
+    // The scramble is its own inverse.
+    QByteArray plain = Scrambled(stored.toLatin1().left(20));
+    if (const int end = plain.indexOf('\0'); end >= 0)
+        plain.truncate(end);
+    if (plain.endsWith(TrailingBlankMark))
+        plain.chop(1);
+    return QString::fromLatin1(plain);
 }
 
 qint64 PackedFileDate(const QDateTime& moment)

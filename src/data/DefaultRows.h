@@ -37,7 +37,9 @@ void CreateDefaultTimeZones(ads::TAdsConnection& connection, const QString& loca
 // The default network password of a new location: the setting "Config"/"DefaultLocationPassword",
 // by default the panels' factory password.
 QString DefaultLocationPassword();
-// A location password as LOCATIONS.PASSWORD stores it (scrambled).
+// A location password as LOCATIONS.PASSWORD stores it (scrambled), and back: a stored value read from
+// the table gives the password exactly, a trailing blank of the scramble included.
 QString ScrambledLocationPassword(const QString& password);
+QString LocationPasswordOf(const QString& stored);
 // A moment in the packed 32-bit file-date form of LOCATIONS.SIGNATURE1.
 qint64 PackedFileDate(const QDateTime& moment);

@@ -4,6 +4,7 @@
 
 #include "comm/TQVProtocolForm.h"
 #include "data/Conversions.h"
+#include "data/DefaultRows.h"
 #include "data/DataModule.h"
 #include "services/CloudServices.h"
 #include "services/EngineServices.h"
@@ -454,7 +455,7 @@ void TQVExplForm::ConnectLocation(bool singleGroup, const QString& group)
     ads::TAdsTable& locations = DM->ApllLocations;
     LocationTimeSync = locations.FieldByName("TIME_SYNC").AsBool();
     state_.DaylightSavingMode = static_cast<int>(locations.FieldByName("DL_MODE").AsInteger());
-    QByteArray password = locations.FieldByName("PASSWORD").AsString().toLatin1().left(20);
+    const QString networkPassword = LocationPasswordOf(locations.FieldByName("PASSWORD").AsString());
 
     bool alreadyHeld = false;
     if (!TakeLocation(location, alreadyHeld)) {
@@ -467,10 +468,6 @@ void TQVExplForm::ConnectLocation(bool singleGroup, const QString& group)
         if (!alreadyHeld)
             Lease().Release(location);
     };
-
-    password.append('\0');
-    ScramblePassword(password.data(), static_cast<int>(qstrlen(password.constData())));
-    const QString networkPassword = QString::fromLatin1(password.constData());
 
     LocationFilter = location;
     if (!DM->ApllReaders.Active())

@@ -57,8 +57,10 @@ struct NetworkPasswordRequest {
     QString Caption;
     QString Location; // trimmed
     bool SendToPanels = false; // the location is the connected one: Save sends the new password to its panels
-    quint16 CurrentValue = 0; // NetworkPasswordValue of the password the panels know now
-    std::optional<QString> Accepted; // answer: the new password Save accepted (also when its send failed)
+    QString CurrentPassword; // the stored password, which the panels hold now (never shown)
+    // Answer: the new password the opener stores. Only for a Save that sends nothing: a send stores the
+    // password itself once every panel took it.
+    std::optional<QString> Accepted;
 };
 struct AccessGroupPropertiesRequest {
     QString Group;

@@ -50,8 +50,8 @@ protected:
         Panel("Door 8", 4, "3001", "P8");
         SetStoredPassword(Site, Password);
         Add("LOCATIONS.DBF", { { "LOCATION", "Annex" }, { "PASSWORD", ScrambledLocationPassword("Old1") } });
-        for (std::uint8_t node : { 5, 6, 7, 9 })
-            passwords.AddReader(node, Password);
+        passwords.AddPanel({ 5, 6 }, Password);
+        passwords.AddPanel({ 7, 9 }, Password);
         bus.SetResponder([this](const sim::ReceivedMessage& m) {
             std::vector<sim::Bytes> answers = passwords.Answer(m).value_or(std::vector<sim::Bytes> {});
             ++handled;
@@ -91,6 +91,14 @@ protected:
         row.Edit();
         row.FieldByName("PASSWORD").SetString(ScrambledLocationPassword(password));
         row.Post();
+    }
+    void RemoveReader(const QString& reader)
+    {
+        ads::TAdsTable readers(dm->TalvexConnection, "READERS.DBF");
+        readers.SetIndexName("RDRLR");
+        readers.Open();
+        ASSERT_TRUE(readers.FindKey({ QString(Site), reader }));
+        readers.Delete();
     }
     QString StoredPassword(const QString& location)
     {
@@ -146,6 +154,7 @@ protected:
 
 TEST_F(NetworkPassword, EachPanelOfTheConnectedLocationTakesTheNewPasswordOnceAndItIsStored)
 {
+    RemoveReader("Door 8");
     bool accepted = false;
     act = [&](TFrmPassword& dialog) {
         EXPECT_TRUE(dialog.SendToPanels);
@@ -164,15 +173,36 @@ TEST_F(NetworkPassword, EachPanelOfTheConnectedLocationTakesTheNewPasswordOnceAn
     EXPECT_EQ(passwords.Password(5), "NewPass9");
     EXPECT_EQ(passwords.Password(7), "NewPass9");
     EXPECT_EQ(StoredPassword(Site), ScrambledLocationPassword("NewPass9"));
-    // The reader without an open link is named, and the end says that not every panel took it.
-    EXPECT_TRUE(jobLines.contains(LoadLangString(4226) + "Door 8"));
-    EXPECT_TRUE(jobLines.contains("WARNING: There were error(s) sending the new password, scroll down to view!"));
+    EXPECT_FALSE(jobLines.contains("WARNING: There were error(s) sending the new password, scroll down to view!"));
     EXPECT_EQ(jobLines.last(), LoadLangString(205));
     // The link now speaks the new password.
     EXPECT_EQ(engine.NetworkPasswordValue(handle), comm::NetworkPasswordValueOf("NewPass9"));
 }
 
-TEST_F(NetworkPassword, ASilentPanelGetsFiveResendsThenIsNamedAndTheWalkGoesOn)
+// A panel the change cannot reach ends it: the panels that took the new password are set back, nothing is
+// stored, and the links keep the password every panel holds.
+TEST_F(NetworkPassword, APanelWithoutAnOpenLinkEndsTheChangeAndThePanelsAreSetBack)
+{
+    act = [&](TFrmPassword& dialog) {
+        Enter(dialog, "NewPass9", "NewPass9");
+        SaveAndRun(dialog);
+        EXPECT_FALSE(dialog.Accepted);
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open after a failed change";
+        dialog.BitBtnCncl->click();
+    };
+    ChangeFrom(Site);
+    // Door 8 (serial 3001) comes last in the walk.
+    EXPECT_TRUE(jobLines.contains(LoadLangString(4226) + "Door 8"));
+    EXPECT_TRUE(jobLines.contains(LoadLangString(2996) + "Door 5"));
+    EXPECT_TRUE(jobLines.contains(LoadLangString(2996) + "Door 7"));
+    EXPECT_TRUE(jobLines.contains(LoadLangString(2998)));
+    EXPECT_EQ(passwords.Password(5), Password);
+    EXPECT_EQ(passwords.Password(7), Password);
+    EXPECT_EQ(StoredPassword(Site), ScrambledLocationPassword(Password));
+    EXPECT_EQ(engine.NetworkPasswordValue(handle), comm::NetworkPasswordValueOf(Password));
+}
+
+TEST_F(NetworkPassword, ASilentPanelGetsFiveResendsThenIsNamedAndNothingIsStored)
 {
     passwords.SetSilent(5, true);
     act = [&](TFrmPassword& dialog) {
@@ -181,16 +211,17 @@ TEST_F(NetworkPassword, ASilentPanelGetsFiveResendsThenIsNamedAndTheWalkGoesOn)
         SaveAndRun(dialog);
         EXPECT_GE(clock->Elapsed() - start, 6 * 5000);
         EXPECT_TRUE(dialog.ErrorsOccurred);
+        dialog.BitBtnCncl->click();
     };
     ChangeFrom(Site);
     EXPECT_EQ(passwords.Received(5), 6);
-    EXPECT_EQ(passwords.Password(7), "Abc");
+    EXPECT_EQ(passwords.Received(7), 0) << "the walk ends at the first panel that does not take it";
     EXPECT_EQ(jobLines.filter(LoadLangString(4225) + "Door 5").size(), 5);
     EXPECT_TRUE(jobLines.contains(LoadLangString(4226) + "Door 5"));
-    EXPECT_EQ(StoredPassword(Site), ScrambledLocationPassword("Abc"));
+    EXPECT_EQ(StoredPassword(Site), ScrambledLocationPassword(Password));
 }
 
-TEST_F(NetworkPassword, AbortStopsTheWalkAndKeepsTheDialogWithTheAcceptedPassword)
+TEST_F(NetworkPassword, AbortBeforeAnyPanelTookItStoresNothingAndKeepsTheDialogOpen)
 {
     passwords.SetSilent(5, true);
     act = [&](TFrmPassword& dialog) {
@@ -199,15 +230,19 @@ TEST_F(NetworkPassword, AbortStopsTheWalkAndKeepsTheDialogWithTheAcceptedPasswor
         vcl::WaitUntil([] { return false; }, 1000);
         EXPECT_TRUE(config.PasswordSendRunning());
         EXPECT_TRUE(jobDialog->AbortRunningJob());
+        // The message on its way is given its reply time (it may be taken), without a resend.
         vcl::WaitUntil([] { return false; }, 1000);
+        EXPECT_TRUE(dialog.SendRunning());
+        vcl::WaitUntil([] { return false; }, 4500);
         EXPECT_FALSE(dialog.SendRunning());
         EXPECT_TRUE(dialog.isVisible());
         dialog.BitBtnCncl->click();
     };
     ChangeFrom(Site);
+    EXPECT_EQ(passwords.Received(5), 1);
     EXPECT_EQ(passwords.Received(7), 0);
-    // The panels that were reached may use it already: it is kept.
-    EXPECT_EQ(StoredPassword(Site), ScrambledLocationPassword("Abc"));
+    // No panel took it: nothing is stored.
+    EXPECT_EQ(StoredPassword(Site), ScrambledLocationPassword(Password));
 }
 
 // What Save does with each entry, for a location that is connected and one that is not.
@@ -239,7 +274,7 @@ TEST_F(NetworkPassword, SaveAcceptsOnlyTwoMatchingPrintableEntries)
                 QTest::keyClicks(d.edtVerifyNew, "x");
                 QTest::keyClick(d.edtVerifyNew, Qt::Key_Backspace);
             },
-            "", "", true },
+            LoadLangString(2995), "Secret1", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
