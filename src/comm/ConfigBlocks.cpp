@@ -307,7 +307,10 @@ InputConfigBlock BuildInputConfig(const FieldReader& row, ReaderForm reader)
         inputs[i].text.assign(text.constData(), std::size_t(text.size()));
     }
     block.data = comm::EncodeInputConfig(inputs, block.extended ? comm::InputLayout::Long : comm::InputLayout::Short);
-    PutWord(block.data, 0, Int(row, "INPUT_CFG"));
+    // INPUT_CFG holds the word as the reader reported it; the short layout's Set wants its flags back in
+    // their own places.
+    const auto word = static_cast<std::uint16_t>(Int(row, "INPUT_CFG"));
+    PutWord(block.data, 0, block.extended ? word : comm::ShortInputWordForSet(word));
     return block;
 }
 

@@ -157,6 +157,11 @@ TEST_F(PanelPropsConfigTest, RefreshShowsTheReadersMemory)
         EXPECT_EQ(form.InputPanels[0]->text(), LoadLangString(1248));
         EXPECT_EQ(form.InputPanels[1]->text(), InputTypeText((memory.inputs[0] >> 2) & 7, true));
         EXPECT_EQ(form.InputPanels[2]->isVisibleTo(&form), k.inputs == 4);
+        // The memory keeps the Set's flag positions; the short report exchanges those of inputs 1 and 3.
+        const std::uint8_t flags = memory.inputs[1];
+        EXPECT_EQ(form.Inputs[0].remoteOpen, k.model < 5 ? (flags & 0x20) != 0 : (flags & 0x08) != 0);
+        if (k.model < 5)
+            EXPECT_EQ(form.Inputs[0].bell, (flags & 0x40) != 0);
         if (k.outputs != O::None || k.model == 7) {
             const int function = k.outputs == O::Legacy ? memory.outputs[0] >> 5 : memory.outputs[0] >> 4;
             EXPECT_EQ(form.OutputPanel->text(), function == 12 ? LoadLangString(1274) : LoadLangString(1260 + function));

@@ -180,6 +180,11 @@ std::optional<Bytes> ReaderConfigMemory::Report(Reader& reader, const Bytes& req
         Bytes r = NewReport(node, MT::InputConfigReport,
             comm::ReplyLength(MT::InputConfigReport) + (extended ? 28 : 0), extended ? 0x80 : 0);
         Put(r, 4, c.inputs, extended ? 114 : 86);
+        if (!extended) {
+            // Bits 1-2 (input 3 in the Set) and 5-6 (input 1) trade places in the report.
+            const std::uint8_t flags = r[5];
+            r[5] = static_cast<std::uint8_t>((flags & 0x99) | ((flags & 0x06) << 4) | ((flags & 0x60) >> 4));
+        }
         return r;
     }
     case MT::RequestGroupReport: {

@@ -10,7 +10,8 @@
 //
 // The configuration report also carries the reader's serial number and service counter when given, and
 // the group report (61) tells membership of IN Readers (224) and OUT Readers (225) from a ReaderGroups by
-// the reader's serial number. A QV-TWL (model 11) takes its output settings with one record or
+// the reader's serial number. Readers of the short input layout report the flags of inputs 1 and 3 in
+// each other's places, as the panels do. A QV-TWL (model 11) takes its output settings with one record or
 // with two.
 //
 // Knobs per node: silent, answer only from the n-th message on, refuse every set.
