@@ -1,6 +1,8 @@
 #include "comm/ConfigBlocks.h"
 
 #include "comm/FacilityCodeList.h"
+#include "comm/PanelConfigRecord.h"
+#include "comm/ReaderIoRecords.h"
 #include "comm/WiegandSettings.h"
 
 #include <algorithm>
@@ -9,24 +11,12 @@ namespace configblocks {
 
 namespace {
 
-constexpr int TextSlot = 28;
-constexpr int TextChars = 27;
 constexpr int MaxStoredZoneOrPage = 199;
 constexpr int MaxStoredTransLog = 100;
 
 int Word(const std::uint8_t* m, int at)
 {
     return (m[at] << 8) | m[at + 1];
-}
-
-// The NUL-terminated text of a slot, read no further than the slot, the field and the message.
-QString SlotText(const std::uint8_t* m, int length, int at)
-{
-    const int end = std::min({ at + TextSlot, at + TextChars, length });
-    int n = at;
-    while (n < end && m[n] != 0)
-        ++n;
-    return QString::fromLatin1(reinterpret_cast<const char*>(m + at), std::max(0, n - at));
 }
 
 QByteArray Slice(const std::uint8_t* m, int at, int count)
@@ -72,37 +62,42 @@ void PutText(Bytes& data, int at, const QString& text, int limit)
     std::copy(bytes.begin(), bytes.end(), data.begin() + at);
 }
 
-// The 12-byte record of one output in the long forms; prefix "" for output 1, "2" for output 2.
-void PutOutputRecord(Bytes& data, int at, const FieldReader& row, bool second)
+// The backup columns of output 1 and output 2.
+struct OutputColumns {
+    const char *sel, *reset, *mode, *relay, *zone, *elapsed, *expiration, *start, *end, *errors;
+};
+constexpr OutputColumns OutputColumnsOf[2] = {
+    { "OUTPUT_SEL", "OUTRST_MOD", "OUTPUT_MOD", "OUTRLY_ACT", "OUTPUT_TZ", "OUTPUT_ELP", "OUTPUT_TEX", "OUTPUT_CST",
+        "OUTPUT_CEN", "OUTPUT_ERR" },
+    { "OUTPT2_SEL", "OUTRT2_MOD", "OUTPT2_MOD", "OUTRY2_ACT", "OUTPT2_TZ", "OUTPT2_ELP", "OUTPT2_TEX", "OUTPT2_CST",
+        "OUTPT2_CEN", "OUTPT2_ERR" },
+};
+
+comm::OutputSetting OutputOfRow(const FieldReader& row, int output)
 {
-    auto f = [&](const char* first, const char* other) { return Int(row, second ? other : first); };
-    const qint64 sel = f("OUTPUT_SEL", "OUTPT2_SEL");
-    const qint64 reset = f("OUTRST_MOD", "OUTRT2_MOD");
-    const qint64 mode = f("OUTPUT_MOD", "OUTPT2_MOD");
-    const qint64 relay = f("OUTRLY_ACT", "OUTRY2_ACT");
-    const qint64 zone = f("OUTPUT_TZ", "OUTPT2_TZ");
-    data[at] = static_cast<std::uint8_t>((sel << 4) | (reset >> 1));
-    data[at + 1] = static_cast<std::uint8_t>(zone | (mode << 5) | (relay << 6) | (reset << 7) | (zone == 0 ? 0x10 : 0));
-    PutWord(data, at + 2, f("OUTPUT_ELP", "OUTPT2_ELP"));
-    PutWord(data, at + 4, f("OUTPUT_TEX", "OUTPT2_TEX"));
-    PutWord(data, at + 6, f("OUTPUT_CST", "OUTPT2_CST"));
-    PutWord(data, at + 8, f("OUTPUT_CEN", "OUTPT2_CEN"));
-    PutWord(data, at + 10, f("OUTPUT_ERR", "OUTPT2_ERR"));
+    const OutputColumns& c = OutputColumnsOf[output];
+    auto byte = [&](const char* field) { return static_cast<std::uint8_t>(Int(row, field)); };
+    auto word = [&](const char* field) { return static_cast<std::uint16_t>(Int(row, field)); };
+    return { byte(c.sel), byte(c.mode), byte(c.reset), byte(c.relay), byte(c.zone), word(c.elapsed),
+        word(c.expiration), word(c.start), word(c.end), word(c.errors) };
 }
 
-void ReadOutputRecord(QVariantMap& fields, const std::uint8_t* m, int at, bool second)
+// The fields of one output; the legacy record has no activate-until, relay bit or elapsed time.
+void PutOutputFields(QVariantMap& fields, const comm::OutputSetting& o, int output, bool legacy)
 {
-    auto set = [&](const char* first, const char* other, int value) { fields[second ? other : first] = value; };
-    set("OUTPUT_SEL", "OUTPT2_SEL", m[at] >> 4);
-    set("OUTRST_MOD", "OUTRT2_MOD", ((m[at] & 3) << 1) | (m[at + 1] >> 7));
-    set("OUTPUT_MOD", "OUTPT2_MOD", (m[at + 1] >> 5) & 1);
-    set("OUTRLY_ACT", "OUTRY2_ACT", (m[at + 1] >> 6) & 1);
-    set("OUTPUT_TZ", "OUTPT2_TZ", m[at + 1] & 0x0F);
-    set("OUTPUT_ELP", "OUTPT2_ELP", Word(m, at + 2));
-    set("OUTPUT_TEX", "OUTPT2_TEX", Word(m, at + 4));
-    set("OUTPUT_CST", "OUTPT2_CST", Word(m, at + 6));
-    set("OUTPUT_CEN", "OUTPT2_CEN", Word(m, at + 8));
-    set("OUTPUT_ERR", "OUTPT2_ERR", Word(m, at + 10));
+    const OutputColumns& c = OutputColumnsOf[output];
+    fields[c.sel] = o.function;
+    fields[c.mode] = o.cardMode;
+    fields[c.zone] = o.zone;
+    fields[c.expiration] = o.expiration;
+    fields[c.start] = o.cardStart;
+    fields[c.end] = o.cardEnd;
+    fields[c.errors] = o.errors;
+    if (legacy)
+        return;
+    fields[c.reset] = o.activateUntil;
+    fields[c.relay] = o.relayBit;
+    fields[c.elapsed] = o.elapsed;
 }
 
 // A stored block of 1 to limit bytes, or none.
@@ -168,40 +163,38 @@ QVariantMap SettingsFields(const std::uint8_t* m, int length, int)
     if (length < 28)
         return {};
     // LIM_RNG_E is kept as the reader reports it, for every model.
-    return { { "TAPB_TIME", m[18] >> 3 }, { "RMT_IN_OUT", (m[19] >> 6) & 3 }, { "RELAY_TIME", m[19] & 0x1F },
-        { "BAUDRATE", m[20] >> 5 }, { "LIM_RNG_S", Word(m, 22) }, { "LIM_RNG_E", Word(m, 24) },
-        { "RAPB_FOR_T", m[27] & 0x1F }, { "MENU_DSBLD", (m[27] & 0x20) != 0 } };
+    const comm::PanelConfigRecord record = comm::PanelConfigRecord::Decode(m + 18);
+    return { { "TAPB_TIME", record.TimedApbMinutes }, { "RMT_IN_OUT", record.RemoteReaderType },
+        { "RELAY_TIME", record.LatchSeconds }, { "BAUDRATE", record.TerminalBaudCode }, { "LIM_RNG_S", Word(m, 22) },
+        { "LIM_RNG_E", Word(m, 24) }, { "RAPB_FOR_T", record.ForgiveHour }, { "MENU_DSBLD", record.MenuDisabled } };
 }
 
 QVariantMap InputConfigFields(const std::uint8_t* m, int length, int type)
 {
     if (length < 6)
         return {};
+    // INPUT_CFG keeps the two code bytes as the reader reports them.
     QVariantMap fields { { "INPUT_CFG", Word(m, 4) } };
-    const int texts = type >= 6 ? 4 : 3;
-    for (int i = 0; i < texts; ++i) {
-        const int at = 6 + i * TextSlot;
-        fields[QString("INPUT%1_TXT").arg(i + 1)] = at < length ? SlotText(m, length, at) : QString();
-    }
+    const bool isLong = type >= 6;
+    const comm::InputSettings inputs
+        = *comm::DecodeInputConfigReport(m, length, isLong ? comm::InputLayout::Long : comm::InputLayout::Short);
+    for (int i = 0; i < (isLong ? 4 : 3); ++i)
+        fields[QString("INPUT%1_TXT").arg(i + 1)] = QString::fromLatin1(inputs[i].text.data(), qsizetype(inputs[i].text.size()));
     return fields;
 }
 
 QVariantMap OutputConfigFields(const std::uint8_t* m, int length, ReaderForm reader)
 {
+    // The form of the stored record: the report's own for a QV-LPX or QV-LPXE from firmware 2.00.
+    comm::OutputLayout layout = comm::OutputLayout::Legacy;
+    if (reader.swRev >= 200 && (m[2] & 0x80) && (reader.type == 3 || reader.type == 4))
+        layout = comm::OutputLayout::OneExtended;
+    else if (reader.type >= 6)
+        layout = comm::OutputLayout::TwoExtended;
     QVariantMap fields;
-    if (reader.swRev >= 200 && (m[2] & 0x80) && (reader.type == 3 || reader.type == 4)) {
-        if (length >= 16)
-            ReadOutputRecord(fields, m, 4, false);
-    } else if (reader.type >= 6) {
-        if (length >= 28) {
-            ReadOutputRecord(fields, m, 4, false);
-            ReadOutputRecord(fields, m, 16, true);
-        }
-    } else if (length >= 14) {
-        fields = { { "OUTPUT_SEL", m[4] >> 5 }, { "OUTPUT_MOD", (m[4] >> 4) & 1 }, { "OUTPUT_TZ", m[5] & 0x0F },
-            { "OUTPUT_TEX", Word(m, 6) }, { "OUTPUT_CST", Word(m, 8) }, { "OUTPUT_CEN", Word(m, 10) },
-            { "OUTPUT_ERR", Word(m, 12) } };
-    }
+    if (const auto outputs = comm::DecodeOutputConfigReport(m, length, layout))
+        for (int i = 0; i < comm::OutputCount(layout); ++i)
+            PutOutputFields(fields, (*outputs)[i], i, layout == comm::OutputLayout::Legacy);
     return fields;
 }
 
@@ -290,51 +283,46 @@ Bytes ReaderIdBlock(const FieldReader& row)
 
 Bytes SettingsBlock(const FieldReader& row)
 {
-    Bytes data(10, 0);
-    data[0] = static_cast<std::uint8_t>(Int(row, "TAPB_TIME") << 3);
-    data[1] = static_cast<std::uint8_t>((Int(row, "RMT_IN_OUT") << 6) | Int(row, "RELAY_TIME"));
-    data[2] = static_cast<std::uint8_t>(Int(row, "BAUDRATE") << 5);
-    PutWord(data, 4, Int(row, "LIM_RNG_S"));
-    PutWord(data, 6, Int(row, "LIM_RNG_E"));
-    data[9] = static_cast<std::uint8_t>(Int(row, "RAPB_FOR_T") | (Bool(row, "MENU_DSBLD") ? 0x20 : 0));
-    return data;
+    comm::PanelConfigRecord record;
+    record.TimedApbMinutes = static_cast<std::uint8_t>(Int(row, "TAPB_TIME"));
+    record.RemoteReaderType = static_cast<std::uint8_t>(Int(row, "RMT_IN_OUT"));
+    record.LatchSeconds = static_cast<std::uint8_t>(Int(row, "RELAY_TIME"));
+    record.TerminalBaudCode = static_cast<std::uint8_t>(Int(row, "BAUDRATE"));
+    // Bytes 4-7 go back as stored, whatever the model made of them.
+    record.ModelBytes = comm::ConfigTail(comm::ConfigTailForm::LimitedUseRange,
+        { static_cast<std::uint16_t>(Int(row, "LIM_RNG_S")), static_cast<std::uint16_t>(Int(row, "LIM_RNG_E")) });
+    record.ForgiveHour = static_cast<std::uint8_t>(Int(row, "RAPB_FOR_T"));
+    record.MenuDisabled = Bool(row, "MENU_DSBLD");
+    const auto data = record.Encode();
+    return Bytes(data.begin(), data.end());
 }
 
 InputConfigBlock BuildInputConfig(const FieldReader& row, ReaderForm reader)
 {
     InputConfigBlock block;
     block.extended = reader.type >= 6;
-    const int texts = block.extended ? 4 : 3;
-    block.data.assign(2 + 3 * TextSlot + (block.extended ? TextSlot : 0), 0);
-    PutWord(block.data, 0, Int(row, "INPUT_CFG"));
-    for (int i = 0; i < texts; ++i)
-        PutText(block.data, 2 + i * TextSlot, row(QString("INPUT%1_TXT").arg(i + 1)).toString(), TextChars);
+    comm::InputSettings inputs;
+    for (int i = 0; i < comm::MaxInputs; ++i) {
+        const QByteArray text = row(QString("INPUT%1_TXT").arg(i + 1)).toString().trimmed().toLatin1();
+        inputs[i].text.assign(text.constData(), std::size_t(text.size()));
+    }
+    block.data = comm::EncodeInputConfig(inputs, block.extended ? comm::InputLayout::Long : comm::InputLayout::Short);
+    // INPUT_CFG holds the word as the reader reported it; the short layout's Set wants its flags back in
+    // their own places.
+    const auto word = static_cast<std::uint16_t>(Int(row, "INPUT_CFG"));
+    PutWord(block.data, 0, block.extended ? word : comm::ShortInputWordForSet(word));
     return block;
 }
 
 OutputConfigBlock BuildOutputConfig(const FieldReader& row, ReaderForm reader)
 {
     OutputConfigBlock block;
-    if (reader.type >= 6) {
-        block.form = OutputForm::TwoOutputs;
-        block.data.assign(24, 0);
-        PutOutputRecord(block.data, 0, row, false);
-        PutOutputRecord(block.data, 12, row, true);
-    } else if ((reader.type == 3 || reader.type == 4) && reader.swRev >= 200) {
-        block.form = OutputForm::OneOutput;
-        block.data.assign(12, 0);
-        PutOutputRecord(block.data, 0, row, false);
-    } else {
-        block.form = OutputForm::Short;
-        block.data.assign(10, 0);
-        const qint64 zone = Int(row, "OUTPUT_TZ");
-        block.data[0] = static_cast<std::uint8_t>((Int(row, "OUTPUT_SEL") << 5) | (Int(row, "OUTPUT_MOD") << 4));
-        block.data[1] = static_cast<std::uint8_t>(zone | (zone == 0 ? 0x10 : 0));
-        PutWord(block.data, 2, Int(row, "OUTPUT_TEX"));
-        PutWord(block.data, 4, Int(row, "OUTPUT_CST"));
-        PutWord(block.data, 6, Int(row, "OUTPUT_CEN"));
-        PutWord(block.data, 8, Int(row, "OUTPUT_ERR"));
-    }
+    const comm::OutputLayout layout = comm::LayoutsOf(reader.type, { reader.swRev, 0 }).restoreOutputs;
+    block.form = layout == comm::OutputLayout::TwoExtended ? OutputForm::TwoOutputs
+        : layout == comm::OutputLayout::OneExtended        ? OutputForm::OneOutput
+                                                           : OutputForm::Short;
+    block.data = comm::EncodeOutputConfig({ OutputOfRow(row, 0), OutputOfRow(row, 1) },
+        layout == comm::OutputLayout::None ? comm::OutputLayout::Legacy : layout);
     return block;
 }
 

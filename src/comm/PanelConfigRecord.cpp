@@ -21,7 +21,21 @@ std::array<std::uint8_t, 10> PanelConfigRecord::Encode() const
     record[2] = static_cast<std::uint8_t>((TerminalBaudCode & 0x07) << 5);
     for (int i = 0; i < 4; ++i)
         record[4 + i] = ModelBytes[i];
-    record[9] = ForgiveHour;
+    record[9] = static_cast<std::uint8_t>(ForgiveHour | (MenuDisabled ? 0x20 : 0));
+    return record;
+}
+
+PanelConfigRecord PanelConfigRecord::Decode(const std::uint8_t* r)
+{
+    PanelConfigRecord record;
+    record.TimedApbMinutes = static_cast<std::uint8_t>(r[0] >> 3);
+    record.LatchSeconds = static_cast<std::uint8_t>(r[1] & 0x1F);
+    record.RemoteReaderType = static_cast<std::uint8_t>(r[1] >> 6);
+    record.TerminalBaudCode = static_cast<std::uint8_t>(r[2] >> 5);
+    for (int i = 0; i < 4; ++i)
+        record.ModelBytes[i] = r[4 + i];
+    record.ForgiveHour = static_cast<std::uint8_t>(r[9] & 0x1F);
+    record.MenuDisabled = (r[9] & 0x20) != 0;
     return record;
 }
 
@@ -47,6 +61,25 @@ std::array<std::uint8_t, 4> ConfigTail(ConfigTailForm form, const ConfigTailValu
     return { static_cast<std::uint8_t>(values.LimitedUseStart >> 8),
         static_cast<std::uint8_t>(values.LimitedUseStart & 0xFF), static_cast<std::uint8_t>(values.LimitedUseEnd >> 8),
         static_cast<std::uint8_t>(values.LimitedUseEnd & 0xFF) };
+}
+
+ConfigTailValues ReadConfigTail(ConfigTailForm form, const std::array<std::uint8_t, 4>& b)
+{
+    ConfigTailValues values;
+    switch (form) {
+    case ConfigTailForm::LatchPolarityAndMode:
+        values.LatchNormallyClosed = b[0] & 1;
+        values.ReaderMode = b[1];
+        break;
+    case ConfigTailForm::ReaderModeFixed:
+        values.ReaderMode = b[1];
+        break;
+    case ConfigTailForm::LimitedUseRange:
+        values.LimitedUseStart = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+        values.LimitedUseEnd = static_cast<std::uint16_t>((b[2] << 8) | b[3]);
+        break;
+    }
+    return values;
 }
 
 std::optional<std::uint8_t> TerminalBaudCodeFor(int model, int index)

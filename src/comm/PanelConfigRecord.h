@@ -20,10 +20,19 @@ struct PanelConfigRecord {
     std::uint8_t RemoteReaderType = 0; // 0 none, 1 in, 2 out
     std::uint8_t TerminalBaudCode = 0; // 0-7
     std::array<std::uint8_t, 4> ModelBytes {}; // bytes 4-7, see ConfigTail below
-    std::uint8_t ForgiveHour = ForgiveHourOff;
+    std::uint8_t ForgiveHour = ForgiveHourOff; // bits 0-4 of byte 9
+    bool MenuDisabled = false; // bit 5 of byte 9
 
     std::array<std::uint8_t, 10> Encode() const;
+    // The record as a configuration report carries it (report bytes 18-27).
+    static PanelConfigRecord Decode(const std::uint8_t* record);
 };
+
+// The panel's lockdown flag: bit 0 of record byte 3 in a report (the record sent carries 0 there).
+inline bool LockdownFlagOf(const std::uint8_t* record)
+{
+    return record[3] & 1;
+}
 
 // What bytes 4-7 carry for a reader of that model (RDR_TYPE) and firmware revision x 100.
 enum class ConfigTailForm {
@@ -40,6 +49,8 @@ struct ConfigTailValues {
     std::uint8_t ReaderMode = 0; // 0 cards only, 1 cards and PIN
 };
 std::array<std::uint8_t, 4> ConfigTail(ConfigTailForm form, const ConfigTailValues& values);
+// The values bytes 4-7 carry in that form; what the form does not carry stays 0.
+ConfigTailValues ReadConfigTail(ConfigTailForm form, const std::array<std::uint8_t, 4>& bytes);
 
 // The terminal baud code for the rate at that index (0-6) on a reader of that model; none when the model
 // cannot take the rate (the 46TQ+, model 1, runs 2400 to 38400 as codes 2 to 6).

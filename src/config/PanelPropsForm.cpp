@@ -98,6 +98,8 @@ TfrmPropQVACB::TfrmPropQVACB(PanelPropsLinks links, QWidget* parent)
     BuildUtilTab();
     BuildTransTab();
     BuildServiceTab();
+    BuildSettingsTab();
+    BuildConfigTab();
     tmrRespond = new vcl::TTimer(this, RespondInterval, true);
     tmrRespond->SetOnTimer([this] { tmrRespondTimer(); });
     tmrCardActivity = new vcl::TTimer(this, 2000, false);
@@ -303,6 +305,20 @@ void TfrmPropQVACB::ApplyVisibility()
     if (GatewayPanel()) {
         LimUseRangeBox->setVisible(false);
         gBoxSecurity->setVisible(ModelCode >= 5);
+        lblLatchPol->setVisible(ModelCode >= 5);
+        cBoxLatchPol->setVisible(ModelCode >= 5);
+        // The readers behind a QV-KELD have four inputs and two outputs; the LM-QTS has no output.
+        if (ModelCode != 4 && ModelCode != 9 && ModelCode != 11) {
+            for (int i = 2; i < 4; ++i)
+                for (QWidget* row : std::initializer_list<QWidget*> { InputLabels[i], InputPanels[i], InputChangeBtns[i] })
+                    row->setVisible(true);
+            for (QWidget* row : std::initializer_list<QWidget*> { lblOutput2, Output2Panel, btnOutput2Change })
+                row->setVisible(true);
+            Label15->setText(LoadLangString(3406) + " 1:");
+        }
+        if (ModelCode == 9)
+            for (QWidget* row : std::initializer_list<QWidget*> { Label15, OutputPanel, btnOutput1Change })
+                row->setVisible(false);
         cBoxBatteryMonitoring->setVisible(true);
         lblBatteryStatus->setVisible(true);
         cBoxWirelessRdrs->setVisible(ModelCode >= 5);
@@ -501,23 +517,21 @@ void TfrmPropQVACB::SendNodeIdChange()
 void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
 {
     switch (m[3]) {
-    case MessageType::ConfigurationReport: {
-        ClearWaiting(PendingReply::Config);
-        answered_[static_cast<int>(PendingReply::Config)] = true;
-        PanelSerialText.clear();
-        for (int k = 4; k < 14 && m[k] != 0; ++k)
-            PanelSerialText += QChar(m[k]);
-        PanelSerialText = PanelSerialText.trimmed();
-        FirmwareVersion = FirmwareText(m[14] << 8 | m[15]);
-        GroupBox12->setTitle(LoadLangString(kReaderBox) + " - " + LoadLangString(kFirmwareVersion) + " "
-            + FirmwareVersion);
-        if (ModelCode < 6)
-            SerialNumberEdit->setText(PanelSerialText);
-        ReplyCounted(UtilRepliesDue);
-        // The first QV-LPX firmware keeps every event type.
-        grpBxTransExcludeTypes->setVisible(ModelCode > 3 || (ModelCode == 3 && VersionAtLeast(FirmwareVersion, "2.22")));
+    case MessageType::ConfigurationReport:
+        ShowConfigurationReport(m);
         break;
-    }
+    case MessageType::GroupReport:
+        ShowGroupReport(m);
+        break;
+    case MessageType::InputConfigReport:
+        ShowInputConfigReport(m);
+        break;
+    case MessageType::InputPolarityReport:
+        ShowInputPolarityReport(m);
+        break;
+    case MessageType::OutputConfigReport:
+        ShowOutputConfigReport(m);
+        break;
     case MessageType::ReaderIdReport:
         ShowReaderIdReport(m);
         break;

@@ -6,6 +6,8 @@
 // (PanelCardsTab.cpp) are parts of the same form.
 #include "comm/CardStatusBlock.h"
 #include "comm/FacilityCodeList.h"
+#include "comm/PanelConfigRecord.h"
+#include "comm/ReaderIoRecords.h"
 #include "services/DialogReplies.h"
 
 #include <QDialog>
@@ -24,6 +26,7 @@ class ExplorerServices;
 class MainShell;
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +41,9 @@ class SitePaneTargets;
 class TransactionServices;
 class TfrmFac;
 class TfrmTagUpdateWait;
+class TfrmTimeDate;
+struct InputFunctionEdit;
+struct OutputMembers;
 struct TMainFormState;
 namespace comm {
 class TQVProtocolForm;
@@ -82,6 +88,10 @@ struct PanelPropsLinks {
     std::function<int(int port)> GatewayType;
     // Runs the dialog modally (tests drive it here); exec by default.
     std::function<int(TfrmPropQVACB&)> Exec;
+    // The time-and-date form whose date and time a Settings Send broadcasts.
+    TfrmTimeDate* TimeDate = nullptr;
+    // The main window's "Turn on PIN access" preference.
+    std::function<bool()> PinAccessOn;
 };
 
 class TfrmPropQVACB : public QDialog {
@@ -251,6 +261,59 @@ public:
     // Shows the facility-code editor modally (tests drive it here); exec by default.
     std::function<void(TfrmFac&)> ShowFacEntry;
 
+    // ---- Settings tab ----
+    QComboBox* BaudComboBox;
+    QLineEdit* TapbTimeEdit;
+    QLineEdit* LatchTimeEdit;
+    QLabel* lblLatchPol;
+    QCheckBox* cBoxLatchPol;
+    QLabel* LblMode;
+    QComboBox* cBoxReaderMode;
+    QPushButton* SettingsEditBtn;
+    QPushButton* SettingsSendBtn;
+    // From the last configuration report.
+    bool LockdownFlag = false;
+    bool ReportedMenuDisabled = false;
+    std::uint8_t ReportedBaudCode = 2;
+
+    // ---- Configuration tab ----
+    QPushButton* ConfigEditBtn;
+    QPushButton* ConfigSendBtn;
+    QPushButton* ConfigRefreshBtn;
+    QLineEdit* LimUseStartEdit;
+    QLineEdit* LimUseEndEdit;
+    QGroupBox* RAPBBox;
+    QRadioButton* DailyRAPBOffButton;
+    QRadioButton* DailyRAPBOnButton;
+    QLineEdit* DialyRAPBHourEdit;
+    QGroupBox* PrimaryTypeBox;
+    QRadioButton* PrimaryNoneButton;
+    QRadioButton* PrimaryInButton;
+    QRadioButton* PrimaryOutButton;
+    QGroupBox* InputBox;
+    std::array<QLabel*, 4> InputLabels {}; // Label24, Label25, lblInput3, lblInput4
+    std::array<QLabel*, 4> InputPanels {}; // Input1Panel .. Input4Panel
+    std::array<QPushButton*, 4> InputChangeBtns {}; // Input1ChangeBtn .. Input4ChangeBtn
+    QLabel* Label15;
+    QLabel* OutputPanel;
+    QPushButton* btnOutput1Change;
+    QLabel* lblOutput2;
+    QLabel* Output2Panel;
+    QPushButton* btnOutput2Change;
+    QCheckBox* cBoxUserSecureRelay;
+    int PrimaryType = 0; // 0 none, 1 in, 2 out
+    bool PrimaryTypeChanged = false;
+    comm::InputSettings Inputs;
+    bool InputConfigChanged = false;
+    std::uint8_t InputPolarityBits = 0;
+    int SecureRelayOption = 0;
+    bool PolarityChanged = false;
+    comm::OutputSettings Outputs;
+    bool OutputConfigChanged = false;
+    int ConfigRepliesDue = 0;
+    // Runs the input and output editors modally (tests drive them here); exec by default.
+    std::function<int(QDialog&)> ExecEditor;
+
     // ---- Card display state ----
     int LimitedUseType = 5;
     int StatusCardCount = 0;
@@ -337,6 +400,39 @@ public:
     void ShowTimeDateReport(const std::uint8_t* message);
     void ShowReaderIdReport(const std::uint8_t* message);
 
+    // ---- Settings tab ----
+    void SettingsEditBtnClick();
+    void SettingsSendBtnClick();
+    // Leaving the edits: false after the refusal, with the field cleared and the focus back in it.
+    bool TapbTimeEditExit();
+    bool LatchTimeEditExit();
+    // Sends the configuration record and waits for its acknowledgement; asks for the report again.
+    bool SendPanelConfig(const comm::PanelConfigRecord& record);
+    // Renames the reader when the Device ID differs from its name; false when the rename failed.
+    bool SendReaderIdChange();
+    void ShowConfigurationReport(const std::uint8_t* message);
+    void ShowGroupReport(const std::uint8_t* message);
+
+    // ---- Configuration tab ----
+    void ConfigEditBtnClick();
+    void ConfigSendBtnClick();
+    void ConfigRefreshBtnClick();
+    void DailyRAPBOffButtonClick();
+    void DailyRAPBOnButtonClick();
+    void PrimaryTypeButtonClick(int type);
+    void InputChangeBtnClick(int input); // 1-4
+    void OutputChangeBtnClick(int output); // 1-2
+    void cBoxUserSecureRelayClick();
+    bool SendInputConfig();
+    bool SendInputPolarity();
+    bool SendOutputConfig();
+    bool SendReaderTypeChange();
+    void ShowInputConfigReport(const std::uint8_t* message);
+    void ShowInputPolarityReport(const std::uint8_t* message);
+    void ShowOutputConfigReport(const std::uint8_t* message);
+    // The layouts of this reader by its model and the firmware reported so far.
+    comm::ReaderLayouts Layouts() const;
+
     // ---- Transactions tab ----
     void ViewAllTransBtnClick();
     void TransAsOccurBtnClick();
@@ -377,6 +473,22 @@ private:
     void BuildServiceTab();
     void BuildTransTab();
     void BuildUtilTab();
+    void BuildSettingsTab();
+    void BuildConfigTab();
+    void LockSettings();
+    void LockConfig();
+    // The record of the two tabs' fields; none after the refusal of a field, with the focus in it.
+    std::optional<comm::PanelConfigRecord> BuildPanelConfig();
+    // A field's whole number in the range, or none after a refusal naming the range, focus in the field.
+    std::optional<int> CheckedNumber(QLineEdit* field, int lowest, int highest);
+    // Waits for a step's acknowledgement, notes it when refused or missing, and asks for its report again.
+    bool ConfirmStep(int ackType, int stepText, PendingReply reply);
+    // Notes a step whose acknowledgement was refused or missing, for the message after the Send.
+    void NoteUnconfirmed(int stepText);
+    // Shows the message naming the unconfirmed steps; true when every step was confirmed.
+    bool ReportUnconfirmed();
+    void ShowInputRows();
+    void ShowOutputRows();
     void LockPanelData();
     // The event types the model records, one checkable item each.
     void FillEventTypeList();
@@ -423,6 +535,8 @@ private:
     int displayParts_ = 0;
     int displayProgress_ = 0;
     int ackAwaited_ = -1;
+    QStringList unconfirmed_;
+    bool exitRefusing_ = false;
     bool ackRefused_ = false;
     bool closing_ = false;
     bool shown_ = false;

@@ -1,7 +1,9 @@
 #include "config/PanelPropsRegistration.h"
 
 #include "config/PanelPropsForm.h"
+#include "config/TimeDateForm.h"
 
+#include "services/CardHolderHostServices.h"
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
 #include "services/MainShell.h"
@@ -26,6 +28,12 @@ PanelPropsLinks ProgramLinks()
     links.Config = Neighbours.Config;
     links.Transactions = Neighbours.Transactions;
     links.JobDialog = frmTagUpdateWait;
+    links.TimeDate = frmTimeDate;
+    // The main window keeps the preferences it offers the card-holder part.
+    links.PinAccessOn = [] {
+        const auto* host = dynamic_cast<const CardHolderHostServices*>(Neighbours.Shell);
+        return host && host->PinSendOn();
+    };
     return links;
 }
 

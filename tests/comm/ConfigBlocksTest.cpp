@@ -216,8 +216,9 @@ TEST(ConfigBlocksTest, RestoreBlocksGoldenBytes)
     } cases[] = {
         { "reader id", ReaderIdBlock(row), Slot("Gate", 20) },
         { "settings", SettingsBlock(row), { 0x28, 0x87, 0x60, 0x00, 0x01, 0x02, 0xFF, 0xFE, 0x00, 0x38 } },
+        // The stored word is the report's: input 1's Remote Open (bit 1) goes back to bit 5 of the Set.
         { "inputs, short form", BuildInputConfig(row, { 4, 300 }).data,
-            Cat({ { 0x01, 0x02 }, Slot("Door", 28), Zeros(28), Slot("ABCDEFGHIJKLMNOPQRSTUVWXYZ0", 28) }) },
+            Cat({ { 0x01, 0x20 }, Slot("Door", 28), Zeros(28), Slot("ABCDEFGHIJKLMNOPQRSTUVWXYZ0", 28) }) },
         { "inputs, long form", BuildInputConfig(row, { 6, 0 }).data,
             Cat({ { 0x01, 0x02 }, Slot("Door", 28), Zeros(28), Slot("ABCDEFGHIJKLMNOPQRSTUVWXYZ0", 28),
                 Slot("Gate 4", 28) }) },

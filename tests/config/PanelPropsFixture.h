@@ -60,6 +60,17 @@ struct RecordingNodeChanges : RecordingExplorer {
     {
         calls << QString("RestoreSingleReader %1 %2").arg(reader).arg(node);
     }
+    void SetReaderInOutGroup(int port, const QString& group, const QString& reader, int node, int image) override
+    {
+        calls << QString("SetReaderInOutGroup %1 %2 %3 %4 %5").arg(port).arg(group, reader).arg(node).arg(image);
+    }
+    bool renameSucceeds = true;
+    bool RenameReader(int port, const QString& oldName, const QString& newName, int node, const QString& location,
+        int image) override
+    {
+        calls << QString("RenameReader %1 %2 %3 %4 %5 %6").arg(port).arg(oldName, newName).arg(node).arg(location).arg(image);
+        return renameSucceeds;
+    }
 };
 
 class PanelPropsLine : public CardLineFixture {

@@ -1,5 +1,6 @@
 #include "sim/ReaderConfigMemory.h"
 #include "sim/AddressedReader.h"
+#include "sim/ReaderGroups.h"
 
 #include "comm/MessageTypes.h"
 #include "comm/NetMessage.h"
@@ -70,6 +71,14 @@ void ReaderConfigMemory::AddReader(
     reader.memory.outputs.resize(HasOutputs(model) ? OutputBytes(OutputFormOf(model, firmware)) : 0, 0);
 }
 
+void ReaderConfigMemory::SetIdentity(std::uint8_t node, const std::string& serial, std::uint16_t serviceCounter)
+{
+    std::lock_guard lock(mutex_);
+    Reader& reader = readers_.at(node);
+    reader.serial = serial;
+    reader.serviceCounter = serviceCounter;
+}
+
 void ReaderConfigMemory::SetSilent(std::uint8_t node, bool silent)
 {
     std::lock_guard lock(mutex_);
@@ -113,7 +122,8 @@ std::optional<std::vector<Bytes>> ReaderConfigMemory::Answer(const ReceivedMessa
         return std::nullopt;
     static constexpr std::uint8_t requests[] = { MT::RequestConfiguration, MT::RequestInputConfig,
         MT::RequestOutputConfig, MT::RequestWiegand, MT::RequestApbConfig, MT::RequestHolidays, MT::RequestTimeZone,
-        MT::RequestTransactionLog, MT::RequestInputPolarity, MT::RequestBatteryStatus, MT::RequestFac };
+        MT::RequestTransactionLog, MT::RequestInputPolarity, MT::RequestBatteryStatus, MT::RequestFac,
+        MT::RequestGroupReport };
     static constexpr std::uint8_t sets[] = { MT::SetReaderId, MT::SetConfiguration, MT::SetInputConfig,
         MT::SetOutputConfig, MT::SetWiegand, MT::SetApb, MT::SetHolidays, MT::SetTimeZone, MT::SetTransactionLog,
         MT::SetInputPolarity, MT::SetBatteryStatus, MT::SetFac };
@@ -122,6 +132,8 @@ std::optional<std::vector<Bytes>> ReaderConfigMemory::Answer(const ReceivedMessa
     if (!isRequest && !isSet)
         return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (m[3] == MT::RequestGroupReport && !groups_)
+        return std::nullopt; // membership is kept elsewhere
     if (isSet && m[0] == 0 && !readers_.empty()) {
         // A broadcast: every reader takes it, none acknowledges.
         for (auto& entry : readers_) {
@@ -155,8 +167,11 @@ std::optional<Bytes> ReaderConfigMemory::Report(Reader& reader, const Bytes& req
     switch (request[3]) {
     case MT::RequestConfiguration: {
         Bytes r = NewReport(node, MT::ConfigurationReport, comm::ReplyLength(MT::ConfigurationReport), reader.model);
+        std::copy_n(reader.serial.begin(), std::min<std::size_t>(reader.serial.size(), 10), r.begin() + 4);
         r[14] = static_cast<std::uint8_t>(reader.firmware >> 8);
         r[15] = static_cast<std::uint8_t>(reader.firmware);
+        r[16] = static_cast<std::uint8_t>(reader.serviceCounter >> 8);
+        r[17] = static_cast<std::uint8_t>(reader.serviceCounter);
         Put(r, 18, c.settings, 10);
         return r;
     }
@@ -165,6 +180,17 @@ std::optional<Bytes> ReaderConfigMemory::Report(Reader& reader, const Bytes& req
         Bytes r = NewReport(node, MT::InputConfigReport,
             comm::ReplyLength(MT::InputConfigReport) + (extended ? 28 : 0), extended ? 0x80 : 0);
         Put(r, 4, c.inputs, extended ? 114 : 86);
+        if (!extended) {
+            // Bits 1-2 (input 3 in the Set) and 5-6 (input 1) trade places in the report.
+            const std::uint8_t flags = r[5];
+            r[5] = static_cast<std::uint8_t>((flags & 0x99) | ((flags & 0x06) << 4) | ((flags & 0x60) >> 4));
+        }
+        return r;
+    }
+    case MT::RequestGroupReport: {
+        const std::set<int> member = groups_->Groups(reader.serial);
+        Bytes r = NewReport(node, MT::GroupReport, comm::ReplyLength(MT::GroupReport), reader.model);
+        r[4] = static_cast<std::uint8_t>((member.count(224) ? 1 : 0) | (member.count(225) ? 2 : 0));
         return r;
     }
     case MT::RequestOutputConfig: {
@@ -274,6 +300,10 @@ bool ReaderConfigMemory::Store(Reader& reader, const Bytes& m) const
             return false;
         const OutputForm form = OutputFormOf(reader.model, reader.firmware);
         const std::uint8_t flags = form == OutputForm::Short ? 0 : form == OutputForm::OneOutput ? 0x81 : 0x82;
+        if (reader.model == 11 && m[2] == 0x81 && size == 8 + 12) {
+            Take(c.outputs, m, 6, 12); // the first record only
+            return true;
+        }
         if (m[2] != flags || size != 8 + c.outputs.size())
             return false;
         Take(c.outputs, m, 6, c.outputs.size());

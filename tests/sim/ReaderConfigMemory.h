@@ -8,11 +8,19 @@
 // are neither answered nor stored. A set message to node 0 is a broadcast: every reader of the memory
 // stores it and none acknowledges it.
 //
+// The configuration report also carries the reader's serial number and service counter when given, and
+// the group report (61) tells membership of IN Readers (224) and OUT Readers (225) from a ReaderGroups by
+// the reader's serial number. Readers of the short input layout report the flags of inputs 1 and 3 in
+// each other's places, as the panels do. A QV-TWL (model 11) takes its output settings with one record or
+// with two.
+//
 // Knobs per node: silent, answer only from the n-th message on, refuse every set.
 //
 // Plug it into a PanelBus responder beside the other memories:
 //     memory.Answer(m).value_or(std::vector<sim::Bytes> {})
 #include "sim/PanelBus.h"
+
+#include <string>
 
 #include <array>
 #include <map>
@@ -20,6 +28,8 @@
 #include <optional>
 
 namespace sim {
+
+class ReaderGroups;
 
 struct ReaderConfig {
     std::array<std::uint8_t, 10> settings {}; // as Set Configuration carries them (message bytes 6-15)
@@ -50,6 +60,10 @@ public:
     void SetSilent(std::uint8_t node, bool silent);
     void SetAnswerFrom(std::uint8_t node, int nth); // counts every message to the node from 1
     void SetRefuseSets(std::uint8_t node, bool refuse);
+    // What the configuration report carries beside the memory.
+    void SetIdentity(std::uint8_t node, const std::string& serial, std::uint16_t serviceCounter);
+    // Group reports answered from this membership (none answered without it).
+    void AnswerGroupReports(const ReaderGroups* groups) { groups_ = groups; }
 
     std::optional<std::vector<Bytes>> Answer(const ReceivedMessage& message);
 
@@ -79,12 +93,15 @@ private:
         bool refuse = false;
         std::vector<Bytes> sets;
         std::vector<Bytes> requests;
+        std::string serial;
+        std::uint16_t serviceCounter = 0;
     };
     std::optional<Bytes> Report(Reader& reader, const Bytes& request) const;
     bool Store(Reader& reader, const Bytes& set) const;
 
     mutable std::mutex mutex_;
     std::map<std::uint8_t, Reader> readers_;
+    const ReaderGroups* groups_ = nullptr;
 };
 
 } // namespace sim
