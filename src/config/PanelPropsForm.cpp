@@ -109,6 +109,7 @@ TfrmPropQVACB::TfrmPropQVACB(PanelPropsLinks links, QWidget* parent)
 
 TfrmPropQVACB::~TfrmPropQVACB()
 {
+    DetachAdvanced();
     replies_.Close();
     SetDisplayAborted(true);
 }
@@ -161,8 +162,7 @@ void TfrmPropQVACB::BuildFrame()
     settings->addWidget(BackupRestoreBox, 2, 1);
     btnTCP = Button("btnTCP", kAdvanced, SettingsSheet);
     settings->addWidget(btnTCP, 2, 0);
-    // The Advanced dialog is not part of this dialog here: its button stays hidden.
-    btnTCP->setVisible(false);
+    btnTCP->setVisible(links_.Advanced != nullptr);
 
     // Configuration: the boxes whose visibility the model decides, and the node address.
     auto* config = new QVBoxLayout(ConfigSheet);
@@ -192,6 +192,7 @@ void TfrmPropQVACB::BuildFrame()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BackupSettingsBtn, &QPushButton::clicked, this, [this] { BackupSettingsBtnClick(); });
     connect(RestoreSettingsBtn, &QPushButton::clicked, this, [this] { RestoreSettingsBtnClick(); });
+    connect(btnTCP, &QPushButton::clicked, this, [this] { btnTCPClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (shown_)
             PageControl1Change();
@@ -273,6 +274,7 @@ void TfrmPropQVACB::FormShow()
     }
     tmrRespond->SetInterval(RespondInterval);
 
+    AttachAdvanced();
     FillEventTypeList();
     RzDateTimeEdit1->setDate(QDate::currentDate());
     GroupBox2->setTitle(ModelCode == 3 ? LoadLangString(kCustomWiegand) : QStringLiteral("Custom Card Layout"));
@@ -554,6 +556,12 @@ void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
     case MessageType::FacReport:
         ShowFacReport(m);
         break;
+    case MessageType::TcpReport:
+        ShowTcpReport(m);
+        break;
+    case MessageType::Configuration2Report:
+        ShowConfiguration2Report(m);
+        break;
     default:
         break;
     }
@@ -643,6 +651,7 @@ void TfrmPropQVACB::closeEvent(QCloseEvent* event)
         EndCardDisplayJob();
     }
     replies_.Close();
+    DetachAdvanced();
     QApplication::restoreOverrideCursor();
     QDialog::closeEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "config/PanelPropsRegistration.h"
 
 #include "config/PanelPropsForm.h"
+#include "config/TcpConfigForm.h"
 
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
@@ -26,6 +27,7 @@ PanelPropsLinks ProgramLinks()
     links.Config = Neighbours.Config;
     links.Transactions = Neighbours.Transactions;
     links.JobDialog = frmTagUpdateWait;
+    links.Advanced = frmTcp;
     return links;
 }
 
