@@ -5,6 +5,7 @@
 #include "config/PropGrpForm.h"
 #include "config/PasswordForm.h"
 #include "config/PropLocForm.h"
+#include "config/PropUsrGrpForm.h"
 
 #include "services/DialogOpeners.h"
 
@@ -16,4 +17,5 @@ void RegisterDialogs(DialogOpeners& dialogs)
     RegisterNetworkPassword(dialogs);
     RegisterPanelPropertiesDialogs(dialogs);
     RegisterWirelessSetup(dialogs);
+    RegisterAccessGroupProperties(dialogs);
 }

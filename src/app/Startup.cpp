@@ -33,6 +33,7 @@
 #include "widgets/TerminalForm.h"
 #include "eventlog/TransDb.h"
 #include "config/TimeDateForm.h"
+#include "config/TcpConfigForm.h"
 #include "eventlog/MariaDbTransactionFeed.h"
 #include "cloud/CloudDB.h"
 #include "services/PreferencesDialogServices.h"
@@ -116,6 +117,9 @@ TTalvexProgram::~TTalvexProgram()
     Cloud.reset();
     TransactionStore.reset();
     Feed.reset();
+    if (Config)
+        Config->Advanced = nullptr;
+    Advanced.reset();
     Config.reset();
     TimeDate.reset();
     SitePane.reset();
@@ -287,6 +291,16 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     frmTimeDate->ShowPageClock = [&shell](const QDateTime& now) { shell.ShowPageClock(now); };
     frmTimeDate->BlinkWarningButton = [&shell] { shell.BlinkWarningButton(); };
     // The hidden cloud form; the first show makes its web data module and connects it.
+    // The Advanced Settings dialog of the panel dialogs, whose firmware sender also loads the hubs.
+    TcpConfigLinks tcpLinks;
+    tcpLinks.Engine = program.Engine.get();
+    tcpLinks.State = &form;
+    tcpLinks.Shell = &form;
+    tcpLinks.ActivityLog = program.DataModule.get();
+    tcpLinks.JobDialog = frmTagUpdateWait;
+    program.Advanced = std::make_unique<TfrmTcp>(tcpLinks, &form);
+    frmTcp = program.Advanced.get();
+    program.Config->Advanced = frmTcp;
     program.Cloud = std::make_unique<TfrmCloudDB>(form, &form);
     program.Cloud->setWindowFlag(Qt::Dialog);
     program.Cloud->DatabaseFolder = [&form] { return form.DatabaseFolder; };

@@ -30,6 +30,7 @@ class TenterPanelSnDlg;
 class TConfigPart;
 class TfrmTransDb;
 class TfrmTimeDate;
+class TfrmTcp;
 class TfrmCloudDB;
 class TransactionFeed;
 struct ProgramReports;
@@ -80,6 +81,7 @@ struct TTalvexProgram {
     std::unique_ptr<TfrmTransDb> TransactionStore;
     // The time-and-date dialog with the program clock.
     std::unique_ptr<TfrmTimeDate> TimeDate;
+    std::unique_ptr<TfrmTcp> Advanced;
     // The MySQL copy of the transactions, connected when the store opens its tables with the feed on.
     std::unique_ptr<TransactionFeed> Feed;
     // The hidden cloud form: the cloud mirror's connection and write-through.

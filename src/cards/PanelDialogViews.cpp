@@ -1,9 +1,12 @@
 // The card-holder part's forms that the panel properties dialog opens for its reader: the holidays
-// stored in the reader and the list of a card range read from it.
+// stored in the reader and the list of a card range read from it; and the time-zone choice of a reader
+// of an access group.
 #include "cards/CardStatusForm.h"
 #include "cards/PropHolidays.h"
 #include "cards/TagUserForm.h"
+#include "cards/TimeZoneForm.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -36,4 +39,14 @@ void TTagUserForm::ShowCardStatusList(const CardStatusListing& listing)
     for (const QString& line : listing.Lines)
         list.AddLine(line);
     Run(ExecPanelDialogView, list);
+}
+
+std::optional<int> TTagUserForm::ChooseAccessZone(int zone)
+{
+    TtZoneEditDlg choice(this);
+    if (zone >= 0 && zone < choice.comboBoxTimeZone->count())
+        choice.comboBoxTimeZone->setCurrentIndex(zone);
+    if (Run(ExecPanelDialogView, choice) != QDialog::Accepted || choice.comboBoxTimeZone->currentIndex() < 0)
+        return std::nullopt;
+    return choice.comboBoxTimeZone->currentIndex();
 }

@@ -151,6 +151,8 @@ public:
     // For the panel properties dialog (PanelDialogViews.cpp): the reader's holidays and the card list.
     bool ShowReaderHolidays(ReaderHolidaysRequest& request) override;
     void ShowCardStatusList(const CardStatusListing& listing) override;
+    // For the access-group dialog: the Edit Time Zone choice.
+    std::optional<int> ChooseAccessZone(int zone) override;
     // Runs those forms modally (tests answer them here); exec by default.
     std::function<int(QDialog&)> ExecPanelDialogView;
 

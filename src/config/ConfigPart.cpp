@@ -3,6 +3,7 @@
 #include "config/ChangeIcon.h"
 #include "config/LockdownControl.h"
 #include "config/PasswordForm.h"
+#include "config/TcpConfigForm.h"
 #include "config/TimeDateForm.h"
 
 #include "services/DialogOpeners.h"
@@ -30,6 +31,17 @@ void TConfigPart::AbortPasswordSend()
 {
     if (FrmPassword)
         FrmPassword->PasswordJobAbort = true;
+}
+
+void TConfigPart::AbortFirmwareSend()
+{
+    if (Advanced)
+        Advanced->AbortFirmwareSend();
+}
+
+FirmwareFileSender* TConfigPart::FirmwareSender()
+{
+    return Advanced;
 }
 
 bool TConfigPart::ChangeNetworkPassword(NetworkPasswordRequest& request)

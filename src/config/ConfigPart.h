@@ -1,8 +1,7 @@
 #pragma once
 // The panel and site configuration part as the main window and the explorer reach it: the global
-// lockdown dialog, the time-and-date dialog, the reader icon chooser and the network password send. It
-// runs no connection wizard or firmware send, so it answers that none runs and those aborts have nothing
-// to stop.
+// lockdown dialog, the time-and-date dialog, the reader icon chooser, the network password send and the
+// Advanced dialog's firmware send. It runs no connection wizard, so that abort has nothing to stop.
 #include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
 
@@ -12,6 +11,7 @@
 class DialogOpeners;
 class TfrmChangeIcon;
 class TfrmLockdownControl;
+class TfrmTcp;
 class TfrmTimeDate;
 
 class TConfigPart : public ConfigServices, public ConfigReplyServices {
@@ -27,11 +27,15 @@ public:
     bool PasswordSendRunning() const override;
     void AbortPasswordSend() override;
     void AbortConnectionWizard() override { }
-    void AbortFirmwareSend() override { }
+    void AbortFirmwareSend() override;
 
     void SetLockdownLevel(int level) override;
     void SetLockdownOverride(quint16 overrideStart, quint16 overrideEnd) override;
     bool ShowLockdownControl(int& level, quint16& overrideStart, quint16& overrideEnd) override;
+
+    // The Advanced Settings dialog, made by start-up: its firmware sender serves the other dialogs.
+    TfrmTcp* Advanced = nullptr;
+    FirmwareFileSender* FirmwareSender() override;
 
     // The time-and-date dialog with the program clock, made by start-up.
     TfrmTimeDate* TimeDate = nullptr;

@@ -111,6 +111,7 @@ TfrmPropQVACB::TfrmPropQVACB(PanelPropsLinks links, QWidget* parent)
 
 TfrmPropQVACB::~TfrmPropQVACB()
 {
+    DetachAdvanced();
     replies_.Close();
     SetDisplayAborted(true);
 }
@@ -163,8 +164,7 @@ void TfrmPropQVACB::BuildFrame()
     settings->addWidget(BackupRestoreBox, 2, 1);
     btnTCP = Button("btnTCP", kAdvanced, SettingsSheet);
     settings->addWidget(btnTCP, 2, 0);
-    // The Advanced dialog is not part of this dialog here: its button stays hidden.
-    btnTCP->setVisible(false);
+    btnTCP->setVisible(links_.Advanced != nullptr);
 
     // Configuration: the boxes whose visibility the model decides, and the node address.
     auto* config = new QVBoxLayout(ConfigSheet);
@@ -194,6 +194,7 @@ void TfrmPropQVACB::BuildFrame()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BackupSettingsBtn, &QPushButton::clicked, this, [this] { BackupSettingsBtnClick(); });
     connect(RestoreSettingsBtn, &QPushButton::clicked, this, [this] { RestoreSettingsBtnClick(); });
+    connect(btnTCP, &QPushButton::clicked, this, [this] { btnTCPClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (shown_)
             PageControl1Change();
@@ -275,6 +276,7 @@ void TfrmPropQVACB::FormShow()
     }
     tmrRespond->SetInterval(RespondInterval);
 
+    AttachAdvanced();
     FillEventTypeList();
     RzDateTimeEdit1->setDate(QDate::currentDate());
     GroupBox2->setTitle(ModelCode == 3 ? LoadLangString(kCustomWiegand) : QStringLiteral("Custom Card Layout"));
@@ -568,6 +570,12 @@ void TfrmPropQVACB::HandleReport(const std::uint8_t* m)
     case MessageType::FacReport:
         ShowFacReport(m);
         break;
+    case MessageType::TcpReport:
+        ShowTcpReport(m);
+        break;
+    case MessageType::Configuration2Report:
+        ShowConfiguration2Report(m);
+        break;
     default:
         break;
     }
@@ -657,6 +665,7 @@ void TfrmPropQVACB::closeEvent(QCloseEvent* event)
         EndCardDisplayJob();
     }
     replies_.Close();
+    DetachAdvanced();
     QApplication::restoreOverrideCursor();
     QDialog::closeEvent(event);
 }

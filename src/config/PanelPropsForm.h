@@ -40,6 +40,7 @@ class QWidget;
 class SitePaneTargets;
 class TransactionServices;
 class TfrmFac;
+class TfrmTcp;
 class TfrmTagUpdateWait;
 class TfrmTimeDate;
 struct InputFunctionEdit;
@@ -84,6 +85,8 @@ struct PanelPropsLinks {
     TfrmTagUpdateWait* JobDialog = nullptr;
     ConfigServices* Config = nullptr;
     TransactionServices* Transactions = nullptr;
+    // The Advanced Settings dialog (none: its button stays hidden).
+    TfrmTcp* Advanced = nullptr;
     // The gateway type of a channel (0: none); the engine's by default.
     std::function<int(int port)> GatewayType;
     // Runs the dialog modally (tests drive it here); exec by default.
@@ -347,6 +350,10 @@ public:
     void BitBtn1Click();
     // The explorer's single-reader backup or restore job for this reader.
     void BackupSettingsBtnClick();
+    // The Advanced Settings dialog for this panel, and its two reports.
+    void btnTCPClick();
+    void ShowTcpReport(const std::uint8_t* message);
+    void ShowConfiguration2Report(const std::uint8_t* message);
     void RestoreSettingsBtnClick();
     // The operator may change settings and send commands (explorer rights full or limited).
     bool MaySend() const;
@@ -509,6 +516,9 @@ private:
     void ApplyOperatorLock();
     void ApplyVisibility();
     void RegisterReplies();
+    // The Advanced Settings dialog works on this dialog while it is shown.
+    void AttachAdvanced();
+    void DetachAdvanced();
     bool GatewayPanel() const;
     int Gateway() const;
     // Sends the request of a flag and sets the flag.

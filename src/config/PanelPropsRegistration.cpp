@@ -1,6 +1,7 @@
 #include "config/PanelPropsRegistration.h"
 
 #include "config/PanelPropsForm.h"
+#include "config/TcpConfigForm.h"
 #include "config/TimeDateForm.h"
 
 #include "services/CardHolderHostServices.h"
@@ -34,6 +35,7 @@ PanelPropsLinks ProgramLinks()
         const auto* host = dynamic_cast<const CardHolderHostServices*>(Neighbours.Shell);
         return host && host->PinSendOn();
     };
+    links.Advanced = frmTcp;
     return links;
 }
 

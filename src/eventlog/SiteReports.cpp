@@ -12,7 +12,7 @@ namespace {
 
 const QString kLocationFilter = QStringLiteral("(UPPER(LOCATION)=UPPER(Padr(?,30,' ')))");
 const QString kGroupFilter
-    = QStringLiteral("(UPPER(LOCATION)=UPPER(Padr(?,30,' '))) AND (UPPER(GROUP_ID)=UPPER(Padr(?,30,' ')))");
+    = QStringLiteral("(UPPER(LOCATION)=UPPER(Padr(?,30,' '))) AND (UPPER(GROUP_ID)=UPPER(Padr(?,20,' ')))");
 const QString kMemberReaderFilter
     = QStringLiteral("(UPPER(LOCATION)=UPPER(Padr(?,30,' '))) AND (UPPER(READER_ID)=UPPER(Padr(?,20,' ')))");
 

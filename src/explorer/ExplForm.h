@@ -156,7 +156,7 @@ public:
     // Both empty READERS' filter text first.
     bool FindReaderRecord(const QString& readerName, const QString& location) override;
     bool FindReaderBySerial(const QString& serial) override;
-    bool FindReaderByNode(const QString& reader, const QString& location, int node);
+    bool FindReaderByNode(const QString& reader, const QString& location, int node) override;
     // COM_HANDEL of the reader's row; 255 when there is none.
     int GetReaderPort(const QString& location, const QString& reader, int node);
     bool FindReaderByPortNode(int port, int node, const QString& location);
@@ -164,7 +164,7 @@ public:
     // Walks READERS in the caller's index (set to "Nodess") and filter.
     bool FindReaderSerialOnNode(const QString& serial, int node);
     bool FindReaderGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
-    bool FindAccessGroupReaderRecord(const QString& reader, const QString& group, const QString& location);
+    bool FindAccessGroupReaderRecord(const QString& reader, const QString& group, const QString& location) override;
     // GRP_NODE of each reader group the reader at that node belongs to (GRP_RDR), in table order.
     QList<int> ReaderGroupNumbers(const QString& reader, const QString& location, int node);
     // Another connection group of the location has that TCP address; its own table object.
@@ -188,7 +188,9 @@ public:
     void AddReaderGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location) override;
     void AddAccessGroupReaderNodes(QTreeWidgetItem* groupNode, const QString& group, const QString& location) override;
     void HoldSiteReaders(bool hold) override;
-    void DeleteReaderNode(const QString& location, const QString& group, const QString& reader, int image);
+    void DeleteReaderNode(const QString& location, const QString& group, const QString& reader, int image) override;
+    QTreeWidgetItem* AddGroupReaderNode(
+        QTreeWidgetItem* groupNode, const QString& reader, int image, int state, int node) override;
     void DeleteReaderNodes(const QString& reader, int image, const QString& location, int node);
     void RenameReaderNodes(const QString& oldName, const QString& newName, int image, int node, const QString& location);
     void RenumberReaderNodes(const QString& reader, const QString& location, int newNode, int oldNode);

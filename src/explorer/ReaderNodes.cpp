@@ -168,6 +168,12 @@ void TQVExplForm::DeleteReaderNode(const QString& location, const QString& group
         tree->setUpdatesEnabled(true);
 }
 
+QTreeWidgetItem* TQVExplForm::AddGroupReaderNode(
+    QTreeWidgetItem* groupNode, const QString& reader, int image, int state, int node)
+{
+    return groupNode ? AddSiteNode(groupNode, reader.trimmed(), image, state, node) : nullptr;
+}
+
 void TQVExplForm::DeleteReaderNodes(const QString& reader, int image, const QString& location, int node)
 {
     WalkReaderNodes(location, [&](QTreeWidgetItem*, QTreeWidgetItem* child) {

@@ -2,19 +2,15 @@
 // A firmware image checked before anything goes to the boot loader: it must hold 1 byte to
 // MaxFirmwareImageSize bytes, and a "<image>.sha256" file beside it (the hexadecimal SHA-256, as
 // sha256sum writes it) must match. Without that file the technician is shown size and SHA-256 and asked.
-#include <QByteArray>
+#include "platform/vcl/FirmwareImage.h"
+
 #include <QString>
 
 namespace panelkit {
 
 inline constexpr qint64 MaxFirmwareImageSize = 4 * 1024 * 1024;
 
-struct FirmwareImage {
-    enum Verdict { Ok, Missing, Unreadable, Empty, TooLarge, DigestMismatch, NoDigest };
-    Verdict verdict = Missing;
-    QByteArray bytes; // the image, for Ok and NoDigest
-    QString sha256; // lower-case hexadecimal, for Ok, DigestMismatch and NoDigest
-};
+using FirmwareImage = vcl::FirmwareImage;
 
 FirmwareImage ReadFirmwareImage(const QString& path);
 

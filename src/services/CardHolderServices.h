@@ -146,4 +146,8 @@ public:
     virtual bool ShowReaderHolidays(ReaderHolidaysRequest& /*request*/) { return false; }
     // The card status list form, modal.
     virtual void ShowCardStatusList(const CardStatusListing& /*listing*/) { }
+
+    // ---- For the access-group dialog ----
+    // The time-zone choice of one reader of an access group (0 to 15), preset to zone; nothing on Cancel.
+    virtual std::optional<int> ChooseAccessZone(int /*zone*/) { return std::nullopt; }
 };

@@ -62,6 +62,18 @@ public:
     virtual bool FindLocationRecord(const QString& location) = 0;
     // The location's next card send must be a full one (SENDCOK "F").
     virtual void MarkFullSendNeeded(const QString& location) = 0;
+    // Whether the access group of the location lists the reader (USRGRPRDR, names case-blind).
+    virtual bool FindAccessGroupReaderRecord(const QString& /*reader*/, const QString& /*group*/,
+        const QString& /*location*/)
+    {
+        return false;
+    }
+    // Positions the data module's ApllReaders on the reader of that name and node in the location; false
+    // when there is none.
+    virtual bool FindReaderByNode(const QString& /*reader*/, const QString& /*location*/, int /*node*/)
+    {
+        return false;
+    }
     // Moves a reader to another bus address (found by its panel's serial number) and updates the site
     // tables; false, after its own message, when that failed.
     virtual bool ChangeReaderNodeId(int /*port*/, int /*newNode*/, const QString& /*serialNumber*/) { return false; }
@@ -98,6 +110,17 @@ public:
         = 0;
     // While held, the builders above read the site's readers and memberships once, not per group.
     virtual void HoldSiteReaders(bool /*hold*/) { }
+    // Takes the reader's node (of that image) from under the group's node in the location.
+    virtual void DeleteReaderNode(const QString& /*location*/, const QString& /*group*/, const QString& /*reader*/,
+        int /*image*/)
+    {
+    }
+    // Adds a reader's node under a group's node: its image, state image and bus address.
+    virtual QTreeWidgetItem* AddGroupReaderNode(
+        QTreeWidgetItem* /*groupNode*/, const QString& /*reader*/, int /*image*/, int /*state*/, int /*node*/)
+    {
+        return nullptr;
+    }
     // The first child of the location's node with that text and kind, or none.
     virtual QTreeWidgetItem* FindLocationChildNode(const QString& name, int kind, const QString& location) = 0;
     // The location's Door Status node; none while the door status function is off.

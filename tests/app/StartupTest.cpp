@@ -11,8 +11,10 @@
 #include "data/DataModule.h"
 #include "widgets/JobDialog.h"
 #include "texts/LangStrings.h"
+#include "services/ConfigServices.h"
 #include "services/NeighbourServices.h"
 #include "data/OldLayout.h"
+#include "config/TcpConfigForm.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 #include "operators/OperatorLogin.h"
@@ -180,6 +182,10 @@ TEST_F(StartupTest, ThePumpTheExplorerAndTheExportedFunctionsShareTheEngineTheSt
         EXPECT_EQ(QVMainForm, program.MainForm.get());
         EXPECT_EQ(QVExplForm, program.Explorer.get());
         EXPECT_EQ(DM, program.DataModule.get());
+        // One Advanced Settings dialog: the panel dialogs get it, and its sender loads the hubs.
+        EXPECT_EQ(frmTcp, program.Advanced.get());
+        ASSERT_TRUE(Neighbours.Config);
+        EXPECT_EQ(Neighbours.Config->FirmwareSender(), program.Advanced.get());
         // The engine's trace texts come from the string table with their blanks.
         EXPECT_EQ(program.EngineHost->LoadString(comm::EngineTextId::Received), "Received ");
         EXPECT_EQ(program.EngineHost->LoadString(comm::EngineTextId::Bytes), " bytes");
@@ -198,6 +204,7 @@ TEST_F(StartupTest, ThePumpTheExplorerAndTheExportedFunctionsShareTheEngineTheSt
     EXPECT_EQ(comm::TalvexComEngine(), nullptr);
     EXPECT_EQ(QVExplForm, nullptr);
     EXPECT_EQ(Neighbours.Engine, nullptr);
+    EXPECT_EQ(frmTcp, nullptr);
 }
 
 TEST_F(StartupTest, StartBatchRunsAsAProgramOnlyWhenOneIsNamed)

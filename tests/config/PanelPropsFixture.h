@@ -79,6 +79,9 @@ protected:
     {
         line.gatewayType = 1;
         line.bus.SetResponder([this](const sim::ReceivedMessage& m) {
+            if (firstAnswer)
+                if (auto out = firstAnswer(m))
+                    return *out;
             for (auto answer : { &PanelPropsLine::FromCardStatus, &PanelPropsLine::FromSettings,
                      &PanelPropsLine::FromDoors, &PanelPropsLine::FromCards, &PanelPropsLine::FromLimitedUse,
                      &PanelPropsLine::FromConfigMemory, &PanelPropsLine::FromEventStats })
@@ -128,6 +131,7 @@ protected:
         links.Config = &neighbours.config;
         links.JobDialog = job.get();
         links.Transactions = &neighbours.transactions;
+        links.Advanced = advanced;
         return links;
     }
 
@@ -198,6 +202,9 @@ protected:
     RecordingSitePane sitePane;
     std::function<int(QDialog&)> viewShown;
     std::unique_ptr<TfrmPropQVACB> dialog;
+    TfrmTcp* advanced = nullptr; // the Advanced Settings dialog the panel dialogs get
+    // Asked before the simulated parts above (set before the test clock starts).
+    std::function<std::optional<std::vector<Bytes>>(const sim::ReceivedMessage&)> firstAnswer;
 };
 
 } // namespace panelpropstest

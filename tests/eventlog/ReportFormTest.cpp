@@ -197,6 +197,18 @@ TEST_F(ReportFormFixture, SystemReportPrintsBlocksWithDetailsOnlyAndFindsMembers
     EXPECT_EQ(pdf.FileName, "SystemReport_03-13-2026.pdf");
 }
 
+TEST_F(ReportFormFixture, AccessGroupReportFindsAGroupWhoseNameIsLongerThanItsField)
+{
+    // GROUP_ID keeps 20 characters: the name given in full still selects the group and its readers.
+    const QString name = "Night Shift Maintenance Crew";
+    downloadsites::AddRow(dm->TalvexConnection, "USRGROUPS.DBF", { { "LOCATION", "Main" }, { "GROUP_ID", name }, { "TIME_ZONE", 2 } });
+    downloadsites::AddAccess(dm->TalvexConnection, "Main", name, "Door", 1, 9);
+    auto form = Form();
+    form->DesignAccGrpReport("Main", name);
+    form->Prepare(form->frxAccGrpReport);
+    EXPECT_EQ(BandRows(form->frxAccGrpReport.Prepared(), "SubdetailData3"), (QList<QStringList> { { "Door", "9", "1" } }));
+}
+
 TEST_F(ReportFormFixture, AccessGroupReportPrintsOneGroupAndTheActivityReportKeepsTheLastNames)
 {
     auto form = Form();

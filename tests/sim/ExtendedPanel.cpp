@@ -12,11 +12,11 @@ namespace {
 
 using namespace comm::MessageType;
 
-Bytes Report(std::uint8_t type, std::size_t length, std::uint8_t flags = 0)
+Bytes Report(std::uint8_t type, std::size_t length, std::uint8_t flags = 0, std::uint8_t node = ExtendedPanel::Node)
 {
     Bytes message(length, 0);
     message[0] = comm::PcNode;
-    message[1] = ExtendedPanel::Node;
+    message[1] = node;
     message[2] = flags;
     message[3] = type;
     return message;
@@ -44,22 +44,41 @@ ExtendedPanel::ExtendedPanel(PanelBus& bus)
 }
 
 ExtendedPanel::ExtendedPanel(PanelBus& bus, State state)
-    : bus_(bus)
-    , core_(std::make_shared<Core>())
+    : ExtendedPanel(std::move(state))
+{
+    bus_ = &bus;
+    bus_->SetResponder([core = core_](const ReceivedMessage& message) {
+        return core->Respond(message).value_or(std::vector<Bytes> {});
+    });
+}
+
+ExtendedPanel::ExtendedPanel(State state)
+    : core_(std::make_shared<Core>())
 {
     core_->state = std::move(state);
-    bus_.SetResponder([core = core_](const ReceivedMessage& message) { return core->Respond(message); });
 }
 
 ExtendedPanel::~ExtendedPanel()
 {
-    bus_.SetResponder(nullptr);
+    if (bus_)
+        bus_->SetResponder(nullptr);
+}
+
+std::optional<std::vector<Bytes>> ExtendedPanel::Answer(const ReceivedMessage& message)
+{
+    return core_->Respond(message);
 }
 
 ExtendedPanel::State ExtendedPanel::Snapshot() const
 {
     std::lock_guard lock(core_->mutex);
     return core_->state;
+}
+
+void ExtendedPanel::Replace(State state)
+{
+    std::lock_guard lock(core_->mutex);
+    core_->state = std::move(state);
 }
 
 void ExtendedPanel::SilenceRequest(std::uint8_t requestType)
@@ -85,12 +104,23 @@ Bytes ExtendedPanel::ProductionReport(const State& state)
     return message;
 }
 
-Bytes ExtendedPanel::TcpReport(const State& state)
+bool ExtendedPanel::HasExtendedTcpReport(const State& state)
 {
-    Bytes message = Report(comm::MessageType::TcpReport, 88);
+    return (state.model == 4 && state.firmware >= 306) || state.model > 4;
+}
+
+Bytes ExtendedPanel::TcpReport(const State& state, bool extended, std::uint8_t node)
+{
+    Bytes message = Report(comm::MessageType::TcpReport, 88, 0, node);
     for (std::size_t i = 0; i < 4; ++i)
         PutText(message, 4 + 16 * i, state.addresses[i], 15);
     PutText(message, 68, state.mac, 17);
+    if (extended && HasExtendedTcpReport(state)) {
+        message.resize(90);
+        message[2] = static_cast<std::uint8_t>(0x80 | (state.udpBroadcastsOff ? 0x40 : 0));
+        message[86] = static_cast<std::uint8_t>(state.gatewayPort & 0xFF);
+        message[87] = static_cast<std::uint8_t>(state.gatewayPort >> 8);
+    }
     return message;
 }
 
@@ -109,57 +139,66 @@ Bytes ExtendedPanel::ModemReport(const State& state)
     return message;
 }
 
-Bytes ExtendedPanel::Configuration2Report(const State& state)
+Bytes ExtendedPanel::Configuration2Report(const State& state, std::uint8_t node)
 {
-    Bytes message = Report(comm::MessageType::Configuration2Report, 8);
+    Bytes message = Report(comm::MessageType::Configuration2Report, 8, state.firmwareUpdates ? 1 : 0, node);
     message[4] = state.bias;
+    message[5] = state.peripheralBias;
     return message;
 }
 
-std::vector<Bytes> ExtendedPanel::Core::Respond(const ReceivedMessage& received)
+std::optional<std::vector<Bytes>> ExtendedPanel::Core::Respond(const ReceivedMessage& received)
 {
     const Bytes& m = received.bytes;
-    if (!received.passwordOk || m.size() < 8 || (m[0] != 0 && m[0] != Node))
-        return {};
     std::lock_guard lock(mutex);
+    if (!received.passwordOk || m.size() < 8 || (m[0] != 0 && state.node != AnyNode && m[0] != state.node))
+        return std::nullopt;
+    const std::uint8_t node = state.node == AnyNode ? m[0] : state.node;
     const std::uint8_t type = m[3];
     switch (type) {
     case SetTcpIp:
         if (m.size() >= 72)
             for (std::size_t i = 0; i < 4; ++i)
                 state.addresses[i] = TextAt(m, 6 + 16 * i, 16);
-        return {};
+        // The port follows the addresses, low byte first, when the flags byte says so.
+        if ((m[2] & 0x80) && m.size() >= 74) {
+            state.gatewayPort = static_cast<std::uint16_t>(m[70] | m[71] << 8);
+            state.udpBroadcastsOff = (m[2] & 0x40) != 0;
+        }
+        return std::vector<Bytes> {};
     case SetWirelessLan:
         if (m.size() >= 92)
             std::copy_n(m.begin() + 6, state.wireless.size(), state.wireless.begin());
-        return {};
+        return std::vector<Bytes> {};
     case SetModemSetup:
         if (m.size() >= 42)
             std::copy_n(m.begin() + 6, state.modem.size(), state.modem.begin());
-        return {};
+        return std::vector<Bytes> {};
     case SetConfiguration2:
         state.bias = m[6];
-        return {};
+        if (m.size() >= 10)
+            state.peripheralBias = m[7];
+        return std::vector<Bytes> {};
     default:
         break;
     }
     if (silent.count(type))
-        return {};
+        return std::vector<Bytes> {};
     if (auto given = answers.find(type); given != answers.end())
-        return { given->second };
+        return std::vector<Bytes> { given->second };
     switch (type) {
     case RequestProductionParams:
-        return { ProductionReport(state) };
+        return std::vector<Bytes> { ProductionReport(state) };
     case RequestTcpIpStatus:
-        return { TcpReport(state) };
+        return std::vector<Bytes> { TcpReport(state, (m[2] & 0x80) != 0, node) };
     case RequestWirelessLan:
-        return { WirelessReport(state) };
+        return std::vector<Bytes> { WirelessReport(state) };
     case RequestModemSetup:
-        return { ModemReport(state) };
+        return std::vector<Bytes> { ModemReport(state) };
     case RequestConfiguration2:
-        return { Configuration2Report(state) };
+        return std::vector<Bytes> { Configuration2Report(state, node) };
     default:
-        return {};
+        return std::nullopt;
     }
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+// The string ids of the Advanced Settings dialog.
+namespace tcpconfig {
+
+inline constexpr int kEdit = 1800;
+inline constexpr int kEditHint = 1861;
+inline constexpr int kSend = 1802;
+inline constexpr int kSendHint = 1863;
+inline constexpr int kRefresh = 1804;
+inline constexpr int kRefreshHint = 1865;
+inline constexpr int kClose = 1896;
+inline constexpr int kViewModeEdit = 4419;
+inline constexpr int kCancel = 1651;
+inline constexpr int kIn = 4147;
+inline constexpr int kSentTcp = 4647;
+inline constexpr int kFirmwareCaption = 4648; // "Firmware Updates - Current Panel Version: "
+inline constexpr int kUpToDate = 4649;
+inline constexpr int kFileNotFound = 4650;
+inline constexpr int kAvailable = 4651;
+inline constexpr int kNotAvailable = 4652;
+inline constexpr int kSentBias = 4653;
+inline constexpr int kJobCaption = 4654;
+inline constexpr int kOpeningFile = 4655;
+inline constexpr int kReadBytes = 4656; // "Read " ... 4657 " bytes from file."
+inline constexpr int kBytesFromFile = 4657;
+inline constexpr int kSendingPacket = 4658; // "Sending firmware packet" ... 4659 " to the panel."
+inline constexpr int kToThePanel = 4659;
+inline constexpr int kUnableToSend = 4660;
+inline constexpr int kRetryPacket = 4661;
+inline constexpr int kSendAborted = 4662;
+inline constexpr int kSendComplete = 4663;
+inline constexpr int kFileOperations = 4664;
+inline constexpr int kNoLoadFile = 4665;
+inline constexpr int kSendVersion = 4666; // 4666 version "(" 4667 date ") " 4668 device 4669
+inline constexpr int kReleased = 4667;
+inline constexpr int kToThe = 4668;
+inline constexpr int kControlPanelNow = 4669;
+inline constexpr int kMacAddress = 4670;
+inline constexpr int kBiasBox = 4671;
+inline constexpr int kFirmwareBox = 4672;
+inline constexpr int kAdvancedCaption = 4673;
+inline constexpr int kNotValidIp = 4895;
+inline constexpr int kPortRange = 4896;
+inline constexpr int kReaderModule = 4897;
+inline constexpr int kNotLoadable = 4898;
+inline constexpr int kSendAnyway = 4899;
+inline constexpr int kLoadingDevice = 4900;
+inline constexpr int kLoadComplete = 4901;
+inline constexpr int kLoadIncomplete = 4902;
+inline constexpr int kImageEmpty = 4903;
+inline constexpr int kImageTooLarge = 4904; // %1 the largest image in bytes
+inline constexpr int kImageMismatch = 4905;
+inline constexpr int kImageNoDigest = 4906; // %1 size, %2 SHA-256
+inline constexpr int kSendCancelled = 4907;
+inline constexpr int kNow = 4908;
+
+} // namespace tcpconfig

@@ -1,0 +1,19 @@
+#pragma once
+// A firmware image checked before anything of it goes to a device: it must hold 1 byte to maxSize bytes,
+// and a "<image>.sha256" file beside it (the hexadecimal SHA-256, as sha256sum writes it) must match.
+// Without that file the caller shows size and SHA-256 and asks whether to load it.
+#include <QByteArray>
+#include <QString>
+
+namespace vcl {
+
+struct FirmwareImage {
+    enum Verdict { Ok, Missing, Unreadable, Empty, TooLarge, DigestMismatch, NoDigest };
+    Verdict verdict = Missing;
+    QByteArray bytes; // the image, for Ok and NoDigest
+    QString sha256; // lower-case hexadecimal, for Ok, DigestMismatch and NoDigest
+};
+
+FirmwareImage ReadFirmwareImage(const QString& path, qint64 maxSize);
+
+} // namespace vcl
