@@ -2,7 +2,7 @@
 // Print, the Operator submenu, Preferences, Manage Remote Connections, Exit, the manual, the dealer's
 // contact data and the about box. Each guarded command checks the operator's rights itself.
 #include "mainwin/AboutBox.h"
-#include "mainwin/Launcher.h"
+#include "widgets/Launcher.h"
 #include "mainwin/MainForm.h"
 
 #include "comm/TQVProtocolForm.h"

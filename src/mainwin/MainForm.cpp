@@ -12,7 +12,7 @@
 #include "texts/LangStrings.h"
 #include "texts/LanguageLocale.h"
 #include "widgets/TopLines.h"
-#include "mainwin/Launcher.h"
+#include "widgets/Launcher.h"
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppExceptions.h"

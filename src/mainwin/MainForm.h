@@ -15,7 +15,7 @@
 #include "widgets/Navigator.h"
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
-#include "mainwin/Preferences.h"
+#include "services/Preferences.h"
 #include "mainwin/TransactionRowStyle.h"
 
 #include <QColor>

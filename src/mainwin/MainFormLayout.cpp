@@ -1,6 +1,6 @@
 // Builds the main window's controls: menus, tool bars, panes and status bar. The captions set here are
 // the English ones; the constructor then replaces them by the operator's language.
-#include "mainwin/Launcher.h"
+#include "widgets/Launcher.h"
 #include "mainwin/MainForm.h"
 #include "mainwin/ReportCommands.h"
 #include "widgets/DataSetGrid.h"

@@ -5,11 +5,11 @@
 
 #include "data/DataModule.h"
 #include "data/TransactionTexts.h"
-#include "mainwin/Launcher.h"
+#include "widgets/Launcher.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DataSetGrid.h"
 #include "widgets/DataSetGridModel.h"
-#include "mainwin/Preferences.h"
+#include "services/Preferences.h"
 #include "services/NeighbourServices.h"
 #include "services/TransactionServices.h"
 #include "texts/EventTexts.h"

@@ -11,7 +11,7 @@
 #include "data/LocationRows.h"
 #include "data/OldLayout.h"
 #include "mainwin/MainForm.h"
-#include "mainwin/SecretSetting.h"
+#include "services/SecretSetting.h"
 #include "support/EventLine.h"
 #include "sim/ReaderDoorState.h"
 #include "support/FakeCloud.h"

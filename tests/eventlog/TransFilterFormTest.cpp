@@ -5,7 +5,7 @@
 
 #include "eventlog/SelectUser.h"
 #include "eventlog/TransFilterFixture.h"
-#include "mainwin/Preferences.h"
+#include "services/Preferences.h"
 
 #include <QApplication>
 #include <QCheckBox>

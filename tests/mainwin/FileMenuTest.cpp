@@ -2,7 +2,7 @@
 // restore and import do around the backup dialog, where Print goes, the View items, the dealer text,
 // the manual and the about box.
 #include "mainwin/AboutBox.h"
-#include "mainwin/Launcher.h"
+#include "widgets/Launcher.h"
 #include "mainwin/MainForm.h"
 
 #include "data/DataModule.h"

@@ -4,7 +4,7 @@
 #include "services/SiteTreeNodes.h"
 #include "services/SplashServices.h"
 #include "texts/LangStrings.h"
-#include "mainwin/Launcher.h"
+#include "widgets/Launcher.h"
 #include "widgets/Navigator.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/AppPaths.h"

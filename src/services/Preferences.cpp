@@ -1,7 +1,7 @@
-#include "mainwin/Preferences.h"
+#include "services/Preferences.h"
 
 #include "texts/LangStrings.h"
-#include "mainwin/SecretSetting.h"
+#include "services/SecretSetting.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "mainwin/Launcher.h"
+#include "widgets/Launcher.h"
 
 #include "texts/LangStrings.h"
 

@@ -1,4 +1,4 @@
-#include "mainwin/SecretSetting.h"
+#include "services/SecretSetting.h"
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/Registry.h"
