@@ -464,6 +464,8 @@ void TfrmPropQVACB::PageControl1Change()
         RefreshDoorBtnClick();
     else if (page == SettingsSheet)
         RefreshBtnClick();
+    else if (page == ConfigSheet)
+        ConfigRefreshBtnClick();
     else if (page == UtilSheet)
         btnUtilRefreshClick();
     else if (page == TransSheet) {

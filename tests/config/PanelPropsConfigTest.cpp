@@ -6,6 +6,7 @@
 
 #include "config/InputSelectDlg.h"
 #include "config/OutputDialog.h"
+#include "config/TimeDateForm.h"
 #include "sim/ReaderGroups.h"
 #include "texts/LangStrings.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QRadioButton>
 
 using namespace panelpropstest;
@@ -75,6 +77,21 @@ protected:
         }
     }
 
+    void SetUpSite() override
+    {
+        PanelPropsLine::SetUpSite();
+        timeDate = std::make_unique<TfrmTimeDate>(main, &engine);
+        timeDate->edtDate->setText(QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat));
+        timeDate->edtTime->setText("10:30");
+    }
+    void TearDown() override
+    {
+        PanelPropsLine::TearDown();
+        timeDate.reset();
+    }
+
+    // The form whose date and time a Settings Send broadcasts.
+    std::unique_ptr<TfrmTimeDate> timeDate;
     // Reader-group membership, by serial number; no reader here belongs to a group.
     sim::SimReaders simReaders;
     sim::ReaderGroups groups { simReaders };
@@ -87,6 +104,7 @@ protected:
         if (!k.gateway)
             links.GatewayType = [](int) { return 0; };
         links.PinAccessOn = [] { return true; };
+        links.TimeDate = timeDate.get();
         dialog = std::make_unique<TfrmPropQVACB>(links);
         dialog->ModelCode = k.model;
         dialog->Port = line.handle;
@@ -99,12 +117,18 @@ protected:
         return *dialog;
     }
 
-    // The Configuration tab refreshed.
+    // The Configuration tab chosen, which refreshes it.
     void RefreshConfig(TfrmPropQVACB& form)
     {
         form.PageControl1->setCurrentWidget(form.ConfigSheet);
-        form.ConfigRefreshBtn->click();
         Run(500);
+    }
+
+    long TimeBroadcasts() const
+    {
+        return std::ranges::count_if(line.bus.Received(), [](const sim::ReceivedMessage& m) {
+            return m.bytes.size() > 3 && m.bytes[0] == 0 && m.bytes[3] == MessageType::TimeSynch;
+        });
     }
 
     // The set messages the node received from the first on, by type, data from byte 6.
@@ -173,6 +197,16 @@ TEST_F(PanelPropsConfigTest, RefreshShowsTheReadersMemory)
             EXPECT_EQ(form.cBoxUserSecureRelay->isChecked(), memory.secondRelay != 0);
         }
         EXPECT_EQ(form.ConfigRepliesDue, 0);
+        // Controls a report shows or hides by model and firmware.
+        EXPECT_EQ(form.chkBxParityOff->isHidden(), k.model == 3 && k.firmware < 200);
+        EXPECT_EQ(form.grpBxTransExcludeTypes->isHidden(), k.model == 3 && k.firmware < 222);
+
+        // The Refresh button reads the memory again.
+        memory.inputs[0] = 2 << 5;
+        configMemory.AddReader(k.node, std::uint8_t(k.model), k.firmware, k.gateway, memory);
+        form.ConfigRefreshBtn->click();
+        Run(500);
+        EXPECT_EQ(form.InputPanels[0]->text(), LoadLangString(1242));
         dialog.reset();
     }
 }
@@ -192,6 +226,7 @@ TEST_F(PanelPropsConfigTest, EveryFieldInputAndOutputIsSentInOrder)
         form.BaudComboBox->setCurrentIndex(4);
         form.cBoxLatchPol->setChecked(true);
         form.cBoxReaderMode->setCurrentIndex(1);
+        const long broadcasts = TimeBroadcasts();
         form.SettingsSendBtn->click();
         Run(300);
         Bytes tail;
@@ -217,6 +252,8 @@ TEST_F(PanelPropsConfigTest, EveryFieldInputAndOutputIsSentInOrder)
         const auto stored = configMemory.Memory(k.node).settings;
         EXPECT_EQ(Bytes(stored.begin(), stored.end()), record);
         EXPECT_TRUE(LoggedActions(db()).contains(LoadLangString(4189) + Name(k) + LoadLangString(4153) + "Main"));
+        // The date and time went to every panel first.
+        EXPECT_EQ(TimeBroadcasts(), broadcasts + 1);
 
         // Configuration tab: inputs, polarity, outputs, range, forgive hour and reader type.
         RefreshConfig(form);
@@ -377,6 +414,22 @@ TEST_F(PanelPropsConfigTest, ReaderTypeFollowsTheGroupReportAndGoesToTheExplorer
     Inject(other, line);
     EXPECT_TRUE(form.PrimaryInButton->isChecked());
     EXPECT_EQ(form.PrimaryType, 1);
+}
+
+TEST_F(PanelPropsConfigTest, LeavingATimeFieldAbove30IsRefused)
+{
+    TfrmPropQVACB& form = Open(Kinds[5]);
+    form.SettingsEditBtn->click();
+    form.TapbTimeEdit->setText("31");
+    EXPECT_FALSE(form.TapbTimeEditExit());
+    EXPECT_EQ(form.TapbTimeEdit->text(), "");
+    form.LatchTimeEdit->setText("45");
+    EXPECT_FALSE(form.LatchTimeEditExit());
+    form.TapbTimeEdit->setText("30");
+    form.LatchTimeEdit->setText("30");
+    EXPECT_TRUE(form.TapbTimeEditExit());
+    EXPECT_TRUE(form.LatchTimeEditExit());
+    EXPECT_EQ(boxes.Texts(), (QStringList { "0 - 30 " + LoadLangString(1758), LoadLangString(4894) }));
 }
 
 TEST_F(PanelPropsConfigTest, BadFieldsAndUnconfirmedStepsAreRefused)

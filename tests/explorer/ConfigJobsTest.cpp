@@ -40,7 +40,7 @@ struct ModelReader {
     bool gateway = false; // on the second link, through a gateway
 };
 
-// One reader of each model family, the QV-LPX on both sides of each firmware threshold, and a QV-LPXE
+// One reader of each model family, the QV-LPX on both sides of each firmware threshold, and readers
 // behind a gateway, the one place where input polarity and battery monitoring can be read and set.
 const ModelReader Readers[] = {
     { "Tq", 3, 1, 100 },
@@ -53,6 +53,10 @@ const ModelReader Readers[] = {
     { "Keld5", 10, 5, 300 },
     { "Keld6", 11, 6, 300 },
     { "LpxeGw", 13, 4, 210, true },
+    { "Lpxe314Gw", 14, 4, 314, true },
+    { "Tovel9Gw", 15, 7, 105, true },
+    { "QtsGw", 16, 9, 105, true },
+    { "TwlGw", 17, 11, 117, true },
 };
 
 class ConfigJobsTest : public ExplorerLineFixture {
@@ -356,10 +360,11 @@ TEST_F(ConfigRestoreTest, RestoreAllAfterBackupLeavesEveryReaderAsItWasAndAsksFo
     }
     EXPECT_EQ(holidayPages, expectedPages);
     EXPECT_EQ(zones, expectedZones);
-    // Input polarity and battery monitoring went only to the QV-LPXE behind the gateway.
+    // Input polarity and battery monitoring went only to the readers behind the gateway.
     for (const auto& [block, node] : sent) {
         if (blockOrder[block] == MT::SetInputPolarity || blockOrder[block] == MT::SetBatteryStatus) {
-            EXPECT_EQ(node, 13);
+            EXPECT_TRUE(std::ranges::any_of(readers, [&](const ModelReader& r) { return r.node == node && r.gateway; }))
+                << node;
         }
     }
     EXPECT_TRUE(trip.before.at(13).battery);
