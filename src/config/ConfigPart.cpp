@@ -1,6 +1,7 @@
 #include "config/ConfigPart.h"
 
 #include "config/ChangeIcon.h"
+#include "config/ConnectionWizard.h"
 #include "config/LockdownControl.h"
 #include "config/PasswordForm.h"
 #include "config/TimeDateForm.h"
@@ -30,6 +31,11 @@ void TConfigPart::AbortPasswordSend()
 {
     if (FrmPassword)
         FrmPassword->PasswordJobAbort = true;
+}
+
+void TConfigPart::AbortConnectionWizard()
+{
+    ConnectionWizardAbort = true;
 }
 
 bool TConfigPart::ChangeNetworkPassword(NetworkPasswordRequest& request)

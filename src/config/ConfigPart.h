@@ -1,8 +1,8 @@
 #pragma once
 // The panel and site configuration part as the main window and the explorer reach it: the global
 // lockdown dialog, the time-and-date dialog, the reader icon chooser and the network password send. It
-// runs no connection wizard or firmware send, so it answers that none runs and those aborts have nothing
-// to stop.
+// runs no firmware send, so that abort has nothing to stop; the connection wizard's abort reaches the
+// wizard of the reader-group dialog.
 #include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
 
@@ -26,7 +26,7 @@ public:
     // The network password dialog's send (tmrPass runs) and its abort.
     bool PasswordSendRunning() const override;
     void AbortPasswordSend() override;
-    void AbortConnectionWizard() override { }
+    void AbortConnectionWizard() override;
     void AbortFirmwareSend() override { }
 
     void SetLockdownLevel(int level) override;
