@@ -1,6 +1,7 @@
 #include "config/ConfigPart.h"
 
 #include "config/ChangeIcon.h"
+#include "config/ConnectionWizard.h"
 #include "config/LockdownControl.h"
 #include "config/PasswordForm.h"
 #include "config/TcpConfigForm.h"
@@ -42,6 +43,11 @@ void TConfigPart::AbortFirmwareSend()
 FirmwareFileSender* TConfigPart::FirmwareSender()
 {
     return Advanced;
+}
+
+void TConfigPart::AbortConnectionWizard()
+{
+    ConnectionWizardAbort = true;
 }
 
 bool TConfigPart::ChangeNetworkPassword(NetworkPasswordRequest& request)

@@ -1,7 +1,7 @@
 #pragma once
 // The panel and site configuration part as the main window and the explorer reach it: the global
 // lockdown dialog, the time-and-date dialog, the reader icon chooser, the network password send and the
-// Advanced dialog's firmware send. It runs no connection wizard, so that abort has nothing to stop.
+// Advanced dialog's firmware send; the connection wizard's abort reaches the wizard of the reader-group dialog.
 #include "services/ConfigReplyServices.h"
 #include "services/ConfigServices.h"
 
@@ -26,7 +26,7 @@ public:
     // The network password dialog's send (tmrPass runs) and its abort.
     bool PasswordSendRunning() const override;
     void AbortPasswordSend() override;
-    void AbortConnectionWizard() override { }
+    void AbortConnectionWizard() override;
     void AbortFirmwareSend() override;
 
     void SetLockdownLevel(int level) override;

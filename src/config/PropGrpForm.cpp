@@ -9,6 +9,7 @@
 #include "services/MainShell.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
+#include "widgets/CheckList.h"
 #include "widgets/TerminalForm.h"
 
 #include "comm/NetMessage.h"
@@ -63,25 +64,6 @@ const char* const MemberFilter
 const char* const ConnGroupMemberFilter
     = "(UPPER(LOCATION)=UPPER(Padr(?,30,' '))) AND (UPPER(GROUP_ID)=UPPER(Padr(?,30,' ')))";
 
-
-// The dialog's own cursor on the group's GROUPS row.
-class GroupRow {
-public:
-    GroupRow(const QString& group, const QString& location)
-        : table_(DM->TalvexConnection, "GROUPS.DBF")
-    {
-        table_.SetIndexName("Groups");
-        table_.Open();
-        found_ = table_.FindKey({ ads::RightTrimmed(group), ads::RightTrimmed(location) });
-    }
-    bool Found() const { return found_; }
-    ads::TAdsTable& Table() { return table_; }
-    ads::TAdsField& Field(const char* name) { return table_.FieldByName(name); }
-
-private:
-    ads::TAdsTable table_;
-    bool found_ = false;
-};
 
 } // namespace
 
@@ -160,7 +142,11 @@ TPropGrpForm::TPropGrpForm(MainShell* shell, ExplorerServices* explorer, Explore
     btnCancelCom = Named(new QPushButton(Text(1651), tsConnection), "btnCancelCom");
     btnConnect = Named(new QPushButton(Text(1990), tsConnection), "btnConnect");
     btnTestConn = Named(new QPushButton(Text(4682), tsConnection), "btnTestConn");
-    for (QPushButton* button : { btnEditCom, btnApplyCom, btnCancelCom, btnConnect, btnTestConn })
+    btnConnectWizzard = Named(new QPushButton(Text(4860), tsConnection), "btnConnectWizzard");
+    btnConnectWizzard->setEnabled(false);
+    RzCheckList1 = Named(new TRzCheckList(tsConnection), "RzCheckList1");
+    RzCheckList1->hide();
+    for (QPushButton* button : { btnEditCom, btnApplyCom, btnCancelCom, btnConnect, btnTestConn, btnConnectWizzard })
         linkButtons->addWidget(button);
     connectionColumn->addLayout(linkButtons);
     PageControl1->addTab(tsConnection, Text(4109));
@@ -191,6 +177,7 @@ TPropGrpForm::TPropGrpForm(MainShell* shell, ExplorerServices* explorer, Explore
     connect(btnConnect, &QPushButton::clicked, this, &TPropGrpForm::btnConnectClick);
     connect(btnTestConn, &QPushButton::clicked, this, &TPropGrpForm::btnTestConnClick);
     connect(btnWireless, &QPushButton::clicked, this, &TPropGrpForm::btnWirelessClick);
+    connect(btnConnectWizzard, &QPushButton::clicked, this, &TPropGrpForm::btnConnectWizzardClick);
     connect(OpenDoorBtn, &QPushButton::clicked, this, &TPropGrpForm::OpenDoorBtnClick);
     connect(UnlockDoorBtn, &QPushButton::clicked, this, &TPropGrpForm::UnlockDoorBtnClick);
     connect(LockDoorBtn, &QPushButton::clicked, this, &TPropGrpForm::LockDoorBtnClick);
@@ -394,7 +381,7 @@ void TPropGrpForm::FillLinkControls()
 void TPropGrpForm::SetLinkControlsEnabled(bool enabled)
 {
     for (QWidget* control : std::initializer_list<QWidget*> { CBConnectWith, RzComboBox1, edtModemPhone, edtTcp,
-             edtLANPort, DBChckBxLocal, DBChkBxGateway, chkBxConEnabled })
+             edtLANPort, DBChckBxLocal, DBChkBxGateway, chkBxConEnabled, btnConnectWizzard })
         control->setEnabled(enabled);
 }
 
@@ -433,29 +420,21 @@ void TPropGrpForm::btnApplyComClick()
     if (!FullRights() || !rowFound_)
         return;
     GroupRow row(GroupName, LocationName);
-    if (!row.Found())
-        return;
-    try {
-        row.Table().Edit();
-        row.Field("BAUD_RATE").SetInteger(RzComboBox1->currentText().toInt());
-        row.Field("TCP_ADDR").SetString(edtTcp->text());
-        row.Field("TCP_PORT").SetString(edtLANPort->text());
-        row.Field("MODEM_PH").SetString(edtModemPhone->text());
-        row.Field("GATEWAY").SetBool(DBChkBxGateway->isChecked());
-        row.Field("SEND_OK").SetBool(chkBxConEnabled->isChecked());
+    row.Update(this, [&](GroupRow& group) {
+        group.Field("BAUD_RATE").SetInteger(RzComboBox1->currentText().toInt());
+        group.Field("TCP_ADDR").SetString(edtTcp->text());
+        group.Field("TCP_PORT").SetString(edtLANPort->text());
+        group.Field("MODEM_PH").SetString(edtModemPhone->text());
+        group.Field("GATEWAY").SetBool(DBChkBxGateway->isChecked());
+        group.Field("SEND_OK").SetBool(chkBxConEnabled->isChecked());
         const int selected = CBConnectWith->currentIndex();
         if (selected >= 0 && selected < TcpItemIndex) {
-            row.Field("COM_PORT").SetInteger(PortList[selected]);
-            row.Field("CON_TYPE").SetInteger(DBChckBxLocal->isChecked() ? 0 : ModemConType);
+            group.Field("COM_PORT").SetInteger(PortList[selected]);
+            group.Field("CON_TYPE").SetInteger(DBChckBxLocal->isChecked() ? 0 : ModemConType);
         } else {
-            row.Field("CON_TYPE").SetInteger(TcpConType);
+            group.Field("CON_TYPE").SetInteger(TcpConType);
         }
-        row.Table().Post();
-    } catch (const ads::EAdsDatabaseError& error) {
-        if (row.Table().Active())
-            row.Table().Cancel();
-        vcl::MessageDlg(error.Message(), vcl::MsgKind::Error, vcl::mbOK, this);
-    }
+    });
 }
 
 void TPropGrpForm::CBConnectWithChange()

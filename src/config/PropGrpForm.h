@@ -32,6 +32,7 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 class TfrmTerminal;
+class TRzCheckList;
 
 class TPropGrpForm : public QDialog {
     Q_OBJECT
@@ -95,6 +96,9 @@ public:
     QPushButton* btnCancelCom;
     QPushButton* btnConnect;
     QPushButton* btnTestConn;
+    QPushButton* btnConnectWizzard;
+    // The converter set-up wizard's list file, loaded by the converter search; never shown.
+    TRzCheckList* RzCheckList1;
     QPushButton* CloseBtn;
     QTableWidget* grdMembers;
 
@@ -153,6 +157,11 @@ public:
     void btnConnectClick();
     void btnTestConnClick();
     void btnWirelessClick();
+    // The connection wizard: finds how the link of the entry selected in "Connect using" is wired.
+    void btnConnectWizzardClick();
+    // The acceptance of a serial result: asks, closes the probe channel and the job dialog, and stores the
+    // port, baud rate and gateway flag (full explorer rights only).
+    void ApplyWizardResult(int probe, int port, int baud, bool gateway);
     // Door modes for every reader of the group, once, unconfirmed (explorer rights up to partial).
     void OpenDoorBtnClick();
     void UnlockDoorBtnClick();
@@ -217,6 +226,17 @@ private:
     void ReportQueued();
     // The pause between the two sends of a repeated command, with the message loop running.
     static void PauseBetweenSends();
+    // The connection wizard's two searches (ConnectionWizard.cpp).
+    void RunSerialSearch();
+    void RunConverterSearch();
+    // Runs the converter set-up program and waits, the event loop running, until it ends; false, after
+    // its message, when it could not start or did not end normally.
+    bool RunLinksetup();
+    // Waits (message loop running, 100 ms between polls, at most 22 polls) until the probe's port is open
+    // or closed as asked.
+    bool PollProbeState(int probe, bool open);
+    // Raw text off and the probe channel closed.
+    void CloseProbe(int probe);
 
     MainShell* shell_;
     ExplorerServices* explorer_;

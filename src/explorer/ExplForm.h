@@ -168,7 +168,7 @@ public:
     // GRP_NODE of each reader group the reader at that node belongs to (GRP_RDR), in table order.
     QList<int> ReaderGroupNumbers(const QString& reader, const QString& location, int node);
     // Another connection group of the location has that TCP address; its own table object.
-    bool IsTcpAddressInUse(const QString& address, const QString& group, const QString& location);
+    bool IsTcpAddressInUse(const QString& address, const QString& group, const QString& location) override;
     // READERS rows of the connected location (of one of its connection groups); READERS is left
     // filtered to the connected location.
     int CountLocationReaders(const QString& location);

@@ -1,6 +1,6 @@
 #include "linksetup/ConverterWizard.h"
 
-#include "linksetup/CheckList.h"
+#include "widgets/CheckList.h"
 #include "linksetup/ResultFile.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/AppPaths.h"

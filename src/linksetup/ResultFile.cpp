@@ -1,6 +1,6 @@
 #include "linksetup/ResultFile.h"
 
-#include "linksetup/CheckList.h"
+#include "widgets/CheckList.h"
 
 #include <QFile>
 #include <QSaveFile>

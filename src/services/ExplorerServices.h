@@ -244,6 +244,11 @@ public:
         const QString& /*targetLocation*/, int /*targetData*/)
     {
     }
+    // Another connection group of the location than group uses that TCP/IP address.
+    virtual bool IsTcpAddressInUse(const QString& /*address*/, const QString& /*group*/, const QString& /*location*/)
+    {
+        return false;
+    }
     // The last connect left a connection group of the location unopened (it then marked a full send).
     virtual bool ConnectIncomplete() const { return false; }
     // Marks the reader answering or not everywhere; the data module's READERS stands on its row.

@@ -62,3 +62,23 @@ TEST(ChangeIconTest, TheConfigurationPartGivesTheChosenPictureOnOkOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The panel dialogs preset the reader's picture, (RDR_IMG - 10) / 2: OK without a click gives it back;
+// a number that is no picture presets nothing.
+TEST(ChangeIconTest, APresetPictureComesBackOnOkWithoutAClick)
+{
+    TConfigPart part;
+    part.ExecChangeIcon = [](TfrmChangeIcon&) { return int(QDialog::Accepted); };
+    const struct {
+        int rdrImg;
+        std::optional<int> chosen;
+    } cases[] = { { 10, 0 }, { 12, 1 }, { 40, 15 }, { 42, std::nullopt }, { 8, std::nullopt } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rdrImg);
+        EXPECT_EQ(part.ChooseReaderIcon("x", (c.rdrImg - 10) / 2), c.chosen);
+    }
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The wizard against a kit of fake converters, on the test clock, with message boxes answered in
 // advance.
-#include "linksetup/CheckList.h"
+#include "widgets/CheckList.h"
 #include "linksetup/ConverterWizard.h"
 #include "linksetup/FakeConverterKit.h"
 #include "linksetup/ResultFile.h"

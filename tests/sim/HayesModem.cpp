@@ -41,6 +41,8 @@ void HayesModem::Feed(const std::uint8_t* bytes, std::size_t count, Bytes& reply
             continue;
         }
         pluses_ = 0;
+        if (script_.present && echo_)
+            reply.push_back(bytes[i]);
         if (byte != '\r') {
             if (byte != '\n')
                 line_.push_back(byte);
@@ -51,8 +53,6 @@ void HayesModem::Feed(const std::uint8_t* bytes, std::size_t count, Bytes& reply
         commands_.push_back(command);
         if (!script_.present)
             continue;
-        if (echo_)
-            AppendText(reply, command + "\r");
         Answer(command, reply);
     }
 }

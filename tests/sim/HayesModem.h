@@ -1,7 +1,7 @@
 #pragma once
 // A scripted Hayes modem in front of a panel line (put it before a PtyPanelSimulator): it answers the
-// AT commands the PC writes as its script says, echoes commands until "ATE0", and once a dial reports
-// CONNECT it passes the PC's bytes to the panels until "+++".
+// AT commands the PC writes as its script says, echoes each command byte as it comes until "ATE0", and
+// once a dial reports CONNECT it passes the PC's bytes to the panels until "+++".
 #include "sim/SimLink.h"
 
 #include <mutex>

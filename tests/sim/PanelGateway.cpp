@@ -55,6 +55,9 @@ bool PanelGateway::Step(Bytes& reply, Bytes& toBus)
 void PanelGateway::Text(std::uint8_t byte, Bytes& reply)
 {
     const bool lineEnd = byte == '\r' || byte == '\n';
+    // The second byte of a CR LF or LF CR pair ends no line of its own.
+    const bool pairEnd = lineEnd && (previous_ == '\r' || previous_ == '\n') && previous_ != byte;
+    previous_ = byte;
     switch (state_) {
     case State::AwaitingKey:
         if (!lineEnd)
@@ -101,6 +104,9 @@ void PanelGateway::Text(std::uint8_t byte, Bytes& reply)
             if (line_ == "MENU")
                 AppendText(reply, "\r\nENTER PASSWORD: ");
             line_.clear();
+        } else if (!pairEnd) {
+            // An empty line asks for the prompt again.
+            AppendText(reply, "\r\nENTER PASSWORD: ");
         }
         return;
     case State::PasswordLine:

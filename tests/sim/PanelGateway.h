@@ -1,7 +1,8 @@
 #pragma once
 // A scripted panel acting as gateway, in front of a panel line (put it before a TcpPanelSimulator): its
 // text menu ("ENTER SELECTION", "ENTER PASSWORD"), the start sequence, an optional password asked for
-// with "?", then the banner "GATEWAY IS ON ..." after which frames pass to the panels behind it. A
+// with "?", then the banner "GATEWAY IS ON ..." after which frames pass to the panels behind it; an
+// empty line at the password prompt shows the prompt again. A
 // gateway disconnect message (type 255) turns it off again with "GATEWAY IS OFF".
 #include "sim/SimLink.h"
 
@@ -44,6 +45,7 @@ private:
     State state_ = State::AwaitingKey;
     bool passwordOk_ = false;
     bool bell_ = false;
+    std::uint8_t previous_ = 0;
     std::string line_;
     Bytes pending_;
     Bytes received_;

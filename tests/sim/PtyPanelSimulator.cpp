@@ -44,6 +44,14 @@ void PtyPanelSimulator::Poll()
     busy_ = false;
 }
 
+int LineSpeedOf(int fd);
+
+int PtyPanelSimulator::Speed() const
+{
+    // The terminal settings are shared by both ends' views of the slave, so the kept end sees the PC's.
+    return LineSpeedOf(slave_);
+}
+
 bool PtyPanelSimulator::Quiet() const
 {
     // A pseudo-terminal moves written bytes to the other side in a kernel work item, so a byte count taken

@@ -13,6 +13,9 @@ public:
     ~PtyPanelSimulator() override;
 
     const std::string& SlavePath() const { return slavePath_; }
+    // The line speed the PC last set on its end (baud), as a front end that answers only at some speeds
+    // asks it.
+    int Speed() const;
     bool Quiet() const override;
 
 protected:

@@ -12,24 +12,27 @@
 
 namespace sim {
 
-TcpPanelSimulator::TcpPanelSimulator(PanelBus& bus, std::uint16_t port)
+TcpPanelSimulator::TcpPanelSimulator(PanelBus& bus, std::uint16_t port, const char* address)
     : SimLink(bus)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address, &local.sin_addr) != 1 || (ntohl(local.sin_addr.s_addr) >> 24) != 127) {
+        ::close(listener_);
+        throw std::runtime_error("the panel simulator listens on loopback addresses only");
+    }
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
         || ::listen(listener_, 4) != 0) {
         ::close(listener_);
         throw std::runtime_error("the panel simulator cannot listen on its port");
     }
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    socklen_t length = sizeof local;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
     Start();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A panel line behind a serial-to-TCP converter: listens on 127.0.0.1 (an ephemeral port unless one is
-// asked for) and serves one PC connection at a time.
+// A panel line behind a serial-to-TCP converter: listens on 127.0.0.1, or another loopback address of
+// its own, (an ephemeral port unless one is asked for) and serves one PC connection at a time.
 #include "sim/SimLink.h"
 
 #include <vector>
@@ -9,7 +9,7 @@ namespace sim {
 
 class TcpPanelSimulator final : public SimLink {
 public:
-    explicit TcpPanelSimulator(PanelBus& bus, std::uint16_t port = 0);
+    explicit TcpPanelSimulator(PanelBus& bus, std::uint16_t port = 0, const char* address = "127.0.0.1");
     ~TcpPanelSimulator() override;
 
     std::uint16_t Port() const { return port_; }

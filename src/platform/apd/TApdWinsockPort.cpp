@@ -191,16 +191,25 @@ int TApdWinsockPort::WaitForStrings(
         return 0;
     TextMatcher matcher(texts, ignoreCase);
     int found = 0;
-    // Consumes received bytes one at a time, so bytes after the awaited text stay in the port.
+    // Consumes received bytes one at a time, so bytes after the awaited text stay in the port; bytes that
+    // arrived with a match may still complete an alternative listed before it ("**" before "*").
     auto scan = [&] {
         char byte = 0;
         while (found == 0 && open_ && Device().bytesAvailable() > 0 && Device().getChar(&byte))
             found = matcher.Feed(static_cast<std::uint8_t>(byte));
+        while (found > 1 && matcher.EarlierMayComplete(found) && open_ && Device().bytesAvailable() > 0
+            && Device().getChar(&byte)) {
+            const int earlier = matcher.Feed(static_cast<std::uint8_t>(byte));
+            if (earlier == 0 || earlier >= found)
+                break;
+            found = earlier;
+        }
         return found != 0;
     };
     const std::int64_t timeoutMs = TicksToMs(ticks);
-    if (processEvents) {
-        vcl::WaitUntil(scan, timeoutMs, true);
+    // On a test clock every wait runs on virtual time: the clock's settle step brings the line's bytes.
+    if (processEvents || vcl::TestClock::Installed()) {
+        vcl::WaitUntil(scan, timeoutMs, processEvents);
         return found;
     }
     const std::int64_t deadline = vcl::TickCount() + timeoutMs;

@@ -35,6 +35,19 @@ public:
         return 0;
     }
 
+    // Whether an alternative listed before the found one (1-based) may still end the stream with more
+    // bytes: the stream ends with a proper beginning of it, as "*" begins "**".
+    bool EarlierMayComplete(int found) const
+    {
+        for (int i = 0; i + 1 < found && i < static_cast<int>(texts_.size()); ++i) {
+            const std::string& text = texts_[static_cast<std::size_t>(i)];
+            for (std::size_t k = std::min(text.size() - (text.empty() ? 0 : 1), tail_.size()); k > 0; --k)
+                if (Same(tail_.substr(tail_.size() - k), text.substr(0, k)))
+                    return true;
+        }
+        return false;
+    }
+
 private:
     bool Same(const std::string& a, const std::string& b) const
     {

@@ -1,6 +1,6 @@
-#include "linksetup/CheckListAccessible.h"
+#include "widgets/CheckListAccessible.h"
 
-#include "linksetup/CheckList.h"
+#include "widgets/CheckList.h"
 
 #include <QAccessibleWidget>
 #include <QHash>

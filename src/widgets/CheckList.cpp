@@ -1,9 +1,11 @@
-#include "linksetup/CheckList.h"
+#include "widgets/CheckList.h"
 
-#include "linksetup/CheckListAccessible.h"
+#include "widgets/CheckListAccessible.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QFont>
+#include <QStringDecoder>
 
 namespace {
 
@@ -27,6 +29,34 @@ int FromCheckState(Qt::CheckState state)
     return state == Qt::Checked ? TRzCheckList::Checked
         : state == Qt::PartiallyChecked ? TRzCheckList::Greyed
                                         : TRzCheckList::Unchecked;
+}
+
+// The text of a list file: Unicode after a byte-order mark, else ANSI.
+QString DecodeListFile(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const auto encoding = QStringConverter::encodingForData(bytes);
+        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+        QString text = decoder(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+// An image index field: three digits, or "---" for none.
+int ImageField(const QString& field)
+{
+    bool ok = false;
+    const int value = field.toInt(&ok);
+    return ok && value >= 0 ? value : -1;
+}
+
+int StateDigit(QChar digit)
+{
+    const int state = digit.digitValue();
+    return state >= TRzCheckList::Unchecked && state <= TRzCheckList::Greyed ? state : TRzCheckList::Unchecked;
 }
 
 } // namespace
@@ -114,6 +144,49 @@ int TRzCheckList::ImageIndex(int index) const
 int TRzCheckList::DisabledImageIndex(int index) const
 {
     return item(index)->data(DisabledImageRole).toInt();
+}
+
+void TRzCheckList::SetImageIndexes(int index, int imageIndex, int disabledImageIndex)
+{
+    updating_ = true;
+    item(index)->setData(ImageRole, imageIndex);
+    item(index)->setData(DisabledImageRole, disabledImageIndex);
+    updating_ = false;
+}
+
+bool TRzCheckList::LoadFromFile(const QString& path)
+{
+    Clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    LoadFromText(DecodeListFile(file.readAll()));
+    return file.error() == QFileDevice::NoError;
+}
+
+void TRzCheckList::LoadFromText(const QString& text)
+{
+    Clear();
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const bool full = line.size() >= 13 && line[0] == '@' && line[2] == ' ' && line[4] == ' ' && line[8] == ' '
+            && line[12] == ' ';
+        const bool brief = !full && line.size() >= 5 && line[0] == '&' && line[2] == ' ' && line[4] == ' ';
+        if (!full && !brief) {
+            AddItem(line);
+            continue;
+        }
+        const int index = AddItem(line.mid(full ? 13 : 5));
+        SetItemEnabled(index, line[1] == '1');
+        if (!IsGroup(index))
+            SetItemState(index, StateDigit(line[3]));
+        if (full)
+            SetImageIndexes(index, ImageField(line.mid(5, 3)), ImageField(line.mid(9, 3)));
+    }
 }
 
 bool TRzCheckList::IsGroup(int index) const
