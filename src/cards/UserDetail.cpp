@@ -190,9 +190,6 @@ void TfrmUserDetail::BuildControls()
     cmbBadgeTemplate = Named(new QComboBox(this), "cmbBadgeTemplate");
     btnBadge = Button(this, "btnBadge", LoadLangString(kBadge), LoadLangString(kBadgeHint));
     btnPrint = Button(this, "btnPrint", LoadLangString(kPrint));
-    // The badge designer and the printed user report are not part of this program yet.
-    btnBadge->setEnabled(false);
-    btnPrint->setEnabled(false);
 
     grpLimitedUse = Named(new QGroupBox(LoadLangString(kLimitedUse), this), "grpLimitedUse");
     cmbLimUseType = Named(new QComboBox(grpLimitedUse), "cmbLimUseType");
@@ -292,6 +289,7 @@ void TfrmUserDetail::BuildControls()
     connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
     connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
     connect(btnBadge, &QPushButton::clicked, this, [this] { btnBadgeClick(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
     connect(NextFldButton1, &QPushButton::clicked, this, [this] { focusNextPrevChild(true); });

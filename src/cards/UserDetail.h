@@ -80,6 +80,8 @@ public:
     void btnLoadClick();
     void btnClearClick();
     void btnBadgeClick();
+    // Print: the user-properties sheet of the holder shown.
+    void BitBtn1Click();
     void ShowPhoto();
     void FillBadgeTemplates(const QString& wanted);
     // Asks the first connected extended panel for the card's limited-use state; silent: no messages.

@@ -4,7 +4,9 @@
 #include "cards/UserDetail.h"
 #include "widgets/UserPhotos.h"
 #include "data/DataModule.h"
+#include "services/BadgeServices.h"
 #include "services/CardHolderHostServices.h"
+#include "services/NeighbourServices.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/FileChooser.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr int kCopyFailed = 4592;
 constexpr int kDefaultTemplate = 4587;
-constexpr int kNoAccess = 4117;
 
 const char* const kPhotoFilter = "JPEG Image File (*.jpeg;*.jpg)|*.jpeg;*.jpg|JPEG Image File (*.jpg)|*.jpg";
 
@@ -138,10 +139,17 @@ void TfrmUserDetail::btnBadgeClick()
 {
     const TMainFormState& state = host_.RunState();
     if (state.UserPriv != PrivFull) {
-        vcl::ShowMessage(LoadLangString(kNoAccess) + state.OperatorGroup
-                + " group do not have access to the 'Badge' function.",
-            this);
+        vcl::ShowMessage(BadgeRefusalText(state.OperatorGroup), this);
         return;
     }
-    // The badge designer opens here once the program has one; the button stays disabled until then.
+    if (!Neighbours.Badges
+        || !Neighbours.Badges->ShowBadgeDesignerForHolder([this] { btnLastClick(); }, [this] { btnNextClick(); }))
+        return;
+    FillBadgeTemplates(DM->AplCrdUsr.FieldByName("BADGE_TPL").AsString().trimmed());
+}
+
+void TfrmUserDetail::BitBtn1Click()
+{
+    if (Neighbours.Badges)
+        Neighbours.Badges->PrintUserProperties(this);
 }

@@ -230,10 +230,6 @@ void TUsersPage::BindUsersPage()
     for (const char* name : { "ByName1", "ByName2" })
         if (QAction* item = Item(name))
             item->setChecked(true);
-    // The badge commands open nothing, so they stay disabled.
-    for (const char* name : { "BadgeSelectedUsers", "BadgeSelectedUsers4", "BadgeSelectedUsers5", "BadgeRange",
-             "BadgeRange2", "BadgeRange11", "BadgeTemplates1", "BadgeTemplates2" })
-        host_.SetCommandEnabled(name, false);
     for (const char* stem : { "ViewColCard", "ViewColFirstName", "ViewColLastName", "ViewColMI", "ViewColAccessGroup",
              "ViewColDepartment", "ViewColTitle", "ViewColVehicle1", "ViewColVehicle2", "ViewColInOut", "ViewColInOutTime",
              "ViewColTelephoneNumber", "ViewColEmployeeNumber", "ViewColParkingID", "ViewColUser1", "ViewColUser2",

@@ -46,7 +46,7 @@ public:
     void Edit3Click() override;
 
     // Several rows selected (at least two): their record numbers; otherwise empty.
-    QList<qint64> SelectedUserRecords() const;
+    QList<qint64> SelectedUserRecords() const override;
     // Ctrl held on a press or release turns multi-row selection on, a plain one turns it off.
     void RzDBUsersGridMouseDown(Qt::KeyboardModifiers shift);
     // True when the key was handled here.

@@ -2,6 +2,7 @@
 // the English ones; the constructor then replaces them by the operator's language.
 #include "widgets/Launcher.h"
 #include "mainwin/MainForm.h"
+#include "mainwin/BadgeCommands.h"
 #include "mainwin/ReportCommands.h"
 #include "widgets/DataSetGrid.h"
 #include "widgets/DBGrid.h"
@@ -183,6 +184,7 @@ void TQVMainForm::BuildPanes()
     DBGridHol = new TDBGrid("DBGridHol", holidaysPage);
     holidaysColumn->addWidget(DBGridHol);
     BindReportCommands(*this);
+    BindBadgeCommands(*this);
 
     QWidget* timeDatePage = NewPage(RzPageControl1, "TabSheetTimeDate", "Time Date");
     pnlTimeDate = new QLabel(timeDatePage);

@@ -5,6 +5,7 @@
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
+#include "texts/WizardStrings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,7 @@ namespace {
 
 QString Text(int id)
 {
-    return TrimTrailingControls(LoadLangString(id));
+    return TrimTrailingControls(LoadWizardString(id));
 }
 
 } // namespace

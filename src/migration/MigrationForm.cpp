@@ -8,6 +8,7 @@
 #include "platform/vcl/ControlLabels.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
+#include "texts/WizardStrings.h"
 #include "widgets/Named.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ void SetLines(QPlainTextEdit* memo, std::initializer_list<int> ids)
 {
     QStringList lines;
     for (int id : ids)
-        lines << TrimTrailingControls(LoadLangString(id));
+        lines << TrimTrailingControls(LoadWizardString(id));
     memo->setPlainText(lines.join('\n'));
 }
 
@@ -239,25 +240,25 @@ TForm1::~TForm1() = default;
 
 void TForm1::ApplyLanguageTexts()
 {
-    setWindowTitle(TrimTrailingControls(LoadLangString(4521)));
+    setWindowTitle(TrimTrailingControls(LoadWizardString(4521)));
     for (QPushButton* close : { btnStartClose, btnSrcClose, btnDestClose, btnClose })
-        close->setText(TrimTrailingControls(LoadLangString(2503)));
+        close->setText(TrimTrailingControls(LoadWizardString(2503)));
     for (QPushButton* back : { btnFinishBack, btnDestBack, btnSrcBack })
-        back->setText("<<" + TrimTrailingControls(LoadLangString(4516)));
+        back->setText("<<" + TrimTrailingControls(LoadWizardString(4516)));
     for (QPushButton* next : { btnDestNext, btnSrcNext, btnStartNext })
-        next->setText(TrimTrailingControls(LoadLangString(4525)) + ">>");
-    btnFinish->setText(TrimTrailingControls(LoadLangString(4517)));
-    lblDestPath->setText(TrimTrailingControls(LoadLangString(4518)));
-    lblSrcPath->setText(TrimTrailingControls(LoadLangString(4519)));
-    lblStatus->setText(TrimTrailingControls(LoadLangString(4520)));
+        next->setText(TrimTrailingControls(LoadWizardString(4525)) + ">>");
+    btnFinish->setText(TrimTrailingControls(LoadWizardString(4517)));
+    lblDestPath->setText(TrimTrailingControls(LoadWizardString(4518)));
+    lblSrcPath->setText(TrimTrailingControls(LoadWizardString(4519)));
+    lblStatus->setText(TrimTrailingControls(LoadWizardString(4520)));
     SetLines(memoFinish, { 4522, 4523, 4524 });
     SetLines(memoDest, { 4526, 4527, 4528 });
     SetLines(memoSrc, { 4529, 4530, 4531 });
     SetLines(memoStart, { 4532, 4533, 4534, 4535, 4536, 4537, 4538 });
     for (QLabel* drive : { lblSrcDrive, lblDestDrive })
-        drive->setText(TrimTrailingControls(LoadLangString(4552)));
+        drive->setText(TrimTrailingControls(LoadWizardString(4552)));
     for (QLabel* folder : { lblSrcFolder, lblDestFolder })
-        folder->setText(TrimTrailingControls(LoadLangString(4553)));
+        folder->setText(TrimTrailingControls(LoadWizardString(4553)));
     NameControlsByLabels();
 }
 
@@ -332,7 +333,7 @@ void TForm1::TakeSourceFolder()
     SourcePath = FolderChoice(DirListSource->Directory());
     edtSourcePath->setText(SourcePath);
     if (dbf::TDbfTable::FindFile(SourcePath, "cardus2.dbf").isEmpty()) {
-        vcl::MessageDlg(LoadLangString(4500), vcl::MsgKind::Error, vcl::mbOK, this);
+        vcl::MessageDlg(LoadWizardString(4500), vcl::MsgKind::Error, vcl::mbOK, this);
         StopAction();
     }
 }
@@ -343,7 +344,7 @@ void TForm1::btnDestNextClick()
     edtDestPath->setText(DestPath);
     replaceDestination_ = false;
     if (TCopyMigration(SourcePath, DestPath).DestinationHasTables()) {
-        if (vcl::MessageDlg(LoadLangString(4540), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
+        if (vcl::MessageDlg(LoadWizardString(4540), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
             StopAction();
         // The tables are dropped inside the migration's transaction: nothing is lost before Finish.
         replaceDestination_ = true;

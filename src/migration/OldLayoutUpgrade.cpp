@@ -11,6 +11,7 @@
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "texts/LangStrings.h"
+#include "texts/WizardStrings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ bool TOldLayoutUpgrade::LoadOldTables(const QString& sourceFolder, const QString
 void TOldLayoutUpgrade::ShowStatus(int textId)
 {
     if (OnStatus)
-        OnStatus(TrimTrailingControls(LoadLangString(textId)).trimmed());
+        OnStatus(TrimTrailingControls(LoadWizardString(textId)).trimmed());
 }
 
 void TOldLayoutUpgrade::Busy(qint64 rows) const
@@ -217,7 +218,7 @@ void TOldLayoutUpgrade::CreateNewTable(const TRebuild& rebuild)
     const QString path = TablePath(rebuild.created);
     auto refuse = [&](const QString& english, int textId) {
         const QString message
-            = rebuild.englishCreateTexts ? english : LoadLangString(textId).replace("%s", path);
+            = rebuild.englishCreateTexts ? english : LoadWizardString(textId).replace("%s", path);
         vcl::MessageDlg(message, vcl::MsgKind::Error, vcl::mbOK, MessageParent);
         throw ECreateFailed(message);
     };

@@ -10,6 +10,7 @@
 #include "platform/ads/Table.h"
 #include "platform/dbf/DbfCipher.h"
 #include "texts/LangStrings.h"
+#include "texts/WizardStrings.h"
 
 #include <QHash>
 
@@ -23,7 +24,7 @@ constexpr const char* kNoPhoto = "0";
 
 QString Text(int id)
 {
-    return TrimTrailingControls(LoadLangString(id));
+    return TrimTrailingControls(LoadWizardString(id));
 }
 
 QString Reason(const std::exception& error)

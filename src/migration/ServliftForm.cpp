@@ -16,6 +16,7 @@
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
 #include "texts/LangStrings.h"
+#include "texts/WizardStrings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +35,7 @@ constexpr const char* kCamerasTable = "VIDEOCOM";
 
 QString Text(int id)
 {
-    return TrimTrailingControls(LoadLangString(id));
+    return TrimTrailingControls(LoadWizardString(id));
 }
 
 // The tables a confirmed replacement drops first.

@@ -14,6 +14,9 @@
 #include "platform/vcl/FileChooser.h"
 #include "platform/vcl/Wait.h"
 
+#include "services/BadgeServices.h"
+#include "services/NeighbourServices.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -460,8 +463,46 @@ TEST_F(UserDetailTest, CaptionPinAndFieldLabels)
     EXPECT_EQ(dialog->windowTitle(), "User Properties");
     EXPECT_TRUE(Control("edtPin")->isHidden());
     EXPECT_TRUE(Control<QGroupBox>("grpLimitedUse")->isHidden()); // no location connected
-    EXPECT_FALSE(Control<QPushButton>("btnBadge")->isEnabled());
-    EXPECT_FALSE(Control<QPushButton>("btnPrint")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("btnBadge")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("btnPrint")->isEnabled());
+}
+
+TEST_F(UserDetailTest, BadgeOpensTheDesignerOnTheHolderAndPrintShowsItsSheet)
+{
+    struct Badges : BadgeServices {
+        void ShowBadgeTemplates() override { }
+        bool ShowBadgeDesignerForHolder(std::function<void()> previous, std::function<void()> next) override
+        {
+            // The designer moves the dialog with the dialog's own commands and picks a template.
+            next();
+            DM->AplCrdUsr.FieldByName("BADGE_TPL").SetString("Night");
+            (void)previous;
+            ++opened;
+            return true;
+        }
+        void PrintSelectedBadges(const QList<qint64>&) override { }
+        void PrintBadgeRange(quint16, quint16, const QString&) override { }
+        void PrintUserProperties(QWidget* parent) override { sheets << DM->AplCrdUsr.FieldByName("USERNUM").AsInteger(); (void)parent; }
+        int opened = 0;
+        QList<qint64> sheets;
+    } badges;
+    Neighbours.Badges = &badges;
+    for (const QString& name : { QString("default template"), QString("Night") })
+        downloadsites::AddRow(db(), "BadgeLayouts.adt", { { "LAYOUT_NAME", name } });
+    Open(10);
+    Click("btnBadge");
+    EXPECT_EQ(badges.opened, 1);
+    EXPECT_EQ(Current(), "20");
+    EXPECT_EQ(Control<QComboBox>("cmbBadgeTemplate")->currentText(), "Night");
+    Click("btnPrint");
+    EXPECT_EQ(badges.sheets, QList<qint64> { 20 });
+
+    host.state.UserPriv = PrivPartial;
+    boxes.Clear();
+    Click("btnBadge");
+    EXPECT_EQ(badges.opened, 1);
+    EXPECT_EQ(boxes.Texts(), QStringList { BadgeRefusalText(host.state.OperatorGroup) });
+    Neighbours.Badges = nullptr;
 }
 
 QByteArray JpegBytes(int width, int height)

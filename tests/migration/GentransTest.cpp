@@ -13,6 +13,7 @@
 #include "platform/vcl/MessageBoxes.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"
+#include "texts/WizardStrings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,10 +141,10 @@ TEST_F(GentransTest, OldInstallationArrivesWholeAndTheProgramStartsOnIt)
             boxes.Answer(vcl::mrYes); // the destination holds tables now: replace them
         TGentransForm form;
         Migrate(form, source.path());
-        EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadLangString(4502));
-        EXPECT_EQ(Child<QPlainTextEdit>(form, "memoFinish")->toPlainText(), LoadLangString(4502));
+        EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadWizardString(4502));
+        EXPECT_EQ(Child<QPlainTextEdit>(form, "memoFinish")->toPlainText(), LoadWizardString(4502));
         EXPECT_FALSE(Child<QPushButton>(form, "btnFinish")->isEnabled());
-        EXPECT_EQ(boxes.Texts(), run == 1 ? QStringList { LoadLangString(4540) } : QStringList {});
+        EXPECT_EQ(boxes.Texts(), run == 1 ? QStringList { LoadWizardString(4540) } : QStringList {});
         for (const char* photo : { "User_photos/1001.jpg", "User_photos/sub/2002.jpg" })
             EXPECT_EQ(destination.read(photo), source.read(photo)) << photo;
 
@@ -185,10 +186,10 @@ TEST_F(GentransTest, MissingTablesAndBadgeFilesAreListedUnderTheFailureText)
     source.write("BadgeLayouts.adt", "not a table");
     TGentransForm form;
     Migrate(form, source.path());
-    EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadLangString(4501));
+    EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadWizardString(4501));
     const QStringList lines = Child<QPlainTextEdit>(form, "memoFinish")->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines[0], LoadLangString(4501));
+    EXPECT_EQ(lines[0], LoadWizardString(4501));
     EXPECT_TRUE(lines[1].startsWith("Migration of 'HOLIDAYS.dbf' failed.")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("Migration of 'BadgeLayouts.adt' failed.")) << lines[2].toStdString();
     // After failures the operator may go back and run again.
@@ -220,7 +221,7 @@ TEST_F(GentransTest, DamagedSourceStopsTheRunBeforeAnythingIsWritten)
     boxes.Answer(vcl::mrYes);
     TGentransForm form;
     Migrate(form, source.path());
-    EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadLangString(4501));
+    EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadWizardString(4501));
     ASSERT_EQ(boxes.Texts().size(), 2);
     EXPECT_TRUE(boxes.Texts()[1].startsWith("READERS.dbf: short file: ")) << boxes.Texts()[1].toStdString();
     EXPECT_EQ(destination.read(ads::kDatabaseFileName), before);
@@ -262,7 +263,7 @@ TEST_F(GentransTest, DamagedMemoPointersAndNumbersStopFinishWithTheReadersError)
         Click(form, "btnSrcNext");
         Click(form, "btnDestNext");
         Click(form, "btnFinish");
-        EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadLangString(4501));
+        EXPECT_EQ(Child<QLabel>(form, "lblStatus")->text(), LoadWizardString(4501));
         EXPECT_EQ(boxes.Texts(), QStringList { c.message });
         EXPECT_FALSE(QFile::exists(to.file(ads::kDatabaseFileName)));
     }

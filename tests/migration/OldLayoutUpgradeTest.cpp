@@ -14,6 +14,7 @@
 #include "platform/vcl/Registry.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"
+#include "texts/WizardStrings.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -193,7 +194,7 @@ protected:
         return names;
     }
 
-    static QString Status(int id) { return TrimTrailingControls(LoadLangString(id)).trimmed(); }
+    static QString Status(int id) { return TrimTrailingControls(LoadWizardString(id)).trimmed(); }
 
     TempFolder source;
     TempFolder home;

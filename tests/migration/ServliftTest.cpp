@@ -14,6 +14,7 @@
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
+#include "texts/WizardStrings.h"
 #include "support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ namespace {
 
 QString Text(int id)
 {
-    return TrimTrailingControls(LoadLangString(id));
+    return TrimTrailingControls(LoadWizardString(id));
 }
 
 class ServliftTest : public ::testing::Test {
@@ -362,7 +363,7 @@ TEST_F(ServliftTest, FailuresThatEndTheRunLeaveTheDestinationAsItWas)
         TServliftForm form;
         Migrate(form, old.path());
         ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join('\n').toStdString();
-        EXPECT_EQ(boxes.Texts()[0], LoadLangString(4540));
+        EXPECT_EQ(boxes.Texts()[0], LoadWizardString(4540));
         EXPECT_TRUE(boxes.Texts()[1].startsWith(c.message)) << boxes.Texts()[1].toStdString();
         EXPECT_EQ(Status(form), Text(4501));
         EXPECT_TRUE(FinishAndBackEnabled(form));
@@ -483,7 +484,7 @@ TEST_F(ServliftTest, FinishAgainCountsTheTablesAndBackYesFinishRunsAsTheFirstTim
     ASSERT_EQ(PageName(form), "TSFinish");
     Click(form, "btnFinish");
     EXPECT_EQ(boxes.Texts(),
-        (QStringList { LoadLangString(4540), "Bad holiday in source file.  Continue migrating holidays?" }));
+        (QStringList { LoadWizardString(4540), "Bad holiday in source file.  Continue migrating holidays?" }));
     EXPECT_EQ(Status(form), Text(4501));
     EXPECT_EQ(Contents(*Destination()), first);
 }

@@ -220,6 +220,15 @@ struct RecordingCardHolders : CardHolderServices {
     }
     void SendUsersToAllReaders() override { calls << "SendUsersToAllReaders"; }
     void SendUsersToReader(int port, int node) override { calls << QString("SendUsersToReader %1 %2").arg(port).arg(node); }
+    // The card-range dialog's answer (none: Cancel) and the list's location.
+    std::optional<std::pair<quint16, quint16>> cardRange;
+    QString listedLocation;
+    std::optional<std::pair<quint16, quint16>> ChooseCardRange(const QString& caption, int first, int last) override
+    {
+        calls << QString("ChooseCardRange %1 %2 %3").arg(caption).arg(first).arg(last);
+        return cardRange;
+    }
+    QString ListedLocationName() const override { return listedLocation; }
     std::optional<std::pair<QString, QString>> forgiveAnswer;
     bool AskForgiveRange(bool singleCard, QString& first, QString& last) override
     {

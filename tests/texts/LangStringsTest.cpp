@@ -1,6 +1,7 @@
 #include "texts/LangStrings.h"
 
 #include "texts/StringTable.h"
+#include "texts/WizardStrings.h"
 
 #include <QFile>
 #include <QMap>
@@ -98,4 +99,23 @@ TEST_F(LangStrings, DefaultNamesUseOnlyCharactersARenameAccepts)
         for (int id : { 128, 129, 130, 131, 132, 141, 145, 174, 981, 4109 })
             EXPECT_TRUE(typeable.match(LanguageTable(language).Text(id)).hasMatch())
                 << LanguageNames[language] << " id " << id;
+}
+
+TEST_F(LangStrings, TheWizardsReadTheirOwnTextsAndTheMainTableForTheRest)
+{
+    struct Case {
+        int offset;
+        int id;
+        const char* wizardText;
+    };
+    for (const Case& c : { Case { 0, 4521, "TALVEX 5 Database Migration Utility" },
+             Case { 0, 4500, "Could not find existing TALVEX data base files in the specified \nfolder." },
+             Case { 3 * LanguageBlockSize, 4525, "Weiter" }, Case { 0, 4540, "Destination folder contains" } }) {
+        LanguageOffset = c.offset;
+        EXPECT_TRUE(LoadWizardString(c.id).startsWith(QString::fromUtf8(c.wizardText))) << c.id;
+        EXPECT_NE(LoadWizardString(c.id), LoadLangString(c.id)) << c.id;
+    }
+    LanguageOffset = 2 * LanguageBlockSize;
+    EXPECT_EQ(LoadWizardString(2503), LoadLangString(2503));
+    EXPECT_FALSE(LoadWizardString(2503).isEmpty());
 }

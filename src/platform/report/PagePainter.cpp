@@ -15,12 +15,13 @@ QFont QtFont(const Font& font)
     result.setBold(font.bold);
     result.setItalic(font.italic);
     result.setUnderline(font.underline);
+    result.setStrikeOut(font.strikeOut);
     return result;
 }
 
 int Flags(const TextStyle& style)
 {
-    int flags = Qt::AlignTop;
+    int flags = style.centreVertically ? Qt::AlignVCenter : Qt::AlignTop;
     flags |= style.align == HAlign::Centre ? Qt::AlignHCenter : style.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
     if (style.wordWrap)
         flags |= Qt::TextWordWrap;
@@ -35,6 +36,11 @@ void PaintPage(QPainter& painter, const PreparedReport& report, const PreparedPa
     painter.scale(unitsPerReportUnit, unitsPerReportUnit);
     // Fonts are sized in points for a 96-dpi page whatever the device's resolution.
     const double fontScale = 96.0 / painter.device()->logicalDpiY();
+    const QRectF pageRect(QPointF(0, 0), page.size);
+    if (page.background.isValid())
+        painter.fillRect(pageRect, page.background);
+    if (!page.backgroundImage.isNull())
+        painter.drawImage(pageRect, page.backgroundImage);
     for (const PreparedBand& band : page.bands) {
         for (const PreparedGradient& gradient : band.gradients) {
             QLinearGradient fill(gradient.rect.topLeft(), gradient.rect.bottomLeft());
@@ -42,8 +48,18 @@ void PaintPage(QPainter& painter, const PreparedReport& report, const PreparedPa
             fill.setColorAt(1, gradient.to);
             painter.fillRect(gradient.rect, fill);
         }
-        for (const PreparedPicture& picture : band.pictures)
-            painter.drawImage(picture.rect, picture.image);
+        for (const PreparedPicture& picture : band.pictures) {
+            if (picture.image.isNull())
+                continue;
+            QRectF target = picture.rect;
+            if (picture.keepAspect) {
+                const QSizeF fitted = QSizeF(picture.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
+                target = QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+            }
+            painter.drawImage(target, picture.image);
+        }
+        for (const PreparedBox& box : band.boxes)
+            painter.fillRect(box.rect, box.colour);
         for (const PreparedRule& rule : band.rules) {
             painter.setPen(QPen(rule.colour, rule.width));
             painter.drawLine(rule.line);

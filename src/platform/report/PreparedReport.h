@@ -17,6 +17,7 @@ struct Font {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strikeOut = false;
     bool operator==(const Font&) const = default;
 };
 
@@ -28,6 +29,7 @@ struct TextStyle {
     bool wordWrap = true;
     bool clip = true;
     QColor colour = Qt::black;
+    bool centreVertically = false;
     bool operator==(const TextStyle&) const = default;
 };
 
@@ -46,6 +48,13 @@ struct PreparedRule {
 struct PreparedPicture {
     QRectF rect;
     QImage image;
+    bool keepAspect = false; // drawn as large as fits, centred in rect
+};
+
+// A filled rectangle (the bars of a bar code).
+struct PreparedBox {
+    QRectF rect;
+    QColor colour = Qt::black;
 };
 
 struct PreparedGradient {
@@ -65,6 +74,7 @@ struct PreparedBand {
     std::vector<PreparedRule> rules;
     std::vector<PreparedPicture> pictures;
     std::vector<PreparedGradient> gradients;
+    std::vector<PreparedBox> boxes;
 };
 
 struct PreparedPage {
@@ -72,6 +82,9 @@ struct PreparedPage {
     bool landscape = false;
     // The page's size in report units, oriented.
     QSizeF size;
+    // What the page shows under its bands: a colour (none when invalid) or a picture filling it.
+    QColor background;
+    QImage backgroundImage;
     std::vector<PreparedBand> bands;
 };
 
