@@ -36,6 +36,7 @@
 #include "config/TcpConfigForm.h"
 #include "eventlog/MariaDbTransactionFeed.h"
 #include "cloud/CloudDB.h"
+#include "cloud/TransColorsForm.h"
 #include "services/PreferencesDialogServices.h"
 
 #include "platform/vcl/AppExceptions.h"
@@ -114,6 +115,9 @@ TTalvexProgram::~TTalvexProgram()
         frmTransDb = nullptr;
     if (Neighbours.Cloud == Cloud.get())
         Neighbours.Cloud = nullptr;
+    if (Neighbours.PreferencesDialog == Preferences.get())
+        Neighbours.PreferencesDialog = nullptr;
+    Preferences.reset();
     Cloud.reset();
     TransactionStore.reset();
     Feed.reset();
@@ -315,6 +319,8 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
             Neighbours.PreferencesDialog->EnableCloudSetup(enabled);
     };
     Neighbours.Cloud = program.Cloud.get();
+    program.Preferences = std::make_unique<TTransColorsForm>(form, &form);
+    Neighbours.PreferencesDialog = program.Preferences.get();
     program.SitePane = std::make_unique<ProgramSitePane>(form, *program.HolidaysPage);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);

@@ -32,6 +32,7 @@ class TfrmTransDb;
 class TfrmTimeDate;
 class TfrmTcp;
 class TfrmCloudDB;
+class TTransColorsForm;
 class TransactionFeed;
 struct ProgramReports;
 namespace vcl {
@@ -78,6 +79,9 @@ struct TTalvexProgram {
     std::unique_ptr<TConfigPart> Config;
     std::unique_ptr<ProgramSitePane> SitePane;
     // The hidden transaction store: the intake of the readers' events.
+    // The preferences dialog, kept for the life of the program: its colour edits and daily-send box are
+    // live values.
+    std::unique_ptr<TTransColorsForm> Preferences;
     std::unique_ptr<TfrmTransDb> TransactionStore;
     // The time-and-date dialog with the program clock.
     std::unique_ptr<TfrmTimeDate> TimeDate;

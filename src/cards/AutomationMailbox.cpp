@@ -132,14 +132,14 @@ std::optional<TAutomationMailbox::DailySend> TAutomationMailbox::ReadDailySend()
     return daily;
 }
 
-bool TAutomationMailbox::Write(const std::vector<std::pair<QString, QString>>& values) const
+bool TAutomationMailbox::Write(const std::vector<std::pair<QString, QString>>& values, const QString& section) const
 {
     // A missing file is made owner-only first, so the write below keeps those permissions.
     if (Check() == FileState::Missing && !CreateIfMissing())
         return false;
     if (Check() != FileState::Usable)
         return false;
-    return vcl::TIniFile(path_).WriteStrings(kCardSend, values);
+    return vcl::TIniFile(path_).WriteStrings(section.isEmpty() ? kCardSend : section, values);
 }
 
 bool TAutomationMailbox::AnswerRequest(const QString& result, const QDateTime& start,
@@ -179,6 +179,11 @@ bool TAutomationMailbox::WriteSendEnd(bool aborted, const QDateTime& completed) 
         values.emplace_back("error", Bool(true));
     values.emplace_back("result", aborted ? "Aborted card send" : "Card send complete");
     return Write(values);
+}
+
+bool TAutomationMailbox::WriteDailySend(bool enabled, const QTime& time) const
+{
+    return Write({ { "EnableAutoAllSend", Bool(enabled) }, { "Send Time", time.toString("h:mm:ss AP") } }, kAutomation);
 }
 
 std::optional<QTime> ParseTimeOfDay(const QString& text)

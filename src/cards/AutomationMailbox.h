@@ -64,9 +64,11 @@ public:
     // The end of an unattended card send: completed time, and result "Card send complete" or, with
     // error := 1, "Aborted card send".
     bool WriteSendEnd(bool aborted, const QDateTime& completed) const;
+    // [automation] EnableAutoAllSend (1 or 0) and Send Time.
+    bool WriteDailySend(bool enabled, const QTime& time) const;
 
 private:
-    bool Write(const std::vector<std::pair<QString, QString>>& values) const;
+    bool Write(const std::vector<std::pair<QString, QString>>& values, const QString& section = {}) const;
     static QString TimeText(const std::optional<QDateTime>& time)
     {
         return time ? FormatTime(*time) : QString();

@@ -265,3 +265,8 @@ void TTagUserForm::ReadAutomationFile(const QString& programFolder)
         return;
     dialog->SetAutoSend(daily->Enabled, daily->SendTime.value_or(dialog->AutoSendTime()));
 }
+
+bool TTagUserForm::WriteDailySend(const QString& programFolder, bool enabled, const QTime& time)
+{
+    return TAutomationMailbox(TAutomationMailbox::PathFor(programFolder)).WriteDailySend(enabled, time);
+}

@@ -371,6 +371,7 @@ public:
     // The mailbox file of this installation.
     QString MailboxPath() const;
     void ReadAutomationFile(const QString& programFolder) override;
+    bool WriteDailySend(const QString& programFolder, bool enabled, const QTime& time) override;
 
 
 private:

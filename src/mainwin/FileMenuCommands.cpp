@@ -36,6 +36,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <stdexcept>
@@ -343,8 +344,19 @@ void TQVMainForm::Preferences1Click()
     PreferencesDialogServices* dialog = Neighbours.PreferencesDialog;
     if (!dialog || !dialog->ShowPreferencesDialog())
         return;
-    if (Neighbours.Transactions)
-        Neighbours.Transactions->SetPaneVisibility();
+    if (auto* grid = findChild<QTableView*>("DBGrid1"))
+        grid->viewport()->update();
+    ApplyUserFieldCaptions();
+    SetPaneVisibility();
+}
+
+void TQVMainForm::Colors1Click()
+{
+    if (!MayRun(AdminPriv < PrivViewOnly, NoPreferencesText))
+        return;
+    if (Neighbours.PreferencesDialog)
+        Neighbours.PreferencesDialog->SelectTransactionColoursPage();
+    Preferences1Click();
 }
 
 void TQVMainForm::ManageConnections1Click()

@@ -1,4 +1,5 @@
 #include "mainwin/MainForm.h"
+#include "services/PreferencesDialogServices.h"
 
 #include "data/ActivityLogService.h"
 #include "services/CardHolderServices.h"
@@ -408,6 +409,13 @@ void TQVMainForm::RestoreSplitters()
 
 bool TQVMainForm::WriteRegistryPreferences()
 {
+    // The preferences dialog's colour edits are the live transaction colours.
+    if (Neighbours.PreferencesDialog)
+        if (const std::optional<TransactionColourValues> colours = Neighbours.PreferencesDialog->TransactionColours()) {
+            TransAlertClr = colours->Alert;
+            TransValidClr = colours->Valid;
+            TransInfoClr = colours->Info;
+        }
     ToolBarVisible = Item("Toolbars1")->isChecked();
     StatusBarVisible = !QVStatusBar->isHidden();
     for (int c = 0; c < UserViewColumnCount; ++c)

@@ -7,6 +7,7 @@
 #include "services/CardHolderReplyServices.h"
 #include "services/ExplorerServices.h"
 #include "services/MainShell.h"
+#include "services/PreferencesHost.h"
 #include "services/TransactionServices.h"
 #include "services/SitePaneTargets.h"
 #include "services/TransactionPageHost.h"
@@ -71,7 +72,7 @@ class TAdsTable;
 // The door states the door-status list draws in a look of their own, in the order of their preferences.
 enum class DoorStatusState {
     ForcedOpen, HeldOpen, Open, LockdownL3, LockdownL2, LockdownL1, InactiveLock, InactiveUnlocked, ScheduleOpen,
-    Rex, Fac, Active, Count };
+    Rex, Fac, Active, ValidCard, Count };
 // A door state's look: font colour, bold, italic.
 struct DoorStatusLook {
     QColor Colour = Qt::black;
@@ -94,7 +95,8 @@ class TQVMainForm : public QMainWindow,
                     public JobDialogHost,
                     public MainShell,
                     public CardHolderHostServices,
-                    public TransactionPageHost {
+                    public TransactionPageHost,
+                    public PreferencesHost {
     Q_OBJECT
 public:
     // The messages pane keeps at most this many lines; older ones are dropped.
@@ -167,7 +169,6 @@ public:
     void StartJobDialog() override;
     void FlashTaskBar();
     void RefreshStatusGlyphs() override;
-    void ShowSplashStatus(const QString& text);
     void btnWarningClick();
     void btnReminderClick();
     // The application-wide handler of exceptions that no other handler caught.
@@ -436,6 +437,9 @@ public:
     void ChangePassword1Click();
     void ViewActivityLog1Click();
     void Preferences1Click();
+    // Colors... of the Transactions menu, the transaction pop-ups and the tool bar: the preferences on
+    // their Transaction Colors page.
+    void Colors1Click();
     void ManageConnections1Click();
     void Exit1Click();
     void Contents1Click();
@@ -492,8 +496,18 @@ public:
     void RzTransViewDBGrid2DblClick();
     void EditTransClick();
     void edtTransViewClick();
-    // The row colours and styles of the preferences, for both transaction grids.
+    // The row colours and styles of the preferences, for both transaction grids; the colours are the
+    // preferences dialog's live ones.
     TransactionStylePreferences TransactionStyle() const;
+
+    // ---- PreferencesHost: what the preferences dialog asks of the window ----
+    TPreferences& EditedPreferences() override { return *this; }
+    void RepaintPreferenceGrids() override;
+    void ApplyGridShading() override;
+    void ApplyUserFieldCaptions() override;
+    void ApplyDoorStateStyles() override;
+    void RebuildSiteTree() override;
+    void ShowSplashStatus(const QString& text) override;
     // The grids let go of the data module's tables (before it goes).
     void DetachTransactionGrids();
 

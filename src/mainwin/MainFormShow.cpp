@@ -174,6 +174,7 @@ void TQVMainForm::RunFirstShowSteps()
         if (preferencesDialog)
             preferencesDialog->ResetVideoLinks();
         ReadRegistryPreferences();
+        ApplyDoorStateStyles();
         ++TransArcCount;
         if (preferencesDialog)
             preferencesDialog->SetVideoClipSettings(VideoAutoCon, VideoSecPreClip, VideoSecPostClip);
@@ -192,9 +193,7 @@ void TQVMainForm::RunFirstShowSteps()
             TransQuerryStr.clear();
         if (preferencesDialog)
             preferencesDialog->SetTransactionColours(TransAlertClr, TransValidClr, TransInfoClr);
-        for (const char* name : { "RzDBUsersGrid", "DBGridHol", "DBGrid1", "RzTransViewDBGrid2" })
-            if (auto* grid = findChild<QTableView*>(name))
-                grid->setAlternatingRowColors(!TurnOffShading);
+        ApplyGridShading();
         if (!store)
             return;
         store->SetStoredFilter({ TransQuerryStr, TransFilterText, defaultCaption, TransArcFile, TransArcDir });

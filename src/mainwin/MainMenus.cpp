@@ -253,6 +253,7 @@ constexpr MenuRow LiveTransactionsRows[] = {
     { 1, Item, "DownloadVideoClip3", "Download Clip", Lang(4739) },
     { 1, Item, "ShowVideoClip1", "Show Clip", Lang(4740) },
     { 0, Check, "ShowUserPicture1", "Show User Picture", Lang(4947), Checked },
+    { 0, Item, "Colors3", "&Colors...", LangDots(953) },
     { 0, Item, "CloseTransactionView1", "Close View", Lang(4617) },
 };
 

@@ -58,7 +58,7 @@ constexpr DoorStatusRow DoorStatusRows[] = {
     { 1208, nullptr, DoorStatusState::InactiveUnlocked, 55 },
     { 1213, nullptr, DoorStatusState::ScheduleOpen, 55 },
     { 1206, nullptr, DoorStatusState::Rex, 55 },
-    { 4750, nullptr, DoorStatusState::Rex, 55 },
+    { 4750, nullptr, DoorStatusState::ValidCard, 55 },
     { 1211, nullptr, DoorStatusState::Fac, 56 },
 };
 

@@ -2,6 +2,7 @@
 // they show (scope, filter, caption, file selector, rights) through TransactionPageHost; the handlers
 // here pass the operator's commands on to it and keep the panes by the preferences.
 #include "mainwin/MainForm.h"
+#include "services/PreferencesDialogServices.h"
 
 #include "data/DataModule.h"
 #include "data/TransactionTexts.h"
@@ -152,9 +153,7 @@ void TQVMainForm::BindTransactionsPage()
     bind({ "CloseNetworkMessageView1" }, [this] { CloseNetworkMessageView1Click(); });
     bind({ "Clear1", "btnClearDebug" }, [this] { Clear1Click(); });
     bind({ "ShowUserPicture1" }, [this] { ShowUserPicture1Click(); });
-    // The colours wait for the preferences service.
-    for (const char* name : { "Colors1", "Colors2", "Colors3", "btnColors" })
-        SetMenuItemEnabled(name, false);
+    bind({ "Colors1", "Colors2", "Colors3", "btnColors" }, [this] { Colors1Click(); });
     bind({ "EditTrans", "EditTrans2", "ToolButton5" }, [this] { EditTransClick(); });
     bind({ "edtTransView" }, [this] { edtTransViewClick(); });
     connect(DBNavigator1, &TNavigator::Clicked, this,
@@ -523,7 +522,10 @@ private:
 
 TransactionStylePreferences TQVMainForm::TransactionStyle() const
 {
-    return { TransValidClr, TransAlertClr, TransInfoClr, TransUseBold, TransUseItalic, TransInvBold, TransInvItalic,
+    TransactionColourValues colours { TransAlertClr, TransValidClr, TransInfoClr };
+    if (Neighbours.PreferencesDialog)
+        colours = Neighbours.PreferencesDialog->TransactionColours().value_or(colours);
+    return { colours.Valid, colours.Alert, colours.Info, TransUseBold, TransUseItalic, TransInvBold, TransInvItalic,
         TransSysBold, TransSysItalic, TurnOffShading };
 }
 

@@ -40,7 +40,7 @@ public:
     virtual void HideJobProgress() = 0;
 
     // ---- Card send ----
-    // The preferences PINisOn, skipTimeStampCheck and cfgLogoutOnCardSend.
+    // The preferences PINisOn, skipTimeStampCheck and cfgLogoutOnSend.
     virtual bool PinSendOn() const { return false; }
     virtual bool SkipTimeStampCheck() const { return false; }
     virtual bool LogoutOnCardSend() const { return false; }

@@ -2,6 +2,7 @@
 // What the main window and the job dialog ask of the card-holder engine TTagUserForm and of the
 // time-zone and holiday forms, which live in a higher folder and implement this interface.
 #include <QString>
+#include <QTime>
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
@@ -108,6 +109,12 @@ public:
     // Reads the installation's automation mailbox at the main window's first show: makes an empty one when
     // there is none (throws when it cannot), else takes its daily send into the preferences.
     virtual void ReadAutomationFile(const QString& /*programFolder*/) { }
+    // Stores the daily send to all locations in the automation mailbox beside the program; false when
+    // the mailbox could not be written.
+    virtual bool WriteDailySend(const QString& /*programFolder*/, bool /*enabled*/, const QTime& /*time*/)
+    {
+        return false;
+    }
 
     // ---- The Users page: the engine's list state (one copy each) and its dialogs ----
     // The list's location (trimmed) and title.

@@ -79,7 +79,7 @@ void VisitValues(TPreferences& p, const ValueVisitor& v)
     v.boolean(Prefs, "turnOffShading", p.TurnOffShading);
     v.boolean(Prefs, "turnOnEmailNotify", p.EmailNotifyOn);
     v.boolean(Prefs, "skipTimeStampCheck", p.SkipTimeStampCheck);
-    v.boolean(Prefs, "cfgLogoutOnCardSend", p.LogoutOnCardSend);
+    v.boolean(Prefs, "cfgLogoutOnSend", p.LogoutOnCardSend);
     v.boolean(Prefs, "PINisOn", p.PINisOn);
     for (int i = 0; i < UserFieldCount; ++i)
         v.text(Prefs, UserFieldNames[i], p.UserFieldCaptions[i]);
@@ -197,6 +197,9 @@ void TPreferences::SetTextDefaults()
 void ReadPreferences(TPreferences& prefs)
 {
     using vcl::Registry;
+    // Earlier versions kept the card-send log-out switch under another name; it is read once from there.
+    if (!Registry::ValueExists(Prefs, "cfgLogoutOnSend"))
+        prefs.LogoutOnCardSend = Registry::ReadBool(Prefs, "cfgLogoutOnCardSend", prefs.LogoutOnCardSend);
     VisitValues(prefs,
         { [](const QString& s, const QString& n, QString& value) { value = Registry::ReadString(s, n, value); },
             [](const QString& s, const QString& n, int& value) { value = Registry::ReadInteger(s, n, value); },

@@ -40,3 +40,13 @@ void TLauncher::Launch()
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         vcl::MessageDlg(LoadLangString(FileNotOpenedText) + path, vcl::MsgKind::Error);
 }
+
+void TLauncher::LaunchUrl(const QUrl& url)
+{
+    if (Recorder()) {
+        Recorder()(url.toString());
+        return;
+    }
+    if (!QDesktopServices::openUrl(url))
+        vcl::MessageDlg(LoadLangString(FileNotOpenedText) + url.toString(), vcl::MsgKind::Error);
+}

@@ -3,6 +3,7 @@
 // recorder so that nothing is started.
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class TLauncher : public QObject {
@@ -16,6 +17,9 @@ public:
     // Opens StartDir/FileName; tells the operator when the file is missing or cannot be opened.
     void Launch();
 
-    // When set, Launch hands it the full path instead of opening the file.
+    // Opens a web page in the desktop's browser, in the background.
+    void LaunchUrl(const QUrl& url);
+
+    // When set, Launch and LaunchUrl hand it the full path or the address instead of opening it.
     static std::function<void(const QString& path)>& Recorder();
 };

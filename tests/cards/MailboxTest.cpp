@@ -157,6 +157,24 @@ protected:
     std::unique_ptr<vcl::TestClock> clock;
 };
 
+TEST_F(Mailbox, TheDailySendIsStoredInItsOwnSectionAndEveryOtherByteStays)
+{
+    WriteFile(RequestFile("go=0\r\nlocation=North\r\n"));
+    ASSERT_TRUE(engine->WriteDailySend(mhost.state.ProgramFolder, true, QTime(7, 30)));
+    EXPECT_EQ(Bytes(),
+        "; written by the access scheduler\r\n[automation]\r\nEnableAutoAllSend=1\r\nSend Time=7:30:00 AM\r\n\r\n"
+        "[card send]\r\ngo=0\r\nlocation=North\r\n");
+    const std::optional<TAutomationMailbox::DailySend> daily = TAutomationMailbox(Path()).ReadDailySend();
+    ASSERT_TRUE(daily);
+    EXPECT_TRUE(daily->Enabled);
+    EXPECT_EQ(daily->SendTime, QTime(7, 30));
+
+    // A mailbox without the section gets it added at the end.
+    WriteFile("[card send]\r\ngo=0\r\n");
+    ASSERT_TRUE(engine->WriteDailySend(mhost.state.ProgramFolder, false, QTime(23, 5)));
+    EXPECT_EQ(Bytes(), "[card send]\r\ngo=0\r\n[automation]\r\nEnableAutoAllSend=0\r\nSend Time=11:05:00 PM\r\n");
+}
+
 TEST_F(Mailbox, ARefusedRequestIsAnsweredInTheFileAndEveryOtherByteStays)
 {
     struct Case {

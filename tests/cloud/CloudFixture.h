@@ -22,6 +22,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // The main window as far as the cloud form uses it: the pane's lines, the glyph, the account.
@@ -37,8 +38,12 @@ public:
     QString password = "s3cret-Pa55";
 
     void AddNetMessage(const QString& text) override { lines << text; }
-    QString CloudAccountEmail() const override { return email; }
-    QString CloudAccountPassword() const override { return password; }
+    // Where the account comes from when not from the two texts above (the window's preference members).
+    std::function<QString()> emailSource, passwordSource;
+    QString CloudAccountEmail() const override { return emailSource ? emailSource() : email; }
+    QString CloudAccountPassword() const override { return passwordSource ? passwordSource() : password; }
+    // The job progress bar: each SetJobProgress as "value/maximum", "shown", "hidden".
+    QStringList progress;
     void ShowCloudGlyph(bool shown) override { glyph = shown; }
     bool LockdownButtonVisible() const override { return lockdownButton; }
     bool StartLockdownFromCloud() override { return lockdownCalls << "start", lockdownResult; }
@@ -62,8 +67,9 @@ public:
     void SetToolBarItemShown(const QString&, bool) override { }
     void SetLockdownButtonText(const QString&, const QString&) override { }
     void SetLockdownButtonHighlighted(bool) override { }
-    void SetJobProgress(int, int) override { }
-    void ShowJobProgress() override { }
+    void SetJobProgress(int value, int maximum) override { progress << QString("%1/%2").arg(value).arg(maximum); }
+    void ShowJobProgress() override { progress << "shown"; }
+    void HideJobProgress() override { progress << "hidden"; }
     void SetMessagePumpRunning(bool) override { }
     void ShowSitePage(const QString&, bool) override { }
     void ShowVideoPrompt() override { }

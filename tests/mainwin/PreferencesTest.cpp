@@ -45,7 +45,7 @@ std::map<QString, QString> ExpectedDefaults()
         { "Preferences/turnOffShading", "0" },
         { "Preferences/turnOnEmailNotify", "0" },
         { "Preferences/skipTimeStampCheck", "0" },
-        { "Preferences/cfgLogoutOnCardSend", "1" },
+        { "Preferences/cfgLogoutOnSend", "1" },
         { "Preferences/PINisOn", "0" },
         { "Preferences/User field 1", LoadLangString(918) + " 1" },
         { "Preferences/User field 2", LoadLangString(918) + " 2" },
@@ -193,6 +193,25 @@ TEST(Preferences, ValuesComeBackAsWrittenAndBadTextReadsAsTheDefault)
     EXPECT_TRUE(odd.TransQuerryStr.isEmpty());
     WritePreferences(odd);
     EXPECT_EQ(Raw().value("Preferences/PINisOn").toString(), "1");
+}
+
+TEST(Preferences, CardSendLogOutSwitchIsTakenOnceFromItsEarlierName)
+{
+    QSettings raw = Raw();
+    raw.clear();
+    raw.setValue("Preferences/cfgLogoutOnCardSend", "0");
+    raw.sync();
+    TPreferences read = Defaults();
+    ReadPreferences(read);
+    EXPECT_FALSE(read.LogoutOnCardSend);
+
+    // Once the value is stored under its own name, the earlier one no longer counts.
+    read.LogoutOnCardSend = true;
+    WritePreferences(read);
+    TPreferences again = Defaults();
+    ReadPreferences(again);
+    EXPECT_TRUE(again.LogoutOnCardSend);
+    EXPECT_EQ(Raw().value("Preferences/cfgLogoutOnSend").toString(), "1");
 }
 
 TEST(Preferences, CloudPasswordIsNeverStoredInClearText)

@@ -2,6 +2,7 @@
 // recording targets: double click and Enter, the sort rule, the view styles, Up 1 Level, the door-status
 // drawing and the time-zone editors.
 #include "mainwin/MainForm.h"
+#include "services/PreferenceColours.h"
 
 #include "services/SitePaneTargets.h"
 #include "services/SiteTreeNodes.h"
@@ -314,7 +315,7 @@ TEST_F(SitePaneTest, DoorStatusRowsAreDrawnByTheFirstStateTheyMention)
         { { "Door", "Active (Normal)", "Door Held Open" }, 2, DoorStatusState::HeldOpen, 54 },
         { { "Door", "Lockdown Level 2" }, 5, DoorStatusState::LockdownL2, 56 },
         { { "Door", "Inactive Unlocked Timed" }, 8, DoorStatusState::InactiveUnlocked, 55 },
-        { { "Door", "Valid Card" }, 11, DoorStatusState::Rex, 55 },
+        { { "Door", "Valid Card" }, 11, DoorStatusState::ValidCard, 55 },
         { { "Door", "Need Facility Code" }, 12, DoorStatusState::Fac, 56 },
         { { "Door", "Active (Normal)" }, 13, DoorStatusState::Active, 53 },
         { { "Door", "  " }, 0, DoorStatusState::Active, -1 },
@@ -335,6 +336,29 @@ TEST_F(SitePaneTest, DoorStatusRowsAreDrawnByTheFirstStateTheyMention)
     // Only while a Door Status node is listed.
     SelectedTreeNode = group;
     EXPECT_EQ(form.QVListViewAdvancedCustomDrawSubItem(Row({ "Door", "Door Forced Open" }, 22)).Row, 0);
+}
+
+TEST_F(SitePaneTest, EachDoorStateIsDrawnInTheStyleOfItsPreferences)
+{
+    for (int s = 0; s < DoorStateCount; ++s)
+        form.DoorStateStyles[s] = { 0x010000 * (s + 1) + 7, s % 2 == 0, s % 3 == 0 };
+    form.ApplyDoorStateStyles();
+    const std::pair<QString, DoorState> cases[] = {
+        { "Door Forced Open", dsForcedOpen }, { "Door Held Open", dsHeldOpen }, { "Door Open", dsOpen },
+        { "Lockdown Level 3", dsLockdownL3 }, { "Lockdown Level 2", dsLockdownL2 },
+        { "Lockdown Level 1", dsLockdownL1 }, { "Inactive Lock", dsInactiveLock },
+        { "Inactive Unlocked", dsInactiveUnl }, { "Unlock via Door Schedule", dsScheduleOpen },
+        { "Remote Open", dsREX }, { "Valid Card", dsRemoteOpen }, { "Need Facility Code", dsFAC },
+        { "Active (Normal)", dsActive },
+    };
+    SelectedTreeNode = main->child(4);
+    for (const auto& [text, state] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const DoorStatusDrawing drawing = form.QVListViewAdvancedCustomDrawSubItem(Row({ "Door", text }, 22));
+        EXPECT_EQ(drawing.Colour, PreferenceColour(form.DoorStateStyles[state].Color));
+        EXPECT_EQ(drawing.Bold, form.DoorStateStyles[state].Bold);
+        EXPECT_EQ(drawing.Italic, form.DoorStateStyles[state].Italic);
+    }
 }
 
 TEST_F(SitePaneTest, DoorStatusButtonSelectsTheNodeAndStartsAPass)

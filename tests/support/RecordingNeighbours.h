@@ -192,6 +192,11 @@ struct RecordingCardHolders : CardHolderServices {
     void RefreshUserCount() override { calls << "RefreshUserCount"; }
     void ApplyUserSortMode(int mode) override { calls << QString("ApplyUserSortMode %1").arg(mode); }
     void ApplyUserFieldCaptions() override { calls << "ApplyUserFieldCaptions"; }
+    bool WriteDailySend(const QString&, bool enabled, const QTime& time) override
+    {
+        calls << QString("WriteDailySend %1 %2").arg(enabled).arg(time.toString("HH:mm"));
+        return true;
+    }
     void OpenUserDetail() override { calls << "OpenUserDetail"; }
     bool PackUserDatabase() override
     {
