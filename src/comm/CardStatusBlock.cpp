@@ -30,4 +30,14 @@ CardStatusBlock ReadCardStatusBlock(const std::uint8_t* m)
     return block;
 }
 
+std::optional<CardStatusBlock> ReadCardStatusBlock(const std::uint8_t* m, int length)
+{
+    if (length < CardStatusHeaderBytes)
+        return std::nullopt;
+    const CardStatusBlock block = ReadCardStatusBlock(m);
+    if (length < CardStatusHeaderBytes + block.DataBytes())
+        return std::nullopt;
+    return block;
+}
+
 } // namespace comm

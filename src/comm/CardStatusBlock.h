@@ -6,6 +6,7 @@
 // of the pair in the low nibble.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace comm {
@@ -34,10 +35,18 @@ struct CardStatusBlock {
     // loses its last value, a limited-use count above 127 only what the one-byte length kept.
     int Cards = 0;
     const std::uint8_t* Data = nullptr; // [10..]: Cards / 2 bytes of status nibbles, or 2 x Cards bytes
+
+    // The bytes Data holds.
+    int DataBytes() const { return LimitedUse ? 2 * Cards : Cards / 2; }
 };
+
+inline constexpr int CardStatusHeaderBytes = 10;
 
 // Reads the block of a received Card Status report (bytes [0..] as the message pump holds it).
 CardStatusBlock ReadCardStatusBlock(const std::uint8_t* message);
+// The same for a report of the given length: none when the length does not reach the end of the header
+// or of the data of the cards the block holds.
+std::optional<CardStatusBlock> ReadCardStatusBlock(const std::uint8_t* message, int length);
 
 // The status value of card i of a status block (first card of a pair in the low nibble).
 inline int StatusNibble(const std::uint8_t* nibbles, int i)

@@ -68,4 +68,44 @@ TEST(CardStatusBlockTest, ReadsBlocksWithinWhatTheMessageHolds)
     }
 }
 
+TEST(CardStatusBlockTest, ReportOfAGivenLengthIsRefusedWhenCutShort)
+{
+    // Status block 3 of 5 declared cards from card 1 (two data bytes), limited-use block 4 of three entries
+    // from card 10, an empty status block, and 200 limited-use entries declared (72 framed, 144 bytes).
+    const Bytes status { 2, 5, 0x00, 18, 0x00, 0x03, 5, 0x00, 0x00, 0x01, 0x21, 0x43 };
+    const Bytes limited { 2, 5, 0x01, 18, 0x00, 0x04, 3, 0x01, 0x00, 0x0A, 0x09, 0xF4, 0x08, 0x00, 0x00, 0x0B };
+    const Bytes empty { 2, 5, 0x00, 18, 0x00, 0x01, 0, 0x00, 0x00, 0x01 };
+    Bytes many(154, 0);
+    many[3] = 18, many[6] = 200, many[7] = 1;
+    struct Case {
+        const char* what;
+        const Bytes& report;
+        int sequence, cards, dataBytes;
+    };
+    const Case cases[] = {
+        { "status", status, 3, 4, 2 },
+        { "limited use", limited, 4, 3, 6 },
+        { "no cards", empty, 1, 0, 0 },
+        { "limited use beyond the length byte", many, 0, 72, 144 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int full = static_cast<int>(c.report.size());
+        const auto block = comm::ReadCardStatusBlock(c.report.data(), full);
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->Sequence, c.sequence);
+        EXPECT_EQ(block->Cards, c.cards);
+        EXPECT_EQ(block->DataBytes(), c.dataBytes);
+        EXPECT_EQ(block->Data, c.report.data() + 10);
+        // Every shorter copy, in a buffer of its own length, is refused.
+        for (int length = 0; length < full; ++length) {
+            const Bytes cut(c.report.begin(), c.report.begin() + length);
+            EXPECT_FALSE(comm::ReadCardStatusBlock(cut.data(), length)) << length;
+        }
+    }
+    const auto limitedBlock = comm::ReadCardStatusBlock(limited.data(), static_cast<int>(limited.size()));
+    EXPECT_EQ(comm::ReadLimitedUseEntry(limitedBlock->Data).Count, 500);
+    EXPECT_EQ(comm::ReadLimitedUseEntry(limitedBlock->Data + 4).Count, 11);
+}
+
 } // namespace
