@@ -231,3 +231,29 @@ TEST_F(UserListDialogsTest, CardStatusPrintsTheSelectionOrEveryLineAndClosingEmp
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UserListDialogsTest, TheAccessGroupsZoneChoiceStartsOnTheReadersZoneAndGivesTheChosenOne)
+{
+    struct Case {
+        int zone;
+        int chosen; // -1: Cancel
+        std::optional<int> answer;
+    } cases[] = { { 3, 7, 7 }, { 15, 0, 0 }, { 4, -1, std::nullopt } };
+    for (const Case& c : cases) {
+        int shownZone = -1;
+        engine->ExecPanelDialogView = [&](QDialog& dialog) {
+            auto* zones = dialog.findChild<QComboBox*>("comboBoxTimeZone");
+            shownZone = zones->currentIndex();
+            if (c.chosen < 0)
+                return int(QDialog::Rejected);
+            zones->setCurrentIndex(c.chosen);
+            return int(QDialog::Accepted);
+        };
+        EXPECT_EQ(engine->ChooseAccessZone(c.zone), c.answer) << c.zone;
+        EXPECT_EQ(shownZone, c.zone);
+    }
+}
+
+} // namespace

@@ -64,7 +64,10 @@ protected:
     TfrmTcp& OpenAdvanced(int model = 4)
     {
         TfrmPropQVACB& form = Make(Lpxe, model);
-        form.btnTCP->click();
+        auto* advancedButton = form.findChild<QPushButton*>("btnTCP");
+        EXPECT_TRUE(advancedButton && advancedButton->isVisibleTo(&form));
+        if (advancedButton)
+            advancedButton->click();
         Run(500);
         return *tcp;
     }

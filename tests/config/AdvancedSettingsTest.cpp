@@ -43,7 +43,7 @@ TEST_F(AdvancedSettingsTest, OpeningShowsThePanelsSettingsInViewMode)
     SetPanel(state);
     TfrmTcp& tcp = OpenAdvanced();
 
-    EXPECT_EQ(tcp.edtTCPAddr->text(), "010.000.000.001");
+    EXPECT_EQ(tcp.findChild<QLineEdit*>("edtTCPAddr")->text(), "010.000.000.001");
     EXPECT_EQ(tcp.edtSubMask->text(), "255.255.000.000");
     EXPECT_EQ(tcp.edtDefGateway->text(), "010.000.000.254");
     EXPECT_EQ(tcp.edtDNS->text(), "008.008.004.004");
