@@ -96,7 +96,7 @@ QMap<QString, QString> WindowTexts(const TQVMainForm& form)
         if (!InDialog(box))
             add(WidgetTreePath(box) + ":title", box->title());
     for (const QTabWidget* tabs : form.findChildren<QTabWidget*>())
-        for (int i = 0; i < tabs->count(); ++i)
+        for (int i = 0; i < tabs->count() && !InDialog(tabs); ++i)
             add(WidgetTreePath(tabs) + ":tab" + QString::number(i), tabs->tabText(i));
     for (const QTreeWidget* tree : form.findChildren<QTreeWidget*>())
         for (int c = 0; c < tree->columnCount(); ++c)
