@@ -32,7 +32,7 @@ public:
 
     // The user-properties sheet's exports and what it takes from the main window.
     report::ExportFilters Exports;
-    std::function<QString(int)> UserFieldLabel; // the label of a card-holder field (Part of the Users page)
+    std::function<QString(int)> UserFieldLabel; // the label of a card-holder field, as the Users page names it
     QString Creator;  // the about box's "User" text
     QString Producer; // its "Company" text
     // The printer of a badge run; tests hand one that writes a file.
