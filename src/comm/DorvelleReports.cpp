@@ -98,9 +98,9 @@ std::string DorvelleHallReport::Line(int k) const
     const int left = k - 1, right = k - 1 + Lines;
     const auto mark = [this](int i) { return Good(i) ? ' ' : '*'; };
     char text[128];
-    std::snprintf(text, sizeof text, "%c%02d  %04X  %04X  %04X     %c%02d  %04X  %04X  %04X", mark(left), left + 1,
-        Base[left], Current[left], std::abs(Base[left] - Current[left]), mark(right), right + 1, Base[right],
-        Current[right], std::abs(Base[right] - Current[right]));
+    std::snprintf(text, sizeof text, "%c%02d  %04X  %04X  %04X     %c%02d  %04X  %04X  %04X", mark(left),
+        left + 1, Base[left], Current[left], std::abs(Base[left] - Current[left]), mark(right), right + 1,
+        Base[right], Current[right], std::abs(Base[right] - Current[right]));
     return text;
 }
 

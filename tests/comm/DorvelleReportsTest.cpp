@@ -36,8 +36,8 @@ TEST(DorvelleReports, DoorStatusTransStatsAndGroups)
     EXPECT_EQ(read->PercentUsed, 87);
 
     using P = comm::DorvelleGroups::Primary;
-    const std::pair<std::uint8_t, P> groups[] = { { 0x00, P::None }, { 0x01, P::In }, { 0x02, P::Out },
-        { 0x03, P::In }, { 0xFC, P::None } };
+    const std::pair<std::uint8_t, P> groups[]
+        = { { 0x00, P::None }, { 0x01, P::In }, { 0x02, P::Out }, { 0x03, P::In }, { 0xFC, P::None } };
     for (const auto& [bits, type] : groups) {
         const Bytes m = Report(62, { bits });
         EXPECT_EQ(comm::DorvelleGroups::Read(m.data(), 5)->Type, type) << int(bits);
