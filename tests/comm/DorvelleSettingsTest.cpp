@@ -72,7 +72,8 @@ TEST(DorvelleSettings, FirstFaultNamesTheValueThatWouldSpillOrBeRefused)
         { "apb 31", [](DorvelleSettings& s) { s.TimedApbMinutes = 31; }, F::TimedApb },
         { "apb -1", [](DorvelleSettings& s) { s.TimedApbMinutes = -1; }, F::TimedApb },
         { "latch 31", [](DorvelleSettings& s) { s.LatchSeconds = 31; }, F::Latch },
-        { "latch 64 would reach the remote bits", [](DorvelleSettings& s) { s.LatchSeconds = 64; }, F::Latch },
+        { "latch 64 would reach the remote bits", [](DorvelleSettings& s) { s.LatchSeconds = 64; },
+            F::Latch },
         { "baud 7", [](DorvelleSettings& s) { s.BaudIndex = 7; }, F::BaudIndex },
         { "remote 3", [](DorvelleSettings& s) { s.RemoteReaderType = 3; }, F::RemoteReaderType },
         { "end 65504", [](DorvelleSettings& s) { s.LimitedUseEnd = 65504; }, F::LimitedUseCard },
@@ -82,8 +83,8 @@ TEST(DorvelleSettings, FirstFaultNamesTheValueThatWouldSpillOrBeRefused)
         { "1 to 4000", [](DorvelleSettings& s) { s.LimitedUseEnd = 4000; }, F::None },
         { "hour 24", [](DorvelleSettings& s) { s.ForgiveHour = 24; }, F::ForgiveHour },
         { "hour off", [](DorvelleSettings& s) { s.ForgiveHour.reset(); }, F::None },
-        { "two faults: the first edit's", [](DorvelleSettings& s) { s.LatchSeconds = 40, s.ForgiveHour = 30; },
-            F::Latch },
+        { "two faults: the first edit's",
+            [](DorvelleSettings& s) { s.LatchSeconds = 40, s.ForgiveHour = 30; }, F::Latch },
     };
     for (const Case& c : cases) {
         DorvelleSettings settings = good;

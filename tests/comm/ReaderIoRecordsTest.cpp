@@ -65,6 +65,41 @@ TEST(ReaderIoRecords, InputConfigGoldenBytes)
     EXPECT_EQ(slots[58 + 27], 0);
 }
 
+TEST(ReaderIoRecords, ThreeInputFormPutsEachOptionWhereSetAndReportCarryIt)
+{
+    // Code and flag words written out by hand: the set carries the options of inputs 1 and 3 in bits 5-6
+    // and 1-2 of its byte 1, the report in bits 1-2 and 5-6 of its byte 5; input 3's code is split.
+    struct Case {
+        const char* what;
+        int input; // 0-based
+        InputSetting setting;
+        std::array<std::uint8_t, 2> set, report;
+    };
+    using T = InputSetting;
+    const Case cases[] = {
+        { "input 1 remote open", 0, T { InputType::UserDefined, true, false, "" }, { 0xE0, 0x20 }, { 0xE0, 0x02 } },
+        { "input 1 bell", 0, T { InputType::UserDefined, false, true, "" }, { 0xE0, 0x40 }, { 0xE0, 0x04 } },
+        { "input 2 remote open", 1, T { InputType::DoorBell, true, false, "" }, { 0x10, 0x08 }, { 0x10, 0x08 } },
+        { "input 2 bell", 1, T { InputType::DoorBell, false, true, "" }, { 0x10, 0x10 }, { 0x10, 0x10 } },
+        { "input 3 remote open", 2, T { InputType::RemoteOpen, true, false, "" }, { 0x03, 0x02 }, { 0x03, 0x20 } },
+        { "input 3 bell, odd code", 2, T { InputType::RemoteInactive, false, true, "" }, { 0x02, 0x84 },
+            { 0x02, 0xC0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputSettings inputs;
+        inputs[c.input] = c.setting;
+        const Bytes set = EncodeInputConfig(inputs, InputLayout::Short);
+        EXPECT_EQ((std::array<std::uint8_t, 2> { set[0], set[1] }), c.set);
+        Bytes data(86, 0);
+        data[0] = c.report[0], data[1] = c.report[1];
+        const Bytes report = Report(33, data);
+        const auto read = DecodeInputConfigReport(report.data(), int(report.size()), InputLayout::Short);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, inputs);
+    }
+}
+
 TEST(ReaderIoRecords, InputConfigRoundTripsInEachLayout)
 {
     InputSettings all;
