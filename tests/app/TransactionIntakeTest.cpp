@@ -165,6 +165,19 @@ protected:
     {
         return std::all_of(lines.begin(), lines.end(), [](const auto& l) { return l->AllLoggedIn(); });
     }
+    // Where each reader's events stand, for a failure's message.
+    std::string ReaderStates() const
+    {
+        std::string out;
+        for (const auto& line : lines)
+            for (std::uint8_t node : line->nodes)
+                out += line->name + " node " + std::to_string(node) + ": logged in "
+                    + std::to_string(line->logins.LoggedIn(node)) + ", live pending "
+                    + std::to_string(line->events.LivePending(node)) + ", live sends "
+                    + std::to_string(line->events.LiveSends(node)) + ", stored " + std::to_string(line->events.Count(node))
+                    + ", connections " + std::to_string(line->converter->Connections()) + "\n";
+        return out;
+    }
     bool AllDelivered() const
     {
         return std::all_of(lines.begin(), lines.end(), [](const auto& l) { return l->AllDelivered(); });
@@ -266,14 +279,14 @@ TEST_F(TransactionIntakeTest, EveryEventIsStoredOnceThroughRestartsAtEachSeamOfT
     for (auto& line : lines)
         line->events.ResendUnacknowledged();
     Generate(20);
-    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); }));
+    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); })) << ReaderStates();
     // A converter drops its link and comes back; its readers' events go on meanwhile.
     const int before = lines[1]->converter->Connections();
     lines[1]->converter->DropConnection();
     Generate(20);
     EXPECT_TRUE(RunUntil([&] { return lines[1]->converter->Connections() > before; }, 60s));
     Generate(20);
-    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); }, 60s));
+    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); }, 60s)) << ReaderStates();
 
     std::vector<std::pair<int, int>> expected = generated;
     std::sort(expected.begin(), expected.end());

@@ -107,7 +107,7 @@ TEST_F(AdvancedFirmwareTest, TheOfferFollowsTheDefinitionsAndTheReportedFirmware
         { "Tovel9 reads Tovel8, never enabled", 7, "1.00", "1.00", notFound, false, "Tovel9", {}, false },
         { "TovelX-R file outside the folder", 14, "1.00", "1.00", notFound, false, "TovelX-R", notFound, false },
         { "TovelX without section: up to date, offered", 13, "1.00", "1.00", notFound, false, "TovelX", upToDate, true },
-        { "QV-TWL 1.19 not loadable", 11, "1.00", "1.19", notFound, false, "QV-TWL", LoadLangString(5104), false },
+        { "QV-TWL 1.19 not loadable", 11, "1.00", "1.19", notFound, false, "QV-TWL", LoadLangString(2923), false },
         { "QV-TWL 1.20 rule R", 11, "1.00", "1.20", notFound, false, "QV-TWL", available.arg("1.40"), true },
     };
     WriteDefinitions(ini);
@@ -121,7 +121,7 @@ TEST_F(AdvancedFirmwareTest, TheOfferFollowsTheDefinitionsAndTheReportedFirmware
         EXPECT_EQ(offer.btnPanelFW->text(), c.model == 4 ? "QV-LPXE" : "QV-KELD");
         EXPECT_EQ(offer.btnReaderFW->isHidden(), c.readerCaption == nullptr);
         if (c.readerCaption) {
-            EXPECT_EQ(offer.btnReaderFW->text(), c.model == 4 ? LoadLangString(5103) : QString(c.readerCaption));
+            EXPECT_EQ(offer.btnReaderFW->text(), c.model == 4 ? LoadLangString(2922) : QString(c.readerCaption));
             EXPECT_EQ(offer.lblRdrBtn->text(), c.readerLabel);
             EXPECT_EQ(offer.btnReaderFW->isEnabled(), c.readerEnabled);
         }
@@ -176,8 +176,8 @@ TEST_F(AdvancedFirmwareTest, ImagesArriveWholeInThePanelAReaderAndAHub)
     EXPECT_EQ(readerBlocks.back().phase, 2);
     EXPECT_EQ(readerBlocks.back().length, 1);
     EXPECT_FALSE(reader.WaitingForLoadResult());
-    EXPECT_EQ(job->DetailLines().value(0), LoadLangString(5107));
-    EXPECT_TRUE(job->DetailLines().contains(LoadLangString(5106)));
+    EXPECT_EQ(job->DetailLines().value(0), LoadLangString(2926));
+    EXPECT_TRUE(job->DetailLines().contains(LoadLangString(2925)));
     dialog->close();
 
     // The hub's firmware through the sender the wireless set-up uses, by serial number.
@@ -268,10 +268,10 @@ TEST_F(AdvancedFirmwareTest, UnfitImagesAreRefusedBeforeAByteGoesOut)
         { "missing", "gone.bin", LoadLangString(4665), 0 },
         { "outside the folder", "../secret.bin", LoadLangString(4665), 0 },
         { "a link out of the folder", "link.bin", LoadLangString(4665), 0 },
-        { "empty", "empty.bin", LoadLangString(5109), 0 },
-        { "oversized", "big.bin", LoadLangString(5110).arg(TfrmTcp::MaxBlocks * TfrmTcp::BlockBytes), 0 },
-        { "digest mismatch", "damaged.bin", LoadLangString(5111), 0 },
-        { "no digest, declined", "plain.bin", LoadLangString(5113), vcl::mrNo },
+        { "empty", "empty.bin", LoadLangString(2928), 0 },
+        { "oversized", "big.bin", LoadLangString(2929).arg(TfrmTcp::MaxBlocks * TfrmTcp::BlockBytes), 0 },
+        { "digest mismatch", "damaged.bin", LoadLangString(2930), 0 },
+        { "no digest, declined", "plain.bin", LoadLangString(2932), vcl::mrNo },
     };
     TfrmTcp& tcp = OpenAdvanced(4);
     for (const Case& c : cases) {
@@ -293,7 +293,7 @@ TEST_F(AdvancedFirmwareTest, UnfitImagesAreRefusedBeforeAByteGoesOut)
     tcp.FirmwareFilePath = QDir(FirmwareFolder()).filePath("plain.bin");
     EXPECT_TRUE(tcp.SendFirmwareFile(4, true, true));
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_TRUE(boxes.Texts()[0].contains(QCryptographicHash::hash(QByteArray(200, 'y'), QCryptographicHash::Sha256).toHex()));
+    EXPECT_TRUE(boxes.Texts()[0].contains(QCryptographicHash::hash(QByteArray(200, 'y'), QCryptographicHash::Sha256).toHex())) << boxes.Texts()[0].toStdString();
     EXPECT_TRUE(store.LoadOf(4)->complete);
 }
 

@@ -143,11 +143,11 @@ TEST_F(AdvancedSettingsTest, InvalidAddressesAndPortsAreRefusedWithNothingSent)
         const char* port;
         int message;
     } cases[] = {
-        { "blank group", "10.1..3", "10001", 5101 },
-        { "group above 255", "10.256.2.3", "10001", 5101 },
-        { "port 0", "10.1.2.3", "0", 5102 },
-        { "port above 65535", "10.1.2.3", "70000", 5102 },
-        { "port not a number", "10.1.2.3", "x", 5102 },
+        { "blank group", "10.1..3", "10001", 2920 },
+        { "group above 255", "10.256.2.3", "10001", 2920 },
+        { "port 0", "10.1.2.3", "0", 2921 },
+        { "port above 65535", "10.1.2.3", "70000", 2921 },
+        { "port not a number", "10.1.2.3", "x", 2921 },
     };
     TfrmTcp& tcp = OpenAdvanced();
     for (const Case& c : cases) {
@@ -168,7 +168,7 @@ TEST_F(AdvancedSettingsTest, InvalidAddressesAndPortsAreRefusedWithNothingSent)
     boxes.Clear();
     tcp.edtSubMask->setText("300.1.1.1");
     EXPECT_FALSE(tcp.AddressEditExit(tcp.edtSubMask));
-    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(5101) });
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(2920) });
 }
 
 TEST_F(AdvancedSettingsTest, BiasIsSentAndTheGroupStaysInEditMode)
