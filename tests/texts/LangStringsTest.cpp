@@ -61,7 +61,8 @@ TEST_F(LangStrings, TheCharacterArrayFormLosesTrailingBlanksOnly)
         EXPECT_EQ(TrimTrailingControls(c.text), c.trimmed) << c.text.toStdString();
 }
 
-// Every text exists in all seven languages, once per file, and keeps the blanks it is joined by.
+// Every text exists in all seven languages, once per file, under an id inside the language block, and keeps
+// the blanks it is joined by.
 TEST_F(LangStrings, EveryLanguageHasEveryEnglishText)
 {
     const StringTable& english = LanguageTable(0);
@@ -81,6 +82,8 @@ TEST_F(LangStrings, EveryLanguageHasEveryEnglishText)
             EXPECT_EQ(it.value(), 1) << name << " has id " << it.key() << " more than once";
 
         for (int id : english.Ids()) {
+            // An id at or above the block size would be read as another language's text.
+            EXPECT_LT(id, LanguageBlockSize) << "id " << id << " lies outside the language block";
             const QString en = english.Text(id);
             const QString text = table.Text(id);
             EXPECT_FALSE(text.isEmpty() && !en.isEmpty()) << name << " lacks id " << id;
