@@ -4,6 +4,7 @@
 #include "config/PanelPropsRegistration.h"
 #include "config/PropGrpForm.h"
 #include "config/PasswordForm.h"
+#include "config/Prop47TqRegistration.h"
 #include "config/PropLocForm.h"
 #include "config/PropUsrGrpForm.h"
 
@@ -18,4 +19,6 @@ void RegisterDialogs(DialogOpeners& dialogs)
     RegisterPanelPropertiesDialogs(dialogs);
     RegisterWirelessSetup(dialogs);
     RegisterAccessGroupProperties(dialogs);
+    // After the panel dialogs it takes the Dorvelle 46TQ+ request from.
+    RegisterTqPanelProperties(dialogs);
 }

@@ -28,6 +28,17 @@ public:
         return openers_.count(std::type_index(typeid(Request))) != 0;
     }
 
+    // The opener registered for the request type (empty when none): a dialog that answers some of the
+    // requests of a type keeps it for the others.
+    template <class Request>
+    Opener<Request> Registered() const
+    {
+        const auto found = openers_.find(std::type_index(typeid(Request)));
+        if (found == openers_.end())
+            return {};
+        return static_cast<const Slot<Request>&>(*found->second).Open;
+    }
+
     // False, with nothing shown, when no dialog registered for this request.
     template <class Request>
     bool Open(Request& request) const
