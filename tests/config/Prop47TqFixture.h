@@ -123,8 +123,18 @@ protected:
         dialog->show();
         dialog->FormShow();
         if (settle)
-            Run(300);
+            Answered(*dialog);
         return *dialog;
+    }
+
+    // Runs until the dialog waits for no report, and the line is quiet.
+    void Answered(const TProp47TqForm& f)
+    {
+        StepUntil([&] {
+            return !(f.StatusPending || f.ReaderIdPending || f.ConfigPending || f.TimeDatePending || f.InputConfigPending
+                || f.GroupPending || f.FacCodesPending || f.TransStatsPending || f.TransLogPending);
+        }, 3000);
+        Run(100);
     }
 
     // Lets the line and the timers run this long.
