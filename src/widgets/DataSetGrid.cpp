@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ void TDataSetGrid::SetGridModel(TDataSetGridModel* model)
         return;
     connect(model, &TDataSetGridModel::CurrentRecordChanged, this, &TDataSetGrid::CurrentRecordChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &TDataSetGrid::RestoreSelection);
-    connect(model, &QAbstractItemModel::modelReset, this, &TDataSetGrid::FitColumnsToContents);
+    connect(model, &QAbstractItemModel::modelReset, this, &TDataSetGrid::FitColumnsSoon);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDataSetGrid::SelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (syncing_ || !current.isValid())
@@ -72,8 +73,20 @@ void TDataSetGrid::SetColumnsFollowContents(bool follow)
     FitColumnsToContents();
 }
 
+void TDataSetGrid::FitColumnsSoon()
+{
+    if (!followContents_ || fitDue_)
+        return;
+    fitDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (fitDue_)
+            FitColumnsToContents();
+    });
+}
+
 void TDataSetGrid::FitColumnsToContents()
 {
+    fitDue_ = false;
     if (!followContents_ || !model_)
         return;
     const QScopedValueRollback<bool> sizing(sizing_, true);

@@ -21,7 +21,8 @@ public:
     void ApplyColumnWidths();
     // With follow set, a column the operator has not sized (by dragging, or through a saved layout that
     // resized it) is as wide as its title and its rows need, and never narrower than designed; it is
-    // sized again each time the rows are read anew.
+    // sized again when the rows are read anew: once for a run of reloads in one pass of the event loop
+    // (events arriving in a burst each reload the rows), before the grid is painted again.
     void SetColumnsFollowContents(bool follow);
 
     // Record numbers of the selected rows, in the order they were selected.
@@ -37,9 +38,11 @@ private:
     void CurrentRecordChanged(qint64 recNo);
     void RestoreSelection();
     void FitColumnsToContents();
+    void FitColumnsSoon();
 
     TDataSetGridModel* model_ = nullptr;
     bool followContents_ = false;
+    bool fitDue_ = false;
     // Set while the grid sizes its own columns: other resizes are the operator's.
     bool sizing_ = false;
     QSet<int> sizedByOperator_;

@@ -12,6 +12,8 @@
 #include "explorer/LocationLease.h"
 #include "mainwin/MainForm.h"
 #include "services/NeighbourServices.h"
+#include "services/ExplorerServices.h"
+#include "services/NodeTables.h"
 #include "services/SiteTreeNodes.h"
 #include "support/EventLine.h"
 #include "support/TempFolder.h"
@@ -178,6 +180,20 @@ protected:
                     + ", connections " + std::to_string(line->converter->Connections()) + "\n";
         return out;
     }
+    // Where the program stands with each reader, for a failure's message.
+    std::string ProgramStates(TQVMainForm& form) const
+    {
+        std::string out = "program: location logged in " + std::to_string(form.LocationLoggedIn) + ", login job "
+            + std::to_string(Neighbours.Explorer && Neighbours.Explorer->ReaderJobRunning(ReaderJob::Login))
+            + "\n";
+        for (const ConnectionSlot& slot : form.ConnectionSlots)
+            for (const auto& line : lines)
+                if (slot.GroupName.toStdString() == line->name)
+                    for (std::uint8_t node : line->nodes)
+                        out += line->name + " node " + std::to_string(node) + ": port " + std::to_string(slot.PortHandle)
+                            + ", logged in " + std::to_string(NodeLoggedIn.Get(slot.PortHandle, node)) + "\n";
+        return out;
+    }
     bool AllDelivered() const
     {
         return std::all_of(lines.begin(), lines.end(), [](const auto& l) { return l->AllDelivered(); });
@@ -279,14 +295,14 @@ TEST_F(TransactionIntakeTest, EveryEventIsStoredOnceThroughRestartsAtEachSeamOfT
     for (auto& line : lines)
         line->events.ResendUnacknowledged();
     Generate(20);
-    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); })) << ReaderStates();
+    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); })) << ReaderStates() << ProgramStates(*program.MainForm);
     // A converter drops its link and comes back; its readers' events go on meanwhile.
     const int before = lines[1]->converter->Connections();
     lines[1]->converter->DropConnection();
     Generate(20);
     EXPECT_TRUE(RunUntil([&] { return lines[1]->converter->Connections() > before; }, 60s));
     Generate(20);
-    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); }, 60s)) << ReaderStates();
+    EXPECT_TRUE(RunUntil([&] { return AllDelivered(); }, 60s)) << ReaderStates() << ProgramStates(*program.MainForm);
 
     std::vector<std::pair<int, int>> expected = generated;
     std::sort(expected.begin(), expected.end());
