@@ -244,6 +244,12 @@ void TProp47TqForm::tmrRespondTimer()
         }
 }
 
+void TProp47TqForm::RestartRespondTimer()
+{
+    if (shown_ && !closing_)
+        tmrRespond->SetEnabled(true);
+}
+
 void TProp47TqForm::SetBusyCursor()
 {
     if (busy_)

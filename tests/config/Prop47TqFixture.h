@@ -111,9 +111,9 @@ protected:
     }
 
     // The dialog of a panel on the line, shown and opened (its Settings Refresh answered).
-    TProp47TqForm& Open(std::uint8_t node = Tq, bool settle = true)
+    TProp47TqForm& Open(std::uint8_t node = Tq, bool settle = true, std::unique_ptr<TProp47TqForm> made = nullptr)
     {
-        dialog = std::make_unique<TProp47TqForm>(Links());
+        dialog = made ? std::move(made) : std::make_unique<TProp47TqForm>(Links());
         dialog->Port = line.handle;
         dialog->NodeId = node;
         dialog->ReaderName = node == Tq ? "Gate" : "Yard";

@@ -18,6 +18,47 @@ using Bytes = sim::Bytes;
 
 class Prop47TqFrameTest : public Prop47TqLine { };
 
+TEST_F(Prop47TqFrameTest, EveryWayToARefreshSendsItsRequests)
+{
+    struct Way {
+        const char* what;
+        std::function<void(TProp47TqForm&)> run;
+        std::vector<int> sent;
+    };
+    const std::vector<int> status { MT::RequestReaderStatus };
+    const std::vector<int> settings { MT::RequestConfiguration, MT::RequestTimeDate, MT::RequestReaderId };
+    const std::vector<int> config { MT::RequestConfiguration, MT::RequestInputConfig, MT::RequestGroupReport };
+    const Way ways[] = {
+        { "door Refresh", [](TProp47TqForm& f) { f.RefreshDoorBtn->click(); }, status },
+        { "door schedule Refresh", [](TProp47TqForm& f) { f.btnRefreshDZD->click(); }, status },
+        { "Door Controls page", [](TProp47TqForm& f) { f.PageControl1->setCurrentWidget(f.DoorSheet); }, status },
+        { "settings Refresh", [](TProp47TqForm& f) { f.RefreshBtn->click(); }, settings },
+        { "Settings page", [](TProp47TqForm& f) { f.PageControl1->setCurrentWidget(f.SettingsSheet); }, settings },
+        { "configuration Refresh", [](TProp47TqForm& f) { f.ConfigRefreshBtn->click(); }, config },
+        { "Configuration page", [](TProp47TqForm& f) { f.PageControl1->setCurrentWidget(f.ConfigSheet); }, config },
+        { "Cards page", [](TProp47TqForm& f) { f.PageControl1->setCurrentWidget(f.CardsSheet); }, {} },
+    };
+    TProp47TqForm& form = Open();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        form.PageControl1->blockSignals(true);
+        form.PageControl1->setCurrentWidget(form.UtilSheet);
+        form.PageControl1->blockSignals(false);
+        Run(1000);
+        const std::size_t mark = Mark();
+        way.run(form);
+        EXPECT_EQ(form.BusyCursorShown(), !way.sent.empty());
+        Answered(form);
+        // The requests in the order they first went; the line may repeat a frame of a burst.
+        std::vector<int> distinct;
+        for (int type : TypesSince(mark))
+            if (std::ranges::find(distinct, type) == distinct.end())
+                distinct.push_back(type);
+        EXPECT_EQ(distinct, way.sent);
+        EXPECT_FALSE(form.BusyCursorShown());
+    }
+}
+
 TEST_F(Prop47TqFrameTest, UnansweredRequestsAreSentAgainOneEach1500MsFirstPendingFirstAndNoneAfterClose)
 {
     panels.SetSilent(Tq, true);
@@ -48,7 +89,8 @@ TEST_F(Prop47TqFrameTest, UnansweredRequestsAreSentAgainOneEach1500MsFirstPendin
 
     // Closing drops what is still out.
     panels.SetSilent(Tq, true);
-    form.close();
+    form.CloseButton->click();
+    EXPECT_FALSE(form.isVisible());
     mark = Mark();
     Run(6000);
     EXPECT_TRUE(TypesSince(mark).empty());
@@ -167,7 +209,13 @@ TEST_F(Prop47TqFrameTest, FirmwareGatesCompareTheVersionAsANumber)
              Case { 222, "2.22", true, false }, Case { 223, "2.23", true, true }, Case { 1000, "10.00", true, true } }) {
         SCOPED_TRACE(c.shown);
         panels.AddReader(Tq, { "Gate", "TQ00000007", c.firmware, 0x19 }, StartMemory());
-        TProp47TqForm& form = Open();
+        dialog = std::make_unique<TProp47TqForm>(Links());
+        // The exclude-types box, as the Transactions page makes it: hidden until a report allows it.
+        auto* excludeTypes = new QGroupBox(dialog->TransSheet);
+        excludeTypes->setVisible(false);
+        dialog->grpBxTransExcludeTypes = excludeTypes;
+        TProp47TqForm& form = Open(Tq, true, std::move(dialog));
+        EXPECT_EQ(!excludeTypes->isHidden(), c.doorSchedule);
         EXPECT_EQ(form.SoftwareVersionPanel->text(), c.shown);
         for (QWidget* control : std::initializer_list<QWidget*> { form.chkBxDoorZonDis, form.btnEditDZD, form.btnSendDZD,
                  form.btnRefreshDZD })
@@ -233,7 +281,10 @@ TEST_F(Prop47TqFrameTest, EveryFieldIsCheckedBeforeTheFirstMessage)
         const std::size_t mark = Mark();
         (c.settingsPage ? form.SettingsSendBtn : form.ConfigSendBtn)->click();
         Run(300);
-        EXPECT_TRUE(TypesSince(mark).empty());
+        for (int type : TypesSince(mark))
+            EXPECT_TRUE(type == MT::RequestConfiguration || type == MT::RequestTimeDate || type == MT::RequestReaderId
+                || type == MT::RequestInputConfig || type == MT::RequestGroupReport)
+                << "sent " << type;
         EXPECT_EQ(boxes.Texts(), QStringList { c.message });
         EXPECT_EQ((c.settingsPage ? form.SettingsEditBtn : form.ConfigEditBtn)->text(), LoadLangString(1651));
         (c.settingsPage ? form.SettingsEditBtn : form.ConfigEditBtn)->click();
@@ -285,6 +336,10 @@ Bytes Report(std::uint8_t type, std::initializer_list<std::pair<int, std::uint8_
 TEST_F(Prop47TqFrameTest, ReportsCountDownTheirPagesAndShowWhatTheyCarry)
 {
     TProp47TqForm& form = Open();
+    // The edits of the Utilities page and the limited-use box of the Cards page, as those pages make them.
+    form.SerialNumberEdit = new QLineEdit(&form);
+    form.ServiceHoursEdit = new QLineEdit(&form);
+    form.LimUseBox = new QGroupBox(&form);
     // The configuration report counts for Settings first, then Configuration, then Utilities.
     form.SettingsRepliesDue = 2;
     form.ConfigRepliesDue = 2;
@@ -300,6 +355,10 @@ TEST_F(Prop47TqFrameTest, ReportsCountDownTheirPagesAndShowWhatTheyCarry)
     EXPECT_FALSE(form.BusyCursorShown());
     EXPECT_EQ(form.SoftwareVersionPanel->text(), "10.00");
     EXPECT_EQ(form.PanelSerialNumber, "TQ");
+    EXPECT_EQ(form.SerialNumberEdit->text(), "TQ");
+    // The panel counts service hours in fours; nothing of the PC's clock is added.
+    EXPECT_EQ(form.ServiceHoursEdit->text(), "100");
+    EXPECT_EQ(form.LimUseBox->title(), LoadLangString(1674) + " - " + LoadLangString(917) + " 0" + LoadLangString(366) + "0");
     EXPECT_EQ(form.LatchTimeEdit->text(), "5");
     EXPECT_TRUE(form.RemoteOutButton->isChecked());
     EXPECT_EQ(form.RemoteReaderType, 2);

@@ -140,12 +140,12 @@ TEST_F(Prop47TqPagesTest, EachPageShowsTheMemoryAndSendsItsEditsWithTheFollowUpR
         SCOPED_TRACE(page.name);
         TProp47TqForm& form = Open();
         form.PageControl1->setCurrentWidget(form.*page.sheet);
-        Run(300);
+        Answered(form);
         page.shows(form);
         EXPECT_FALSE(form.BusyCursorShown());
         const std::size_t mark = Mark();
         page.edit(form);
-        Run(500);
+        Answered(form);
         EXPECT_EQ(TypesSince(mark), page.sent);
         for (const auto& [type, data] : page.data) {
             const std::vector<Bytes> got = DataSince(mark, type);
