@@ -31,6 +31,7 @@ constexpr int kCheckingUsersText = 346;
 constexpr int kCheckingReadersText = 348;
 constexpr int kNothingToSendText = 349;
 constexpr int kSendBusyText = 4218;
+constexpr int kHoldersPerMessageRound = 64;
 constexpr int kPollMs = 250;
 constexpr int kWorkerGraceMs = 2000;
 
@@ -161,8 +162,11 @@ bool TTagUserForm::BuildDownloadLocal()
                 host_->ShowJobProgress();
             }
         };
-        hooks.Aborted = [this] {
-            vcl::ProcessMessages();
+        // The window's messages (the operator's Abort among them) are taken in before the first card
+        // holder and then every few dozen: a message round per holder would cost more than the holder.
+        hooks.Aborted = [this, asked = 0]() mutable {
+            if (asked++ % kHoldersPerMessageRound == 0)
+                vcl::ProcessMessages();
             return CardSendAbortFlag.load();
         };
         hooks.Progress = [this](int done, int total) {

@@ -15,7 +15,11 @@
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
 
+#include "platform/ads/Connection.h"
 #include "platform/ads/Query.h"
+#include "platform/ads/Schema.h"
+#include "platform/ads/SqlDialect.h"
+#include "platform/ads/Statement.h"
 
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
@@ -79,6 +83,17 @@ void WriteInOutChanges(const QString& table, const std::vector<InOutChange>& cha
         update.SetParams(params);
         update.ExecSQL();
     }
+}
+
+// The location's holders from a card on, in the card index's order: the location is compared as a value
+// (case-blind), which the engine cannot answer from the location index, so it walks the card index.
+QString InOutHoldersSql(const QString& table)
+{
+    const QString sql = QString("SELECT USERNUM, USER_6, LOCATION FROM [%1] WHERE UPPER(LOCATION) = UPPER(?) AND "
+                                "USERNUM >= ?%2 ORDER BY USERNUM, %3")
+                            .arg(table, ads::TAdsConnection::ShowDeleted() ? QString() : QString(" AND %1 = 0").arg(ads::kDeletedColumn),
+                                ads::kRecNoColumn);
+    return ads::TranslateStatement(sql).sql;
 }
 
 } // namespace
@@ -298,6 +313,7 @@ void TTagUserForm::InOutStepStart()
     users.DisableControls();
     inOutSavedTable_
         = { true, users.IndexName(), users.Filter(), users.FilterParams(), users.Filtered(), users.RecNo() };
+    inOutLocation_ = location;
     users.SetFilter(kLocationFilter, { location });
     users.SetFiltered(true);
     users.SetIndexName("User");
@@ -359,12 +375,6 @@ void TTagUserForm::HandleInOutReport(const std::uint8_t* message)
         InOutTicks = 1;
         return;
     }
-    if (users.Eof() || users.FieldByName("USERNUM").AsInteger() != first) {
-        if (!users.FindKey({ first })) {
-            InOutAborted = true;
-            return;
-        }
-    }
     const int blockStart = first - (first - 1) % 4;
     if (host_)
         host_->RunState().BulkOperationBusy = true;
@@ -383,41 +393,54 @@ void TTagUserForm::HandleInOutReport(const std::uint8_t* message)
         host_->RunState().BulkOperationBusy = false;
 }
 
-// Applies the report from the current row on; sends the request for the first row past the block. The
-// rows are read first and the changes written after, one statement for each new state, so the walk
-// reads on through one window and the report holds the event loop for a moment only.
+// Applies the report to the location's holders from its first card on; sends the request for the first
+// card past the block. The holders are read by one statement in card order, from the card index, and
+// the changes written after, one statement for each new state, so a report holds the event loop for a
+// moment only, however large the location.
 void TTagUserForm::ApplyInOutBlock(const std::uint8_t* message, int blockStart)
 {
-    ads::TAdsTable& users = DM->AplCrdUsr;
-    ads::TAdsField& cardField = users.FieldByName("USERNUM");
-    ads::TAdsField& inOutField = users.FieldByName("USER_6");
-    ads::TAdsField& locationField = users.FieldByName("LOCATION");
+    const int first = InOutCard;
     std::vector<InOutChange> changes;
     bool nextBlock = false;
-    while (!users.Eof() && !InOutAborted) {
-        InOutTicks = 1;
-        const qint64 card = cardField.AsInteger();
-        if (!CardInRange(card)) {
-            users.Next();
-            continue;
+    {
+        ads::Statement holders(DM->TalvexConnection, InOutHoldersSql(DM->AplCrdUsr.TableName()));
+        holders.BindText(1, inOutLocation_);
+        holders.BindInt(2, first);
+        bool atFirst = true;
+        while (!InOutAborted && holders.Step()) {
+            InOutTicks = 1;
+            const qint64 card = holders.Int(0);
+            if (!CardInRange(card))
+                continue;
+            // The holder asked for has gone meanwhile: the job cannot say where it stands.
+            if (atFirst && card != first) {
+                InOutAborted = true;
+                return;
+            }
+            atFirst = false;
+            // A 46TQ+ keeps no card above its top one: it is not even asked for them.
+            if (!InOutExtendedPanel && card > kTopCardOfModel1)
+                break;
+            InOutCard = quint16(card);
+            if (card >= blockStart + kBlockCards) {
+                nextBlock = true;
+                break;
+            }
+            if (inOutProgress_ < inOutProgressTotal_ && host_)
+                host_->SetJobProgress(++inOutProgress_, inOutProgressTotal_);
+            const int offset = int(card) - blockStart;
+            const QString value = InOutText((message[6 + offset / 4] >> (6 - 2 * (offset % 4))) & 3);
+            if (holders.Text(1).trimmed() != value)
+                changes.push_back({ int(card), value, holders.Text(2).trimmed() });
         }
-        // A 46TQ+ keeps no card above its top one: it is not even asked for them.
-        if (!InOutExtendedPanel && card > kTopCardOfModel1)
-            break;
-        InOutCard = quint16(card);
-        if (card >= blockStart + kBlockCards) {
-            nextBlock = true;
-            break;
+        if (atFirst) {
+            InOutAborted = true;
+            return;
         }
-        if (inOutProgress_ < inOutProgressTotal_ && host_)
-            host_->SetJobProgress(++inOutProgress_, inOutProgressTotal_);
-        const int offset = int(card) - blockStart;
-        const QString value = InOutText((message[6 + offset / 4] >> (6 - 2 * (offset % 4))) & 3);
-        if (inOutField.AsString().trimmed() != value)
-            changes.push_back({ int(card), value, locationField.AsString().trimmed() });
-        users.Next();
     }
-    WriteInOutChanges(users.TableName(), changes);
+    if (InOutAborted)
+        return;
+    WriteInOutChanges(DM->AplCrdUsr.TableName(), changes);
     for (const InOutChange& change : changes) {
         if (!change.value.isEmpty() && host_)
             host_->AddNetMessage("Card number " + QString::number(change.card) + " is " + change.value);

@@ -423,6 +423,7 @@ private:
         qint64 RecNo = 0;
     } inOutSavedTable_;
     int inOutProgress_ = 0, inOutProgressTotal_ = 0;
+    QString inOutLocation_; // the location whose holders the job refreshes
     void InOutStatus(const QString& text);
     void RestoreInOutTable();
     void EndInOutJob(int statusText);

@@ -1,5 +1,6 @@
 #include "data/DownloadLists.h"
 
+#include "data/IndexedRows.h"
 #include "data/LocationFilter.h"
 
 #include "platform/ads/AdsError.h"
@@ -80,18 +81,13 @@ struct Holder {
     QString Group;
 };
 
+// The location's card holders in access-group order, read by one statement.
 std::vector<Holder> LocationHolders(ads::TAdsConnection& connection, const QString& location)
 {
-    ads::TAdsTable holders(connection, "CARDUS2.DBF");
-    holders.SetIndexName("accGrpID");
-    holders.SetFilter(kLocationFilter, { location });
-    holders.SetFiltered(true);
-    holders.Open();
+    IndexedRows holders(connection, "CARDUS2.DBF", "accGrpID", location, { "USERNUM", "USRGRP_ID" });
     std::vector<Holder> out;
-    out.reserve(size_t(holders.RecordCount()));
-    for (holders.First(); !holders.Eof(); holders.Next())
-        out.push_back(
-            { holders.FieldByName("USERNUM").AsInteger(), holders.FieldByName("USRGRP_ID").AsString() });
+    while (holders.Next())
+        out.push_back({ holders.Int(0), holders.Text(1) });
     return out;
 }
 

@@ -1,44 +1,32 @@
 #include "explorer/SiteReaders.h"
 
+#include "data/IndexedRows.h"
 #include "data/LocationFilter.h"
-
-#include "platform/ads/Table.h"
 
 namespace {
 
-// The index key of a name: trailing blanks dropped, ASCII letters in upper case (the indexes' NOCASE).
-QString Folded(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    QString key = text.left(end);
-    for (QChar& c : key) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return key;
-}
-
 QString Key(const QString& location, const QString& group)
 {
-    return Folded(location) + QChar(0x1F) + Folded(group);
+    QString key;
+    key.reserve(location.size() + group.size() + 1);
+    AppendFoldedName(key, location);
+    key.append(QChar(0x1F));
+    AppendFoldedName(key, group);
+    return key;
 }
 
 QString Key(const QString& location, const QString& name, int node)
 {
-    return Key(location, name) + QChar(0x1F) + QString::number(node);
-}
-
-// Opens the table in the index's order, on the location's rows when one is given.
-void OpenOn(ads::TAdsTable& table, const char* index, const QString& location)
-{
-    table.SetIndexName(index);
-    if (!location.isEmpty()) {
-        table.SetFilter(kLocationFilter, { location });
-        table.SetFiltered(true);
-    }
-    table.Open();
+    QString key;
+    key.reserve(location.size() + name.size() + 4);
+    AppendFoldedName(key, location);
+    key.append(QChar(0x1F));
+    AppendFoldedName(key, name);
+    // The node as two code units of its own: the key only needs to tell nodes apart.
+    key.append(QChar(0x1F));
+    key.append(QChar(static_cast<char16_t>(static_cast<quint32>(node) >> 16)));
+    key.append(QChar(static_cast<char16_t>(node & 0xFFFF)));
+    return key;
 }
 
 } // namespace
@@ -53,26 +41,20 @@ SiteReaders::SiteReaders(ads::TAdsConnection& connection, const QString& locatio
 
 bool SiteReaders::Covers(const QString& location) const
 {
-    return location_.isEmpty() || Folded(location_) == Folded(location.trimmed());
+    return location_.isEmpty() || FoldedName(location_) == FoldedName(location.trimmed());
 }
 
 void SiteReaders::ReadReaders(ads::TAdsConnection& connection)
 {
-    ads::TAdsTable table(connection, "READERS.DBF");
-    OpenOn(table, "RDRLR", location_);
-    ads::TAdsField& location = table.FieldByName("LOCATION");
-    ads::TAdsField& group = table.FieldByName("GROUP_ID");
-    ads::TAdsField& name = table.FieldByName("READER_ID");
-    ads::TAdsField& node = table.FieldByName("NODE_ID");
-    ads::TAdsField& image = table.FieldByName("RDR_IMG");
-    ads::TAdsField& answering = table.FieldByName("COMM_OK");
-    ads::TAdsField& loggedIn = table.FieldByName("PC_LOGIN");
-    for (table.First(); !table.Eof(); table.Next()) {
+    enum { Location, Group, Name, Node, Image, Answering, LoggedIn };
+    IndexedRows rows(connection, "READERS.DBF", "RDRLR", location_,
+        { "LOCATION", "GROUP_ID", "READER_ID", "NODE_ID", "RDR_IMG", "COMM_OK", "PC_LOGIN" });
+    while (rows.Next()) {
         const int at = static_cast<int>(readers_.size());
-        Reader reader { name.AsString(), static_cast<int>(node.AsInteger()), static_cast<int>(image.AsInteger()),
-            answering.AsBool(), loggedIn.AsBool() };
-        const QString where = location.AsString();
-        byGroup_[Key(where, group.AsString())].push_back(at);
+        Reader reader { rows.Text(Name), static_cast<int>(rows.Int(Node)), static_cast<int>(rows.Int(Image)),
+            rows.Bool(Answering), rows.Bool(LoggedIn) };
+        const QString where = rows.Text(Location);
+        byGroup_[Key(where, rows.Text(Group))].push_back(at);
         // Rows of one name at one location follow each other in record order: the first one stays.
         const QString nameAndNode = Key(where, reader.name, reader.node);
         if (!byNameAndNode_.contains(nameAndNode))
@@ -84,14 +66,10 @@ void SiteReaders::ReadReaders(ads::TAdsConnection& connection)
 void SiteReaders::ReadMembers(ads::TAdsConnection& connection, const QString& location, const char* tableName,
     const char* index, Members& into)
 {
-    ads::TAdsTable table(connection, tableName);
-    OpenOn(table, index, location);
-    ads::TAdsField& where = table.FieldByName("LOCATION");
-    ads::TAdsField& group = table.FieldByName("GROUP_ID");
-    ads::TAdsField& reader = table.FieldByName("READER_ID");
-    ads::TAdsField& node = table.FieldByName("NODE_ID");
-    for (table.First(); !table.Eof(); table.Next())
-        into[Key(where.AsString(), group.AsString())].push_back({ reader.AsString(), static_cast<int>(node.AsInteger()) });
+    enum { Location, Group, Reader, Node };
+    IndexedRows rows(connection, tableName, index, location, { "LOCATION", "GROUP_ID", "READER_ID", "NODE_ID" });
+    while (rows.Next())
+        into[Key(rows.Text(Location), rows.Text(Group))].push_back({ rows.Text(Reader), static_cast<int>(rows.Int(Node)) });
 }
 
 std::vector<const SiteReaders::Reader*> SiteReaders::ConnectionGroupReaders(

@@ -2,6 +2,7 @@
 // allow, and per location its function nodes, connection groups, reader groups and access groups, each
 // group with its readers (added by the explorer).
 #include "mainwin/MainForm.h"
+#include "mainwin/SiteGroupRows.h"
 
 #include "data/DataModule.h"
 #include "data/LocationFilter.h"
@@ -14,6 +15,7 @@
 #include "platform/vcl/MessageBoxes.h"
 
 #include <QTreeWidget>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -70,6 +72,23 @@ private:
     ExplorerServices* explorer_;
 };
 
+// A node built away from the view joins its parent when its build ends, however it ends.
+class JoinWhenBuilt {
+public:
+    JoinWhenBuilt(QTreeWidgetItem* parent, QTreeWidgetItem* node)
+        : parent_(parent)
+        , node_(node)
+    {
+    }
+    ~JoinWhenBuilt() { parent_->addChild(node_); }
+    JoinWhenBuilt(const JoinWhenBuilt&) = delete;
+    JoinWhenBuilt& operator=(const JoinWhenBuilt&) = delete;
+
+private:
+    QTreeWidgetItem* parent_;
+    QTreeWidgetItem* node_;
+};
+
 } // namespace
 
 void TQVMainForm::BuildExplorerTree()
@@ -98,6 +117,8 @@ void TQVMainForm::BuildExplorerTree()
     ads::TAdsTable& groups = DM->ApllGroups;
     ads::TAdsTable& accessGroups = DM->apllUsrGroups;
     const HeldSiteReaders held(explorer);
+    // Each location's groups and access groups, read once for the whole site.
+    std::optional<SiteGroupRows> groupRows, accessGroupRows;
     try {
         OpenOrStop(locations, "Unable to open Locations database");
         for (locations.First(); !locations.Eof(); locations.Next()) {
@@ -115,7 +136,9 @@ void TQVMainForm::BuildExplorerTree()
                         Neighbours.Cloud->CloudUpdateLocationConnection(location, false, holder);
                 });
             }
-            QTreeWidgetItem* node = AddSiteNode(root, location, LocationNodeKind, state);
+            // The location's nodes are built away from the view and join it in one step.
+            QTreeWidgetItem* node = NewSiteNode(location, LocationNodeKind, state);
+            const JoinWhenBuilt join(root, node);
             if (location == connected)
                 ConnectedLocationNode = node;
 
@@ -132,51 +155,49 @@ void TQVMainForm::BuildExplorerTree()
             if (DvrType == "HIK Vision")
                 AddSiteNode(node, LoadLangString(4413), VideoNodeKind);
 
-            OpenOrStop(groups, "Unable to open groups database");
-            StepOrStop("Unable to open groups database", [&] {
-                groups.SetFilter(kLocationFilter, { location });
-                groups.SetFiltered(true);
-            });
+            if (!groupRows) {
+                OpenOrStop(groups, "Unable to open groups database");
+                StepOrStop("Unable to open groups database", [&] { groupRows.emplace(groups, true); });
+            }
             for (const bool connectionGroups : { true, false }) {
                 const char* failure = connectionGroups ? "Unable to add location readers to tree"
                                                        : "Unable to add group readers to tree";
                 StepOrStop(failure, [&] {
-                    for (groups.First(); !groups.Eof(); groups.Next()) {
-                        const int number = static_cast<int>(groups.FieldByName("GRP_NODE").AsInteger());
-                        if ((number == 0) != connectionGroups)
+                    for (const SiteGroupRows::Row& row : groupRows->Of(location)) {
+                        if ((row.number == 0) != connectionGroups)
                             continue;
-                        const QString group = groups.FieldByName("GROUP_ID").AsString().trimmed();
                         if (connectionGroups) {
-                            const bool open = groups.FieldByName("CONNECTED").AsBool();
-                            QTreeWidgetItem* groupNode = AddSiteNode(node, group, ConnectionGroupNodeKind,
-                                open ? OpenGroupStateImage : NoStateImage, number);
+                            QTreeWidgetItem* groupNode = AddSiteNode(node, row.group, ConnectionGroupNodeKind,
+                                row.connected ? OpenGroupStateImage : NoStateImage, row.number);
                             if (explorer)
-                                explorer->AddConnGroupReaderNodes(groupNode, location, group);
+                                explorer->AddConnGroupReaderNodes(groupNode, location, row.group);
                         } else {
-                            QTreeWidgetItem* groupNode = AddSiteNode(node, group, ReaderGroupNodeKind, NoStateImage, number);
+                            QTreeWidgetItem* groupNode
+                                = AddSiteNode(node, row.group, ReaderGroupNodeKind, NoStateImage, row.number);
                             if (explorer)
-                                explorer->AddReaderGroupReaderNodes(groupNode, group, location);
+                                explorer->AddReaderGroupReaderNodes(groupNode, row.group, location);
                         }
                     }
                 });
             }
 
-            OpenOrStop(accessGroups, "Unable to open access groups database");
+            if (!accessGroupRows) {
+                OpenOrStop(accessGroups, "Unable to open access groups database");
+                StepOrStop("Unable to add access group readers to tree", [&] { accessGroupRows.emplace(accessGroups, false); });
+            }
             StepOrStop("Unable to add access group readers to tree", [&] {
-                accessGroups.SetFilter(kLocationFilter, { location });
-                accessGroups.SetFiltered(true);
-                for (accessGroups.First(); !accessGroups.Eof(); accessGroups.Next()) {
-                    const QString group = accessGroups.FieldByName("GROUP_ID").AsString().trimmed();
-                    QTreeWidgetItem* groupNode = AddSiteNode(node, group, AccessGroupNodeKind);
+                for (const SiteGroupRows::Row& row : accessGroupRows->Of(location)) {
+                    QTreeWidgetItem* groupNode = AddSiteNode(node, row.group, AccessGroupNodeKind);
                     if (UserPriv <= PrivViewOnly)
                         AddSiteNode(groupNode, LoadLangString(822), UsersNodeKind);
                     if (TransPriv <= PrivViewOnly)
                         AddSiteNode(groupNode, LoadLangString(821), TransactionsNodeKind);
                     if (explorer)
-                        explorer->AddAccessGroupReaderNodes(groupNode, group, location);
+                        explorer->AddAccessGroupReaderNodes(groupNode, row.group, location);
                 }
             });
         }
+        // The tables are left unfiltered, as a walk location by location leaves them.
         accessGroups.SetFilter(QString());
         groups.SetFilter(QString());
     } catch (const BuildStop& stop) {

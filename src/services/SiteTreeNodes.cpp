@@ -62,11 +62,23 @@ void SetNodeDataValue(QTreeWidgetItem* node, int value)
         node->setData(0, DataValueRole, value);
 }
 
+QTreeWidgetItem* NewSiteNode(const QString& text, int kind, int state, int data)
+{
+    auto* node = new QTreeWidgetItem(QStringList { text });
+    SetExplorerNodeKind(node, kind);
+    // A value left unset reads as its default.
+    if (state != NoStateImage)
+        SetNodeStateImage(node, state);
+    if (data != 0)
+        SetNodeDataValue(node, data);
+    return node;
+}
+
 QTreeWidgetItem* AddSiteNode(QTreeWidgetItem* parent, const QString& text, int kind, int state, int data)
 {
-    auto* node = new QTreeWidgetItem(parent, QStringList { text });
-    SetExplorerNodeKind(node, kind);
-    SetNodeStateImage(node, state);
-    SetNodeDataValue(node, data);
+    // Filled before it joins the parent: a node in a view would signal each of its values.
+    QTreeWidgetItem* node = NewSiteNode(text, kind, state, data);
+    if (parent)
+        parent->addChild(node);
     return node;
 }

@@ -55,6 +55,9 @@ void SetNodeStateImage(QTreeWidgetItem* node, int image);
 // location node the kind of the link opened last (0 serial, 1 modem, 2 TCP/IP).
 int NodeDataValue(const QTreeWidgetItem* node);
 void SetNodeDataValue(QTreeWidgetItem* node, int value);
+// A node with its text, kind (image), state image and data, in no tree yet: a subtree built under it
+// joins a view in one step.
+QTreeWidgetItem* NewSiteNode(const QString& text, int kind, int state = NoStateImage, int data = 0);
 // Appends a child of parent with its text, kind (image), state image and data.
 QTreeWidgetItem* AddSiteNode(QTreeWidgetItem* parent, const QString& text, int kind, int state = NoStateImage,
     int data = 0);
