@@ -11,6 +11,7 @@
 //               transaction
 #include "eventlog/TransArchives.h"
 #include "eventlog/TransDb.h"
+#include "eventlog/TransactionsPage.h"
 
 #include "data/DataModule.h"
 #include "mainwin/MainForm.h"
@@ -70,6 +71,7 @@ void Fill(ads::TAdsConnection& connection)
 // The program's parts on a database of 10^6 transactions.
 struct Page : bench::ProgramDatabase {
     std::unique_ptr<TQVMainForm> form;
+    std::unique_ptr<TTransactionsPage> page;
     std::unique_ptr<TfrmTransDb> store;
 
     Page()
@@ -78,14 +80,19 @@ struct Page : bench::ProgramDatabase {
         form = std::make_unique<TQVMainForm>();
         form->TransPriv = PrivFull;
         form->SelectedLocation = "Transactions";
+        page = std::make_unique<TTransactionsPage>(*form, *form->cBoxTransSel, *form->DBNavigator1,
+            *form->RzPageControlTrans, *form->transUserImage, *form->RzLauncher1);
+        form->TransactionsPage = page.get();
         store = std::make_unique<TfrmTransDb>(*form);
-        store->Page = form.get();
+        store->Page = page.get();
         Neighbours.Transactions = store.get();
     }
     ~Page()
     {
-        form->DetachTransactionGrids();
+        page->DetachTransactionGrids();
         store.reset();
+        form->TransactionsPage = nullptr;
+        page.reset();
         form.reset();
         Neighbours.Transactions = nullptr;
     }

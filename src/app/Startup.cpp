@@ -23,6 +23,7 @@
 #include "cards/HolidaysForm.h"
 #include "cards/HolidaysPage.h"
 #include "cards/UsersPage.h"
+#include "eventlog/TransactionsPage.h"
 #include "cards/Forgive.h"
 #include "config/ConfigPart.h"
 #include "config/EnterPanelSnDlg.h"
@@ -141,6 +142,9 @@ TTalvexProgram::~TTalvexProgram()
     if (MainForm && MainForm->UsersPage == UsersPage.get())
         MainForm->UsersPage = nullptr;
     UsersPage.reset();
+    if (MainForm && MainForm->TransactionsPage == TransactionsPage.get())
+        MainForm->TransactionsPage = nullptr;
+    TransactionsPage.reset();
     MainForm.reset();
     DataModule.reset();
     EngineCalls.reset();
@@ -199,6 +203,10 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.UsersPage = std::make_unique<TUsersPage>(
         form, form, *form.RzDBUsersGrid, *form.RzUsersDBNavigator1, *form.RzPageControl1);
     form.UsersPage = program.UsersPage.get();
+    // The Transactions page and the bottom live view on their controls.
+    program.TransactionsPage = std::make_unique<TTransactionsPage>(
+        form, *form.cBoxTransSel, *form.DBNavigator1, *form.RzPageControlTrans, *form.transUserImage, *form.RzLauncher1);
+    form.TransactionsPage = program.TransactionsPage.get();
     form.ProtocolEngine = program.Engine.get();
     DM->Session = &form;
     DM->ShowGeneralStatus = [&form](const QString& text) { form.RzSPGeneral->setText(text); };
@@ -239,10 +247,10 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
         if (!form.DontFlashTaskBar)
             form.FlashTaskBar();
     };
-    frmTransDb->RefreshTransView = [&form] { form.RefreshTransView(); };
+    frmTransDb->RefreshTransView = [&program] { program.TransactionsPage->RefreshTransView(); };
     StartReports(program, form);
     // The Transactions page and the live view, the links an archive run holds, and the photos.
-    frmTransDb->Page = &form;
+    frmTransDb->Page = program.TransactionsPage.get();
     frmTransDb->Engine = program.Engine.get();
     frmTransDb->UserPhoto = [&form](const QString& photoFile, const QByteArray& jpeg) {
         if (photoFile.isEmpty())

@@ -19,6 +19,7 @@ class TTagUserForm;
 class TfrmHolidays;
 class THolidaysPage;
 class TUsersPage;
+class TTransactionsPage;
 class TForgiveCommands;
 class ProgramSitePane;
 class TfrmLMLinkSplash;
@@ -64,6 +65,7 @@ struct TTalvexProgram {
     std::unique_ptr<TDM> DataModule;
     std::unique_ptr<TQVMainForm> MainForm;
     std::unique_ptr<TUsersPage> UsersPage;
+    std::unique_ptr<TTransactionsPage> TransactionsPage;
     std::unique_ptr<TQVExplForm> Explorer;
     std::unique_ptr<TAddRdrDlg> NameDialog;
     std::unique_ptr<TfrmTagUpdateWait> JobDialog;

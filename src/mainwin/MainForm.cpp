@@ -78,7 +78,7 @@ TQVMainForm::TQVMainForm(QWidget* owner)
     BuildStatusBar();
     BuildToolBars();
     BuildPanes();
-    BindTransactionsPage();
+    BindBottomPane();
     BuildSitePane();
 
     const int language = ReadLanguageNumber();

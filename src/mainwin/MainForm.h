@@ -10,14 +10,13 @@
 #include "services/PreferencesHost.h"
 #include "services/TransactionServices.h"
 #include "services/SitePaneTargets.h"
-#include "services/TransactionPageHost.h"
+#include "services/TransactionWindowServices.h"
 #include "services/UsersPageServices.h"
 #include "widgets/JobDialog.h"
 #include "widgets/Navigator.h"
 #include "services/MainFormState.h"
 #include "operators/OperatorLogin.h"
 #include "services/Preferences.h"
-#include "mainwin/TransactionRowStyle.h"
 
 #include <QColor>
 #include <QHash>
@@ -59,6 +58,7 @@ class TNavigator;
 class TDBGrid;
 class TDataSetGrid;
 class TDataSetGridModel;
+class TransactionPageHost;
 namespace vcl {
 class TTimer;
 }
@@ -95,7 +95,7 @@ class TQVMainForm : public QMainWindow,
                     public JobDialogHost,
                     public MainShell,
                     public CardHolderHostServices,
-                    public TransactionPageHost,
+                    public TransactionWindowServices,
                     public PreferencesHost {
     Q_OBJECT
 public:
@@ -453,52 +453,26 @@ public:
     // ---- The Users page: its grid, and the page that start-up builds on it ----
     TDataSetGrid* RzDBUsersGrid = nullptr;
     UsersPageServices* UsersPage = nullptr;
-    // ---- The Transactions page and the bottom live view; the store decides what they show ----
+    // ---- The Transactions page's controls, and the page that start-up builds on them ----
     QLabel* transUserImage;
-    void SetFileChoices(const QStringList& items) override;
-    QStringList FileChoices() const override;
-    int FileChoice() const override;
-    void SelectFileChoice(int index) override;
-    void SetTransGridColumnVisible(const QString& field, bool visible) override;
-    bool TransGridColumnVisible(const QString& field) const;
-    void SetUserNumberEditVisible(bool visible) override;
+    TransactionPageHost* TransactionsPage = nullptr;
+    // ---- TransactionWindowServices: what the Transactions page asks of the window ----
     void SetTransactionsMenuVisible(bool visible) override;
-    bool TransDetailShown() const override;
-    void ShowTransactionPicture(const QImage& picture) override;
-    bool LiveViewPictureWanted() const override;
-    void ShowLiveViewPicture(const QImage& picture) override;
-    void ShowLiveViewPicturePanel() override;
     bool TransViewShown() const override { return ShowTransView; }
-    void RefreshTransView() override;
-    void ReloadTransactionGrid() override;
     int ArchiveOfferStarts() const override { return TPreferences::TransArcCount; }
     void SetArchiveOfferStarts(int count) override { TPreferences::TransArcCount = count; }
     bool ArchiveOfferRefused() const override { return TPreferences::NoAskTransArc; }
     void SetArchiveOfferRefused(bool noAsk) override { TPreferences::NoAskTransArc = noAsk; }
+    // The row colours and styles of the preferences, for both transaction grids; the colours are the
+    // preferences dialog's live ones.
+    TransactionStylePreferences TransactionStyle() const override;
+    // ---- The bottom pane: the live view and the network messages ----
     void SetPaneVisibility() override;
-    void cBoxTransSelChange();
     void CloseTransactionView1Click();
     void CloseNetworkMessageView1Click();
     void RzPageControl2Close(int index);
     void RzPageControl2Change();
     void Clear1Click();
-    void ShowUserPicture1Click();
-    void ZoomIn1Click();
-    void Filter1Click();
-    // The grids: the follow rule after the operator moved them, the jump to the card holder, the
-    // visitor edits (Edit, and the live view's Edit).
-    void DBGrid1CellClick();
-    bool DBGrid1KeyDown(int key);
-    void DBNavigator1Click(int button);
-    void DBGrid1DblClick();
-    void RzTransViewDBGrid2CellClick();
-    bool RzTransViewDBGrid2KeyDown(int key);
-    void RzTransViewDBGrid2DblClick();
-    void EditTransClick();
-    void edtTransViewClick();
-    // The row colours and styles of the preferences, for both transaction grids; the colours are the
-    // preferences dialog's live ones.
-    TransactionStylePreferences TransactionStyle() const;
 
     // ---- PreferencesHost: what the preferences dialog asks of the window ----
     TPreferences& EditedPreferences() override { return *this; }
@@ -508,8 +482,6 @@ public:
     void ApplyDoorStateStyles() override;
     void RebuildSiteTree() override;
     void ShowSplashStatus(const QString& text) override;
-    // The grids let go of the data module's tables (before it goes).
-    void DetachTransactionGrids();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -520,16 +492,7 @@ private:
     void BindNewItemCommands();
     void BuildUsersGrid(QWidget* page);
     void BuildTransactionDetail(QWidget* detail);
-    void BindTransactionsPage();
-    void EnsureTransactionGrids();
-    void ShowTransactionDetail();
-    bool TransArchiveShown() const;
-    void OpenCardHolderOfRow(int card, const QString& location);
-    void VisitorEdit(ads::TAdsTable& table, bool liveView);
-    QSet<QString> hiddenTransColumns_;
-    TDataSetGridModel* transModel_ = nullptr;
-    TDataSetGridModel* arcModel_ = nullptr;
-    TDataSetGridModel* liveModel_ = nullptr;
+    void BindBottomPane();
     void BindLockdownCommands();
     LockdownOutcome RunLockdownCommand(const QString& group, int groupNumber, bool cancel, int level,
         quint16 overrideStart, quint16 overrideEnd);

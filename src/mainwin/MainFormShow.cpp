@@ -14,6 +14,7 @@
 #include "services/NodeTables.h"
 #include "services/PreferencesDialogServices.h"
 #include "services/SiteTreeNodes.h"
+#include "services/TransactionPageHost.h"
 #include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
 
@@ -362,7 +363,8 @@ void TQVMainForm::ShowBottomPane()
     if (ShowNetMessages) {
         RzPageControl2->setCurrentWidget(ShowTransView && LastMessagePane == 0 ? TSTrans : TSDebug);
     } else if (ShowTransView) {
-        RefreshTransView();
+        if (TransactionsPage)
+            TransactionsPage->RefreshTransView();
         RzPageControl2->setCurrentWidget(TSTrans);
     }
     // The splitters as the last run left them, now that the window has its size.

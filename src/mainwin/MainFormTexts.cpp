@@ -3,7 +3,6 @@
 #include "mainwin/MainForm.h"
 #include "mainwin/MainMenus.h"
 #include "texts/LangStrings.h"
-#include "widgets/DataSetGridModel.h"
 #include "widgets/Navigator.h"
 
 #include <QApplication>
@@ -106,10 +105,4 @@ void TQVMainForm::ApplyLanguageTexts()
     fieldLabels_["AplCrdUsr.USRGRP_ID"] = T(390);
     fieldLabels_["AplCrdUsr.USER_6"] = T(2570);
     fieldLabels_["AplCrdUsr.LAST_IO"] = T(2570) + " " + T(1752);
-    // The grids title their columns with the labels.
-    const std::pair<TDataSetGridModel*, const char*> transactionGrids[] = { { transModel_, "ApllTrans" },
-        { arcModel_, "AdsTblTransArc" }, { liveModel_, "AdsTransView" } };
-    for (const auto& [model, table] : transactionGrids)
-        for (int c = 0; model && c < model->Columns().size(); ++c)
-            model->SetCaption(c, FieldDisplayLabel(table, model->Columns()[c].FieldName));
 }

@@ -2,7 +2,8 @@
 // What the main window's Transactions page and bottom live view offer the transaction store, which
 // decides what they show: the file selector (item 0 the live table, then the archives), the grid's
 // columns, the controls the operator's rights hide, the two card-holder pictures and the preferences
-// the store's watch reads and writes.
+// the store's watch reads and writes. The page lives in the transactions folder and implements this;
+// start-up builds it on the main window's controls and hands it to the store and to the window.
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +33,7 @@ public:
     virtual void ShowLiveViewPicture(const QImage& picture) = 0;
     virtual void ShowLiveViewPicturePanel() = 0;
 
-    // The bottom live view is on (TQVMainForm::ShowTransView) and re-reads its rows.
+    // The bottom live view is on (the preference ShowTransView) and re-reads its rows.
     virtual bool TransViewShown() const = 0;
     virtual void RefreshTransView() = 0;
     // The bottom pane's tabs by the preferences and the operator's rights.

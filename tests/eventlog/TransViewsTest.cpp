@@ -3,7 +3,8 @@
 // the archive commands (with the hold of live events on the engine's links).
 #include "eventlog/TransArchiveDialogs.h"
 #include "eventlog/TransArchives.h"
-#include "mainwin/TransactionRowStyle.h"
+#include "eventlog/TransactionRowStyle.h"
+#include "eventlog/TransactionsPage.h"
 #include "widgets/DataSetGrid.h"
 #include "widgets/DataSetGridModel.h"
 #include "widgets/Navigator.h"
@@ -61,16 +62,21 @@ protected:
         for (int i = 0; i < 60; ++i)
             AddRow(i % 3 ? "Main" : "North", i % 2 ? "Staff" : "Guests", i % 5 + 1, i % 4, QDate(2026, 1, 1 + i % 10));
         transaction.Commit();
+        page = std::make_unique<TTransactionsPage>(
+            form, *form.cBoxTransSel, *form.DBNavigator1, *form.RzPageControlTrans, *form.transUserImage, *form.RzLauncher1);
+        form.TransactionsPage = page.get();
         store = std::make_unique<TfrmTransDb>(form);
-        store->Page = &form;
+        store->Page = page.get();
         store->Engine = &engine;
         Neighbours.Transactions = store.get();
         store->InitTransactionView();
     }
     ~TransViewsTest() override
     {
-        form.DetachTransactionGrids();
+        page->DetachTransactionGrids();
         store.reset();
+        form.TransactionsPage = nullptr;
+        page.reset();
     }
 
     void AddRow(const QString& location, const QString& group, int card, int category, const QDate& date,
@@ -135,6 +141,7 @@ protected:
         return holds;
     }
 
+    std::unique_ptr<TTransactionsPage> page;
     ads::TAdsConnection other;
     vcl::MessageBoxRecorder boxes;
 };
@@ -170,10 +177,10 @@ TEST_F(TransViewsTest, ScopesAndTheFilterChooseTheRowsAndTheCaption)
         EXPECT_GT(expected, 0);
         EXPECT_EQ(Shown(), expected);
         EXPECT_EQ(Caption(), CaptionOf(c.scope, expected));
-        EXPECT_EQ(form.TransGridColumnVisible("READER_ID"), c.readerColumns != 0);
-        EXPECT_EQ(form.TransGridColumnVisible("RDR_LOC_STR"), c.readerColumns == 0);
-        EXPECT_EQ(form.TransGridColumnVisible("USERNAME"), QString(c.group) != "0");
-        EXPECT_EQ(form.TransGridColumnVisible("USR_AGRP"), QString(c.group) == "0");
+        EXPECT_EQ(page->TransGridColumnVisible("READER_ID"), c.readerColumns != 0);
+        EXPECT_EQ(page->TransGridColumnVisible("RDR_LOC_STR"), c.readerColumns == 0);
+        EXPECT_EQ(page->TransGridColumnVisible("USERNAME"), QString(c.group) != "0");
+        EXPECT_EQ(page->TransGridColumnVisible("USR_AGRP"), QString(c.group) == "0");
     }
 }
 
@@ -198,7 +205,7 @@ TEST_F(TransViewsTest, TheOperatorsRightsDecideWhatThePageOffers)
         }
         EXPECT_EQ(form.findChild<QToolButton*>("btnEraseTrans")->isEnabled(), c.erase);
         EXPECT_EQ(form.Item("TransPackDatabase2")->isEnabled(), c.pack);
-        EXPECT_EQ(form.TransGridColumnVisible("USER_ID"), c.cardNumbers);
+        EXPECT_EQ(page->TransGridColumnVisible("USER_ID"), c.cardNumbers);
         EXPECT_EQ(form.findChild<QLineEdit*>("DBEditUserNumber")->isHidden(), !c.cardNumbers);
         EXPECT_EQ(form.Menu("Transactions1")->menuAction()->isVisible(), c.menu);
     }
@@ -317,7 +324,7 @@ TEST_F(TransViewsTest, AnArchiveRunHoldsTheLinksAndMovesTheRange)
     const qint64 moved = 30; // days 1 to 5 of ten
     EXPECT_EQ(Count(""), 60 - moved);
     EXPECT_EQ(eventlog::ArchiveList(dm->TalvexConnection), QStringList { "January" });
-    EXPECT_EQ(form.FileChoices(), (QStringList { T(4201), "January" }));
+    EXPECT_EQ(page->FileChoices(), (QStringList { T(4201), "January" }));
     EXPECT_EQ(store->KnownRecordCount, 60 - moved);
     EXPECT_EQ(n.cloud.calls, QStringList { "CloudFlagTransChange" });
     for (comm::PortHandle link : { north, south })
@@ -353,8 +360,8 @@ TEST_F(TransViewsTest, ErasingAndRemovingTheShownArchiveReturnsToTheLiveTable)
     EXPECT_EQ(boxes.Texts(), (QStringList { T(4206), T(4208) }));
     EXPECT_TRUE(eventlog::ArchiveList(dm->TalvexConnection).isEmpty());
     EXPECT_FALSE(eventlog::ArchiveTableExists(dm->TalvexConnection, "Old"));
-    EXPECT_EQ(form.FileChoices(), QStringList { T(4201) });
-    EXPECT_EQ(form.FileChoice(), 0);
+    EXPECT_EQ(page->FileChoices(), QStringList { T(4201) });
+    EXPECT_EQ(page->FileChoice(), 0);
     EXPECT_TRUE(form.Item("Erase1")->isEnabled());
     // The live table was not touched.
     EXPECT_EQ(Count(""), 48);
@@ -375,8 +382,8 @@ TEST_F(TransViewsTest, DeletingTheShownArchiveFirstShowsTheLiveTable)
     boxes.Answer(vcl::mrYes);
     store->DeleteArchiveCommand();
     EXPECT_EQ(boxes.Texts(), QStringList { T(4387) + T(4115) });
-    EXPECT_EQ(form.FileChoices(), (QStringList { T(4201), "Spring" }));
-    EXPECT_EQ(form.FileChoice(), 0);
+    EXPECT_EQ(page->FileChoices(), (QStringList { T(4201), "Spring" }));
+    EXPECT_EQ(page->FileChoice(), 0);
     EXPECT_FALSE(eventlog::ArchiveTableExists(dm->TalvexConnection, "Summer"));
 }
 
@@ -449,22 +456,22 @@ TEST_F(TransViewsTest, ThePageFollowsNewRowsOnlyFromItsLastRow)
     newRow(42);
     EXPECT_EQ(trans.FieldByName("USER_ID").AsInteger(), 42);
     // The navigator: Prior on the last row leaves it, Next back onto it follows again.
-    form.DBNavigator1Click(TNavigator::nbPrior);
+    page->DBNavigator1Click(TNavigator::nbPrior);
     EXPECT_FALSE(store->FollowNewest);
     EXPECT_EQ(store->TransPagePosition, trans.RecNo());
-    form.DBNavigator1Click(TNavigator::nbNext);
+    page->DBNavigator1Click(TNavigator::nbNext);
     EXPECT_TRUE(store->FollowNewest);
-    form.DBNavigator1Click(TNavigator::nbFirst);
+    page->DBNavigator1Click(TNavigator::nbFirst);
     EXPECT_FALSE(store->FollowNewest);
-    form.DBNavigator1Click(TNavigator::nbLast);
+    page->DBNavigator1Click(TNavigator::nbLast);
     EXPECT_TRUE(store->FollowNewest);
 
     // With an archive shown, the page's moves leave the rule alone.
     eventlog::AddArchive(dm->TalvexConnection, "Old", QDateTime::currentDateTime());
     eventlog::MoveToArchive(dm->TalvexConnection, "Old", { {}, QDate(2026, 1, 1) });
-    form.SetFileChoices({ T(4201), "Old" });
+    page->SetFileChoices({ T(4201), "Old" });
     form.cBoxTransSel->setCurrentIndex(1);
-    form.DBNavigator1Click(TNavigator::nbFirst);
+    page->DBNavigator1Click(TNavigator::nbFirst);
     Key(grid, Qt::Key_Home);
     EXPECT_TRUE(store->FollowNewest);
 }
@@ -472,7 +479,7 @@ TEST_F(TransViewsTest, ThePageFollowsNewRowsOnlyFromItsLastRow)
 TEST_F(TransViewsTest, TheLiveViewFollowsFromItsLastRowAndItsKeysMoveByTen)
 {
     form.ShowTransView = true;
-    form.RefreshTransView();
+    page->RefreshTransView();
     auto* grid = form.findChild<TDataSetGrid*>("RzTransViewDBGrid2");
     ads::TAdsTable& view = DM->AdsTransView;
     ASSERT_TRUE(view.Active());
@@ -482,7 +489,7 @@ TEST_F(TransViewsTest, TheLiveViewFollowsFromItsLastRowAndItsKeysMoveByTen)
     const qint64 frozen = view.RecNo();
     EXPECT_NE(frozen, last);
     AddRow("Main", "Staff", 43, 0, QDate(2026, 2, 1), &Other());
-    form.RefreshTransView();
+    page->RefreshTransView();
     EXPECT_EQ(view.RecNo(), frozen);
     // Page Down on the last page stops at the last row and follows again.
     Key(grid, Qt::Key_PageDown);
@@ -490,7 +497,7 @@ TEST_F(TransViewsTest, TheLiveViewFollowsFromItsLastRowAndItsKeysMoveByTen)
     EXPECT_TRUE(store->LiveViewFollowNewest);
     EXPECT_EQ(view.FieldByName("USER_ID").AsInteger(), 43);
     AddRow("Main", "Staff", 44, 0, QDate(2026, 2, 1), &Other());
-    form.RefreshTransView();
+    page->RefreshTransView();
     EXPECT_EQ(view.FieldByName("USER_ID").AsInteger(), 44);
     Key(grid, Qt::Key_Home);
     EXPECT_FALSE(store->LiveViewFollowNewest);
@@ -541,14 +548,14 @@ TEST_F(TransViewsTest, ZoomKeepsTheChosenTableAcrossASelectorChange)
     store->InitTransactionView();
     auto* grid = form.findChild<TDataSetGrid*>("DBGrid1");
     auto* card = form.findChild<QLineEdit*>("DBEditUserNumber");
-    form.ZoomIn1Click();
-    EXPECT_TRUE(form.TransDetailShown());
+    page->ZoomIn1Click();
+    EXPECT_TRUE(page->TransDetailShown());
     EXPECT_TRUE(form.Item("ZoomIn1")->isChecked());
     EXPECT_EQ(card->text(), QString::number(DM->ApllTrans.FieldByName("USER_ID").AsInteger()));
     form.cBoxTransSel->setCurrentIndex(1);
     EXPECT_EQ(card->text(), QString::number(DM->AdsTblTransArc.FieldByName("USER_ID").AsInteger()));
-    form.ZoomIn1Click();
-    EXPECT_FALSE(form.TransDetailShown());
+    page->ZoomIn1Click();
+    EXPECT_FALSE(page->TransDetailShown());
     EXPECT_EQ(&grid->GridModel()->DataSet(), &DM->AdsTblTransArc);
     EXPECT_EQ(grid->model()->rowCount(), 6);
 }
@@ -561,14 +568,14 @@ TEST_F(TransViewsTest, ADoubleClickOpensTheCardHolderOfTheRow)
     store->SetViewScope("North", "0", 3, 0);
     form.UserPriv = PrivPartial;
     form.OperatorGroup = "Guards";
-    form.DBGrid1DblClick();
+    page->DBGrid1DblClick();
     EXPECT_EQ(boxes.Texts(), QStringList { T(4117) + "Guards" + T(4211) });
     form.UserPriv = PrivFull;
-    form.DBGrid1DblClick();
+    page->DBGrid1DblClick();
     EXPECT_EQ(DM->AplCrdUsr.FieldByName("LASTNAME").AsString(), "Smith");
     // Edit on a row that is no door-open event acts as the double click.
     store->SetViewScope("Main", "0", 3, 0);
-    form.EditTransClick();
+    page->EditTransClick();
     EXPECT_EQ(DM->AplCrdUsr.FieldByName("LASTNAME").AsString(), "Jones");
 }
 
@@ -586,7 +593,7 @@ TEST_F(TransViewsTest, TheDetailShowsTheCardHoldersPhotoOncePerRow)
     };
     store->OpenUserTable();
     store->SetViewScope("North", "0", 3, 0);
-    form.ZoomIn1Click();
+    page->ZoomIn1Click();
     EXPECT_EQ(loads, QStringList { "ann.jpg" });
     EXPECT_FALSE(form.transUserImage->isHidden());
     store->ShowTransactionUserPhoto(); // the same row: the picture stays, nothing is read again
@@ -633,7 +640,7 @@ TEST_F(TransViewsTest, AListedArchiveWithoutItsTableSendsTheSelectorBack)
     store->InitTransactionView();
     form.cBoxTransSel->setCurrentIndex(1);
     EXPECT_EQ(boxes.Texts(), QStringList { T(4693) + "Lost.DBF' " + T(4694) });
-    EXPECT_EQ(form.FileChoice(), 0);
+    EXPECT_EQ(page->FileChoice(), 0);
     EXPECT_EQ(&form.findChild<TDataSetGrid*>("DBGrid1")->GridModel()->DataSet(), &DM->ApllTrans);
 }
 

@@ -1,8 +1,11 @@
-// TQVMainForm: the Transactions page and the bottom live view. The transaction store decides what
-// they show (scope, filter, caption, file selector, rights) through TransactionPageHost; the handlers
-// here pass the operator's commands on to it and keep the panes by the preferences.
-#include "mainwin/MainForm.h"
-#include "services/PreferencesDialogServices.h"
+// The Transactions page and the bottom live view. The transaction store decides what they show (scope,
+// filter, caption, file selector, rights) through TransactionPageHost; the handlers here pass the
+// operator's commands on to it.
+#include "eventlog/TransactionsPage.h"
+
+#include "eventlog/TransactionRowStyle.h"
+#include "services/TransactionWindowServices.h"
+#include "services/MainFormState.h"
 
 #include "data/DataModule.h"
 #include "data/TransactionTexts.h"
@@ -10,7 +13,6 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DataSetGrid.h"
 #include "widgets/DataSetGridModel.h"
-#include "services/Preferences.h"
 #include "services/NeighbourServices.h"
 #include "services/TransactionServices.h"
 #include "texts/EventTexts.h"
@@ -18,11 +20,9 @@
 #include "widgets/Navigator.h"
 
 #include "comm/TransactionTypes.h"
-#include "comm/TQVProtocolForm.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/MessageBoxes.h"
-#include "platform/vcl/Timer.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>
@@ -30,16 +30,12 @@
 #include <QStyledItemDelegate>
 #include <QAction>
 #include <QComboBox>
-#include <QBoxLayout>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPixmap>
-#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -54,18 +50,13 @@ TransactionServices* Store()
     return Neighbours.Transactions;
 }
 
-// The eight detail edits of the Transactions page and their fields.
-constexpr std::pair<const char*, const char*> DetailEdits[] = { { "DBEditTime", "TIME" },
-    { "DBEditEventDate", "TRANSDATE" }, { "DBEditEventType", "STR_TRANS" }, { "DBEditUserName", "FIRSTNAME" },
-    { "DBEditLastName", "LASTNAME" }, { "DBEditUserNumber", "USER_ID" }, { "DBEditReaderId", "RDR_LOC_STR" },
-    { "DBEditAccessGroup", "USRGRP_ID" } };
-
 // The grids' own keys and the follow rule after every key and (live view) wheel turn.
 class TransactionGridKeys : public QObject {
 public:
-    TransactionGridKeys(TQVMainForm& form, bool liveView, QObject* parent)
+    TransactionGridKeys(TTransactionsPage& page, QWidget& window, bool liveView, QObject* parent)
         : QObject(parent)
-        , form_(form)
+        , page_(page)
+        , window_(window)
         , liveView_(liveView)
     {
     }
@@ -74,7 +65,7 @@ public:
     {
         if (event->type() == QEvent::Wheel && liveView_) {
             watched->event(event);
-            form_.RzTransViewDBGrid2CellClick();
+            page_.RzTransViewDBGrid2CellClick();
             return true;
         }
         if (event->type() != QEvent::KeyPress || qobject_cast<QWidget*>(watched) != parent())
@@ -84,53 +75,89 @@ public:
             || (liveView_ ? key == Qt::Key_PageUp || key == Qt::Key_PageDown : key == Qt::Key_F1);
         if (!own)
             watched->event(event); // the grid moves first, then the rule looks where it is
-        vcl::Application::Run(&form_, [&] { liveView_ ? form_.RzTransViewDBGrid2KeyDown(key) : form_.DBGrid1KeyDown(key); });
+        vcl::Application::Run(&window_, [&] { liveView_ ? page_.RzTransViewDBGrid2KeyDown(key) : page_.DBGrid1KeyDown(key); });
         return true;
     }
 
 private:
-    TQVMainForm& form_;
+    TTransactionsPage& page_;
+    QWidget& window_;
     bool liveView_;
 };
 
 } // namespace
 
-void TQVMainForm::BuildTransactionDetail(QWidget* detail)
+TTransactionsPage::TTransactionsPage(TransactionWindowServices& host, QComboBox& selector, TNavigator& navigator,
+    QTabWidget& pages, QLabel& picture, TLauncher& launcher)
+    : host_(host)
+    , window_(host.DialogParent())
+    , cBoxTransSel(&selector)
+    , DBNavigator1(&navigator)
+    , RzPageControlTrans(&pages)
+    , transUserImage(&picture)
+    , RzLauncher1(&launcher)
+    , bindings_(std::make_unique<QObject>())
 {
-    // Each label (its text from the string files) beside the edits of its field; the user name has two.
-    const std::pair<const char*, std::vector<int>> rows[] = { { "lblEventTime", { 0 } }, { "lblEventDate", { 1 } },
-        { "lblEventType", { 2 } }, { "lblEventUserName", { 3, 4 } }, { "lblEventUserNumber", { 5 } },
-        { "lblEventReaderLocation", { 6 } }, { "lblEventAccessGroup", { 7 } } };
-    auto* form = new QFormLayout(grpBxDetails);
-    for (const auto& [label, edits] : rows) {
-        auto* line = new QHBoxLayout;
-        for (int index : edits) {
-            auto* edit = new QLineEdit(grpBxDetails);
-            edit->setObjectName(DetailEdits[index].first);
-            edit->setReadOnly(true);
-            edit->setProperty("field", DetailEdits[index].second);
-            line->addWidget(edit);
-        }
-        auto* caption = new QLabel(grpBxDetails);
-        caption->setObjectName(label);
-        form->addRow(caption, line);
-    }
-    transUserImage = new QLabel(detail);
-    transUserImage->setObjectName("transUserImage");
-    transUserImage->setMinimumSize(120, 120);
-    transUserImage->hide();
-    if (auto* column = qobject_cast<QBoxLayout*>(detail->layout()))
-        column->addWidget(transUserImage);
+    BindTransactionsPage();
+    // The grids show their tables from the start, before the window is first laid out.
+    EnsureTransactionGrids();
 }
 
-void TQVMainForm::BindTransactionsPage()
+TTransactionsPage::~TTransactionsPage()
 {
-    const auto bind = [this](std::initializer_list<const char*> names, auto handler) {
+    DetachTransactionGrids();
+    for (const QPointer<QObject>& keys : gridKeys_)
+        delete keys.data();
+}
+
+// ---- What the window keeps: its preferences and its menu ----
+
+void TTransactionsPage::SetTransactionsMenuVisible(bool visible)
+{
+    host_.SetTransactionsMenuVisible(visible);
+}
+
+bool TTransactionsPage::TransViewShown() const
+{
+    return host_.TransViewShown();
+}
+
+void TTransactionsPage::SetPaneVisibility()
+{
+    host_.SetPaneVisibility();
+}
+
+int TTransactionsPage::ArchiveOfferStarts() const
+{
+    return host_.ArchiveOfferStarts();
+}
+
+void TTransactionsPage::SetArchiveOfferStarts(int count)
+{
+    host_.SetArchiveOfferStarts(count);
+}
+
+bool TTransactionsPage::ArchiveOfferRefused() const
+{
+    return host_.ArchiveOfferRefused();
+}
+
+void TTransactionsPage::SetArchiveOfferRefused(bool noAsk)
+{
+    host_.SetArchiveOfferRefused(noAsk);
+}
+
+// ---- The commands ----
+
+void TTransactionsPage::BindTransactionsPage()
+{
+    QObject* context = bindings_.get();
+    const auto bind = [this, context](std::initializer_list<const char*> names, auto handler) {
         for (const char* name : names) {
-            if (QAction* item = Item(name))
-                connect(item, &QAction::triggered, this, [this, handler] { vcl::Application::Run(this, [this, handler] { handler(); }); });
-            else if (auto* button = findChild<QToolButton*>(name))
-                connect(button, &QToolButton::clicked, this, [this, handler] { vcl::Application::Run(this, [this, handler] { handler(); }); });
+            if (QAction* item = host_.Item(name))
+                QObject::connect(item, &QAction::triggered, context, [this, handler] { vcl::Application::Run(window_, [this, handler] { handler(); }); });
+            else if (auto* button = window_->findChild<QToolButton*>(name))
+                QObject::connect(button, &QToolButton::clicked, context, [this, handler] { vcl::Application::Run(window_, [this, handler] { handler(); }); });
         }
     };
     bind({ "Erase1", "Erase2", "btnEraseTrans" }, [] {
@@ -147,32 +174,24 @@ void TQVMainForm::BindTransactionsPage()
     });
     bind({ "Filter1", "Filter2", "btnFilter" }, [this] { Filter1Click(); });
     bind({ "ZoomIn1", "ZoomIn2", "BitBtnZoomIn" }, [this] { ZoomIn1Click(); });
-    bind({ "TransactionsViewMenu" }, [this] { TransactionsViewMenuClick(); });
-    bind({ "NetworkMessagesMenu" }, [this] { NetworkMessagesMenuClick(); });
-    bind({ "CloseTransactionView1" }, [this] { CloseTransactionView1Click(); });
-    bind({ "CloseNetworkMessageView1" }, [this] { CloseNetworkMessageView1Click(); });
-    bind({ "Clear1", "btnClearDebug" }, [this] { Clear1Click(); });
     bind({ "ShowUserPicture1" }, [this] { ShowUserPicture1Click(); });
-    bind({ "Colors1", "Colors2", "Colors3", "btnColors" }, [this] { Colors1Click(); });
     bind({ "EditTrans", "EditTrans2", "ToolButton5" }, [this] { EditTransClick(); });
     bind({ "edtTransView" }, [this] { edtTransViewClick(); });
-    connect(DBNavigator1, &TNavigator::Clicked, this,
-        [this](TNavigator::Button button) { vcl::Application::Run(this, [this, button] { DBNavigator1Click(button); }); });
+    QObject::connect(DBNavigator1, &TNavigator::Clicked, context,
+        [this](TNavigator::Button button) { vcl::Application::Run(window_, [this, button] { DBNavigator1Click(button); }); });
     for (const char* name : { "DBGrid1", "RzTransViewDBGrid2" })
-        if (auto* grid = findChild<QTableView*>(name)) {
-            auto* keys = new TransactionGridKeys(*this, grid->objectName() == "RzTransViewDBGrid2", grid);
+        if (auto* grid = window_->findChild<QTableView*>(name)) {
+            auto* keys = new TransactionGridKeys(*this, *window_, grid->objectName() == "RzTransViewDBGrid2", grid);
             grid->installEventFilter(keys);
             grid->viewport()->installEventFilter(keys);
+            gridKeys_ << keys;
         }
-    connect(cBoxTransSel, &QComboBox::currentIndexChanged, this, [this] { cBoxTransSelChange(); });
-    RzPageControl2->setTabsClosable(true);
-    connect(RzPageControl2, &QTabWidget::tabCloseRequested, this, [this](int index) { RzPageControl2Close(index); });
-    connect(RzPageControl2, &QTabWidget::currentChanged, this, [this] { RzPageControl2Change(); });
+    QObject::connect(cBoxTransSel, &QComboBox::currentIndexChanged, context, [this] { cBoxTransSelChange(); });
 }
 
 // ---- The file selector ----
 
-void TQVMainForm::SetFileChoices(const QStringList& items)
+void TTransactionsPage::SetFileChoices(const QStringList& items)
 {
     EnsureTransactionGrids();
     const QSignalBlocker quiet(cBoxTransSel);
@@ -181,7 +200,7 @@ void TQVMainForm::SetFileChoices(const QStringList& items)
     cBoxTransSel->setCurrentIndex(items.isEmpty() ? -1 : 0);
 }
 
-QStringList TQVMainForm::FileChoices() const
+QStringList TTransactionsPage::FileChoices() const
 {
     QStringList items;
     for (int i = 0; i < cBoxTransSel->count(); ++i)
@@ -189,29 +208,29 @@ QStringList TQVMainForm::FileChoices() const
     return items;
 }
 
-bool TQVMainForm::TransArchiveShown() const
+bool TTransactionsPage::TransArchiveShown() const
 {
     return cBoxTransSel->currentIndex() > 0;
 }
 
-int TQVMainForm::FileChoice() const
+int TTransactionsPage::FileChoice() const
 {
     return cBoxTransSel->currentIndex();
 }
 
-void TQVMainForm::SelectFileChoice(int index)
+void TTransactionsPage::SelectFileChoice(int index)
 {
     const QSignalBlocker quiet(cBoxTransSel);
     cBoxTransSel->setCurrentIndex(index);
 }
 
-void TQVMainForm::cBoxTransSelChange()
+void TTransactionsPage::cBoxTransSelChange()
 {
     EnsureTransactionGrids();
     if (Store())
         Store()->TransactionFileChanged();
     // The grid, the navigator and the detail edits show the chosen table.
-    if (auto* grid = findChild<TDataSetGrid*>("DBGrid1"))
+    if (auto* grid = window_->findChild<TDataSetGrid*>("DBGrid1"))
         grid->SetGridModel(TransArchiveShown() ? arcModel_ : transModel_);
     for (const QString& field : hiddenTransColumns_)
         SetTransGridColumnVisible(field, false);
@@ -220,13 +239,13 @@ void TQVMainForm::cBoxTransSelChange()
 
 // ---- Columns, rights, pictures ----
 
-void TQVMainForm::SetTransGridColumnVisible(const QString& field, bool visible)
+void TTransactionsPage::SetTransGridColumnVisible(const QString& field, bool visible)
 {
     if (visible)
         hiddenTransColumns_.remove(field);
     else
         hiddenTransColumns_.insert(field);
-    auto* grid = findChild<TDataSetGrid*>("DBGrid1");
+    auto* grid = window_->findChild<TDataSetGrid*>("DBGrid1");
     if (grid && grid->GridModel()) {
         const int column = grid->GridModel()->ColumnOf(field);
         if (column >= 0)
@@ -234,29 +253,23 @@ void TQVMainForm::SetTransGridColumnVisible(const QString& field, bool visible)
     }
 }
 
-bool TQVMainForm::TransGridColumnVisible(const QString& field) const
+bool TTransactionsPage::TransGridColumnVisible(const QString& field) const
 {
     return !hiddenTransColumns_.contains(field);
 }
 
-void TQVMainForm::SetUserNumberEditVisible(bool visible)
+void TTransactionsPage::SetUserNumberEditVisible(bool visible)
 {
-    if (auto* edit = findChild<QLineEdit*>("DBEditUserNumber"))
+    if (auto* edit = window_->findChild<QLineEdit*>("DBEditUserNumber"))
         edit->setVisible(visible);
 }
 
-void TQVMainForm::SetTransactionsMenuVisible(bool visible)
-{
-    if (QMenu* menu = Menu("Transactions1"))
-        menu->menuAction()->setVisible(visible);
-}
-
-bool TQVMainForm::TransDetailShown() const
+bool TTransactionsPage::TransDetailShown() const
 {
     return RzPageControlTrans->currentWidget() && RzPageControlTrans->currentWidget()->objectName() == "tsTransDetail";
 }
 
-void TQVMainForm::ShowTransactionPicture(const QImage& picture)
+void TTransactionsPage::ShowTransactionPicture(const QImage& picture)
 {
     if (picture.isNull()) {
         transUserImage->hide();
@@ -267,16 +280,16 @@ void TQVMainForm::ShowTransactionPicture(const QImage& picture)
     transUserImage->repaint();
 }
 
-bool TQVMainForm::LiveViewPictureWanted() const
+bool TTransactionsPage::LiveViewPictureWanted() const
 {
-    QAction* item = Item("ShowUserPicture1");
+    QAction* item = host_.Item("ShowUserPicture1");
     return item && item->isChecked();
 }
 
-void TQVMainForm::ShowLiveViewPicture(const QImage& picture)
+void TTransactionsPage::ShowLiveViewPicture(const QImage& picture)
 {
-    auto* panel = findChild<QWidget*>("pnlUserPicture");
-    auto* image = findChild<QLabel*>("imgTransView");
+    auto* panel = window_->findChild<QWidget*>("pnlUserPicture");
+    auto* image = window_->findChild<QLabel*>("imgTransView");
     if (!panel || !image)
         return;
     if (picture.isNull()) {
@@ -287,94 +300,22 @@ void TQVMainForm::ShowLiveViewPicture(const QImage& picture)
     panel->show();
 }
 
-void TQVMainForm::ShowLiveViewPicturePanel()
+void TTransactionsPage::ShowLiveViewPicturePanel()
 {
-    if (auto* panel = findChild<QWidget*>("pnlUserPicture"))
+    if (auto* panel = window_->findChild<QWidget*>("pnlUserPicture"))
         panel->show();
 }
 
-// ---- The bottom panes ----
-
-void TQVMainForm::SetPaneVisibility()
-{
-    tmrDebug->SetEnabled(true);
-    const bool transAllowed = TransPriv <= PrivViewOnly;
-    RzPageControl2->setTabVisible(RzPageControl2->indexOf(TSDebug), ShowNetMessages);
-    RzPageControl2->setTabVisible(RzPageControl2->indexOf(TSTrans), ShowTransView && transAllowed);
-    if (ShowNetMessages) {
-        RawDataMemo->clear();
-        if (ProtocolEngine)
-            ProtocolEngine->debugOn(1);
-        DebugPanel->show();
-        if (!ShowTransView)
-            RzPageControl2->setCurrentWidget(TSDebug);
-    } else if (ShowTransView && transAllowed) {
-        if (ProtocolEngine)
-            ProtocolEngine->debugOn(0);
-        DebugPanel->show();
-        RzPageControl2->setCurrentWidget(TSTrans);
-    } else {
-        if (ProtocolEngine)
-            ProtocolEngine->debugOn(0);
-        DebugPanel->hide();
-    }
-}
-
-void TQVMainForm::TransactionsViewMenuClick()
-{
-    ShowTransView = Item("TransactionsViewMenu")->isChecked();
-    SetPaneVisibility();
-}
-
-void TQVMainForm::NetworkMessagesMenuClick()
-{
-    ShowNetMessages = Item("NetworkMessagesMenu")->isChecked();
-    SetPaneVisibility();
-}
-
-void TQVMainForm::CloseTransactionView1Click()
-{
-    ShowTransView = false;
-    Item("TransactionsViewMenu")->setChecked(false);
-    SetPaneVisibility();
-}
-
-void TQVMainForm::CloseNetworkMessageView1Click()
-{
-    ShowNetMessages = false;
-    Item("NetworkMessagesMenu")->setChecked(false);
-    SetPaneVisibility();
-}
-
-void TQVMainForm::RzPageControl2Close(int index)
-{
-    if (RzPageControl2->widget(index) == TSTrans)
-        CloseTransactionView1Click();
-    else
-        CloseNetworkMessageView1Click();
-}
-
-void TQVMainForm::RzPageControl2Change()
-{
-    if (RzPageControl2->currentWidget() == TSTrans)
-        RefreshTransView();
-}
-
-void TQVMainForm::Clear1Click()
-{
-    RawDataMemo->clear();
-}
-
-void TQVMainForm::ShowUserPicture1Click()
+void TTransactionsPage::ShowUserPicture1Click()
 {
     // The item's check has toggled already.
     if (Store())
         Store()->ShowLiveViewUserPhoto();
 }
 
-void TQVMainForm::RefreshTransView()
+void TTransactionsPage::RefreshTransView()
 {
-    if (!ShowTransView || !DM)
+    if (!host_.TransViewShown() || !DM)
         return;
     EnsureTransactionGrids();
     ads::TAdsTable& view = DM->AdsTransView;
@@ -384,28 +325,28 @@ void TQVMainForm::RefreshTransView()
     view.Refresh();
     if (!Store() || Store()->LiveViewFollowsNewest())
         view.Last();
-    if (auto* grid = findChild<QTableView*>("RzTransViewDBGrid2"))
+    if (auto* grid = window_->findChild<QTableView*>("RzTransViewDBGrid2"))
         grid->viewport()->update();
 }
 
-void TQVMainForm::ReloadTransactionGrid()
+void TTransactionsPage::ReloadTransactionGrid()
 {
-    if (auto* grid = findChild<QTableView*>("DBGrid1"))
+    if (auto* grid = window_->findChild<QTableView*>("DBGrid1"))
         grid->viewport()->update();
     ShowTransactionDetail();
 }
 
 // ---- Page commands ----
 
-void TQVMainForm::ZoomIn1Click()
+void TTransactionsPage::ZoomIn1Click()
 {
     const bool zoomedIn = RzPageControlTrans->currentWidget() == RzPageControlTrans->findChild<QWidget*>("tsTransDetail");
     const QString page = zoomedIn ? "tsTransMain" : "tsTransDetail";
     RzPageControlTrans->setCurrentWidget(RzPageControlTrans->findChild<QWidget*>(page));
-    if (auto* button = findChild<QToolButton*>("BitBtnZoomIn"))
+    if (auto* button = window_->findChild<QToolButton*>("BitBtnZoomIn"))
         button->setToolTip(LoadLangString(zoomedIn ? TextZoomIn : TextZoomOut));
     for (const char* name : { "ZoomIn1", "ZoomIn2" })
-        if (QAction* item = Item(name)) {
+        if (QAction* item = host_.Item(name)) {
             item->setCheckable(true);
             item->setChecked(!zoomedIn);
         }
@@ -416,7 +357,7 @@ void TQVMainForm::ZoomIn1Click()
     }
 }
 
-void TQVMainForm::Filter1Click()
+void TTransactionsPage::Filter1Click()
 {
     if (Store())
         Store()->ShowTransactionFilter();
@@ -458,10 +399,10 @@ TDataSetGridModel::Column EventTextColumn(const QString& caption)
     return column;
 }
 
-QList<TDataSetGridModel::Column> TransactionColumns(const TQVMainForm& form, const QString& table, bool liveView)
+QList<TDataSetGridModel::Column> TransactionColumns(const TransactionWindowServices& host, const QString& table, bool liveView)
 {
     using Column = TDataSetGridModel::Column;
-    const auto label = [&](const char* field) { return form.FieldDisplayLabel(table, field); };
+    const auto label = [&](const char* field) { return host.FieldDisplayLabel(table, field); };
     const auto computed = [&](const char* field, std::function<QString(const TransactionRowTexts&)> pick) {
         Column column { field, label(field) };
         column.Compute = [liveView, pick](const TDataSetGridModel::Row& row) {
@@ -487,9 +428,9 @@ QList<TDataSetGridModel::Column> TransactionColumns(const TQVMainForm& form, con
 // readable, and the focused grid's current cell bold and underlined.
 class TransactionGridDelegate : public QStyledItemDelegate {
 public:
-    TransactionGridDelegate(const TQVMainForm& form, QObject* parent)
+    TransactionGridDelegate(const TransactionWindowServices& host, QObject* parent)
         : QStyledItemDelegate(parent)
-        , form_(form)
+        , host_(host)
     {
     }
 
@@ -501,7 +442,7 @@ protected:
             return;
         const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
         const bool focused = view && view->hasFocus() && view->currentIndex() == index;
-        const TransactionCellStyle style = TransactionRowStyle(std::nullopt, form_.TransactionStyle(), true, focused,
+        const TransactionCellStyle style = TransactionRowStyle(std::nullopt, host_.TransactionStyle(), true, focused,
             option->palette.color(QPalette::AlternateBase), option->palette.color(QPalette::Base));
         option->palette.setColor(QPalette::Highlight, *style.Background);
         const QVariant font = index.data(Qt::ForegroundRole);
@@ -515,21 +456,12 @@ protected:
     }
 
 private:
-    const TQVMainForm& form_;
+    const TransactionWindowServices& host_;
 };
 
 } // namespace
 
-TransactionStylePreferences TQVMainForm::TransactionStyle() const
-{
-    TransactionColourValues colours { TransAlertClr, TransValidClr, TransInfoClr };
-    if (Neighbours.PreferencesDialog)
-        colours = Neighbours.PreferencesDialog->TransactionColours().value_or(colours);
-    return { colours.Valid, colours.Alert, colours.Info, TransUseBold, TransUseItalic, TransInvBold, TransInvItalic,
-        TransSysBold, TransSysItalic, TurnOffShading };
-}
-
-void TQVMainForm::EnsureTransactionGrids()
+void TTransactionsPage::EnsureTransactionGrids()
 {
     if (transModel_ || !DM)
         return;
@@ -538,7 +470,7 @@ void TQVMainForm::EnsureTransactionGrids()
         bool ok = false;
         const int value = category.toInt(&ok);
         const TransactionCellStyle cell = TransactionRowStyle(
-            ok ? std::optional<int>(value) : std::nullopt, TransactionStyle(), false, false, {}, {});
+            ok ? std::optional<int>(value) : std::nullopt, host_.TransactionStyle(), false, false, {}, {});
         look.Foreground = cell.Font;
         if (!cell.KeepGridStyle) {
             QFont font;
@@ -548,7 +480,7 @@ void TQVMainForm::EnsureTransactionGrids()
         }
     };
     const auto make = [&](ads::TAdsTable& table, const QString& name, bool liveView) {
-        auto* model = new TDataSetGridModel(table, TransactionColumns(*this, name, liveView), this);
+        auto* model = new TDataSetGridModel(table, TransactionColumns(host_, name, liveView), window_);
         model->ReadAlso({ "TRANS_CAT" });
         model->SetRowStyle(style);
         return model;
@@ -556,57 +488,58 @@ void TQVMainForm::EnsureTransactionGrids()
     transModel_ = make(DM->ApllTrans, "ApllTrans", false);
     arcModel_ = make(DM->AdsTblTransArc, "AdsTblTransArc", false);
     liveModel_ = make(DM->AdsTransView, "AdsTransView", true);
-    auto* page = findChild<TDataSetGrid*>("DBGrid1");
-    auto* live = findChild<TDataSetGrid*>("RzTransViewDBGrid2");
+    auto* page = window_->findChild<TDataSetGrid*>("DBGrid1");
+    auto* live = window_->findChild<TDataSetGrid*>("RzTransViewDBGrid2");
     page->SetGridModel(TransArchiveShown() ? arcModel_ : transModel_);
     live->SetGridModel(liveModel_);
     for (TDataSetGrid* grid : { page, live }) {
-        grid->setItemDelegate(new TransactionGridDelegate(*this, grid));
-        grid->setAlternatingRowColors(!TurnOffShading);
+        grid->setItemDelegate(new TransactionGridDelegate(host_, grid));
+        grid->setAlternatingRowColors(!host_.TransactionStyle().TurnOffShading);
         // The last column takes the grid's free width, as in the Users grid.
         grid->horizontalHeader()->setStretchLastSection(true);
         // Long event texts are shown whole where the operator has not sized the column.
         grid->SetColumnsFollowContents(true);
     }
     for (TDataSetGridModel* model : { transModel_, arcModel_ })
-        connect(model, &TDataSetGridModel::CurrentRecordChanged, this, [this, model, page] {
+        QObject::connect(model, &TDataSetGridModel::CurrentRecordChanged, bindings_.get(), [this, model, page] {
             if (model == page->GridModel())
                 ShowTransactionDetail();
         });
-    connect(live, &QTableView::clicked, this, [this] { RzTransViewDBGrid2CellClick(); });
-    connect(live, &QTableView::doubleClicked, this, [this] { RzTransViewDBGrid2DblClick(); });
-    connect(page, &QTableView::clicked, this, [this] { DBGrid1CellClick(); });
-    connect(page, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    QObject::connect(live, &QTableView::clicked, bindings_.get(), [this] { RzTransViewDBGrid2CellClick(); });
+    QObject::connect(live, &QTableView::doubleClicked, bindings_.get(), [this] { RzTransViewDBGrid2DblClick(); });
+    QObject::connect(page, &QTableView::clicked, bindings_.get(), [this] { DBGrid1CellClick(); });
+    QObject::connect(page, &QTableView::doubleClicked, bindings_.get(), [this] { DBGrid1DblClick(); });
     for (const QString& field : hiddenTransColumns_)
         SetTransGridColumnVisible(field, false);
 }
 
-void TQVMainForm::DetachTransactionGrids()
+void TTransactionsPage::DetachTransactionGrids()
 {
     for (const char* name : { "DBGrid1", "RzTransViewDBGrid2" })
-        if (auto* grid = findChild<TDataSetGrid*>(name))
+        if (auto* grid = window_->findChild<TDataSetGrid*>(name))
             grid->SetGridModel(nullptr);
-    delete transModel_;
-    delete arcModel_;
-    delete liveModel_;
+    delete transModel_.data();
+    delete arcModel_.data();
+    delete liveModel_.data();
     transModel_ = arcModel_ = liveModel_ = nullptr;
 }
 
-void TQVMainForm::ShowTransactionDetail()
+void TTransactionsPage::ShowTransactionDetail()
 {
     if (!TransDetailShown() || !DM)
         return;
     ads::TAdsTable& table = TransArchiveShown() ? DM->AdsTblTransArc : DM->ApllTrans;
-    for (const auto& [name, field] : DetailEdits) {
-        auto* edit = findChild<QLineEdit*>(name);
-        if (!edit)
+    // The detail edits carry the field they show.
+    for (QLineEdit* edit : RzPageControlTrans->findChildren<QLineEdit*>()) {
+        const QString field = edit->property("field").toString();
+        if (field.isEmpty())
             continue;
         if (!table.Active() || table.IsEmpty()) {
             edit->clear();
             continue;
         }
         const ads::TAdsField& value = table.FieldByName(field);
-        if (QString(field) == "STR_TRANS")
+        if (field == "STR_TRANS")
             edit->setText(ShownEventText(table.FieldByName("TRANS_TYPE").AsInteger(), value.AsString()));
         else
             edit->setText(TDBGrid::DisplayText(value));
@@ -626,14 +559,14 @@ bool OnLastRow(const TDataSetGridModel* model, const ads::TAdsDataSet& table)
 
 } // namespace
 
-void TQVMainForm::DBGrid1CellClick()
+void TTransactionsPage::DBGrid1CellClick()
 {
     if (TransArchiveShown() || !Store() || !DM)
         return;
     Store()->TransPageMoved(OnLastRow(transModel_, DM->ApllTrans), DM->ApllTrans.RecNo());
 }
 
-bool TQVMainForm::DBGrid1KeyDown(int key)
+bool TTransactionsPage::DBGrid1KeyDown(int key)
 {
     if (!DM)
         return false;
@@ -641,7 +574,7 @@ bool TQVMainForm::DBGrid1KeyDown(int key)
     bool handled = false;
     if (key == Qt::Key_F1) {
         RzLauncher1->FileName = "TALVEX 5_2_MANUAL.pdf";
-        RzLauncher1->StartDir = ProgramFolder;
+        RzLauncher1->StartDir = host_.RunState().ProgramFolder;
         RzLauncher1->Launch();
         return true;
     }
@@ -654,7 +587,7 @@ bool TQVMainForm::DBGrid1KeyDown(int key)
     return handled;
 }
 
-void TQVMainForm::DBNavigator1Click(int button)
+void TTransactionsPage::DBNavigator1Click(int button)
 {
     if (!DM)
         return;
@@ -685,13 +618,13 @@ void TQVMainForm::DBNavigator1Click(int button)
     Store()->TransPageMoved(follow, table.RecNo());
 }
 
-void TQVMainForm::RzTransViewDBGrid2CellClick()
+void TTransactionsPage::RzTransViewDBGrid2CellClick()
 {
     if (Store() && DM)
         Store()->LiveViewMoved(OnLastRow(liveModel_, DM->AdsTransView));
 }
 
-bool TQVMainForm::RzTransViewDBGrid2KeyDown(int key)
+bool TTransactionsPage::RzTransViewDBGrid2KeyDown(int key)
 {
     if (!DM)
         return false;
@@ -720,10 +653,11 @@ bool TQVMainForm::RzTransViewDBGrid2KeyDown(int key)
     return handled;
 }
 
-void TQVMainForm::OpenCardHolderOfRow(int card, const QString& location)
+void TTransactionsPage::OpenCardHolderOfRow(int card, const QString& location)
 {
-    if (UserPriv != PrivFull) {
-        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + OperatorGroup + LoadLangString(TextNoUsersForm), this);
+    const TMainFormState& state = host_.RunState();
+    if (state.UserPriv != PrivFull) {
+        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + state.OperatorGroup + LoadLangString(TextNoUsersForm), window_);
         return;
     }
     if (card == 0 || !DM)
@@ -738,11 +672,11 @@ void TQVMainForm::OpenCardHolderOfRow(int card, const QString& location)
     const bool found = users.FindKey({ card, location.trimmed().toUpper() });
     users.EnableControls();
     if (found)
-        Edit3Click();
+        host_.Edit3Click();
     users.SetFiltered(filtered);
 }
 
-void TQVMainForm::DBGrid1DblClick()
+void TTransactionsPage::DBGrid1DblClick()
 {
     if (!DM)
         return;
@@ -752,7 +686,7 @@ void TQVMainForm::DBGrid1DblClick()
     OpenCardHolderOfRow(int(table.FieldByName("USER_ID").AsInteger()), table.FieldByName("LOCATION").AsString());
 }
 
-void TQVMainForm::RzTransViewDBGrid2DblClick()
+void TTransactionsPage::RzTransViewDBGrid2DblClick()
 {
     if (!DM)
         return;
@@ -766,10 +700,11 @@ void TQVMainForm::RzTransViewDBGrid2DblClick()
         slash < 0 ? QString() : readerAndLocation.mid(slash + 1).trimmed());
 }
 
-void TQVMainForm::VisitorEdit(ads::TAdsTable& table, bool liveView)
+void TTransactionsPage::VisitorEdit(ads::TAdsTable& table, bool liveView)
 {
-    if (UserPriv != PrivFull) {
-        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + OperatorGroup + LoadLangString(TextNoUsersForm), this);
+    const TMainFormState& state = host_.RunState();
+    if (state.UserPriv != PrivFull) {
+        vcl::ShowMessage(LoadLangString(TextOperatorsOf) + state.OperatorGroup + LoadLangString(TextNoUsersForm), window_);
         return;
     }
     if (!table.Active() || table.IsEmpty())
@@ -781,7 +716,7 @@ void TQVMainForm::VisitorEdit(ads::TAdsTable& table, bool liveView)
     liveView ? RzTransViewDBGrid2DblClick() : DBGrid1DblClick();
 }
 
-void TQVMainForm::EditTransClick()
+void TTransactionsPage::EditTransClick()
 {
     // Edit changes only the row the operator sees: not while an archive shows.
     if (!DM || TransArchiveShown())
@@ -789,7 +724,7 @@ void TQVMainForm::EditTransClick()
     VisitorEdit(DM->ApllTrans, false);
 }
 
-void TQVMainForm::edtTransViewClick()
+void TTransactionsPage::edtTransViewClick()
 {
     if (DM)
         VisitorEdit(DM->AdsTransView, true);

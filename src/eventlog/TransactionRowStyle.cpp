@@ -1,4 +1,4 @@
-#include "mainwin/TransactionRowStyle.h"
+#include "eventlog/TransactionRowStyle.h"
 
 #include "services/PreferenceColours.h"
 

@@ -2,16 +2,10 @@
 // How both transaction grids draw a row: font colour and style by the event's category (valid use,
 // violation, system) from the operator's preferences, and the selected row's background replaced so
 // that the category colour stays readable.
+#include "services/TransactionStylePreferences.h"
+
 #include <QColor>
 #include <optional>
-
-struct TransactionStylePreferences {
-    int ValidColour = 0, AlertColour = 0, InfoColour = 0; // colour values as the preferences keep them (0x00BBGGRR)
-    bool UseBold = false, UseItalic = false;
-    bool InvBold = false, InvItalic = false;
-    bool SysBold = false, SysItalic = false;
-    bool TurnOffShading = false;
-};
 
 struct TransactionCellStyle {
     QColor Font;
