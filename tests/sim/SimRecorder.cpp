@@ -275,7 +275,10 @@ void SimRecorder::OnPreDescribe(void*, void* opaque, void* self)
         if (it == recorder->rtsp_->recordings.end())
             return;
         factory = it->second;
-        recorder->clipRequests_ << QStringLiteral("%1 %2 %3").arg(channel).arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+        // The first describe of a client is refused for its digest: only the one that passes counts.
+        gchar* authorization = nullptr;
+        if (gst_rtsp_message_get_header(context->request, GST_RTSP_HDR_AUTHORIZATION, &authorization, 0) == GST_RTSP_OK)
+            recorder->clipRequests_ << QStringLiteral("%1 %2 %3").arg(channel).arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
     }
     gst_rtsp_media_factory_set_launch(factory, recorder->ClipLaunch(channel, from, to).toUtf8().constData());
 }
