@@ -70,8 +70,10 @@ void StartVideo(TTalvexProgram& program, TQVMainForm& form)
 {
     program.Video = std::make_unique<TVideoModule>(form.EditedPreferences(), form, DM->TalvexConnection);
     TVideoModule& video = *program.Video;
+    video.SetVideoTimers(form.tmrHIKDVRPlay, form.videoSequenceTmr);
     if (QWidget* page = form.findChild<QWidget*>("TabSheetVideo"))
         video.BuildMainVideoPage(*page);
+    video.BindVideoCommands(form);
     TTransColorsForm& preferences = *program.Preferences;
     video.BuildPreferencesPage(*preferences.sheetVideo, [&preferences] { preferences.DvrTypeHandled(); });
     preferences.Video.Show = [&video] { video.PreferencesShow(); };

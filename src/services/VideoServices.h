@@ -41,6 +41,11 @@ public:
     virtual void DisconnectVideoLinks() = 0;
 
     // ---- Recorder login, live view, clips and the external player ----
-    // (added with the recorder's live view and clips)
+    // Binds the video commands of the main window's menus, pop-ups and transaction tool bar (and adds the
+    // external player's), all hidden until ApplyVideoCommandVisibility shows those of the recorder kind.
+    virtual void BindVideoCommands(QWidget& mainWindow) = 0;
+    // Shows the commands of the recorder kind: at the main window's first show, or after the preferences'
+    // OK applied a new kind (the main menu's Video sub-menu then keeps its state).
+    virtual void ApplyVideoCommandVisibility(bool afterPreferences) = 0;
     // ---- end of recorder entries ----
 };

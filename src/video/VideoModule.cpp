@@ -4,6 +4,8 @@
 #include "services/MainShell.h"
 #include "services/Preferences.h"
 #include "texts/LangStrings.h"
+#include "video/TransactionClips.h"
+#include "video/VideoPage.h"
 
 TVideoModule::TVideoModule(TPreferences& prefs, MainShell& shell, ads::TAdsConnection& connection, QObject* parent)
     : QObject(parent)
@@ -14,7 +16,7 @@ TVideoModule::TVideoModule(TPreferences& prefs, MainShell& shell, ads::TAdsConne
     adsVideo = std::make_unique<ads::TAdsTable>(connection_, "VideoCom");
 }
 
-TVideoModule::~TVideoModule() = default;
+TVideoModule::~TVideoModule() = default; // the page and clips end their transfers first
 
 QString TVideoModule::DvrType() const
 {
@@ -31,9 +33,6 @@ bool TVideoModule::IsExternalPlayer() const
     return prefs_.DvrType == ExternalPlayerKind;
 }
 
-void TVideoModule::BuildMainVideoPage(QWidget& /*tabSheetVideo*/) { }
-
-void TVideoModule::LoadLocationCameras(const QString& /*cameraDescription*/) { }
 
 void TVideoModule::BuildPreferencesPage(QWidget& /*sheetVideo*/, std::function<void()> dvrTypeHandled)
 {
@@ -42,7 +41,10 @@ void TVideoModule::BuildPreferencesPage(QWidget& /*sheetVideo*/, std::function<v
 
 void TVideoModule::PreferencesShow() { }
 
-void TVideoModule::PreferencesOk() { }
+void TVideoModule::PreferencesOk()
+{
+    ApplyVideoCommandVisibility(true);
+}
 
 void TVideoModule::PreferencesCancel() { }
 
@@ -57,7 +59,6 @@ void TVideoModule::sheetVideoShow()
 
 void TVideoModule::adsVideoCalcFields() { }
 
-void TVideoModule::RzCBoxVideoChange() { }
 
 void TVideoModule::ResetVideoLinks() { }
 

@@ -27,6 +27,13 @@ namespace ads {
 class TAdsConnection;
 class TAdsTable;
 } // namespace ads
+namespace vcl {
+class TTimer;
+}
+namespace video {
+class TransactionClips;
+class VideoPage;
+} // namespace video
 
 class TVideoModule final : public QObject, public VideoServices, public VideoEventLinks {
     Q_OBJECT
@@ -84,9 +91,26 @@ public:
     // ==== Recorder login and live view ====
     bool VideoActive = false;
     void SwitchLiveVideo(bool active, bool startLive);
+    // The main window's tmrHIKDVRPlay (clip progress) and videoSequenceTmr (starts a run of clips).
+    void SetVideoTimers(vcl::TTimer* tmrHIKDVRPlay, vcl::TTimer* videoSequenceTmr);
+    // The Video page's tool bar, video panel and recorder control, made by BuildMainVideoPage.
+    std::unique_ptr<video::VideoPage> Page;
     // ==== end of recorder login and live view ====
 
     // ==== Transaction clips and the external player ====
+    std::unique_ptr<video::TransactionClips> Clips;
+    void BindVideoCommands(QWidget& mainWindow) override;
+    void ApplyVideoCommandVisibility(bool afterPreferences) override;
+    // The commands, by the transaction view they take their transaction from.
+    void Reviewvideoclip2Click();                  // Transactions page: Show Clip
+    void ShowVideoClip1Click();                    // live view: Show Clip
+    void DownloadVideoClip3Click();                // Transactions page: Download Clip
+    void DownloadVideoClip1Click();                // live view: Download Clip
+    void ShowAllClipsfromSelectedTransaction1Click(); // Transactions page: Show All Clips
+    void ShowAllClipsfromSelectedTransaction2Click(); // live view: Show All Clips
+    void videoSequenceTmrTimer();
+    void LaunchPlayerClick();
+    void LaunchLiveVideoClick();
     // ==== end of transaction clips and the external player ====
 
     // ==== Video event link ====
@@ -97,4 +121,7 @@ private:
     MainShell& shell_;
     ads::TAdsConnection& connection_;
     std::function<void()> dvrTypeHandled_;
+    vcl::TTimer* tmrHIKDVRPlay_ = nullptr;
+    vcl::TTimer* videoSequenceTmr_ = nullptr;
+    QWidget* mainWindow_ = nullptr;
 };
