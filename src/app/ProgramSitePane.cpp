@@ -11,6 +11,7 @@
 #include "services/NeighbourServices.h"
 #include "services/ExplorerServices.h"
 #include "services/TransactionServices.h"
+#include "services/VideoServices.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/MessageBoxes.h"
@@ -169,4 +170,10 @@ void ProgramSitePane::ShowWirelessSetup(int portHandle, int groupNumber, const Q
     WirelessSetupRequest request { portHandle, groupNumber, group };
     if (Neighbours.Dialogs)
         Neighbours.Dialogs->Open(request);
+}
+
+void ProgramSitePane::LoadLocationCameras(const QString& cameraDescription)
+{
+    if (Neighbours.Video)
+        Neighbours.Video->LoadLocationCameras(cameraDescription);
 }

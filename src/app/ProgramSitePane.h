@@ -27,6 +27,8 @@ public:
     void ShowNewConnectionGroupProperties(const QString& location, const QString& group) override;
     void ShowLocationProperties(const QString& location) override;
     void ShowWirelessSetup(int portHandle, int groupNumber, const QString& group) override;
+    // The Video page's cameras, through the video part.
+    void LoadLocationCameras(const QString& cameraDescription) override;
 
 private:
     TQVMainForm& form_;

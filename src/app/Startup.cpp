@@ -38,6 +38,7 @@
 #include "eventlog/MariaDbTransactionFeed.h"
 #include "cloud/CloudDB.h"
 #include "cloud/TransColorsForm.h"
+#include "video/VideoModule.h"
 #include "services/PreferencesDialogServices.h"
 
 #include "platform/vcl/AppExceptions.h"
@@ -64,6 +65,25 @@ public:
 private:
     comm::TQVProtocolForm& engine_;
 };
+
+// The video part: the main window's Video page, the preferences dialog's Video page and the links.
+void StartVideo(TTalvexProgram& program, TQVMainForm& form)
+{
+    program.Video = std::make_unique<TVideoModule>(form.EditedPreferences(), form, DM->TalvexConnection);
+    TVideoModule& video = *program.Video;
+    video.SetVideoTimers(form.tmrHIKDVRPlay, form.videoSequenceTmr);
+    if (QWidget* page = form.findChild<QWidget*>("TabSheetVideo"))
+        video.BuildMainVideoPage(*page);
+    video.BindVideoCommands(form);
+    TTransColorsForm& preferences = *program.Preferences;
+    video.BuildPreferencesPage(*preferences.sheetVideo, [&preferences] { preferences.DvrTypeHandled(); });
+    preferences.Video.Show = [&video] { video.PreferencesShow(); };
+    preferences.Video.Ok = [&video] { video.PreferencesOk(); };
+    preferences.Video.Cancel = [&video] { video.PreferencesCancel(); };
+    preferences.Video.PageActive = [&video](bool active) { video.PreferencesPageActive(active); };
+    Neighbours.Video = &video;
+    Neighbours.VideoLinks = &video;
+}
 
 } // namespace
 
@@ -118,6 +138,11 @@ TTalvexProgram::~TTalvexProgram()
         Neighbours.Cloud = nullptr;
     if (Neighbours.PreferencesDialog == Preferences.get())
         Neighbours.PreferencesDialog = nullptr;
+    if (Neighbours.Video == Video.get())
+        Neighbours.Video = nullptr;
+    if (Neighbours.VideoLinks == Video.get())
+        Neighbours.VideoLinks = nullptr;
+    Video.reset();
     Preferences.reset();
     Cloud.reset();
     TransactionStore.reset();
@@ -329,6 +354,7 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     Neighbours.Cloud = program.Cloud.get();
     program.Preferences = std::make_unique<TTransColorsForm>(form, &form);
     Neighbours.PreferencesDialog = program.Preferences.get();
+    StartVideo(program, form);
     program.SitePane = std::make_unique<ProgramSitePane>(form, *program.HolidaysPage);
     Neighbours.SitePane = program.SitePane.get();
     form.BindExplorerActions(*program.Explorer);

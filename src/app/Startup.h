@@ -34,6 +34,7 @@ class TfrmTimeDate;
 class TfrmTcp;
 class TfrmCloudDB;
 class TTransColorsForm;
+class TVideoModule;
 class TransactionFeed;
 struct ProgramReports;
 namespace vcl {
@@ -84,6 +85,8 @@ struct TTalvexProgram {
     // The preferences dialog, kept for the life of the program: its colour edits and daily-send box are
     // live values.
     std::unique_ptr<TTransColorsForm> Preferences;
+    // The video part: cameras, the recorder's video and the event links to the video servers.
+    std::unique_ptr<TVideoModule> Video;
     std::unique_ptr<TfrmTransDb> TransactionStore;
     // The time-and-date dialog with the program clock.
     std::unique_ptr<TfrmTimeDate> TimeDate;

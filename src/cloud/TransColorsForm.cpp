@@ -8,6 +8,7 @@
 #include "services/MainFormState.h"
 #include "services/NeighbourServices.h"
 #include "services/PreferencesHost.h"
+#include "services/VideoServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/Launcher.h"
 #include "widgets/Named.h"
@@ -330,7 +331,11 @@ std::optional<TransactionColourValues> TTransColorsForm::TransactionColours() co
     return TransactionColourValues { AlertMemo->Value(), ValidMemo->Value(), InfoMemo->Value() };
 }
 
-void TTransColorsForm::ResetVideoLinks() { }
+void TTransColorsForm::ResetVideoLinks()
+{
+    if (Neighbours.Video)
+        Neighbours.Video->ResetVideoLinks();
+}
 
 void TTransColorsForm::SetVideoClipSettings(bool autoConnect, int secondsBefore, int secondsAfter)
 {

@@ -13,6 +13,7 @@
 #include "services/NodeTables.h"
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionServices.h"
+#include "services/VideoServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
 
@@ -580,6 +581,8 @@ void TQVExplForm::LocationConnected(const QString& location, bool singleGroup, c
     if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
         Neighbours.Cloud->CloudUpdateLocationConnection(location, true, user);
     shell_.RememberLastLocation(location);
+    if (Neighbours.Video && Neighbours.Video->VideoLinksAutoConnect())
+        Neighbours.Video->ConnectVideoLinks(location);
     DM->LogActivity("Connected to location: " + location);
     actDisconnect->setEnabled(true);
 

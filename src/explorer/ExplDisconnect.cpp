@@ -10,6 +10,7 @@
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionServices.h"
+#include "services/VideoServices.h"
 #include "widgets/JobDialog.h"
 
 #include "platform/vcl/Clock.h"
@@ -173,6 +174,8 @@ void TQVExplForm::DisconnectConnectedLocation(bool keepJobDialog)
         SetJobCaption("Disconnecting :" + groups.FieldByName("GROUP_ID").AsString());
         CloseConnectionGroup(location, true);
     }
+    if (Neighbours.Video)
+        Neighbours.Video->DisconnectVideoLinks();
 
     Status("Clearing user in/out status.");
     if (Neighbours.Transactions && !leaseLost_)

@@ -16,6 +16,7 @@
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionPageHost.h"
 #include "services/TransactionServices.h"
+#include "services/VideoServices.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/AppPaths.h"
@@ -293,6 +294,10 @@ void TQVMainForm::ReadAutomationFile()
 
 void TQVMainForm::ShowVideoControls()
 {
+    if (Neighbours.Video) {
+        Neighbours.Video->ApplyVideoCommandVisibility(false);
+        return;
+    }
     if (DvrType != "HIK Vision")
         return; // other recorder kinds keep the controls as designed
     for (const char* name : { "MenuVideo1", "PopUpVideo", "popupVideo2" })

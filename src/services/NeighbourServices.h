@@ -26,6 +26,7 @@ class SplashServices;
 class TransactionReplyServices;
 class TransactionServices;
 class VideoEventLinks;
+class VideoServices;
 struct TProgramClockFields;
 
 struct TNeighbourServices {
@@ -50,6 +51,8 @@ struct TNeighbourServices {
     PreferencesDialogServices* PreferencesDialog = nullptr;
     // The video event links of the readers, and the program clock's fields (the time-and-date dialog's).
     VideoEventLinks* VideoLinks = nullptr;
+    // The cameras, the recorder's video and the video links.
+    VideoServices* Video = nullptr;
     TProgramClockFields* ProgramClock = nullptr;
     // The dialogs opened by request, each registered by its own file at start-up.
     DialogOpeners* Dialogs = nullptr;

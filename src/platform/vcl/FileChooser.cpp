@@ -56,4 +56,20 @@ QString SaveFileName(const QString& filter, const QString& proposedName, QWidget
     return QFileDialog::getSaveFileName(parent, caption, proposedName, ChooserFilter(filter));
 }
 
+QString SaveFileName(const QString& filter, const QString& proposedName, const SaveChoice& choice, QWidget* parent,
+    const QString& caption)
+{
+    if (recorder)
+        return recorder->Take({ caption, filter, proposedName, true, choice.filterIndex });
+    QFileDialog dialog(parent, caption, proposedName, ChooserFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(choice.defaultSuffix);
+    const QStringList filters = dialog.nameFilters();
+    if (choice.filterIndex >= 1 && choice.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[choice.filterIndex - 1]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
 } // namespace vcl

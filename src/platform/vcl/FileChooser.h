@@ -19,6 +19,17 @@ QString OpenFileName(const QString& filter, QWidget* parent = nullptr, const QSt
 QString SaveFileName(const QString& filter, const QString& proposedName, QWidget* parent = nullptr,
     const QString& caption = QString());
 
+// What a save chooser starts with beyond its proposed name: the filter pair shown first (counted from 1)
+// and the extension added to a name typed without one.
+struct SaveChoice {
+    int filterIndex = 1;
+    QString defaultSuffix;
+};
+
+// Shows a save-file chooser as above, opened on the filter pair filterIndex of choice.
+QString SaveFileName(const QString& filter, const QString& proposedName, const SaveChoice& choice,
+    QWidget* parent = nullptr, const QString& caption = QString());
+
 // The pairs filter as the file chooser writes it: "description (patterns);;...".
 QString ChooserFilter(const QString& pairs);
 
@@ -27,6 +38,7 @@ struct ChooserRequest {
     QString filter;
     QString proposedName; // save choosers only
     bool save = false;
+    int filterIndex = 1; // save choosers only
 };
 
 class FileChooserRecorder {
@@ -43,6 +55,7 @@ public:
 private:
     friend QString OpenFileName(const QString&, QWidget*, const QString&);
     friend QString SaveFileName(const QString&, const QString&, QWidget*, const QString&);
+    friend QString SaveFileName(const QString&, const QString&, const SaveChoice&, QWidget*, const QString&);
     QString Take(const ChooserRequest& request);
 
     std::deque<QString> answers_;
