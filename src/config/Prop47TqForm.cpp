@@ -104,12 +104,12 @@ void TProp47TqForm::BuildFrame()
 
 bool TProp47TqForm::MaySend() const
 {
-    return links_.State && links_.State->ExpPriv == 0;
+    return links_.State && links_.State->ExpPriv == PrivFull;
 }
 
 bool TProp47TqForm::MayControlDoors() const
 {
-    return links_.State && links_.State->ExpPriv >= 0 && links_.State->ExpPriv <= 1;
+    return links_.State && (links_.State->ExpPriv == PrivFull || links_.State->ExpPriv == PrivPartial);
 }
 
 void TProp47TqForm::RegisterReplies()
