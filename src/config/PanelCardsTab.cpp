@@ -2,6 +2,7 @@
 // from the panel in numbered blocks and lists it with the card holders' names, programs a card range into
 // a time zone, and gives a card range a limited-use rule.
 #include "config/CardHolderNames.h"
+#include "config/CardStatusLines.h"
 #include "config/PanelPropsForm.h"
 #include "config/PanelPropsTexts.h"
 
@@ -424,30 +425,14 @@ QStringList TfrmPropQVACB::CardStatusLines() const
     const int end = Number(DisplayCardEndEdit).value_or(DisplayLast);
     const QMap<int, QString> names
         = HolderNamesInRange(LocationName, FirstStatusCard, FirstStatusCard + std::max(0, end - start));
-    QStringList lines;
-    for (int i = 0; i <= end - start; ++i) {
-        const int card = FirstStatusCard + i;
-        // Cards past what arrived have no status: nothing is read past the stored values.
-        const int status = i < StatusCardCount ? comm::StatusNibble(CardStatusNibbles.data(), i) : 0;
-        QString line = QString::asprintf("   %5d", card) + QString::asprintf("     %2d", status);
-        const int entry = card - FirstLimitedUseCard;
-        if (LimitedUseCount != 0 && status > 1 && entry >= 0 && entry < LimitedUseCount) {
-            const comm::LimitedUseEntry value = comm::ReadLimitedUseEntry(&LimitedUseValues[2 * entry]);
-            QString count;
-            if (value.Type == 4)
-                count = value.Count == 0 ? QStringLiteral(">500") : QString::number(501 - value.Count);
-            else if (value.Type < 4)
-                count = QString::number(value.Count - 1);
-            const QString type = value.Type <= 5 ? LoadLangString(kLimitedUseText + value.Type) : QString();
-            line += QStringLiteral("    %1 ").arg(type, -14) + QStringLiteral(" %1").arg(count, 4);
-        } else {
-            line += QStringLiteral("    %1      ").arg(LoadLangString(kNo), -14);
-        }
-        if (names.contains(card))
-            line += "   " + names.value(card);
-        lines << line;
-    }
-    return lines;
+    CardStatusRead read;
+    read.FirstCard = FirstStatusCard;
+    read.Zones = CardStatusNibbles.data();
+    read.ZoneCount = StatusCardCount;
+    read.LimitedUse = LimitedUseValues.data();
+    read.LimitedUseFirst = FirstLimitedUseCard;
+    read.LimitedUseCount = LimitedUseCount;
+    return ::CardStatusLines(read, end - start + 1, names);
 }
 
 void TfrmPropQVACB::ShowCardStatusList()

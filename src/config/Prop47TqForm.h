@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,10 @@ class TQVProtocolForm;
 namespace vcl {
 class TTimer;
 }
+class QAction;
+class QDateEdit;
+class QListWidget;
+struct CardStatusListing;
 
 // What the dialog works with, handed over by whoever opens it.
 struct Prop47TqLinks {
@@ -267,9 +272,80 @@ public:
     QLineEdit* ServiceHoursEdit = nullptr; // Utilities
 
     // ==== Cards page (Prop47TqCardsTab.cpp) ====
+    static constexpr int TopCard = 65503; // the highest card number of a Dorvelle panel
+    static constexpr int MaxDisplayCards = 5000;
+    static constexpr int MaxLimitedUseSpan = 4000; // end - start of one Program Limited Use
+    static constexpr int MaxLimitedUseValue = 500;
+    static constexpr int CardsAckWait = 3000; // ms for the acknowledgement of a programming command
+    static constexpr int CardIdleLimit = 5; // ticks of tmrCardActivity without a block end the display
+    QGroupBox* ProgCardsBox;
+    QLineEdit* ProgZoneEdit;
+    QLineEdit* ProgStartEdit;
+    QLineEdit* ProgEndEdit;
+    QPushButton* SendProgCardsBtn;
+    QRadioButton* DaysButton;
+    QRadioButton* DaysAfterButton;
+    QRadioButton* WeeksButton;
+    QRadioButton* UsesButton;
+    QRadioButton* CounterButton;
+    QRadioButton* NoneButton;
+    QLineEdit* ProgLimUseStartEdit;
+    QLineEdit* ProgLimUseEndEdit;
+    QLineEdit* ProgLimUseValueEdit;
+    QDateEdit* RzDateTimeEdit1;
+    QPushButton* ProgLimUseBtn;
+    QGroupBox* DisplayCardBox;
+    QLineEdit* DisplayCardStartEdit;
+    QLineEdit* DisplayCardEndEdit;
+    QPushButton* DisplayCardBtn;
+    vcl::TTimer* tmrCardActivity;
+    vcl::TTimer* tmrCardDisp;
+    int LimitedUseType = 5; // 0 Days, 1 Days After Use, 2 Weeks, 3 Uses, 4 Counter, 5 None
+    std::array<std::uint8_t, 32000> CardZones {}; // 4 bits a card, the lower card in the low nibble
+    int CardZoneCount = 0;
+    int CardZoneFirst = 0;
+    std::array<std::uint8_t, 8000> LimitedUseValues {}; // 2 bytes a card
+    int LimitedUseCount = 0;
+    int LimitedUseFirst = 0;
+    int CardBlockSequence = 0;
+    int CardIdleTicks = 0;
+    int SavedDisplayStart = 1;
+    int SavedDisplayEnd = 100;
+    // Shows the finished list; the card-holder part's card status window by default.
+    std::function<void(const CardStatusListing&)> ShowCardList;
+    void SendProgCardsBtnClick();
+    // Leaving the edits; false after a refusal, with the focus back in the edit.
+    bool ProgZoneEditExit();
+    bool ProgCardEditExit(QLineEdit* edit);
+    void SetLimitedUseType(int type);
+    void RzDateTimeEdit1Change();
+    void ProgLimUseValueEditExit();
+    void ProgLimUseStartEditExit();
+    void ProgLimUseEndEditClick();
+    void ProgLimUseBtnClick();
+    bool DisplayCardStartEditExit();
+    bool DisplayCardEndEditExit();
+    void DisplayCardBtnClick();
     void ReceiveCardStatusReport(const std::uint8_t* message);
+    void tmrCardActivityTimer();
+    void tmrCardDispTimer();
+    QStringList CardStatusLines() const;
+    void ShowCardStatusList();
+    // The card status retrieval is not running (the main window's CardDisplayDone).
+    bool CardStatusStopped() const;
+    void SetCardStatusStopped(bool stopped);
     // An acknowledgement of Program Cards or Program Limited Use.
     void CardsAck(const std::uint8_t* message);
+    // Waits for the acknowledgement of that type; true when the panel took the command.
+    bool AwaitCardsAck(int type);
+    // "Command was sent", or the reader named as not having confirmed it.
+    void ReportCardsCommand(bool confirmed);
+    int CardsAckAwaited = -1;
+    bool CardsAckReceived = false;
+    bool CardsAckRefused = false;
+    bool OwnCardStatusStopped = true; // without a main window
+    int CardDisplayParts = 0;
+    int CardDisplayProgress = 0;
     // ==== end of the Cards page ====
 
     // ==== Transactions page (Prop47TqTransTab.cpp) ====
@@ -277,16 +353,70 @@ public:
     void ExcludeTypesRefresh();
     void ShowTransStatsReport(const std::uint8_t* message);
     void ShowTransLogReport(const std::uint8_t* message);
+    static constexpr int ListedEventTypes = 75; // types 0 to 74
+    QGroupBox* GroupBox6;
+    QPushButton* ViewAllTransBtn;
+    QPushButton* TransAsOccurBtn;
+    QPushButton* ClearTransBtn;
+    QGroupBox* GroupBox7;
+    QLabel* TotalTransPanel;
+    QLabel* PercentUsedPanel;
+    QPushButton* TransStatsRefreshBtn;
+    QPushButton* btnEditLogTypes;
+    QPushButton* btnSendLogTypes;
+    QPushButton* btnRefreshLogTypes;
+    QListWidget* chkLstBxTransLogTypes; // item i is event type i
+    QAction* UncheckAll1;
+    void ViewAllTransBtnClick();
+    void TransAsOccurBtnClick();
+    void ClearTransBtnClick();
+    void btnEditLogTypesClick();
+    void btnSendLogTypesClick();
+    void UncheckAll1Click();
+    void ShowPanelTransactions(bool viewAll);
     // ==== end of the Transactions page ====
 
     // ==== Utilities page (Prop47TqUtilTab.cpp) ====
     void ShowSelfTestReport(const std::uint8_t* message);
+    QGroupBox* GroupBox8;
+    // Clock RAM, Serial Eprom, RAM, Flash Eprom, System Clock, Sens/Hall Test (STLbl9 to STLblE).
+    std::array<QLabel*, 6> SelfTestLabels {};
+    QPushButton* RefreshSelfTestBtn;
+    QGroupBox* GroupBox9;
+    QPushButton* BackupSettingsBtn;
+    QPushButton* RestoreSettingsBtn;
+    QGroupBox* GroupBox11;
+    void RefreshSelfTestBtnClick();
+    void BackupSettingsBtnClick();
+    void RestoreSettingsBtnClick();
     // ==== end of the Utilities page ====
 
     // ==== Service and Halls pages (Prop47TqServiceTab.cpp) ====
     void ServiceRefresh();
     void ShowFacReport(const std::uint8_t* message);
     void ShowHallReport(const std::uint8_t* message);
+    QGroupBox* GroupBox10;
+    std::array<QLineEdit*, 3> FacEdits {}; // FAC1Edit .. FAC3Edit
+    QPushButton* ServiceEditBtn;
+    QPushButton* ServiceSendBtn;
+    QPushButton* btnServiceRefresh;
+    QGroupBox* bxHalls;
+    QLabel* hblHeader;
+    std::array<QLabel*, 15> HallLines {}; // lblLine1 .. lblLine15
+    QLabel* lblClickToStart;
+    vcl::TTimer* tmrHalls;
+    // The service key sequence typed so far (at most three keys).
+    std::array<char, 3> ServiceKeys {};
+    int ServiceKeyCount = 0;
+    bool ServicePagesShown = false;
+    // Every keystroke in the dialog passes here first.
+    void ServiceKeyPress(char key);
+    void ServiceEditBtnClick();
+    void ServiceSendBtnClick();
+    void bxHallsClick();
+    void tmrHallsTimer();
+    // The dialog closed: the hall polling and a card status retrieval end.
+    void StopPageTimers();
     // ==== end of the Service and Halls pages ====
 
 protected:

@@ -75,6 +75,8 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
     case MessageType::ProgramCards:
         if (cardSend && !cards->CardStepDone() && !cards->CardSendAborted())
             cards->SendNextCardBlock(m);
+        else
+            DialogReplies.DeliverAckToAny(m, port);
         break;
     case MessageType::SetCardStatus:
         if (!cardSend)
@@ -105,7 +107,8 @@ void TQVMainForm::HandleAckMessage(const std::uint8_t* m, int port)
             DialogReplies.DeliverAck(ReplyDialog::NetworkPassword, m, port);
         break;
     case MessageType::ProgramLimitedUse:
-        DialogReplies.DeliverAck(ReplyDialog::LimitedUse, m, port);
+        // The user dialog's limited-use send, or a panel dialog programming a card range.
+        DialogReplies.DeliverAckToAny(m, port);
         break;
     case MessageType::SetHolidays:
         if (!(m[2] & RefusedBit)) {

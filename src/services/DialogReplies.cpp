@@ -64,11 +64,11 @@ bool DialogReplyRegistry::HoldsLine() const
 }
 
 const DialogReplyRegistry::Entry* DialogReplyRegistry::Find(
-    ReplyDialog dialog, int type, bool ack, int node, int port) const
+    std::optional<ReplyDialog> dialog, int type, bool ack, int node, int port) const
 {
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
         const ReplyWait& wait = entry->Wait;
-        if (entry->Dialog != dialog || !Takes(ack ? wait.AckTypes : wait.MessageTypes, type))
+        if ((dialog && entry->Dialog != *dialog) || !Takes(ack ? wait.AckTypes : wait.MessageTypes, type))
             continue;
         if ((wait.Port != AnyPort && wait.Port != port) || (wait.Node != AnyNode && wait.Node != node))
             continue;
@@ -88,7 +88,17 @@ bool DialogReplyRegistry::Deliver(ReplyDialog dialog, const std::uint8_t* messag
     return true;
 }
 
+bool DialogReplyRegistry::DeliverAckToAny(const std::uint8_t* message, int port) const
+{
+    return DeliverAckTo(std::nullopt, message, port);
+}
+
 bool DialogReplyRegistry::DeliverAck(ReplyDialog dialog, const std::uint8_t* message, int port) const
+{
+    return DeliverAckTo(dialog, message, port);
+}
+
+bool DialogReplyRegistry::DeliverAckTo(std::optional<ReplyDialog> dialog, const std::uint8_t* message, int port) const
 {
     // Node 0 (a hub or gateway) acknowledges for the whole bus and names the type in full; a node's Ack
     // marks a refusal in bit 7.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <vector>
 
 // The waiting dialogs by the place they have in the pump's and the routing's order.
@@ -71,6 +72,9 @@ public:
     // newest open dialog of that kind that takes its type from that port and node; true when one took it.
     bool Deliver(ReplyDialog dialog, const std::uint8_t* message, int port) const;
     bool DeliverAck(ReplyDialog dialog, const std::uint8_t* message, int port) const;
+    // The same for the newest open dialog of any kind that takes the acknowledged type from that port and
+    // node.
+    bool DeliverAckToAny(const std::uint8_t* message, int port) const;
     // An open dialog holds the line.
     bool HoldsLine() const;
 
@@ -82,7 +86,9 @@ private:
         Handler OnMessage;
         Handler OnAck;
     };
-    const Entry* Find(ReplyDialog dialog, int type, bool ack, int node, int port) const;
+    // Of that kind, or of any kind without one.
+    const Entry* Find(std::optional<ReplyDialog> dialog, int type, bool ack, int node, int port) const;
+    bool DeliverAckTo(std::optional<ReplyDialog> dialog, const std::uint8_t* message, int port) const;
     void Remove(int id);
 
     std::list<Entry> entries_;

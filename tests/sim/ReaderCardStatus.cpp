@@ -67,6 +67,18 @@ void ReaderCardStatus::WithholdBlock(std::uint8_t node, int index, int acknowled
     readers_.at(node).withhold[index] = acknowledgements;
 }
 
+void ReaderCardStatus::SetSilent(std::uint8_t node, bool silent)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).silent = silent;
+}
+
+void ReaderCardStatus::SetAnswerNode(std::uint8_t node, std::uint8_t answerAs)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).answerAs = answerAs;
+}
+
 int ReaderCardStatus::BlocksSent(std::uint8_t node) const
 {
     std::lock_guard lock(mutex_);
@@ -92,12 +104,13 @@ bool ReaderCardStatus::Answering(std::uint8_t node) const
     return reader.next < reader.blocks.size();
 }
 
-std::vector<Bytes> ReaderCardStatus::Blocks(std::uint8_t node, Reader& reader, int first, int last) const
+std::vector<Bytes> ReaderCardStatus::Blocks(
+    std::uint8_t node, std::uint8_t from, Reader& reader, int first, int last) const
 {
     std::vector<Bytes> status;
     for (int start = first; start <= last; start += reader.shape.statusCards) {
         const int count = std::min(reader.shape.statusCards, last - start + 1);
-        Bytes block = Block(node, count, false, start, std::size_t(count / 2));
+        Bytes block = Block(from, count, false, start, std::size_t(count / 2));
         for (int i = 0; i < (count / 2) * 2; ++i) {
             const std::uint8_t zone = cards_.Zone(node, start + i) & 0x0F;
             block[HeaderLength + std::size_t(i / 2)] |= i % 2 == 0 ? zone : std::uint8_t(zone << 4);
@@ -107,7 +120,7 @@ std::vector<Bytes> ReaderCardStatus::Blocks(std::uint8_t node, Reader& reader, i
     std::vector<Bytes> limited;
     for (int start = first; start <= last; start += reader.shape.limitedUseCards) {
         const int count = std::min(reader.shape.limitedUseCards, last - start + 1);
-        Bytes block = Block(node, count, true, start, std::size_t(2 * count));
+        Bytes block = Block(from, count, true, start, std::size_t(2 * count));
         for (int i = 0; i < count; ++i) {
             const auto entry = limitedUse_.Entry(node, start + i).value_or(std::pair { 5, 0 });
             block[HeaderLength + std::size_t(2 * i)] = std::uint8_t((entry.first & 0x07) << 1 | ((entry.second >> 8) & 1));
@@ -158,10 +171,13 @@ std::optional<std::vector<Bytes>> ReaderCardStatus::Answer(const ReceivedMessage
     Reader* const reader = AddressedReader(readers_, m);
     if (!reader)
         return std::nullopt;
+    if (reader->silent)
+        return std::vector<Bytes> {};
     if (type == MessageType::RequestCardStatus) {
         const int first = Word(m, 6);
         const int last = Word(m, 8);
-        reader->blocks = last >= first ? Blocks(m[0], *reader, first, last) : std::vector<Bytes> {};
+        const std::uint8_t from = reader->answerAs ? reader->answerAs : m[0];
+        reader->blocks = last >= first ? Blocks(m[0], from, *reader, first, last) : std::vector<Bytes> {};
         reader->next = 0;
         reader->repeated = false;
         return SendNext(*reader);

@@ -4,7 +4,8 @@
 // Status blocks (18), status blocks and limited-use blocks in either order, the last one flagged. Each
 // block goes out after the PC acknowledged the one before (18); a refusal (146) ends the answer. On
 // demand a block is sent twice, numbered out of turn, or held back for a number of the PC's
-// acknowledgements (the PC's re-sent acknowledgement then brings it).
+// acknowledgements (the PC's re-sent acknowledgement then brings it). A reader can be silent, or send
+// its blocks as another node.
 //
 // Plug it into a PanelBus responder before ReaderCards and ReaderLimitedUse, which keep the programming
 // messages.
@@ -38,6 +39,8 @@ public:
     void RepeatBlock(std::uint8_t node, int index);
     void SkipBlock(std::uint8_t node, int index);
     void WithholdBlock(std::uint8_t node, int index, int acknowledgements);
+    void SetSilent(std::uint8_t node, bool silent);
+    void SetAnswerNode(std::uint8_t node, std::uint8_t answerAs); // 0: its own
     // Blocks sent and acknowledgements taken, this far.
     int BlocksSent(std::uint8_t node) const;
     int Accepted(std::uint8_t node) const;
@@ -57,11 +60,13 @@ private:
         std::map<int, int> withhold;
         bool repeated = false;
         bool heldBack = false; // the block at next was held back
+        bool silent = false;
+        std::uint8_t answerAs = 0;
         int sent = 0;
         int accepted = 0;
         int refused = 0;
     };
-    std::vector<Bytes> Blocks(std::uint8_t node, Reader& reader, int first, int last) const;
+    std::vector<Bytes> Blocks(std::uint8_t node, std::uint8_t from, Reader& reader, int first, int last) const;
     std::vector<Bytes> SendNext(Reader& reader);
 
     const ReaderCards& cards_;

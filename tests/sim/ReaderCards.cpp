@@ -129,6 +129,8 @@ std::optional<std::vector<Bytes>> ReaderCards::Answer(const ReceivedMessage& mes
             report[std::size_t(4 + i)] = std::uint8_t(reader->stamp >> (24 - 8 * i));
         return std::vector<Bytes> { report };
     }
+    if (type == MessageType::ProgramCards && reader->refuseProgramming)
+        return std::vector<Bytes> { Ack(from, std::uint8_t(type | 0x80)) };
     Store(*reader, m);
     std::uint8_t acknowledged = type;
     if (type == MessageType::SetCardStatus && reader->refuseNext) {
@@ -136,6 +138,12 @@ std::optional<std::vector<Bytes>> ReaderCards::Answer(const ReceivedMessage& mes
         acknowledged |= 0x80;
     }
     return std::vector<Bytes> { Ack(from, acknowledged) };
+}
+
+void ReaderCards::SetRefuseProgramming(std::uint8_t node, bool refuse)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).refuseProgramming = refuse;
 }
 
 std::uint8_t ReaderCards::Zone(std::uint8_t node, int card) const

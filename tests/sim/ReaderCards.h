@@ -4,7 +4,7 @@
 // per card. It answers Request Time Stamp with the Time Stamp report and acknowledges Program Cards,
 // Set Card Status, Set Time Stamp and Set PIN Range (node 0 reaches every reader, unacknowledged).
 // On demand a reader is silent, refuses (bit 7) the next Set Card Status it gets, or has its
-// acknowledgements come from another node.
+// acknowledgements come from another node, or refuses (bit 7) every Program Cards and keeps its memory.
 //
 // Plug it into a PanelBus responder:
 //     bus.SetResponder([&](const sim::ReceivedMessage& m) { return cards.Answer(m).value_or(std::vector<sim::Bytes> {}); });
@@ -27,6 +27,7 @@ public:
     void SetSilent(std::uint8_t node, bool silent);
     // The next Set Card Status is stored but acknowledged with bit 7 set.
     void RefuseNextBlock(std::uint8_t node);
+    void SetRefuseProgramming(std::uint8_t node, bool refuse);
     // Acknowledgements and reports of node name another node (0: its own).
     void SetAnswerNode(std::uint8_t node, std::uint8_t answerAs);
     // Forgets every card and the stamp, as after a memory reset.
@@ -49,6 +50,7 @@ private:
         std::uint32_t stamp = 0;
         bool silent = false;
         bool refuseNext = false;
+        bool refuseProgramming = false;
         std::uint8_t answerAs = 0;
         std::map<std::uint8_t, int> counts;
         int pinClears = 0;

@@ -54,6 +54,18 @@ void ReaderLimitedUse::SetEntry(std::uint8_t node, int card, int type, int value
         = { std::uint8_t((type & 0x07) << 1 | ((value >> 8) & 1)), std::uint8_t(value) };
 }
 
+void ReaderLimitedUse::SetRefusing(std::uint8_t node, bool refusing)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).refusing = refusing;
+}
+
+void ReaderLimitedUse::SetAnswerNode(std::uint8_t node, std::uint8_t answerAs)
+{
+    std::lock_guard lock(mutex_);
+    readers_.at(node).answerAs = answerAs;
+}
+
 std::optional<std::pair<int, int>> ReaderLimitedUse::Entry(std::uint8_t node, int card) const
 {
     std::lock_guard lock(mutex_);
@@ -98,13 +110,17 @@ std::optional<std::vector<Bytes>> ReaderLimitedUse::Answer(const ReceivedMessage
         return std::vector<Bytes> {};
     const std::uint8_t node = m[0];
     if (type == MessageType::ProgramLimitedUse) {
+        const std::uint8_t from = reader->answerAs ? reader->answerAs : node;
+        if (reader->refusing)
+            return std::vector<Bytes> { Bytes {
+                comm::PcNode, from, MessageType::ProgramLimitedUse | 0x80, MessageType::Ack, 0, 0 } };
         const int kind = m[7];
         const int value = Word(m, 8);
         for (int card = Word(m, 10); card <= Word(m, 12) && card > 0; ++card)
             reader->entries[card]
                 = { std::uint8_t((kind & 0x07) << 1 | ((value >> 8) & 1)), std::uint8_t(value) };
         return std::vector<Bytes> { Bytes {
-            comm::PcNode, node, MessageType::ProgramLimitedUse, MessageType::Ack, 0, 0 } };
+            comm::PcNode, from, MessageType::ProgramLimitedUse, MessageType::Ack, 0, 0 } };
     }
     if (type == MessageType::RequestCardStatus) {
         const int first = Word(m, 6);

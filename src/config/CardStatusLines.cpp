@@ -1,0 +1,42 @@
+#include "config/CardStatusLines.h"
+
+#include "comm/CardStatusBlock.h"
+#include "texts/LangStrings.h"
+
+namespace {
+
+constexpr int kLimitedUseText = 1220; // + the rule, 0-5
+constexpr int kNo = 426;
+constexpr int kCounter = 4;
+constexpr int kHighestRule = 5;
+
+} // namespace
+
+QStringList CardStatusLines(const CardStatusRead& read, int lines, const QMap<int, QString>& names)
+{
+    QStringList out;
+    out.reserve(lines);
+    for (int i = 0; i < lines; ++i) {
+        const int card = read.FirstCard + i;
+        const int zone = i < read.ZoneCount ? comm::StatusNibble(read.Zones, i) : 0;
+        QString line = QString::asprintf("   %5d", card) + QString::asprintf("     %2d", zone);
+        const int entry = card - read.LimitedUseFirst;
+        if (read.LimitedUseCount != 0 && zone > 1 && entry >= 0 && entry < read.LimitedUseCount) {
+            const comm::LimitedUseEntry value = comm::ReadLimitedUseEntry(read.LimitedUse + 2 * entry);
+            QString count;
+            if (value.Type == kCounter)
+                count = value.Count == 0 ? QStringLiteral(">500") : QString::number(501 - value.Count);
+            else if (value.Type < kCounter)
+                count = QString::number(value.Count - 1);
+            const QString rule = value.Type <= kHighestRule ? LoadLangString(kLimitedUseText + value.Type) : QString();
+            line += QStringLiteral("    %1 ").arg(rule, -14) + QStringLiteral(" %1").arg(count, 4);
+        } else {
+            line += QStringLiteral("    %1      ").arg(LoadLangString(kNo), -14);
+        }
+        const auto name = names.constFind(card);
+        if (name != names.constEnd())
+            line += "   " + *name;
+        out << line;
+    }
+    return out;
+}
