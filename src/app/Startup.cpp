@@ -70,6 +70,7 @@ void StartVideo(TTalvexProgram& program, TQVMainForm& form)
 {
     program.Video = std::make_unique<TVideoModule>(form.EditedPreferences(), form, DM->TalvexConnection);
     TVideoModule& video = *program.Video;
+    video.EncipherClearCameraPasswords();
     if (QWidget* page = form.findChild<QWidget*>("TabSheetVideo"))
         video.BuildMainVideoPage(*page);
     TTransColorsForm& preferences = *program.Preferences;

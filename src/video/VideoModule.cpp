@@ -1,9 +1,9 @@
 #include "video/VideoModule.h"
 
-#include "platform/ads/Table.h"
-#include "services/MainShell.h"
 #include "services/Preferences.h"
-#include "texts/LangStrings.h"
+#include "platform/ads/Connection.h"
+#include "platform/ads/Table.h"
+#include "platform/csc/CscKit.h"
 
 TVideoModule::TVideoModule(TPreferences& prefs, MainShell& shell, ads::TAdsConnection& connection, QObject* parent)
     : QObject(parent)
@@ -12,9 +12,14 @@ TVideoModule::TVideoModule(TPreferences& prefs, MainShell& shell, ads::TAdsConne
     , connection_(connection)
 {
     adsVideo = std::make_unique<ads::TAdsTable>(connection_, "VideoCom");
+    Kit = std::make_unique<csc::TCscKit>();
 }
 
-TVideoModule::~TVideoModule() = default;
+// The kit goes with the program: every link is closed here.
+TVideoModule::~TVideoModule()
+{
+    Kit->cscRelease();
+}
 
 QString TVideoModule::DvrType() const
 {
@@ -31,46 +36,13 @@ bool TVideoModule::IsExternalPlayer() const
     return prefs_.DvrType == ExternalPlayerKind;
 }
 
-void TVideoModule::BuildMainVideoPage(QWidget& /*tabSheetVideo*/) { }
-
-void TVideoModule::LoadLocationCameras(const QString& /*cameraDescription*/) { }
-
-void TVideoModule::BuildPreferencesPage(QWidget& /*sheetVideo*/, std::function<void()> dvrTypeHandled)
+QString TVideoModule::DatabaseFolder() const
 {
-    dvrTypeHandled_ = std::move(dvrTypeHandled);
+    return connection_.ConnectPath();
 }
 
-void TVideoModule::PreferencesShow() { }
-
-void TVideoModule::PreferencesOk() { }
-
-void TVideoModule::PreferencesCancel() { }
-
-void TVideoModule::PreferencesPageActive(bool /*active*/) { }
-
-void TVideoModule::RzCBoxDVRTrpeChange() { }
-
-void TVideoModule::sheetVideoShow()
+QString TVideoModule::TrimmedField(const char* name) const
 {
-    RzCBoxDVRTrpeChange();
+    return adsVideo->FieldByName(name).AsString().trimmed();
 }
 
-void TVideoModule::adsVideoCalcFields() { }
-
-void TVideoModule::RzCBoxVideoChange() { }
-
-void TVideoModule::ResetVideoLinks() { }
-
-bool TVideoModule::VideoLinksAutoConnect() const
-{
-    return prefs_.VideoAutoCon && IsExternalPlayer();
-}
-
-void TVideoModule::ConnectVideoLinks(const QString& /*location*/) { }
-
-void TVideoModule::DisconnectVideoLinks() { }
-
-bool TVideoModule::SendEventLine(const QString& /*location*/, const QString& /*reader*/, const QByteArray& /*line*/)
-{
-    return false;
-}
