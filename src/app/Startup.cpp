@@ -72,6 +72,7 @@ void StartVideo(TTalvexProgram& program, TQVMainForm& form)
     program.Video = std::make_unique<TVideoModule>(form.EditedPreferences(), form, DM->TalvexConnection);
     TVideoModule& video = *program.Video;
     video.SetVideoTimers(form.tmrHIKDVRPlay, form.videoSequenceTmr);
+    video.EncipherClearCameraPasswords();
     if (QWidget* page = form.findChild<QWidget*>("TabSheetVideo"))
         video.BuildMainVideoPage(*page);
     video.BindVideoCommands(form);

@@ -139,7 +139,7 @@ ads::TAdsTableDef Cameras()
     return { "VideoCom.DBF",
         { Char("LOCATION", 30), Char("READER_ID", 20), Char("SRVR_IP", 30), Char("SRVR_PORT", 10),
             Integer("CAM_NUM"), Char("CAM_DESCR", 50), Char("URL", 200), Char("SRVR_USER", 50),
-            Char("SRVR_PASS", 50), Logical("CAM_TYP") },
+            Char("SRVR_PASS", CameraPasswordWidth), Logical("CAM_TYP") },
         { Index("READER_ID", "READER_ID"), Index("LOCATION", "LOCATION") } };
 }
 

@@ -334,6 +334,9 @@ void TSchemaUpgrade::Cameras()
     if (!s.Field("SRVR_USER")) {
         status_(updating);
         restructure::AddColumns(connection_, restructure::CameraServerLoginColumns);
+    } else if (s.Field("SRVR_PASS")->width < CameraPasswordWidth) {
+        status_(updating);
+        restructure::ChangeColumns(connection_, restructure::WideCameraPassword);
     }
     if (!s.Field("CAM_TYP")) {
         status_(updating);

@@ -19,7 +19,7 @@ class TAdsConnection;
 }
 
 // The version of the program's table layout; raise it with every change of a table's structure.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 // The dictionary property that holds the layout version of a database.
 inline constexpr const char* kSchemaVersionProperty = "TalvexSchemaVersion";
 

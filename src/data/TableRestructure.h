@@ -75,7 +75,9 @@ inline constexpr ColumnSet TransactionSecondColumn { "qvtrans.dbf", "SECOND,Nume
 inline constexpr ColumnSet TransactionCloudColumn { "qvtrans.dbf", "INCLOUD,Logical" };
 // Cameras.
 inline constexpr ColumnSet CameraUrlColumn { "VideoCom.dbf", "URL,Char,200" };
-inline constexpr ColumnSet CameraServerLoginColumns { "VideoCom.dbf", "SRVR_USER,Char,50;SRVR_PASS,Char,50" };
+inline constexpr ColumnSet CameraServerLoginColumns { "VideoCom.dbf", "SRVR_USER,Char,50;SRVR_PASS,Char,254" };
+// The recorder password is kept enciphered, which needs more room than the 50 characters of clear text.
+inline constexpr ColumnSet WideCameraPassword { "VideoCom.dbf", "SRVR_PASS,Char,254" };
 inline constexpr ColumnSet CameraTypeColumn { "VideoCom.dbf", "CAM_TYP,Logical" };
 
 // Older layouts keep some columns narrower than today's (a reader configuration's BAUDRATE of one

@@ -16,6 +16,9 @@ namespace ads {
 class TAdsDictionary;
 }
 
+// VideoCom's SRVR_PASS holds the recorder password enciphered (at most 50 characters of clear text).
+inline constexpr int CameraPasswordWidth = 254;
+
 QList<ads::TAdsTableDef> SiteTableDefinitions();
 QList<ads::TAdsTableDef> CardTableDefinitions();
 // Both lists, site tables first.

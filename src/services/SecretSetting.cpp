@@ -1,9 +1,11 @@
 #include "services/SecretSetting.h"
 
 #include "platform/vcl/AppPaths.h"
+#include "platform/vcl/IniFile.h"
 #include "platform/vcl/Registry.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -69,17 +71,36 @@ QByteArray Tag(const QByteArray& key, const QByteArray& nonce, const QByteArray&
 {
     return QMessageAuthenticationCode::hash(nonce + cipher, key, QCryptographicHash::Sha256).left(TagSize);
 }
+
+// The stored form of a secret under a key, and back.
+QString EncipherWith(const QByteArray& key, const QString& secret)
+{
+    const QByteArray nonce = RandomBytes(NonceSize);
+    const QByteArray plain = secret.toUtf8();
+    const QByteArray cipher = Xor(plain, KeyStream(key, nonce, plain.size()));
+    return Prefix + QString::fromLatin1((nonce + Tag(key, nonce, cipher) + cipher).toBase64());
+}
+
+bool DecipherWith(const QByteArray& key, const QString& stored, QString& secret)
+{
+    const QByteArray raw = QByteArray::fromBase64(stored.mid(Prefix.size()).toLatin1());
+    if (raw.size() < NonceSize + TagSize)
+        return false;
+    const QByteArray nonce = raw.left(NonceSize);
+    const QByteArray tag = raw.mid(NonceSize, TagSize);
+    const QByteArray cipher = raw.mid(NonceSize + TagSize);
+    if (Tag(key, nonce, cipher) != tag)
+        return false;
+    secret = QString::fromUtf8(Xor(cipher, KeyStream(key, nonce, cipher.size())));
+    return true;
+}
 } // namespace
 
 QString Encipher(const QString& secret)
 {
     if (secret.isEmpty())
         return {};
-    const QByteArray key = UserKey();
-    const QByteArray nonce = RandomBytes(NonceSize);
-    const QByteArray plain = secret.toUtf8();
-    const QByteArray cipher = Xor(plain, KeyStream(key, nonce, plain.size()));
-    return Prefix + QString::fromLatin1((nonce + Tag(key, nonce, cipher) + cipher).toBase64());
+    return EncipherWith(UserKey(), secret);
 }
 
 bool Decipher(const QString& stored, QString& secret)
@@ -90,17 +111,7 @@ bool Decipher(const QString& stored, QString& secret)
     }
     if (!stored.startsWith(Prefix))
         return false;
-    const QByteArray raw = QByteArray::fromBase64(stored.mid(Prefix.size()).toLatin1());
-    if (raw.size() < NonceSize + TagSize)
-        return false;
-    const QByteArray key = UserKey();
-    const QByteArray nonce = raw.left(NonceSize);
-    const QByteArray tag = raw.mid(NonceSize, TagSize);
-    const QByteArray cipher = raw.mid(NonceSize + TagSize);
-    if (Tag(key, nonce, cipher) != tag)
-        return false;
-    secret = QString::fromUtf8(Xor(cipher, KeyStream(key, nonce, cipher.size())));
-    return true;
+    return DecipherWith(UserKey(), stored, secret);
 }
 
 QString Read(const QString& section, const QString& name, const QString& defaultValue)
@@ -124,3 +135,65 @@ void Write(const QString& section, const QString& name, const QString& secret)
 }
 
 } // namespace SecretSetting
+
+namespace SiteSecret {
+
+namespace {
+using SecretSetting::DecipherWith;
+using SecretSetting::EncipherWith;
+using SecretSetting::KeySize;
+using SecretSetting::Prefix;
+using SecretSetting::RandomBytes;
+const QString KeyFileName = QStringLiteral("siteKey.ini");
+const QString Section = QStringLiteral("Site");
+const QString CipherKey = QStringLiteral("cipher");
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The site's key; made and stored on first use. Empty when it could not be kept.
+QByteArray SiteKey(const QString& databaseFolder)
+{
+    const QString path = QDir(databaseFolder).filePath(KeyFileName);
+    const QByteArray stored
+        = QByteArray::fromBase64(vcl::TIniFile(path).ReadString(Section, CipherKey, QString()).toLatin1());
+    if (stored.size() == KeySize)
+        return stored;
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
+            return {};
+        file.close();
+    }
+    const QByteArray key = RandomBytes(KeySize);
+    if (!vcl::TIniFile(path).WriteString(Section, CipherKey, QString::fromLatin1(key.toBase64())))
+        return {};
+    QFile::setPermissions(path, OwnerOnly);
+    return key;
+}
+} // namespace
+
+QString Encipher(const QString& databaseFolder, const QString& secret)
+{
+    if (secret.isEmpty())
+        return {};
+    const QByteArray key = SiteKey(databaseFolder);
+    return key.isEmpty() ? QString() : EncipherWith(key, secret);
+}
+
+bool Decipher(const QString& databaseFolder, const QString& stored, QString& secret)
+{
+    if (stored.isEmpty()) {
+        secret.clear();
+        return true;
+    }
+    if (!IsEnciphered(stored))
+        return false;
+    const QByteArray key = SiteKey(databaseFolder);
+    return !key.isEmpty() && DecipherWith(key, stored, secret);
+}
+
+bool IsEnciphered(const QString& stored)
+{
+    return stored.startsWith(Prefix);
+}
+
+} // namespace SiteSecret

@@ -14,3 +14,18 @@ QString Encipher(const QString& secret);
 bool Decipher(const QString& stored, QString& secret);
 
 } // namespace SecretSetting
+
+// Secrets of the site that live in its tables (the recorders' passwords of the camera table): enciphered
+// and authenticated in the same form with the site's key, kept as "cipher" in section [Site] of
+// "siteKey.ini" in the database folder (a file only its owner can read, which every workstation of the
+// site shares and the system backup copies). The key is made on first use.
+namespace SiteSecret {
+
+// Empty for an empty secret; empty too when no key could be kept (the caller must not store the secret).
+QString Encipher(const QString& databaseFolder, const QString& secret);
+// False for text that is not a valid stored form of this site's key.
+bool Decipher(const QString& databaseFolder, const QString& stored, QString& secret);
+// The text has the stored form (it may still be of another key).
+bool IsEnciphered(const QString& stored);
+
+} // namespace SiteSecret

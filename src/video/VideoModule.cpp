@@ -1,8 +1,9 @@
 #include "video/VideoModule.h"
 
-#include "platform/ads/Table.h"
-#include "services/MainShell.h"
 #include "services/Preferences.h"
+#include "platform/ads/Connection.h"
+#include "platform/ads/Table.h"
+#include "platform/csc/CscKit.h"
 #include "texts/LangStrings.h"
 #include "video/TransactionClips.h"
 #include "video/VideoPage.h"
@@ -14,9 +15,15 @@ TVideoModule::TVideoModule(TPreferences& prefs, MainShell& shell, ads::TAdsConne
     , connection_(connection)
 {
     adsVideo = std::make_unique<ads::TAdsTable>(connection_, "VideoCom");
+    Kit = std::make_unique<csc::TCscKit>();
 }
 
-TVideoModule::~TVideoModule() = default; // the page and clips end their transfers first
+// The kit goes with the program: every link is closed here; the page and the clips end their transfers
+// as they go.
+TVideoModule::~TVideoModule()
+{
+    Kit->cscRelease();
+}
 
 QString TVideoModule::DvrType() const
 {
@@ -33,45 +40,13 @@ bool TVideoModule::IsExternalPlayer() const
     return prefs_.DvrType == ExternalPlayerKind;
 }
 
-
-void TVideoModule::BuildPreferencesPage(QWidget& /*sheetVideo*/, std::function<void()> dvrTypeHandled)
+QString TVideoModule::DatabaseFolder() const
 {
-    dvrTypeHandled_ = std::move(dvrTypeHandled);
+    return connection_.ConnectPath();
 }
 
-void TVideoModule::PreferencesShow() { }
-
-void TVideoModule::PreferencesOk()
+QString TVideoModule::TrimmedField(const char* name) const
 {
-    ApplyVideoCommandVisibility(true);
+    return adsVideo->FieldByName(name).AsString().trimmed();
 }
 
-void TVideoModule::PreferencesCancel() { }
-
-void TVideoModule::PreferencesPageActive(bool /*active*/) { }
-
-void TVideoModule::RzCBoxDVRTrpeChange() { }
-
-void TVideoModule::sheetVideoShow()
-{
-    RzCBoxDVRTrpeChange();
-}
-
-void TVideoModule::adsVideoCalcFields() { }
-
-
-void TVideoModule::ResetVideoLinks() { }
-
-bool TVideoModule::VideoLinksAutoConnect() const
-{
-    return prefs_.VideoAutoCon && IsExternalPlayer();
-}
-
-void TVideoModule::ConnectVideoLinks(const QString& /*location*/) { }
-
-void TVideoModule::DisconnectVideoLinks() { }
-
-bool TVideoModule::SendEventLine(const QString& /*location*/, const QString& /*reader*/, const QByteArray& /*line*/)
-{
-    return false;
-}

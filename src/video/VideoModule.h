@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -21,8 +22,12 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class TDBGrid;
+class TfrmDefineCamera;
 class TNavigator;
 struct TPreferences;
+namespace csc {
+class TCscKit;
+}
 namespace ads {
 class TAdsConnection;
 class TAdsTable;
@@ -81,11 +86,22 @@ public:
     // The main window's camera list (RzCBoxVideo) and the recorder of the loaded camera.
     QComboBox* RzCBoxVideo = nullptr;
     RecorderConnection Recorder;
+    // How the camera dialog runs modally; tests answer it instead.
+    std::function<int(TfrmDefineCamera&)> ExecCameraDialog;
 
     void RzCBoxDVRTrpeChange();
     void sheetVideoShow();
+    // A navigator button, after the navigator's own action: Insert and Edit open the camera dialog,
+    // Delete (confirmed) removes the row and packs the table.
+    void RzDBNavigator1Click(int button);
     void adsVideoCalcFields();
     void RzCBoxVideoChange();
+    // Stores the recorder passwords still kept in clear text enciphered (a database of an older version).
+    void EncipherClearCameraPasswords();
+    // The clear text of a stored SRVR_PASS; empty when it cannot be read with this site's key.
+    QString CameraPassword(const QString& stored) const;
+    // The database folder, where the site key lies.
+    QString DatabaseFolder() const;
     // ==== end of cameras and recorder kinds ====
 
     // ==== Recorder login and live view ====
@@ -114,9 +130,44 @@ public:
     // ==== end of transaction clips and the external player ====
 
     // ==== Video event link ====
+    // The link controls of the preferences dialog's Video page.
+    QCheckBox* cBoxVideoAutoCon = nullptr;
+    QPushButton* btnConnect = nullptr;
+    QPushButton* btnDisconnect = nullptr;
+    // One entry of the link table: a camera row of the connected location with its server's connection.
+    struct VideoLink {
+        QString location; // empty (with server) = free entry
+        QString reader;
+        QString server;
+        int port = 0;
+        int channel = -1; // the kit's connection number; -1 = none
+        bool Free() const { return location.isEmpty() && server.isEmpty(); }
+    };
+    static constexpr int VideoLinkCount = 10;
+    std::array<VideoLink, VideoLinkCount> VideoLinks {};
+    // The client connections to the video servers; released only when the program ends.
+    std::unique_ptr<csc::TCscKit> Kit;
+    // How long a new connection waits for the server's greeting.
+    int GreetingWaitMs = 3000;
+
+    int FindVideoLink(const QString& location, const QString& reader) const;
+    int FindVideoLinkByServer(const QString& location, const QString& server) const;
+    bool IsVideoLinkConnected(int index);
+    int SendVideoLinkData(int index, const QByteArray& bytes);
+    bool OpenVideoClient(const QString& server, int port, int& channel);
+    void LogVideoLinkError(int code);
+    void btnConnectClick();
+    void btnDisconnectClick();
     // ==== end of video event link ====
 
 private:
+    void OpenCameraDialog(bool inserting);
+    void PackCameras();
+    // Loads address, port, login and channel of the camera table's current row into Recorder; false (and
+    // nothing loaded) when its port is not a whole number.
+    bool LoadCameraSettings();
+    QString TrimmedField(const char* name) const;
+
     TPreferences& prefs_;
     MainShell& shell_;
     ads::TAdsConnection& connection_;

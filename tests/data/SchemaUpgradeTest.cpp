@@ -7,6 +7,7 @@
 #include "texts/LangStrings.h"
 #include "data/WorkstationSession.h"
 #include "data/SchemaUpgrade.h"
+#include "data/TalvexSchema.h"
 
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Schema.h"
@@ -311,6 +312,23 @@ TEST_F(SchemaUpgradeTest, ZoneDatesOfAnOlderConfigurationTableAreWidenedToEveryS
     t.FieldByName("TZ3_DATES").SetValue(-2147483648LL);
     t.Post();
     EXPECT_EQ(Rows("RDRCFG.DBF", { "TZ3_DATES" }), QStringList { "-2147483648" });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SchemaUpgradeTest, CameraPasswordColumnIsWidenedForItsEncipheredFormAndKeepsItsValue)
+{
+    ads::CreateTable(db(), "VideoCom.DBF",
+        "LOCATION,Char,30;READER_ID,Char,20;SRVR_IP,Char,30;SRVR_PORT,Char,10;CAM_NUM,Integer;CAM_DESCR,Char,50;"
+        "URL,Char,200;SRVR_USER,Char,50;SRVR_PASS,Char,50;CAM_TYP,Logical");
+    Append("VideoCom.DBF", { { "CAM_DESCR", "Door" }, { "SRVR_PASS", "old clear" } });
+
+    Upgrade();
+
+    EXPECT_EQ(ads::ReadStructure(db(), "VideoCom.DBF").Field("SRVR_PASS")->width, CameraPasswordWidth);
+    EXPECT_EQ(Rows("VideoCom.DBF", { "CAM_DESCR", "SRVR_PASS" }), QStringList { "Door|old clear" });
 }
 
 } // namespace

@@ -272,9 +272,11 @@ TEST_F(ExplFormTest, ALocationWithTwoConvertersAndASerialLineConnectsAndDisconne
     sim::TcpPanelSimulator& south = AddConverter("South", "GATEWAY IS ON");
     AddSerialLine("Line");
     TQVExplForm& explorer = *a->explorer;
+    neighbours.video.autoConnect = true;
 
     explorer.ConnectLocation(false, QString());
 
+    EXPECT_EQ(neighbours.video.calls, QStringList { "ConnectVideoLinks O'Brien's" });
     EXPECT_EQ(ConnectedLocationNode, a->locationNode);
     EXPECT_EQ(NodeStateImage(a->locationNode), ConnectedLocationStateImage);
     EXPECT_EQ(GroupRows(), (QStringList { "North|1|1", "South|1|2", "Line|1|3" }));
@@ -309,7 +311,9 @@ TEST_F(ExplFormTest, ALocationWithTwoConvertersAndASerialLineConnectsAndDisconne
             "Making connection to :Line", "Configuring com port." }));
 
     a->log.clear();
+    neighbours.video.calls.clear();
     explorer.DisconnectLocation(false);
+    EXPECT_EQ(neighbours.video.calls, QStringList { "DisconnectVideoLinks" });
 
     EXPECT_EQ(ConnectedLocationNode, nullptr);
     EXPECT_EQ(
@@ -357,6 +361,8 @@ TEST_F(ExplFormTest, ConvertersThatRefuseOrStaySilentFailWhileTheOtherGroupsConn
 
     explorer.ConnectLocation(false, QString());
 
+    // Without auto connect (or with another recorder kind) the video links stay as they are.
+    EXPECT_TRUE(neighbours.video.calls.isEmpty());
     EXPECT_GE(clock.Elapsed() - silentWaitStart, 10000);
     // The failed groups gave their channel back: the serial line took handle 1.
     EXPECT_EQ(GroupRows(), (QStringList { "Silent|0|0", "Refused|0|0", "Line|1|1" }));

@@ -18,6 +18,7 @@
 #include "services/SiteTreeNodes.h"
 #include "services/TransactionReplyServices.h"
 #include "services/TransactionServices.h"
+#include "services/VideoServices.h"
 
 #include "platform/ads/DataSet.h"
 
@@ -630,6 +631,22 @@ struct RecordingCloud : CloudServices {
 };
 
 // Installs the recorders in Neighbours and removes them again.
+// The video part as the explorer and the main window reach it: the link and camera calls.
+struct RecordingVideo : VideoServices {
+    QStringList calls;
+    bool autoConnect = false;
+    void LoadLocationCameras(const QString& description) override { calls << "LoadLocationCameras " + description; }
+    void BuildPreferencesPage(QWidget&, std::function<void()>) override { }
+    void PreferencesShow() override { }
+    void PreferencesOk() override { }
+    void PreferencesCancel() override { }
+    void PreferencesPageActive(bool) override { }
+    void ResetVideoLinks() override { calls << "ResetVideoLinks"; }
+    bool VideoLinksAutoConnect() const override { return autoConnect; }
+    void ConnectVideoLinks(const QString& location) override { calls << "ConnectVideoLinks " + location; }
+    void DisconnectVideoLinks() override { calls << "DisconnectVideoLinks"; }
+};
+
 struct NeighbourScope {
     RecordingExplorer explorer;
     RecordingCardHolders cards;
@@ -642,6 +659,8 @@ struct NeighbourScope {
     RecordingConfigReplies configReplies;
     RecordingTransactionReplies transactionReplies;
     RecordingCloud cloud;
+    // Not among AllCalls: every disconnect closes the video links.
+    RecordingVideo video;
     // The dialogs a test opened; each records what reaches it in the recorder of its part.
     std::vector<DialogReplyRegistry::Registration> openDialogs;
 
@@ -658,6 +677,7 @@ struct NeighbourScope {
         Neighbours.ConfigReplies = &configReplies;
         Neighbours.TransactionReplies = &transactionReplies;
         Neighbours.Cloud = &cloud;
+        Neighbours.Video = &video;
     }
     ~NeighbourScope() { Neighbours = TNeighbourServices(); }
 

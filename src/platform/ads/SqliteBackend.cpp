@@ -307,6 +307,9 @@ SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
             sqlite3_sleep(2);
         }
         Exec("PRAGMA synchronous=NORMAL");
+        // A changed or deleted value leaves no copy in the file's free space: a secret replaced by its
+        // enciphered form is gone from the file.
+        Exec("PRAGMA secure_delete=ON");
         // Read the file through memory mapping and keep more pages: walks over large tables are
         // bound by page reads otherwise.
         Exec("PRAGMA mmap_size=1073741824");
