@@ -45,7 +45,7 @@ struct BusyCursor {
 
 VideoPage::VideoPage(QWidget* page, RecorderConnection& connection, bool& videoActive, vcl::TTimer* progressTimer,
     VideoPageHost host)
-    : QObject(page), page_(page), host_(std::move(host)), videoActive_(videoActive)
+    : page_(page), host_(std::move(host)), videoActive_(videoActive)
 {
     Build();
     recorder_ = std::make_unique<RecorderControl>(

@@ -40,7 +40,8 @@ struct VideoPageHost {
 class VideoPage : public QObject {
     Q_OBJECT
 public:
-    // Builds the page's controls into page (TabSheetVideo). connection and videoActive: the main window's
+    // Builds the page's controls into page (TabSheetVideo); the owner deletes the page object, which ends
+    // its transfers, before or after the page's widgets. connection and videoActive: the main window's
     // recorder of the loaded camera and its video switch; progressTimer: tmrHIKDVRPlay.
     VideoPage(QWidget* page, RecorderConnection& connection, bool& videoActive, vcl::TTimer* progressTimer,
         VideoPageHost host);

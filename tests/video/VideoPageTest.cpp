@@ -84,7 +84,8 @@ protected:
         host.layoutFolder = [this] { return folder.path(); };
         host.databaseFolder = [this] { return folder.path(); };
         host.sequenceRunning = [this] { return clips && clips->SequenceRunning(); };
-        video = new VideoPage(page.get(), connection, videoActive, &timer, host);
+        pageObject = std::make_unique<VideoPage>(page.get(), connection, videoActive, &timer, host);
+        video = pageObject.get();
 
         ClipHost clipHost;
         clipHost.kind = host.kind;
@@ -171,6 +172,7 @@ protected:
     vcl::FileChooserRecorder chooser;
     RecorderConnection connection;
     bool videoActive = false;
+    std::unique_ptr<VideoPage> pageObject;
     VideoPage* video = nullptr;
     std::unique_ptr<TransactionClips> clips;
     QString kind = HikVisionKind;
@@ -303,6 +305,40 @@ TEST_F(ClipPageTest, AReadersCamerasPlayTheirClipsInTurn)
     clips->ShowClip(Event("Door 9"));
     EXPECT_EQ(boxes.Texts().last(), "No video camera is associated with this reader.");
     EXPECT_EQ(paneLines.last(), "Reader 'Door 9' is not associated with a video camera.");
+}
+
+TEST_F(ClipPageTest, AClipAsksItsOwnRowsRecorderAndEndsTheClipStillRunning)
+{
+    // Another location's reader on another recorder with its own login; the list shows Main's cameras.
+    sim::SimRecorder other(QStringLiteral("annex-user"), QStringLiteral("annex-pass"));
+    other.AddChannel(4, qRgb(10, 10, 200));
+    other.WriteClip(4, eventTime.addSecs(-1), { qRgb(200, 200, 200), qRgb(90, 90, 90) });
+    {
+        ads::TAdsTable table(dm->TalvexConnection, "VideoCom.dbf");
+        table.Open();
+        table.Append();
+        table.FieldByName("LOCATION").SetString("Annex");
+        table.FieldByName("READER_ID").SetString("Door 5");
+        table.FieldByName("CAM_DESCR").SetString("Annex door");
+        table.FieldByName("CAM_NUM").SetInteger(4);
+        table.FieldByName("SRVR_IP").SetString("127.0.0.1");
+        table.FieldByName("SRVR_PORT").SetString(QString::number(other.OnvifPort()));
+        table.FieldByName("SRVR_USER").SetString("annex-user");
+        table.FieldByName("SRVR_PASS").SetString("annex-pass");
+        table.Post();
+    }
+    video->LoadLocationCameras("0");
+    TransactionRow yard = Event("Door 1");
+    ASSERT_TRUE(clips->ShowTransactionClip(yard)); // its second camera's clip is still running
+    ASSERT_EQ(video->Recorder().Sdk().OpenTransfers(), 1);
+    TransactionRow annex = Event("Door 5");
+    annex.location = "Annex";
+    ASSERT_TRUE(clips->ShowTransactionClip(annex));
+    EXPECT_EQ(video->Recorder().Sdk().OpenTransfers(), 1);
+    ASSERT_TRUE(FinishTransfer());
+    EXPECT_EQ(other.ClipRequests().size(), 1);
+    EXPECT_EQ(other.DigestFailures(), 0);
+    EXPECT_EQ(video->Panel()->Caption(), "Video Clip Complete");
 }
 
 TEST_F(ClipPageTest, StopDuringARunEndsItWithSequenceStopped)

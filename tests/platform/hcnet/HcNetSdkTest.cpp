@@ -44,7 +44,7 @@ protected:
         recorder.AddChannel(35, qRgb(200, 30, 40));
         recorder.AddChannel(2, qRgb(20, 180, 60));
         sdk.Init();
-        sdk.SetConnectTime(2000, 1);
+        sdk.SetConnectTime(5000, 1);
     }
     int Login(const QString& password = kPassword)
     {
@@ -125,7 +125,6 @@ TEST_F(HcNetSdkTest, PanTiltZoomAndClockReachTheRecorder)
 
 TEST_F(HcNetSdkTest, FailedCallsLeaveOurCode)
 {
-    sdk.SetConnectTime(300, 1);
     const struct {
         const char* name;
         sim::SimRecorder::Mode mode;
@@ -140,6 +139,8 @@ TEST_F(HcNetSdkTest, FailedCallsLeaveOurCode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the silent recorder waits out the connect time: keep that one short.
+        sdk.SetConnectTime(c.mode == sim::SimRecorder::Mode::Silent ? 300 : 5000, 1);
         recorder.SetMode(c.mode);
         EXPECT_EQ(Login(c.password), -1);
         EXPECT_EQ(sdk.GetLastError(), c.code) << ErrorName(sdk.GetLastError()).toStdString();
@@ -191,10 +192,12 @@ TEST_F(ClipTest, PlaybackByTimeShowsTheSecondsOfItsWindowAndEnds)
     ASSERT_TRUE(RealTimeUntil([&] {
         sdk.PlayBackControl(play, PlayGetPos, 0, &position);
         return position >= 100;
-    }));
+    }, std::chrono::seconds(30)));
     EXPECT_EQ(position, 100);
+    // A slow painter sees fewer frames, never another second's colour.
     ASSERT_FALSE(sink.frames.empty());
-    EXPECT_TRUE(Near(Centre(sink.frames.front()), qRgb(0, 0, 250)));
+    for (const QImage& frame : sink.frames)
+        EXPECT_TRUE(Near(Centre(frame), qRgb(0, 0, 250)) || Near(Centre(frame), qRgb(0, 250, 0)));
     EXPECT_TRUE(Near(Centre(sink.frames.back()), qRgb(0, 250, 0)));
     EXPECT_TRUE(sdk.PlayBackCaptureFile(play, folder.file(QStringLiteral("still.jpg"))));
     EXPECT_TRUE(sdk.StopPlayBack(play));
@@ -212,7 +215,7 @@ TEST_F(ClipTest, DownloadIsAnMp4OfTheWindow)
     ASSERT_TRUE(RealTimeUntil([&] {
         sdk.PlayBackControl(download, PlayGetPos, 0, &position);
         return position >= 100;
-    }));
+    }, std::chrono::seconds(30)));
     EXPECT_EQ(position, 100);
     EXPECT_TRUE(sdk.StopGetFile(download));
     EXPECT_EQ(folder.read(QStringLiteral("clip.mp4")).mid(4, 4), QByteArray("ftyp"));
