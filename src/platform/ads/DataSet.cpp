@@ -5,6 +5,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/FieldValues.h"
 #include "platform/ads/FilterCompiler.h"
+#include "platform/ads/KeyLevels.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableLocks.h"
@@ -195,17 +196,15 @@ QString TAdsDataSet::OrderBy(Direction direction) const
 }
 
 void TAdsDataSet::RunInto(RowWindow& into, const QString& sql, const QVariantList& params, int anchorRow,
-    bool bindAnchorKeys, bool bindAnchorRecNo, int limit)
+    int anchorKeys, bool bindAnchorRecNo, int limit)
 {
     Statement statement(connection_, sql);
     BackendStatement& stmt = statement.Handle();
     int position = 1;
     for (const QVariant& param : params)
         statement.Bind(position++, param);
-    if (bindAnchorKeys) {
-        for (int key : keyColumns_)
-            window_.Bind(stmt, position++, window_.At(anchorRow, kFirstField + key));
-    }
+    for (int k = 0; k < anchorKeys; ++k)
+        window_.Bind(stmt, position++, window_.At(anchorRow, kFirstField + keyColumns_[k]));
     if (bindAnchorRecNo)
         window_.Bind(stmt, position++, window_.At(anchorRow, kRecNo));
     stmt.BindInt(position, limit);
@@ -268,7 +267,7 @@ bool TAdsDataSet::FetchWindow(Direction direction, Anchor anchor, int limit)
     next.Reserve(limit);
     QSet<qint64> skip;
     if (anchor == Anchor::None || pos_ < 0) {
-        RunInto(next, SelectList(selection) + Where(view.sql) + OrderBy(direction) + " LIMIT ?", view.params, -1, false, false, limit);
+        RunInto(next, SelectList(selection) + Where(view.sql) + OrderBy(direction) + " LIMIT ?", view.params, -1, 0, false, limit);
     } else {
         int anchorRow = pos_;
         if (!keyColumns_.empty() && !ReadKeys(window_, { pos_ })) {
@@ -287,25 +286,25 @@ bool TAdsDataSet::FetchWindow(Direction direction, Anchor anchor, int limit)
             }
             anchor = Anchor::Strict;
         }
-        // Rows with the anchor's key and a later record number, then rows with a later key: two index
-        // seeks, however many rows share the anchor's key.
+        // Rows with the anchor's key and a later record number, then rows with a later key (KeyLevels.h):
+        // index seeks, however many rows share the anchor's key.
         const int wanted = limit + static_cast<int>(skip.size());
-        QStringList same = view.sql;
         QStringList keyNames;
-        for (int key : keyColumns_) {
+        for (int key : keyColumns_)
             keyNames << QuoteIdentifier(fields_[key]->FieldName());
-            same << keyNames.back() + " = ?";
-        }
+        const QString select = SelectList(selection);
+        const QString order = OrderBy(direction) + " LIMIT ?";
+        QStringList same = view.sql;
+        for (const QString& name : keyNames)
+            same << name + " = ?";
         const char* recNoOp = backward ? "<" : (anchor == Anchor::Inclusive ? ">=" : ">");
         same << QString("%1 %2 ?").arg(kRecNoColumn, recNoOp);
-        RunInto(next, SelectList(selection) + Where(same) + OrderBy(direction) + " LIMIT ?", view.params, anchorRow, true, true,
-            wanted);
-        if (!keyColumns_.empty() && next.Rows() < wanted) {
-            QStringList later = view.sql;
-            QStringList marks(keyNames.size(), "?");
-            later << QString("(%1) %2 (%3)").arg(keyNames.join(", "), backward ? "<" : ">", marks.join(", "));
-            RunInto(next, SelectList(selection) + Where(later) + OrderBy(direction) + " LIMIT ?", view.params, anchorRow, true,
-                false, wanted - next.Rows());
+        RunInto(next, select + Where(same) + order, view.params, anchorRow, static_cast<int>(keyNames.size()), true, wanted);
+        for (const KeyLevel& level : KeyLevels(keyNames, !backward)) {
+            if (next.Rows() >= wanted)
+                break;
+            RunInto(next, select + Where(view.sql + QStringList { level.condition }) + order, view.params, anchorRow,
+                level.anchorKeys, false, wanted - next.Rows());
         }
         if (!skip.isEmpty())
             next.RemoveRows(skip, kRecNo);

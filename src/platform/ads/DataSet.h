@@ -172,7 +172,7 @@ private:
     std::vector<int> SelectionWithKeys() const;
     QString OrderBy(Direction direction) const;
     bool FetchWindow(Direction direction, Anchor anchor, int limit);
-    void RunInto(RowWindow& into, const QString& sql, const QVariantList& params, int anchorRow, bool bindAnchorKeys,
+    void RunInto(RowWindow& into, const QString& sql, const QVariantList& params, int anchorRow, int anchorKeys,
         bool bindAnchorRecNo, int limit);
     bool ReadKeys(RowWindow& window, const std::vector<int>& rows);
     void ReadBoundaryKeys(RowWindow& window);

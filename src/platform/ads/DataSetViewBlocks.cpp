@@ -1,6 +1,7 @@
 // Reading blocks of a cursor's view for display, without moving the cursor.
 #include "platform/ads/Connection.h"
 #include "platform/ads/DataSet.h"
+#include "platform/ads/KeyLevels.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableNames.h"
@@ -30,20 +31,21 @@ namespace {
 } // namespace
 
 // Rows after (before, going backward) the anchor row in view order: those with the anchor's key and
-// a later record number, then those with a later key; two index seeks, as for the cursor's windows.
+// a later record number, then those with a later key (KeyLevels.h); index seeks, as for the cursor's
+// windows.
 void TAdsDataSet::ReadViewFrom(RowWindow& into, const RowWindow& anchor, int anchorRow, Direction direction,
     bool inclusive, int limit, const std::vector<int>& selection)
 {
     const bool backward = direction == Direction::Backward;
     const Conditions view = ViewConditions(true);
-    const auto run = [&](const QStringList& conditions, bool bindRecNo, int wanted) {
+    const auto run = [&](const QStringList& conditions, int anchorKeys, bool bindRecNo, int wanted) {
         Statement statement(connection_, SelectList(selection) + Where(conditions) + OrderBy(direction) + " LIMIT ?");
         BackendStatement& stmt = statement.Handle();
         int position = 1;
         for (const QVariant& param : view.params)
             statement.Bind(position++, param);
-        for (int key : keyColumns_)
-            anchor.Bind(stmt, position++, anchor.At(anchorRow, kFirstField + key));
+        for (int k = 0; k < anchorKeys; ++k)
+            anchor.Bind(stmt, position++, anchor.At(anchorRow, kFirstField + keyColumns_[k]));
         if (bindRecNo)
             anchor.Bind(stmt, position++, anchor.At(anchorRow, kRecNo));
         stmt.BindInt(position, wanted);
@@ -58,12 +60,11 @@ void TAdsDataSet::ReadViewFrom(RowWindow& into, const RowWindow& anchor, int anc
     }
     const char* recNoOp = backward ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">");
     same << QString("%1 %2 ?").arg(kRecNoColumn, recNoOp);
-    run(same, true, limit);
-    if (!keyColumns_.empty() && into.Rows() < limit) {
-        QStringList later = view.sql;
-        QStringList marks(keyNames.size(), "?");
-        later << QString("(%1) %2 (%3)").arg(keyNames.join(", "), backward ? "<" : ">", marks.join(", "));
-        run(later, false, limit - into.Rows());
+    run(same, static_cast<int>(keyNames.size()), true, limit);
+    for (const KeyLevel& level : KeyLevels(keyNames, !backward)) {
+        if (into.Rows() >= limit)
+            break;
+        run(view.sql + QStringList { level.condition }, level.anchorKeys, false, limit - into.Rows());
     }
 }
 
@@ -164,18 +165,16 @@ qint64 TAdsDataSet::ViewPosition(qint64 recNo)
         for (int k = 0; k < keyNames.size(); ++k)
             keys << statement.Value(k + 1);
     }
-    // Rows with a smaller key, then rows with the same key and a smaller record number.
-    const auto count = [&](const QString& condition, bool withKeys, bool withRecNo) {
+    // Rows with the same key and a smaller record number, then rows with a smaller key (KeyLevels.h).
+    const auto count = [&](const QString& condition, int boundKeys, bool withRecNo) {
         QStringList conditions = view.sql;
         conditions << condition;
         Statement statement(connection_, "SELECT count(*) FROM " + QuoteIdentifier(sqlTable_) + Where(conditions));
         int position = 1;
         for (const QVariant& param : view.params)
             statement.Bind(position++, param);
-        if (withKeys) {
-            for (const QVariant& key : keys)
-                statement.Bind(position++, key);
-        }
+        for (int k = 0; k < boundKeys; ++k)
+            statement.Bind(position++, keys[k]);
         if (withRecNo)
             statement.BindInt(position, recNo);
         statement.Step();
@@ -185,11 +184,9 @@ qint64 TAdsDataSet::ViewPosition(qint64 recNo)
     for (const QString& name : keyNames)
         same << name + " = ?";
     same << QString("%1 < ?").arg(kRecNoColumn);
-    qint64 before = count(same.join(" AND "), true, true);
-    if (!keyNames.isEmpty()) {
-        QStringList marks(keyNames.size(), "?");
-        before += count(QString("(%1) < (%2)").arg(keyNames.join(", "), marks.join(", ")), true, false);
-    }
+    qint64 before = count(same.join(" AND "), static_cast<int>(keys.size()), true);
+    for (const KeyLevel& level : KeyLevels(keyNames, false))
+        before += count(level.condition, level.anchorKeys, false);
     return before;
 }
 
