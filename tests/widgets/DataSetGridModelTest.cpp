@@ -6,8 +6,10 @@
 #include "widgets/DataSetGrid.h"
 #include "widgets/DataSetGridModel.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 
 using namespace ads;
@@ -219,6 +221,54 @@ TEST_F(GridModelTest, TheGridKeepsTheCursorAndTheSelectedRecordsInStep)
     table.Delete();
     EXPECT_EQ(grid.SelectedRecords(), (QList<qint64> { picked[0], picked[2] }));
     EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 2);
+}
+
+// Measures the rows each time the grid sizes a column to its contents.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+// Live events come in bursts, each a write that reads the rows anew: the columns that follow their
+// contents are measured once for the burst, not once per write, and still fit the burst's longest text.
+TEST_F(GridModelTest, ABurstOfWritesSizesTheColumnsOnce)
+{
+    Fill(300);
+    table.SetIndexName("BYNAME"); // the burst's longest name comes first, on screen
+    TDataSetGridModel model(table, Columns());
+    TDataSetGrid grid("grid");
+    CountingDelegate delegate;
+    grid.setItemDelegate(&delegate);
+    grid.resize(600, 400);
+    grid.SetGridModel(&model);
+    grid.SetColumnsFollowContents(true);
+    grid.show();
+    QCoreApplication::processEvents();
+    const int nameColumn = 1;
+    const int before = grid.columnWidth(nameColumn);
+
+    delegate.measured = 0;
+    grid.SetColumnsFollowContents(true);
+    const int onePass = delegate.measured;
+    ASSERT_GT(onePass, 0);
+
+    delegate.measured = 0;
+    for (int i = 0; i < 20; ++i) {
+        table.Append();
+        table.FieldByName("CARD").SetInteger(-1 - i);
+        table.FieldByName("NAME").SetString(i == 19 ? "A much longer name" : "N");
+        table.Post();
+    }
+    EXPECT_EQ(model.rowCount(), 320);
+    QCoreApplication::processEvents();
+    EXPECT_LE(delegate.measured, onePass * 3 / 2) << "one pass " << onePass;
+    EXPECT_GT(grid.columnWidth(nameColumn), before);
 }
 
 } // namespace
