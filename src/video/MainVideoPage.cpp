@@ -8,24 +8,19 @@
 #include "services/MainFormState.h"
 #include "services/MainShell.h"
 #include "services/Preferences.h"
-#include "services/SecretSetting.h"
+#include "services/SiteTreeNodes.h"
 #include "video/TransactionClips.h"
 #include "video/VideoPage.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QProcess>
+#include <QTreeWidgetItem>
 
 namespace {
 
 // A colour as the preferences store it: red in the low byte.
 QColor FromStored(int colour) { return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff); }
-
-QString ClearPassword(const QString& stored)
-{
-    QString secret;
-    return SecretSetting::Decipher(stored, secret) ? secret : stored;
-}
 
 } // namespace
 
@@ -34,12 +29,14 @@ void TVideoModule::BuildMainVideoPage(QWidget& tabSheetVideo)
     video::VideoPageHost host;
     host.kind = [this] { return DvrType(); };
     host.selectedLocation = [this]() -> std::optional<QString> {
-        const QString location = shell_.RunState().SelectedLocation;
+        const QString location
+            = SelectedLocationNode ? SelectedLocationNode->text(0).trimmed() : shell_.RunState().SelectedLocation;
         return location.isEmpty() ? std::nullopt : std::optional<QString>(location);
     };
     host.locationCameras = [this](const QString& location) {
-        return video::LocationCameras(connection_, location, ClearPassword);
+        return video::LocationCameras(connection_, location, [this](const QString& stored) { return CameraPassword(stored); });
     };
+    host.addNetMessage = [this](const QString& line) { shell_.AddNetMessage(line); };
     host.setListCaption = [this](const QString& text) {
         if (QWidget* window = shell_.DialogParent())
             if (auto* label = window->findChild<QLabel*>("RzLabelListViewCap"))
@@ -57,7 +54,7 @@ void TVideoModule::BuildMainVideoPage(QWidget& tabSheetVideo)
     video::ClipHost clips;
     clips.kind = host.kind;
     clips.connection = [this]() -> ads::TAdsConnection& { return connection_; };
-    clips.decipher = ClearPassword;
+    clips.decipher = [this](const QString& stored) { return CameraPassword(stored); };
     clips.videoPageShown = [&tabSheetVideo] { return tabSheetVideo.isVisible(); };
     clips.showVideoPage = [this] { shell_.ShowSitePage("Video", true); };
     clips.addNetMessage = [this](const QString& line) { shell_.AddNetMessage(line); };

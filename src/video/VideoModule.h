@@ -163,9 +163,6 @@ public:
 private:
     void OpenCameraDialog(bool inserting);
     void PackCameras();
-    // Loads address, port, login and channel of the camera table's current row into Recorder; false (and
-    // nothing loaded) when its port is not a whole number.
-    bool LoadCameraSettings();
     QString TrimmedField(const char* name) const;
 
     TPreferences& prefs_;

@@ -4,6 +4,7 @@
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
 #include "texts/LangStrings.h"
+#include "video/DefineCamera.h"
 #include "video/VideoPanel.h"
 #include "video/VideoTexts.h"
 
@@ -189,6 +190,10 @@ QString VideoPage::ListCaption(int lastText) const
         " - " + LoadLangString(lastText);
 }
 
+namespace {
+constexpr int TextCameraPortSkipped = 3287;
+} // namespace
+
 void VideoPage::LoadLocationCameras(const QString& cameraDescription)
 {
     if (VideoActive())
@@ -198,7 +203,15 @@ void VideoPage::LoadLocationCameras(const QString& cameraDescription)
     const std::optional<QString> location = host_.selectedLocation();
     if (!location)
         return;
-    listed_ = host_.locationCameras(*location);
+    for (CameraRow& row : host_.locationCameras(*location)) {
+        // A camera whose port is no whole number cannot be reached: it is left out, and the pane says so.
+        if (CameraPort(row.port) == 0) {
+            if (host_.addNetMessage)
+                host_.addNetMessage(LoadLangString(TextCameraPortSkipped).arg(row.description, row.port));
+            continue;
+        }
+        listed_.push_back(std::move(row));
+    }
     bool loaded = false;
     for (const CameraRow& row : listed_) {
         cameraList_->addItem(row.description);
@@ -213,9 +226,11 @@ void VideoPage::LoadLocationCameras(const QString& cameraDescription)
         LoadCameraSettings(listed_.front(), host_.kind(), recorder_->Connection());
         loaded = true;
     }
-    // A location without the camera asked for leaves no other recorder's login behind.
-    if (!loaded)
+    // A location without the camera asked for shows none chosen and leaves no other recorder's login behind.
+    if (!loaded) {
+        cameraList_->setCurrentIndex(-1);
         ClearCameraSettings(recorder_->Connection());
+    }
 }
 
 void VideoPage::RzCBoxVideoChange()

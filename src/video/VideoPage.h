@@ -30,6 +30,7 @@ class VideoPanel;
 struct VideoPageHost {
     std::function<QString()> kind;                         // DVRType
     std::function<std::optional<QString>()> selectedLocation; // the location of SelectedLocationNode
+    std::function<void(const QString&)> addNetMessage; // a line of the network messages pane
     std::function<std::vector<CameraRow>(const QString&)> locationCameras;
     std::function<void(const QString&)> setListCaption;    // RzLabelListViewCap
     std::function<QString()> transactionLocation;          // LOCATION of the transaction table's row

@@ -105,10 +105,11 @@ protected:
             SCOPED_TRACE(table.file.toStdString());
             // The program logs its start in ACTV_LOG: the migrated rows come first.
             const bool growing = table.file.startsWith("ACTV_LOG");
-            // The start gives card holders without a known badge layout the first one, and clears the
-            // connection marks of locations that no workstation holds any more.
+            // The start gives card holders without a known badge layout the first one, clears the
+            // connection marks of locations that no workstation holds any more, and enciphers the recorder
+            // passwords an older installation kept in clear (the camera tests check their values).
             static const QStringList setByTheStart
-                = { "BADGE_TPL", "CONNECTED", "CONNECT_BY", "CONNECT_WS", "CONNECT_HB" };
+                = { "BADGE_TPL", "CONNECTED", "CONNECT_BY", "CONNECT_WS", "CONNECT_HB", "SRVR_PASS" };
             QList<DbfColumn> columns = table.columns;
             QList<QVariantList> expected = table.rows;
             for (int i = int(columns.size()) - 1; i >= 0; --i)

@@ -630,7 +630,6 @@ struct RecordingCloud : CloudServices {
     }
 };
 
-// Installs the recorders in Neighbours and removes them again.
 // The video part as the explorer and the main window reach it: the link and camera calls.
 struct RecordingVideo : VideoServices {
     QStringList calls;
@@ -645,8 +644,11 @@ struct RecordingVideo : VideoServices {
     bool VideoLinksAutoConnect() const override { return autoConnect; }
     void ConnectVideoLinks(const QString& location) override { calls << "ConnectVideoLinks " + location; }
     void DisconnectVideoLinks() override { calls << "DisconnectVideoLinks"; }
+    void BindVideoCommands(QWidget&) override { }
+    void ApplyVideoCommandVisibility(bool) override { }
 };
 
+// Installs the recorders in Neighbours and removes them again.
 struct NeighbourScope {
     RecordingExplorer explorer;
     RecordingCardHolders cards;
