@@ -212,11 +212,13 @@ TEST_F(Prop47TqServicePagesTest, HallSensorsArePolledFromAClickAndMarkedOutsideT
     form.PageControl1->setCurrentWidget(form.SheetHalls);
     QTest::mouseClick(form.lblClickToStart, Qt::LeftButton);
     EXPECT_TRUE(form.lblClickToStart->isHidden());
-    Run(1100);
+    // The poll's report comes back over a real link: wait for it rather than for a fixed time.
+    StepUntil([&] { return form.HallLines[0]->text() != "---"; }, 3000);
     EXPECT_EQ(form.HallLines[0]->text(), "*01  0250  02BC  006C     *16  02BC  03CF  0113");
     EXPECT_EQ(form.HallLines[1]->text(), " 02  0251  03CE  017D      17  02BC  02BC  0000");
     EXPECT_EQ(form.HallLines[14]->text(), " 15  02BC  02BC  0000      30  02BC  02BC  0000");
     QTest::mouseClick(form.bxHalls, Qt::LeftButton);
+    Run(200); // a poll already on its way when polling stopped reaches the panel
     const std::size_t polls = SentToTq(MessageType::RequestHallReport).size();
     Run(3000);
     EXPECT_EQ(SentToTq(MessageType::RequestHallReport).size(), polls);
