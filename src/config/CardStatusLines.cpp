@@ -2,6 +2,9 @@
 
 #include "comm/CardStatusBlock.h"
 #include "texts/LangStrings.h"
+#include "widgets/JobDialog.h"
+
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -39,4 +42,16 @@ QStringList CardStatusLines(const CardStatusRead& read, int lines, const QMap<in
         out << line;
     }
     return out;
+}
+
+void OpenCardDisplayJob(TfrmTagUpdateWait& job, QObject* runner, int start, int end, std::function<bool()> stop)
+{
+    constexpr int kDisplayJobCaption = 413, kRangeStart = 414, kRangeEnd = 415, kRetrieving = 416;
+    job.SetJob(LoadLangString(kDisplayJobCaption), runner, std::move(stop));
+    job.MemoStatus->clear();
+    ShowJobStatus(&job,
+        LoadLangString(kRangeStart) + QString::number(start) + ", " + LoadLangString(kRangeEnd) + " = "
+            + QString::number(end) + ".");
+    ShowJobStatus(&job, LoadLangString(kRetrieving));
+    job.show();
 }

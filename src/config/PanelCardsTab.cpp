@@ -268,18 +268,12 @@ void TfrmPropQVACB::DisplayCardBtnClick()
         links_.Shell->ShowJobProgress();
     }
     if (TfrmTagUpdateWait* job = links_.JobDialog) {
-        job->SetJob(LoadLangString(kDisplayJobCaption), this, [this] {
+        OpenCardDisplayJob(*job, this, start, end, [this] {
             if (DisplayAborted())
                 return false;
             SetDisplayAborted(true);
             return true;
         });
-        job->MemoStatus->clear();
-        ShowJobStatus(job,
-            LoadLangString(kRangeStart) + QString::number(start) + ", " + LoadLangString(kRangeEnd) + " = "
-                + QString::number(end) + ".");
-        ShowJobStatus(job, LoadLangString(kRetrieving));
-        job->show();
     }
     DisplayFirst = start;
     DisplayLast = end;

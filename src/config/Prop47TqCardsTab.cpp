@@ -432,18 +432,12 @@ void TProp47TqForm::DisplayCardBtnClick()
     }
     if (TfrmTagUpdateWait* job = links_.JobDialog) {
         // The job dialog's Abort ends the retrieval; its blocks are refused from then on.
-        job->SetJob(LoadLangString(kDisplayJobCaption), this, [this] {
+        OpenCardDisplayJob(*job, this, start, end, [this] {
             if (CardStatusStopped())
                 return false;
             SetCardStatusStopped(true);
             return true;
         });
-        job->MemoStatus->clear();
-        ShowJobStatus(job,
-            LoadLangString(kRangeStart) + QString::number(start) + ", " + LoadLangString(kRangeEnd) + " = "
-                + QString::number(end) + ".");
-        ShowJobStatus(job, LoadLangString(kRetrieving));
-        job->show();
     }
     if (links_.Shell)
         links_.Shell->StartJobDialog();
