@@ -3,6 +3,7 @@
 // loopback TCP, with the real engine, the main window's message pump and every timer on the test clock,
 // over a real database. Node 7 and node 8 are 46TQ+ panels.
 #include "PanelPropsFixture.h"
+#include "RespondTick.h"
 
 #include "config/Prop47TqForm.h"
 #include "config/TimeDateForm.h"
@@ -121,6 +122,7 @@ protected:
         dialog->IconImageIndex = 24;
         dialog->IDEdit->setText(dialog->ReaderName);
         dialog->show();
+        shownAt = clock->Elapsed();
         dialog->FormShow();
         if (settle)
             Answered(*dialog);
@@ -139,6 +141,9 @@ protected:
 
     // Lets the line and the timers run this long.
     void Run(std::int64_t ms) { StepUntil([] { return false; }, ms); }
+
+    // Runs to just after the dialog's next re-request tick.
+    void RunToRespondTick() { Run(MsToNextTick(clock->Elapsed(), shownAt, TProp47TqForm::RespondInterval)); }
 
     // The messages the node received from the mark on (types), broadcasts included.
     std::vector<int> TypesSince(std::size_t mark, std::uint8_t node = Tq) const
@@ -182,6 +187,7 @@ protected:
     std::unique_ptr<TfrmTimeDate> timeDate;
     std::function<int(QDialog&)> nestedShown;
     std::unique_ptr<TProp47TqForm> dialog;
+    std::int64_t shownAt = 0; // when the dialog's re-request timer started
 };
 
 } // namespace tqtest

@@ -44,17 +44,12 @@ TEST_F(Prop47TqFrameTest, EveryWayToARefreshSendsItsRequests)
         form.PageControl1->blockSignals(true);
         form.PageControl1->setCurrentWidget(form.UtilSheet);
         form.PageControl1->blockSignals(false);
-        Run(1000);
+        RunToRespondTick();
         const std::size_t mark = Mark();
         way.run(form);
         EXPECT_EQ(form.BusyCursorShown(), !way.sent.empty());
         Answered(form);
-        // The requests in the order they first went; the line may repeat a frame of a burst.
-        std::vector<int> distinct;
-        for (int type : TypesSince(mark))
-            if (std::ranges::find(distinct, type) == distinct.end())
-                distinct.push_back(type);
-        EXPECT_EQ(distinct, way.sent);
+        EXPECT_EQ(TypesSince(mark), way.sent);
         EXPECT_FALSE(form.BusyCursorShown());
     }
 }

@@ -2,6 +2,7 @@
 // The Dorvelle panel dialog offscreen against a simulated Dorvelle node behind a converter on loopback
 // TCP, with the real engine, the main window's message pump and every timer on the test clock, over a
 // real database. Node 3 is the Dorvelle (firmware 2.30); node 4 is another panel on the same line.
+#include "RespondTick.h"
 #include "cards/CardLineFixture.h"
 #include "config/Prop47TqForm.h"
 #include "data/DownloadSites.h"
@@ -99,10 +100,14 @@ protected:
         dialog->LocationName = "Main";
         dialog->IconImageIndex = 24;
         dialog->show();
+        shownAt = clock->Elapsed();
         dialog->FormShow();
         Run(500);
         return *dialog;
     }
+
+    // Runs to just after the dialog's next re-request tick.
+    void RunToRespondTick() { Run(MsToNextTick(clock->Elapsed(), shownAt, TProp47TqForm::RespondInterval)); }
 
     // The dialog turned to one of its pages, whose refresh has run.
     TProp47TqForm& MakeOn(QWidget* TProp47TqForm::*page)
@@ -138,6 +143,7 @@ protected:
     sim::ReaderSettings settings; // reader ID and time-date of the opening
     RecordingSingleReader explorer;
     std::unique_ptr<TProp47TqForm> dialog;
+    std::int64_t shownAt = 0; // when the dialog's re-request timer started
 };
 
 } // namespace tqpagestest

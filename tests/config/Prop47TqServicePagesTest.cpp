@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QTest>
-#include <algorithm>
 
 using namespace tqpagestest;
 
@@ -165,14 +164,13 @@ TEST_F(Prop47TqServicePagesTest, TheServiceCodeShowsTheServicePagesAndSendChange
     QTest::keyClicks(form.FacEdits[1], "77");
     form.SerialNumberEdit->clear();
     QTest::keyClicks(form.SerialNumberEdit, "SN-NEW");
+    RunToRespondTick();
     form.ServiceSendBtn->click();
-    Run(500);
+    RunWhile([&] { return form.ConfigPending || form.FacCodesPending; }, 1400);
     std::vector<int> types;
     for (const sim::ReceivedMessage& m : line.bus.Received())
         if (m.bytes[0] == Tq && m.bytes[3] != MessageType::RequestReaderId && m.bytes[3] != MessageType::RequestTimeDate)
             types.push_back(m.bytes[3]);
-    // The engine sends a request again when its answer is late on the real link: a repeat is no new message.
-    types.erase(std::unique(types.begin(), types.end()), types.end());
     EXPECT_EQ(types, (std::vector<int> { 201, 200, 7, 52, 50 }));
     const Bytes hours = SentToTq(MessageType::SetServiceHours).at(0);
     EXPECT_EQ(Bytes(hours.begin() + 6, hours.begin() + 8), (Bytes { 0, 250 })); // 1003 / 4
@@ -188,18 +186,16 @@ TEST_F(Prop47TqServicePagesTest, TheServiceCodeShowsTheServicePagesAndSendChange
     EXPECT_TRUE(form.FacEdits[1]->isReadOnly());
     EXPECT_TRUE(form.SettingsChanged);
 
-    // A silent panel leaves the shown codes and is asked again once every 1500 ms. Every answer of the
-    // sends above has arrived over the real link first.
-    StepUntil([&] { return !form.ConfigPending && !form.FacCodesPending; }, 3000);
+    // A silent panel leaves the shown codes and is asked again once every 1500 ms: the codes once, as
+    // the re-requests go to the first pending report, the configuration (two ticks, and their requests
+    // out before the third).
     configMemory.SetSilent(Tq, true);
+    RunToRespondTick();
     line.bus.Clear();
     form.btnServiceRefresh->click();
-    Run(3100);
-    // The dialog asks for the codes once (the re-requests go to the first pending report, the
-    // configuration); the engine may repeat that frame once itself when no answer comes on the real link.
-    EXPECT_GE(SentToTq(MessageType::RequestFac).size(), 1u);
-    EXPECT_LE(SentToTq(MessageType::RequestFac).size(), 2u);
-    EXPECT_GE(SentToTq(MessageType::RequestConfiguration).size(), 3u);
+    Run(2 * TProp47TqForm::RespondInterval + 1400);
+    EXPECT_EQ(SentToTq(MessageType::RequestFac).size(), 1u);
+    EXPECT_EQ(SentToTq(MessageType::RequestConfiguration).size(), 3u);
     EXPECT_EQ(form.FacEdits[1]->text(), "77");
 }
 
