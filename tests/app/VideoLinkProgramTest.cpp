@@ -1,11 +1,14 @@
 // The started program with the external-player kind and auto connect, on the test clock: the location's
 // connect from the tool bar opens one link to the video server that its two readers' cameras name, each
 // live event of those readers, sent by a simulated converter over loopback, arrives there as its text
-// line, and the location's disconnect closes the link.
+// line, and the location's disconnect closes the link; the cameras' recorder password shows up in no
+// file, window, log or log message on the way.
+#include "app/ProgramSitePane.h"
 #include "app/Startup.h"
 
 #include "ScriptedAdministrator.h"
 
+#include "data/DataModule.h"
 #include "data/LocationRows.h"
 #include "data/OldLayout.h"
 #include "explorer/EngineOnTestClock.h"
@@ -17,9 +20,13 @@
 #include "services/SiteTreeNodes.h"
 #include "sim/ReaderDoorState.h"
 #include "sim/VideoServer.h"
+#include "support/ActivityLog.h"
 #include "support/EventLine.h"
+#include "support/FilesHolding.h"
 #include "support/SettleLines.h"
 #include "support/TempFolder.h"
+#include "support/WidgetTreeDump.h"
+#include "video/VideoModule.h"
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/Clock.h"
@@ -27,11 +34,14 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Wait.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTextEdit>
 #include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -56,6 +66,45 @@ sim::Bytes Record(int month, int day, int hour, int minute, int type, int card)
         static_cast<std::uint8_t>(card) };
 }
 
+// Every message Qt logs while a test runs (its warnings and debug output).
+QStringList loggedMessages;
+QtMessageHandler earlierHandler = nullptr;
+void RecordMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    loggedMessages << text;
+    if (earlierHandler)
+        earlierHandler(type, context, text);
+}
+
+// The places that hold the text: any file under the folders (as narrow or wide text), any text a widget
+// of the program shows (labels, edits, memos, grids, tool tips), any Qt log message.
+QStringList PlacesHolding(const QString& text, const QStringList& folders)
+{
+    QStringList places;
+    for (const QString& folder : folders)
+        places << FilesHolding(folder, text);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        QStringList shown { WidgetTreeText(widget), widget->toolTip(), widget->statusTip() };
+        if (const auto* memo = qobject_cast<QPlainTextEdit*>(widget))
+            shown << memo->toPlainText();
+        if (const auto* edit = qobject_cast<QTextEdit*>(widget))
+            shown << edit->toPlainText();
+        if (const auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+            const QAbstractItemModel& model = *view->model();
+            for (int row = 0; row < model.rowCount(); ++row)
+                for (int column = 0; column < model.columnCount(); ++column)
+                    for (int role : { int(Qt::DisplayRole), int(Qt::ToolTipRole) })
+                        shown << model.data(model.index(row, column), role).toString();
+        }
+        if (shown.join('\n').contains(text))
+            places << WidgetTreePath(widget);
+    }
+    for (const QString& message : loggedMessages)
+        if (message.contains(text))
+            places << "log: " + message;
+    return places;
+}
+
 class VideoLinkProgramTest : public ::testing::Test {
 protected:
     VideoLinkProgramTest()
@@ -63,6 +112,8 @@ protected:
     {
         qputenv("TALVEX_DATABASE", database.path().toUtf8());
         qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+        loggedMessages.clear();
+        earlierHandler = qInstallMessageHandler(RecordMessage);
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, machine.path());
         instanceName = QString("VideoLinkProgramTest-%1").arg(QCoreApplication::applicationPid());
         vcl::Registry::WriteString("Administration", "Operator", "ADMIN");
@@ -85,6 +136,7 @@ protected:
     }
     ~VideoLinkProgramTest() override
     {
+        qInstallMessageHandler(earlierHandler);
         vcl::Registry::DeleteValue("Com", "lastLocation");
         vcl::Registry::DeleteValue("Com", "VideoAutoCon");
         vcl::Registry::DeleteValue("Preferences", "DVRType");
@@ -166,7 +218,7 @@ protected:
 
 } // namespace
 
-TEST_F(VideoLinkProgramTest, ALiveEventOfAConnectedLocationReachesItsVideoServerAsOneLine)
+TEST_F(VideoLinkProgramTest, LiveEventsReachTheVideoServerAsLinesOverOneLinkAndThePasswordGoesNowhere)
 {
     {
         TTalvexProgram first;
@@ -216,5 +268,17 @@ TEST_F(VideoLinkProgramTest, ALiveEventOfAConnectedLocationReachesItsVideoServer
     EXPECT_TRUE(server.WaitForEnded(1));
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("Video Disconnected"));
+
+    // The cameras' recorder password, deciphered as the Video page lists them, went nowhere else: no
+    // file of the database, the settings or the program's data, no window, pane or grid, no log message,
+    // no row of the activity log.
+    program.SitePane->LoadLocationCameras("0");
+    form.ShowSitePage("Video", true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(program.Video->RzCBoxVideo->count(), 2);
+    const QStringList folders { database.path(), qEnvironmentVariable("XDG_CONFIG_HOME"),
+        qEnvironmentVariable("XDG_DATA_HOME"), machine.path() };
+    EXPECT_EQ(PlacesHolding(CameraPassword, folders).join(QChar(10)).toStdString(), "");
+    EXPECT_FALSE(LoggedActions(DM->TalvexConnection).join('\n').contains(CameraPassword));
     form.ShuttingDown = true;
 }
