@@ -33,6 +33,7 @@ public:
     mutable QMutex mutex;
     QWaitCondition arrived;
     int connections = 0;
+    int ended = 0;
     QByteArray received;
 
 private:
@@ -47,6 +48,11 @@ private:
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                 QMutexLocker lock(&mutex);
                 received += socket->readAll();
+                arrived.wakeAll();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
+                QMutexLocker lock(&mutex);
+                ++ended;
                 arrived.wakeAll();
             });
             if (mode_ != Mode::Silent)
@@ -98,6 +104,16 @@ bool VideoServer::WaitForBytes(int count, int waitMs) const
     while (worker_->received.size() < count)
         if (!worker_->arrived.wait(&worker_->mutex, deadline))
             return worker_->received.size() >= count;
+    return true;
+}
+
+bool VideoServer::WaitForEnded(int count, int waitMs) const
+{
+    QDeadlineTimer deadline(waitMs);
+    QMutexLocker lock(&worker_->mutex);
+    while (worker_->ended < count)
+        if (!worker_->arrived.wait(&worker_->mutex, deadline))
+            return worker_->ended >= count;
     return true;
 }
 

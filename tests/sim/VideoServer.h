@@ -23,6 +23,8 @@ public:
     QByteArray Received() const;
     // Waits (up to waitMs) until at least count bytes have arrived.
     bool WaitForBytes(int count, int waitMs = 5000) const;
+    // Waits (up to waitMs) until at least count connections have ended, closed by either side.
+    bool WaitForEnded(int count, int waitMs = 5000) const;
     // Closes every open connection from the server's side.
     void CloseAll();
 

@@ -3,9 +3,9 @@
 #include "VideoFixture.h"
 
 #include "services/SecretSetting.h"
+#include "support/FilesHolding.h"
 
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFile>
 
 namespace {
@@ -71,23 +71,6 @@ TEST_F(CameraListTest, NoSelectedLocationListsNothing)
     video->LoadLocationCameras("0");
     EXPECT_EQ(video->RzCBoxVideo->count(), 0);
     EXPECT_FALSE(video->Recorder.HasCamera());
-}
-
-// Every file under the folder whose bytes hold the text (as UTF-8 or UTF-16).
-QStringList FilesHolding(const QString& folder, const QString& text)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        if (bytes.contains(text.toUtf8()) || bytes.contains(utf16))
-            found << file.fileName();
-    }
-    return found;
 }
 
 TEST_F(CameraListTest, ClearPasswordsOfAnOlderDatabaseAreEncipheredAndKeptNowhereInClear)
