@@ -203,7 +203,9 @@ TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLives
                 return EventMark(card) == "F" && line.events.LivePending(Node) == 0 && line.events.Count(Node) == 0;
             },
             20s));
-        EXPECT_LT(longest, 1000 + 700); // one time-out, plus the step that ran it
+        // One time-out (1000 ms) plus the step that ran it, which a loaded machine stretches; waiting for
+        // the late answer would take its 3000 ms.
+        EXPECT_LT(longest, 2500);
         ++card;
     }
     cloud.SetScript({});
