@@ -64,6 +64,31 @@ TEST_F(DownloadListsTest, TheBuildWritesTheRowsOfTheJoinAndCountsEveryHolder)
     EXPECT_EQ(progress.last(), (std::pair { 6, 6 }));
 }
 
+// Rows are written in groups of several at each batch's end: none may be lost or written twice,
+// whatever the batch and however many rows it holds.
+TEST_F(DownloadListsTest, EveryBatchSizeWritesTheRowsOfTheJoinOnce)
+{
+    for (int card = 1000; card < 1150; ++card)
+        AddHolder(db(), "Main", card, "Staff");
+    const QStringList expected = JoinedRows(db(), "Main");
+    ASSERT_EQ(expected.size(), 306);
+    for (const int batch : { 1, 37, 500 }) {
+        SCOPED_TRACE(batch);
+        ASSERT_TRUE(download::EmptyDownloadList(db()));
+        QList<int> committed;
+        download::BuildHooks hooks;
+        hooks.BatchSize = batch;
+        hooks.Committing = [&](int done) { committed << done; };
+        const download::BuildResult result = download::AppendDownloadRows(db(), "Main", hooks);
+        EXPECT_TRUE(result.Complete);
+        EXPECT_EQ(TableRows(db(), "DOWNLOAD"), expected);
+        ASSERT_FALSE(committed.isEmpty());
+        EXPECT_EQ(committed.size(), 156 / batch + 1);
+        EXPECT_EQ(committed.first(), std::min(batch, 156));
+        EXPECT_EQ(committed.last(), 156);
+    }
+}
+
 TEST_F(DownloadListsTest, AnAbortStopsBeforeTheNextHolderAndKeepsTheRowsWritten)
 {
     ASSERT_TRUE(download::EmptyDownloadList(db()));
