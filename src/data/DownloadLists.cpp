@@ -12,6 +12,7 @@
 #include "platform/ads/Table.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,62 @@ private:
     QHash<int, QString> insertSql_;
 };
 
+// The download list's indexes, set aside for a bulk write: each row then goes to the table alone, and
+// each index is made again at the end by one sort, also after an abort or a failure. Nobody reads the
+// list by an index meanwhile: it has just been emptied, and the build holds it open, so that no other
+// workstation can empty it to send.
+class IndexesSetAside {
+public:
+    explicit IndexesSetAside(ads::TAdsConnection& connection)
+        : connection_(connection)
+    {
+        const ads::TAdsTableStructure structure = ads::ReadStructure(connection, kDownloadTable);
+        ads::TAdsTransaction transaction(connection);
+        for (const ads::TAdsIndexInfo& index : structure.indexes) {
+            // Only indexes of plain fields can be made again from what the structure tells.
+            const bool plain = std::all_of(index.keyFields.begin(), index.keyFields.end(),
+                [&](const QString& field) { return structure.Field(field) != nullptr; });
+            if (!plain)
+                continue;
+            connection.Execute(QString("DROP INDEX %1").arg(ads::QuoteIdentifier(index.sqlName)));
+            const bool known
+                = std::any_of(dropped_.begin(), dropped_.end(), [&](const ads::TAdsIndexDef& def) {
+                      return def.name.compare(index.name, Qt::CaseInsensitive) == 0;
+                  });
+            if (!known)
+                dropped_ << ads::TAdsIndexDef { index.name, index.keyFields.join(';'), index.unique };
+        }
+        transaction.Commit();
+    }
+    IndexesSetAside(const IndexesSetAside&) = delete;
+    IndexesSetAside& operator=(const IndexesSetAside&) = delete;
+
+    ~IndexesSetAside()
+    {
+        try {
+            Restore();
+        } catch (...) {
+            // Only after a failure of the build itself, which is the error reported; the next build's
+            // emptying makes the list's defined indexes again.
+        }
+    }
+
+    // Makes the indexes again; another connection may have made some meanwhile.
+    void Restore()
+    {
+        if (dropped_.isEmpty())
+            return;
+        ads::TAdsTransaction transaction(connection_);
+        for (const ads::TAdsIndexDef& index : std::exchange(dropped_, {}))
+            ads::CreateIndex(connection_, kDownloadTable, index);
+        transaction.Commit();
+    }
+
+private:
+    ads::TAdsConnection& connection_;
+    QList<ads::TAdsIndexDef> dropped_;
+};
+
 void SetRow(ads::TAdsTable& table, const ReaderTarget& target, int card)
 {
     table.FieldByName("NODE_ID").SetInteger(target.Node);
@@ -300,6 +357,7 @@ BuildResult AppendDownloadRows(
     list.Open();
     GroupReaders groups(connection, location);
     DownloadWriter writer(connection);
+    IndexesSetAside indexes(connection);
     const int batch = std::max(1, hooks.BatchSize);
 
     const auto commitBatch = [&] {
@@ -337,6 +395,8 @@ BuildResult AppendDownloadRows(
         connection.NoteWrite();
         throw;
     }
+    indexes.Restore();
+    connection.NoteWrite();
     return result;
 }
 
