@@ -1,9 +1,11 @@
 // The download list build and the answer-table upkeep on a database of 10^5 card holders, 65,535 of
 // them in the sent location (access group with three readers):
 //   Build/Local       the engine's own build; "local_vs_bare" is its time over one bare
-//                     INSERT ... SELECT of the same rows into a table of the same layout, in the same
-//                     iteration
-//   Build/Server      the procedure BuildDownload through the procedure host; "server_vs_bare" likewise
+//                     INSERT ... SELECT of the same rows into a table of the same columns without
+//                     indexes, in the same iteration; "local_vs_indexed" over the same INSERT ... SELECT
+//                     into a table of the download list's own layout, its three indexes included
+//   Build/Server      the procedure BuildDownload through the procedure host; "server_vs_bare" and
+//                     "server_vs_indexed" likewise
 //   Upkeep/<rows>     one card holder's upkeep with a send archive of <rows> rows; flat in <rows>
 #include "cards/RecordingHost.h"
 #include "cards/TagUserForm.h"
@@ -70,19 +72,27 @@ struct Database {
                  .arg(kLocationHolders)
                  .toUtf8());
         Exec("CREATE TABLE BARE AS SELECT * FROM DOWNLOAD WHERE 0");
+        const auto list = dm.TalvexConnection.Dictionary().TableDefinition("DOWNLOAD.DBF");
+        ads::CreateTable(dm.TalvexConnection, "BARE_INDEXED", list->fields, list->indexes);
     }
 
     void Exec(const QByteArray& sql) { bench::ExecSqlite(dm.TalvexConnection, sql.constData()); }
 
-    double BareSeconds()
+    // Apart, so that a profile tells the two floors apart.
+    [[gnu::noinline]] double UnindexedSeconds() { return BareSeconds("BARE"); }
+    [[gnu::noinline]] double IndexedSeconds() { return BareSeconds("BARE_INDEXED"); }
+
+    // One INSERT ... SELECT of the download rows into an emptied table.
+    double BareSeconds(const char* table)
     {
-        Exec("DELETE FROM BARE");
+        Exec(QByteArray("DELETE FROM ") + table);
         const auto start = bench::Clock::now();
-        Exec("BEGIN; INSERT INTO BARE (NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, CONN_GROUP) "
-             "SELECT g.NODE_ID, h.USERNUM, g.TIME_ZONE, r.COM_HANDEL, r.GROUP_ID FROM CARDUS2 h "
-             "JOIN USRGRPRDR g ON g.GROUP_ID = h.USRGRP_ID COLLATE BINARY AND g.LOCATION = 'Main' "
-             "JOIN READERS r ON r.LOCATION = g.LOCATION AND r.READER_ID = g.READER_ID "
-             "WHERE h.LOCATION = 'Main' AND h.USERNUM <> 0; COMMIT");
+        Exec(QByteArray("BEGIN; INSERT INTO ") + table
+            + " (NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, CONN_GROUP) "
+              "SELECT g.NODE_ID, h.USERNUM, g.TIME_ZONE, r.COM_HANDEL, r.GROUP_ID FROM CARDUS2 h "
+              "JOIN USRGRPRDR g ON g.GROUP_ID = h.USRGRP_ID COLLATE BINARY AND g.LOCATION = 'Main' "
+              "JOIN READERS r ON r.LOCATION = g.LOCATION AND r.READER_ID = g.READER_ID "
+              "WHERE h.LOCATION = 'Main' AND h.USERNUM <> 0; COMMIT");
         return bench::SecondsSince(start);
     }
 };
@@ -97,24 +107,26 @@ Database& Shared()
     return *shared;
 }
 
-template <typename Build> void RunBuild(benchmark::State& state, const char* counter, Build build)
+template <typename Build> void RunBuild(benchmark::State& state, const char* path, Build build)
 {
     Database& db = Shared();
-    double built = 0, bare = 0;
+    double built = 0, bare = 0, indexed = 0;
     for (auto _ : state) {
         const auto start = bench::Clock::now();
         build(db);
         const double seconds = bench::SecondsSince(start);
         state.SetIterationTime(seconds);
         built += seconds;
-        bare += db.BareSeconds();
+        bare += db.UnindexedSeconds();
+        indexed += db.IndexedSeconds();
     }
-    state.counters[counter] = built / bare;
+    state.counters[std::string(path) + "_vs_bare"] = built / bare;
+    state.counters[std::string(path) + "_vs_indexed"] = built / indexed;
 }
 
 void BuildLocal(benchmark::State& state)
 {
-    RunBuild(state, "local_vs_bare", [](Database& db) {
+    RunBuild(state, "local", [](Database& db) {
         db.engine->CardSendAbortFlag = false;
         if (!db.engine->BuildDownloadLocal() || db.engine->CardSendAbortFlag)
             throw std::runtime_error("the local build failed");
@@ -124,7 +136,7 @@ BENCHMARK(BuildLocal)->Name("Build/Local")->UseManualTime()->Unit(benchmark::kMi
 
 void BuildServer(benchmark::State& state)
 {
-    RunBuild(state, "server_vs_bare", [](Database& db) {
+    RunBuild(state, "server", [](Database& db) {
         db.dm.apllDownload.Close();
         ads::TAdsQuery procedure(db.dm.AdsConnectProc, "EXECUTE PROCEDURE BuildDownload(?)");
         procedure.SetParams({ "Main" });
@@ -164,7 +176,10 @@ BENCHMARK(Upkeep)->Name("Upkeep")->Arg(300)->Arg(196605)->Unit(benchmark::kMicro
 int main(int argc, char** argv)
 {
     return bench::RunBenchmarks<QApplication>(
-        argc, argv, [] { Shared().BareSeconds(); /* fills BARE for the upkeep's archive */ },
+        argc, argv,
+        [] {
+            Shared().UnindexedSeconds(); /* fills BARE for the upkeep's archive */
+        },
         [] {
             ConnectedLocationNode = nullptr;
             DM = nullptr;

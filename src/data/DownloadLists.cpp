@@ -12,8 +12,8 @@
 #include "platform/ads/Table.h"
 
 #include <QHash>
-#include <array>
-#include <optional>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace download {
@@ -121,63 +121,162 @@ bool HasRowKey(const ads::TAdsTableStructure& structure, const QString& index)
     return true;
 }
 
-// Appends download rows through one prepared statement held for a batch; each group's reader values
-// are made to fit their fields once, each card once. The walk's cursors are told once per batch that
-// the table changed.
+// Keeps a batch's download rows in memory and writes them at its end by a few multi-row inserts:
+// prepared once, each binding many rows. Each group's reader values are made to fit their fields
+// once, each card once.
 class DownloadWriter {
 public:
     explicit DownloadWriter(ads::TAdsConnection& connection)
         : connection_(connection)
         , structure_(ads::ReadStructure(connection, kDownloadTable))
-        , sql_(QString("INSERT INTO %1(NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, %2) VALUES (?, ?, ?, ?, ?)")
-                  .arg(ads::QuoteIdentifier(structure_.sqlName), kConnGroupField))
     {
         for (const char* name : { "NODE_ID", "USERNUM", "TIME_ZONE", "COM_HANDEL", kConnGroupField })
             fields_.push_back(*structure_.Field(name));
     }
 
-    // One row for each of the group's readers; true when there was any.
+    // Keeps one row for each of the group's readers; true when there was any.
     bool Append(const QString& group, const QList<ReaderTarget>& targets, qint64 card)
     {
         if (targets.isEmpty())
             return false;
-        if (!insert_)
-            insert_.emplace(connection_, sql_);
-        const QVariant number = ads::NormalizeFieldValue(fields_[1], card);
-        for (const std::array<QVariant, 4>& values : TargetValues(group, targets)) {
-            insert_->Bind(1, values[0]);
-            insert_->Bind(2, number);
-            for (int i = 1; i < 4; ++i)
-                insert_->Bind(i + 2, values[size_t(i)]);
-            insert_->Execute(false);
-        }
+        const auto [first, end] = StoredTargets(group, targets);
+        const qint64 number = ads::NormalizeFieldValue(fields_[1], card).toLongLong();
+        for (int target = first; target < end; ++target)
+            rows_.push_back({ target, number });
         return true;
     }
 
-    // Gives the statement back at the end of a batch.
-    void EndBatch() { insert_.reset(); }
+    // Writes the rows kept since the last call, in the order they came.
+    void Flush()
+    {
+        size_t next = 0;
+        for (int chunk = kRowsPerInsert; chunk >= 1; chunk /= 2) {
+            if (rows_.size() - next < size_t(chunk))
+                continue;
+            ads::Statement insert(connection_, InsertSql(chunk));
+            for (; rows_.size() - next >= size_t(chunk); next += size_t(chunk)) {
+                int position = 1;
+                for (size_t i = next; i < next + size_t(chunk); ++i) {
+                    const StoredTarget& target = stored_[size_t(rows_[i].Target)];
+                    insert.BindInt(position++, target.Node);
+                    insert.BindInt(position++, rows_[i].Card);
+                    insert.BindInt(position++, target.TimeZone);
+                    insert.BindInt(position++, target.Handle);
+                    insert.BindText(position++, target.ConnGroup);
+                }
+                insert.Execute(false);
+            }
+        }
+        rows_.clear();
+    }
 
 private:
-    // NODE_ID, TIME_ZONE, COM_HANDEL and the connection group of each reader, as stored.
-    const std::vector<std::array<QVariant, 4>>& TargetValues(const QString& group, const QList<ReaderTarget>& targets)
+    static constexpr int kRowsPerInsert = 64;
+
+    // A reader's values as stored.
+    struct StoredTarget {
+        qint64 Node = 0;
+        qint64 TimeZone = 0;
+        qint64 Handle = 0;
+        QString ConnGroup;
+    };
+    struct Row {
+        int Target = 0; // in stored_
+        qint64 Card = 0;
+    };
+
+    // The range in stored_ of the group's readers.
+    std::pair<int, int> StoredTargets(const QString& group, const QList<ReaderTarget>& targets)
     {
-        const auto known = targetValues_.constFind(group);
-        if (known != targetValues_.constEnd())
+        const auto known = groupTargets_.constFind(group);
+        if (known != groupTargets_.constEnd())
             return *known;
-        std::vector<std::array<QVariant, 4>> values;
+        const int first = int(stored_.size());
         for (const ReaderTarget& target : targets)
-            values.push_back({ ads::NormalizeFieldValue(fields_[0], target.Node),
-                ads::NormalizeFieldValue(fields_[2], target.TimeZone), ads::NormalizeFieldValue(fields_[3], target.Handle),
-                ads::NormalizeFieldValue(fields_[4], target.ConnGroup) });
-        return *targetValues_.insert(group, std::move(values));
+            stored_.push_back({ ads::NormalizeFieldValue(fields_[0], target.Node).toLongLong(),
+                ads::NormalizeFieldValue(fields_[2], target.TimeZone).toLongLong(),
+                ads::NormalizeFieldValue(fields_[3], target.Handle).toLongLong(),
+                ads::NormalizeFieldValue(fields_[4], target.ConnGroup).toString() });
+        return *groupTargets_.insert(group, { first, int(stored_.size()) });
+    }
+
+    // The insert of the given number of rows, made once for each number.
+    const QString& InsertSql(int rows)
+    {
+        QString& sql = insertSql_[rows];
+        if (sql.isEmpty()) {
+            QStringList values;
+            for (int i = 0; i < rows; ++i)
+                values << "(?, ?, ?, ?, ?)";
+            sql = QString("INSERT INTO %1(NODE_ID, USERNUM, TIME_ZONE, COM_HANDEL, %2) VALUES %3")
+                      .arg(ads::QuoteIdentifier(structure_.sqlName), kConnGroupField, values.join(", "));
+        }
+        return sql;
     }
 
     ads::TAdsConnection& connection_;
     ads::TAdsTableStructure structure_;
-    QString sql_;
     std::vector<ads::TAdsFieldDef> fields_;
-    std::optional<ads::Statement> insert_;
-    QHash<QString, std::vector<std::array<QVariant, 4>>> targetValues_;
+    QHash<QString, std::pair<int, int>> groupTargets_;
+    std::vector<StoredTarget> stored_;
+    std::vector<Row> rows_;
+    QHash<int, QString> insertSql_;
+};
+
+// The download list's indexes, set aside for a bulk write: each row then goes to the table alone, and
+// each index is made again at the end by one sort, also after an abort or a failure. Nobody reads the
+// list by an index meanwhile: it has just been emptied, and the build holds it open, so that no other
+// workstation can empty it to send.
+class IndexesSetAside {
+public:
+    explicit IndexesSetAside(ads::TAdsConnection& connection)
+        : connection_(connection)
+    {
+        const ads::TAdsTableStructure structure = ads::ReadStructure(connection, kDownloadTable);
+        ads::TAdsTransaction transaction(connection);
+        for (const ads::TAdsIndexInfo& index : structure.indexes) {
+            // Only indexes of plain fields can be made again from what the structure tells.
+            const bool plain = std::all_of(index.keyFields.begin(), index.keyFields.end(),
+                [&](const QString& field) { return structure.Field(field) != nullptr; });
+            if (!plain)
+                continue;
+            connection.Execute(QString("DROP INDEX %1").arg(ads::QuoteIdentifier(index.sqlName)));
+            const bool known
+                = std::any_of(dropped_.begin(), dropped_.end(), [&](const ads::TAdsIndexDef& def) {
+                      return def.name.compare(index.name, Qt::CaseInsensitive) == 0;
+                  });
+            if (!known)
+                dropped_ << ads::TAdsIndexDef { index.name, index.keyFields.join(';'), index.unique };
+        }
+        transaction.Commit();
+    }
+    IndexesSetAside(const IndexesSetAside&) = delete;
+    IndexesSetAside& operator=(const IndexesSetAside&) = delete;
+
+    ~IndexesSetAside()
+    {
+        try {
+            Restore();
+        } catch (...) {
+            // Only after a failure of the build itself, which is the error reported; the next build's
+            // emptying makes the list's defined indexes again.
+        }
+    }
+
+    // Makes the indexes again; another connection may have made some meanwhile.
+    void Restore()
+    {
+        if (dropped_.isEmpty())
+            return;
+        ads::TAdsTransaction transaction(connection_);
+        for (const ads::TAdsIndexDef& index : std::exchange(dropped_, {}))
+            ads::CreateIndex(connection_, kDownloadTable, index);
+        transaction.Commit();
+    }
+
+private:
+    ads::TAdsConnection& connection_;
+    QList<ads::TAdsIndexDef> dropped_;
 };
 
 void SetRow(ads::TAdsTable& table, const ReaderTarget& target, int card)
@@ -258,8 +357,16 @@ BuildResult AppendDownloadRows(
     list.Open();
     GroupReaders groups(connection, location);
     DownloadWriter writer(connection);
+    IndexesSetAside indexes(connection);
     const int batch = std::max(1, hooks.BatchSize);
 
+    const auto commitBatch = [&] {
+        writer.Flush();
+        if (hooks.Committing)
+            hooks.Committing(result.PartsComplete);
+        connection.NoteWrite();
+        connection.Commit();
+    };
     connection.BeginTransaction();
     try {
         int inBatch = 0;
@@ -277,22 +384,19 @@ BuildResult AppendDownloadRows(
                 result.NothingToSend = false;
             if (++inBatch >= batch) {
                 inBatch = 0;
-                writer.EndBatch();
-                connection.NoteWrite();
-                connection.Commit();
+                commitBatch();
                 connection.BeginTransaction();
             }
         }
         result.Complete = !aborted;
-        writer.EndBatch();
-        connection.NoteWrite();
-        connection.Commit();
+        commitBatch();
     } catch (...) {
-        writer.EndBatch();
         connection.Rollback();
         connection.NoteWrite();
         throw;
     }
+    indexes.Restore();
+    connection.NoteWrite();
     return result;
 }
 

@@ -68,6 +68,9 @@ struct BuildHooks {
     std::function<void(int total)> Started;
     // Told after each card holder has been counted, before its rows are written.
     std::function<void(int done, int total)> Progress;
+    // Told before each commit with the number of card holders counted so far: what it writes through
+    // the connection commits with the batch's rows.
+    std::function<void(int done)> Committing;
     // Card holders written per transaction; progress written through the connection shows to other
     // connections at each commit.
     int BatchSize = 500;

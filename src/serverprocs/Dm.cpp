@@ -74,10 +74,9 @@ bool TDM1::BuildDownloadList(const QString& location)
         TotalParts = total;
         progress = std::make_unique<ProgressRow>(DataConn, location, total);
     };
-    hooks.Progress = [&](int done, int) {
-        PartsComplete = done;
-        progress->SetPartsComplete(done);
-    };
+    hooks.Progress = [&](int done, int) { PartsComplete = done; };
+    // Other connections see the progress row at each commit: it is written once per batch.
+    hooks.Committing = [&](int done) { progress->SetPartsComplete(done); };
     download::BuildResult result;
     try {
         result = download::AppendDownloadRows(DataConn, location, hooks);

@@ -64,6 +64,31 @@ TEST_F(DownloadListsTest, TheBuildWritesTheRowsOfTheJoinAndCountsEveryHolder)
     EXPECT_EQ(progress.last(), (std::pair { 6, 6 }));
 }
 
+// Rows are written in groups of several at each batch's end: none may be lost or written twice,
+// whatever the batch and however many rows it holds.
+TEST_F(DownloadListsTest, EveryBatchSizeWritesTheRowsOfTheJoinOnce)
+{
+    for (int card = 1000; card < 1150; ++card)
+        AddHolder(db(), "Main", card, "Staff");
+    const QStringList expected = JoinedRows(db(), "Main");
+    ASSERT_EQ(expected.size(), 306);
+    for (const int batch : { 1, 37, 500 }) {
+        SCOPED_TRACE(batch);
+        ASSERT_TRUE(download::EmptyDownloadList(db()));
+        QList<int> committed;
+        download::BuildHooks hooks;
+        hooks.BatchSize = batch;
+        hooks.Committing = [&](int done) { committed << done; };
+        const download::BuildResult result = download::AppendDownloadRows(db(), "Main", hooks);
+        EXPECT_TRUE(result.Complete);
+        EXPECT_EQ(TableRows(db(), "DOWNLOAD"), expected);
+        ASSERT_FALSE(committed.isEmpty());
+        EXPECT_EQ(committed.size(), 156 / batch + 1);
+        EXPECT_EQ(committed.first(), std::min(batch, 156));
+        EXPECT_EQ(committed.last(), 156);
+    }
+}
+
 TEST_F(DownloadListsTest, AnAbortStopsBeforeTheNextHolderAndKeepsTheRowsWritten)
 {
     ASSERT_TRUE(download::EmptyDownloadList(db()));
@@ -76,6 +101,61 @@ TEST_F(DownloadListsTest, AnAbortStopsBeforeTheNextHolderAndKeepsTheRowsWritten)
     EXPECT_EQ(result.PartsComplete, 1);
     // Holders come in access-group order: Guests first.
     EXPECT_EQ(TableRows(db(), "DOWNLOAD"), QStringList({ "5/102/5/Link B/4" }));
+}
+
+// The build writes the rows without the list's indexes and makes them again at its end: the list has
+// the same indexes however the build ends, and is read in the order of its node-and-card index.
+TEST_F(DownloadListsTest, TheListKeepsItsIndexesHoweverTheBuildEnds)
+{
+    const auto indexes = [&] {
+        QStringList out;
+        for (const ads::TAdsIndexInfo& index : ads::ReadStructure(db(), download::kDownloadTable).indexes)
+            out << index.name.toUpper() + ":" + index.keyFields.join(';');
+        out.sort();
+        return out;
+    };
+    ASSERT_TRUE(download::EmptyDownloadList(db()));
+    const QStringList defined = indexes();
+    ASSERT_EQ(defined, QStringList({ "DOWNLOAD:NODE_ID;USERNUM", "DWNLDNODE:NODE_ID", "USERNUM:USERNUM" }));
+
+    struct Ending {
+        const char* what;
+        std::function<bool()> aborted;
+        std::function<void(int, int)> progress;
+        QStringList firstRows; // by node and card
+    };
+    const Ending endings[] = {
+        { "complete", {}, {}, { "1/100", "1/104", "2/100" } },
+        { "aborted after the first holder", [asked = 0]() mutable { return ++asked > 1; }, {}, { "5/102" } },
+        { "failed at the third holder", {},
+            [](int done, int) {
+                if (done == 3)
+                    throw std::runtime_error("failed");
+            },
+            { "1/100", "2/100", "5/102" } },
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        ASSERT_TRUE(download::EmptyDownloadList(db()));
+        download::BuildHooks hooks;
+        hooks.Aborted = ending.aborted;
+        hooks.Progress = ending.progress;
+        hooks.BatchSize = 2;
+        try {
+            download::AppendDownloadRows(db(), "Main", hooks);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(indexes(), defined);
+        ads::TAdsTable list(db(), download::kDownloadTable);
+        list.SetIndexName(download::kDownloadIndex);
+        list.Open();
+        QStringList rows;
+        for (list.First(); !list.Eof() && rows.size() < 3; list.Next())
+            rows << QString("%1/%2")
+                        .arg(list.FieldByName("NODE_ID").AsInteger())
+                        .arg(list.FieldByName("USERNUM").AsInteger());
+        EXPECT_EQ(rows, ending.firstRows);
+    }
 }
 
 TEST_F(DownloadListsTest, ALocationWithoutCardHoldersHasNothingToSend)
