@@ -439,11 +439,12 @@ IntakeResult TfrmTransDb::ProcessRealTimeEvent(int port, const std::uint8_t* mes
     AfterCommit(rows);
     if (Refused(verdict) || verdict == RecordVerdict::Adjusted)
         LogUnknownTransaction(readerName, event->record, static_cast<int>(eventlog::RecordSize));
+    // A record the store refused (an event type with no text) still sends its line, bare "TRANS: ".
+    if (VideoEventLinks* video = Neighbours.VideoLinks)
+        video->SendEventLine(location, readerName, (VideoEventLine + "\r\n").toLocal8Bit());
     if (Refused(verdict))
         return IntakeResult::Refused;
 
-    if (VideoEventLinks* video = Neighbours.VideoLinks)
-        video->SendEventLine(location, readerName, (VideoEventLine + "\r\n").toLocal8Bit());
     if (FlashTaskBar)
         FlashTaskBar();
     if (RefreshTransView)

@@ -245,17 +245,20 @@ TEST_F(VideoLinkProgramTest, LiveEventsReachTheVideoServerAsLinesOverOneLinkAndT
     EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("Video Server Connected"));
     ASSERT_TRUE(RunUntil([&] { return LoggedIn(form); })) << "readers not logged in";
 
-    // A valid entry of a known card holder at the front door, then a power reset on the mains at the back
-    // door: each arrives as its line, in order, on the one connection.
+    // A valid entry of a known card holder at the front door, a power reset on the mains at the back door,
+    // then an event type with no text: each arrives as its line, in order, on the one connection.
     line.events.Generate(FrontNode, Record(3, 9, 8, 15, 0, 1234));
     ASSERT_TRUE(RunUntil([&] { return Delivered(); }));
     line.events.Generate(BackNode, Record(3, 9, 23, 59, 32, 0x80));
+    ASSERT_TRUE(RunUntil([&] { return Delivered(); }));
+    // An event type with no text is not stored, yet its line goes out bare.
+    line.events.Generate(FrontNode, Record(3, 9, 23, 59, 70, 0));
     ASSERT_TRUE(RunUntil([&] { return Delivered(); }));
 
     const QByteArray date = QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat).toLocal8Bit();
     const QByteArray expected = "TRANS: " + date
         + " 08:15 - Valid Entry - 1234 - Nolan, Ada - Front Door/Harbour\r\n" + "TRANS: " + date
-        + " 23:59 - Power Reset, Main - Back Door/Harbour\r\n";
+        + " 23:59 - Power Reset, Main - Back Door/Harbour\r\n" + "TRANS: \r\n";
     EXPECT_TRUE(server.WaitForBytes(int(expected.size())));
     EXPECT_EQ(server.Received(), expected);
     EXPECT_EQ(server.Connections(), 1);
