@@ -20,6 +20,7 @@
 #include "platform/ads/Schema.h"
 #include "platform/ads/SqlDialect.h"
 #include "platform/ads/Statement.h"
+#include "platform/ads/TableLocks.h"
 
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
@@ -61,28 +62,57 @@ struct InOutChange {
     QString location;
 };
 
-// Writes the changes of one report: one statement for each new state over the cards that take it.
+// The statement that gives the cards of a list a new state, translated once for the table: its list has
+// a place for every card of a block, the places a report leaves unused NULL, so its text never changes
+// and the connection prepares it once.
+const ads::TAdsStatement& InOutUpdate(const QString& table)
+{
+    static QString translatedFor;
+    static ads::TAdsStatement statement;
+    if (translatedFor != table) {
+        QStringList marks;
+        for (int i = 0; i < kBlockCards; ++i)
+            marks << "?";
+        statement = ads::TranslateStatement(
+            QString("UPDATE [%1] SET USER_6 = ?, USER_4 = '', USER_5 = '' WHERE UPPER(LOCATION) = UPPER(?) AND "
+                    "USER_6 <> ? AND USERNUM IN (%2)")
+                .arg(table, marks.join(", ")));
+        translatedFor = table;
+    }
+    return statement;
+}
+
+// Writes the changes of one report (at most a block's cards): one statement for each new state over the
+// cards that take it.
 void WriteInOutChanges(const QString& table, const std::vector<InOutChange>& changes)
 {
+    const ads::TAdsStatement& sql = InOutUpdate(table);
+    std::vector<std::unique_ptr<ads::TableLockGuard>> locks;
+    for (const QString& locked : sql.tables)
+        locks.push_back(std::make_unique<ads::TableLockGuard>(DM->TalvexConnection.Locks(), locked, ads::TAdsLockMode::Shared));
+    bool wrote = false;
     for (const QString& value : { QString("IN"), QString("OUT"), QString() }) {
-        QVariantList params { value, QString(), value };
-        QStringList marks;
-        for (const InOutChange& change : changes) {
-            if (change.value != value)
-                continue;
-            params[1] = change.location;
-            params << change.card;
-            marks << "?";
-        }
-        if (marks.isEmpty())
+        std::vector<const InOutChange*> taking;
+        for (const InOutChange& change : changes)
+            if (change.value == value)
+                taking.push_back(&change);
+        if (taking.empty())
             continue;
-        ads::TAdsQuery update(DM->TalvexConnection);
-        update.SetSQL(QString("UPDATE [%1] SET USER_6 = ?, USER_4 = '', USER_5 = '' WHERE UPPER(LOCATION) = UPPER(?) "
-                              "AND USER_6 <> ? AND USERNUM IN (%2)")
-                          .arg(table, marks.join(", ")));
-        update.SetParams(params);
-        update.ExecSQL();
+        ads::Statement update(DM->TalvexConnection, sql.sql);
+        update.BindText(1, value);
+        update.BindText(2, taking.back()->location);
+        update.BindText(3, value);
+        for (int i = 0; i < kBlockCards; ++i) {
+            if (i < int(taking.size()))
+                update.BindInt(4 + i, taking[i]->card);
+            else
+                update.Bind(4 + i, QVariant());
+        }
+        update.Execute(false);
+        wrote = true;
     }
+    if (wrote)
+        DM->TalvexConnection.NoteWrite();
 }
 
 // The location's holders from a card on, in the card index's order: the location is compared as a value

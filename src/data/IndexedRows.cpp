@@ -3,6 +3,7 @@
 #include "data/LocationFilter.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/FilterCompiler.h"
 #include "platform/ads/TableNames.h"
@@ -15,6 +16,17 @@ IndexedRows::IndexedRows(ads::TAdsConnection& connection, const char* table, con
 {
     for (int i = 0; i < params_.size(); ++i)
         statement_.Bind(i + 1, params_[i]);
+}
+
+QByteArrayView IndexedRows::Utf8(int column) const
+{
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    int length = 0;
+    if (statement_.Handle().ColumnValue(column, integer, real, data, length) != ads::kValueText)
+        return {};
+    return QByteArrayView(data ? data : "", length);
 }
 
 ads::TAdsTableStructure IndexedRows::Structure(ads::TAdsConnection& connection, const char* table)

@@ -22,6 +22,9 @@ public:
     QString Text(int column) const { return statement_.Text(column); }
     qint64 Int(int column) const { return statement_.Int(column); }
     bool Bool(int column) const { return statement_.Int(column) != 0; }
+    // The column's text as the engine holds it (UTF-8), valid until the next row; null for a value that
+    // is not text. Lets a reader tell a repeated value without converting it again.
+    QByteArrayView Utf8(int column) const;
 
 private:
     static ads::TAdsTableStructure Structure(ads::TAdsConnection& connection, const char* table);

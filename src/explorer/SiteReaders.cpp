@@ -1,47 +1,79 @@
 #include "explorer/SiteReaders.h"
 
 #include "data/IndexedRows.h"
-#include "data/LocationFilter.h"
 
 namespace {
 
-QString Key(const QString& location, const QString& group)
+// A name without its trailing blanks, as the indexes and the location filter see it.
+QStringView Significant(const QString& name)
 {
-    QString key;
-    key.reserve(location.size() + group.size() + 1);
-    AppendFoldedName(key, location);
-    key.append(QChar(0x1F));
-    AppendFoldedName(key, group);
-    return key;
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1).isSpace())
+        --end;
+    return QStringView(name).left(end);
 }
 
-QString Key(const QString& location, const QString& name, int node)
+char16_t Folded(QChar c)
 {
-    QString key;
-    key.reserve(location.size() + name.size() + 4);
-    AppendFoldedName(key, location);
-    key.append(QChar(0x1F));
-    AppendFoldedName(key, name);
-    // The node as two code units of its own: the key only needs to tell nodes apart.
-    key.append(QChar(0x1F));
-    key.append(QChar(static_cast<char16_t>(static_cast<quint32>(node) >> 16)));
-    key.append(QChar(static_cast<char16_t>(node & 0xFFFF)));
-    return key;
+    const char16_t unit = c.unicode();
+    return unit >= 'a' && unit <= 'z' ? char16_t(unit - 'a' + 'A') : unit;
+}
+
+bool SameFolded(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (Folded(a[i]) != Folded(b[i]))
+            return false;
+    return true;
+}
+
+size_t HashFolded(QStringView name, size_t seed)
+{
+    // FNV-1a over the folded code units, mixed with the seed.
+    size_t hash = seed ^ 14695981039346656037ull;
+    for (const QChar c : name)
+        hash = (hash ^ Folded(c)) * 1099511628211ull;
+    return hash;
 }
 
 } // namespace
+
+bool SiteReaders::Key::Equal(const Key& a, const Key& b)
+{
+    return a.node == b.node && SameFolded(Significant(a.name), Significant(b.name));
+}
+
+size_t SiteReaders::Key::Hash(const Key& key, size_t seed)
+{
+    return HashFolded(Significant(key.name), seed ^ size_t(key.node));
+}
+
+SiteReaders::Place& SiteReaders::PlaceCursor::At(const IndexedRows& rows, int column, bool* changed)
+{
+    const QByteArrayView location = rows.Utf8(column);
+    const bool same = place_ && !location.isNull() && location == QByteArrayView(location_);
+    if (!same) {
+        place_ = &places_[Key { rows.Text(column) }];
+        location_ = location.toByteArray();
+    }
+    if (changed)
+        *changed = !same;
+    return *place_;
+}
 
 SiteReaders::SiteReaders(ads::TAdsConnection& connection, const QString& location)
     : location_(location.trimmed())
 {
     ReadReaders(connection);
-    ReadMembers(connection, location_, "GRP_RDR.DBF", "GRPRDRGLOC", readerGroups_);
-    ReadMembers(connection, location_, "USRGRPRDR.DBF", "USRGRPRDRL", accessGroups_);
+    ReadMembers(connection, "GRP_RDR.DBF", "GRPRDRGLOC", &Place::readerGroups);
+    ReadMembers(connection, "USRGRPRDR.DBF", "USRGRPRDRL", &Place::accessGroups);
 }
 
 bool SiteReaders::Covers(const QString& location) const
 {
-    return location_.isEmpty() || FoldedName(location_) == FoldedName(location.trimmed());
+    return location_.isEmpty() || SameFolded(Significant(location_), Significant(location.trimmed()));
 }
 
 void SiteReaders::ReadReaders(ads::TAdsConnection& connection)
@@ -49,58 +81,95 @@ void SiteReaders::ReadReaders(ads::TAdsConnection& connection)
     enum { Location, Group, Name, Node, Image, Answering, LoggedIn };
     IndexedRows rows(connection, "READERS.DBF", "RDRLR", location_,
         { "LOCATION", "GROUP_ID", "READER_ID", "NODE_ID", "RDR_IMG", "COMM_OK", "PC_LOGIN" });
+    PlaceCursor places(places_);
     while (rows.Next()) {
         const int at = static_cast<int>(readers_.size());
         Reader reader { rows.Text(Name), static_cast<int>(rows.Int(Node)), static_cast<int>(rows.Int(Image)),
             rows.Bool(Answering), rows.Bool(LoggedIn) };
-        const QString where = rows.Text(Location);
-        byGroup_[Key(where, rows.Text(Group))].push_back(at);
+        Place& place = places.At(rows, Location);
+        place.byGroup[Key { rows.Text(Group) }].push_back(at);
         // Rows of one name at one location follow each other in record order: the first one stays.
-        const QString nameAndNode = Key(where, reader.name, reader.node);
-        if (!byNameAndNode_.contains(nameAndNode))
-            byNameAndNode_.insert(nameAndNode, at);
+        Key nameAndNode { reader.name, reader.node };
+        if (!place.byNameAndNode.contains(nameAndNode))
+            place.byNameAndNode.insert(std::move(nameAndNode), at);
         readers_.push_back(std::move(reader));
     }
 }
 
-void SiteReaders::ReadMembers(ads::TAdsConnection& connection, const QString& location, const char* tableName,
-    const char* index, Members& into)
+void SiteReaders::ReadMembers(ads::TAdsConnection& connection, const char* tableName, const char* index, Members Place::*into)
 {
     enum { Location, Group, Reader, Node };
-    IndexedRows rows(connection, tableName, index, location, { "LOCATION", "GROUP_ID", "READER_ID", "NODE_ID" });
-    while (rows.Next())
-        into[Key(rows.Text(Location), rows.Text(Group))].push_back({ rows.Text(Reader), static_cast<int>(rows.Int(Node)) });
+    IndexedRows rows(connection, tableName, index, location_, { "LOCATION", "GROUP_ID", "READER_ID", "NODE_ID" });
+    PlaceCursor places(places_);
+    // Rows come group by group within a location: each run of one group looks its list up once.
+    QByteArray group;
+    std::vector<Member>* members = nullptr;
+    while (rows.Next()) {
+        bool newPlace = false;
+        Members& groups = places.At(rows, Location, &newPlace).*into;
+        const QByteArrayView rowGroup = rows.Utf8(Group);
+        if (newPlace || !members || rowGroup.isNull() || rowGroup != QByteArrayView(group)) {
+            members = &groups[Key { rows.Text(Group) }];
+            group = rowGroup.toByteArray();
+        }
+        members->push_back({ rows.Text(Reader), static_cast<int>(rows.Int(Node)) });
+    }
+}
+
+const SiteReaders::Place* SiteReaders::PlaceOf(const QString& location) const
+{
+    if (!askedPlace_ || location != askedLocation_) {
+        const auto it = places_.constFind(Key { location });
+        if (it == places_.constEnd())
+            return nullptr;
+        askedPlace_ = &*it;
+        askedLocation_ = location;
+    }
+    return askedPlace_;
 }
 
 std::vector<const SiteReaders::Reader*> SiteReaders::ConnectionGroupReaders(
     const QString& location, const QString& group) const
 {
     std::vector<const Reader*> readers;
-    for (int at : byGroup_.value(Key(location, group)))
+    const Place* place = PlaceOf(location);
+    if (!place)
+        return readers;
+    const auto it = place->byGroup.constFind(Key { group });
+    if (it == place->byGroup.constEnd())
+        return readers;
+    readers.reserve(it->size());
+    for (int at : *it)
         readers.push_back(&readers_[at]);
     return readers;
 }
 
 const std::vector<SiteReaders::Member>& SiteReaders::MembersOf(
-    const Members& members, const QString& location, const QString& group)
+    Members Place::*members, const QString& location, const QString& group) const
 {
     static const std::vector<Member> none;
-    const auto it = members.constFind(Key(location, group));
-    return it == members.constEnd() ? none : *it;
+    const Place* place = PlaceOf(location);
+    if (!place)
+        return none;
+    const auto it = (place->*members).constFind(Key { group });
+    return it == (place->*members).constEnd() ? none : *it;
 }
 
 const std::vector<SiteReaders::Member>& SiteReaders::ReaderGroupMembers(const QString& location, const QString& group) const
 {
-    return MembersOf(readerGroups_, location, group);
+    return MembersOf(&Place::readerGroups, location, group);
 }
 
 const std::vector<SiteReaders::Member>& SiteReaders::AccessGroupMembers(const QString& location, const QString& group) const
 {
-    return MembersOf(accessGroups_, location, group);
+    return MembersOf(&Place::accessGroups, location, group);
 }
 
 const SiteReaders::Reader* SiteReaders::Find(const QString& location, const QString& reader, int node) const
 {
-    const auto it = byNameAndNode_.constFind(Key(location, reader, node));
-    return it == byNameAndNode_.constEnd() ? nullptr : &readers_[*it];
+    const Place* place = PlaceOf(location);
+    if (!place)
+        return nullptr;
+    const auto it = place->byNameAndNode.constFind(Key { reader, node });
+    return it == place->byNameAndNode.constEnd() ? nullptr : &readers_[*it];
 }

@@ -5,9 +5,13 @@
 // them in; names compare as the indexes compare them: case-blind (ASCII) and without trailing blanks.
 #include "platform/ads/Connection.h"
 
+#include <QByteArray>
+
 #include <QHash>
 #include <QString>
 #include <vector>
+
+class IndexedRows;
 
 class SiteReaders {
 public:
@@ -38,16 +42,49 @@ public:
     const Reader* Find(const QString& location, const QString& reader, int node) const;
 
 private:
-    using Members = QHash<QString, std::vector<Member>>;
+    // A name (a location, a group or a reader with its node), compared and hashed as the indexes compare
+    // names, in place: no folded copy is made per row or per lookup.
+    struct Key {
+        QString name;
+        int node = 0;
+        static bool Equal(const Key& a, const Key& b);
+        static size_t Hash(const Key& key, size_t seed);
+        friend bool operator==(const Key& a, const Key& b) { return Equal(a, b); }
+        friend size_t qHash(const Key& key, size_t seed) { return Hash(key, seed); }
+    };
+    using Members = QHash<Key, std::vector<Member>>; // group -> members
+    // One location's rows.
+    struct Place {
+        QHash<Key, std::vector<int>> byGroup; // group -> readers_ positions
+        QHash<Key, int> byNameAndNode; // name + node -> readers_ position
+        Members readerGroups;
+        Members accessGroups;
+    };
+    // The rows of a table come location by location: each run of one location looks its place up once.
+    class PlaceCursor {
+    public:
+        explicit PlaceCursor(QHash<Key, Place>& places)
+            : places_(places)
+        {
+        }
+        // The place of the row's location; changed tells whether it differs from the last row's.
+        Place& At(const IndexedRows& rows, int column, bool* changed = nullptr);
+
+    private:
+        QHash<Key, Place>& places_;
+        QByteArray location_;
+        Place* place_ = nullptr;
+    };
+
     void ReadReaders(ads::TAdsConnection& connection);
-    static void ReadMembers(ads::TAdsConnection& connection, const QString& location, const char* table,
-        const char* index, Members& into);
-    static const std::vector<Member>& MembersOf(const Members& members, const QString& location, const QString& group);
+    void ReadMembers(ads::TAdsConnection& connection, const char* table, const char* index, Members Place::*into);
+    const Place* PlaceOf(const QString& location) const;
+    const std::vector<Member>& MembersOf(Members Place::*members, const QString& location, const QString& group) const;
 
     QString location_;
     std::vector<Reader> readers_;
-    QHash<QString, std::vector<int>> byGroup_; // location + group -> readers_ positions
-    QHash<QString, int> byNameAndNode_; // location + name + node -> readers_ position
-    Members readerGroups_;
-    Members accessGroups_;
+    QHash<Key, Place> places_;
+    // The place asked for last: the tree asks location by location.
+    mutable QString askedLocation_;
+    mutable const Place* askedPlace_ = nullptr;
 };

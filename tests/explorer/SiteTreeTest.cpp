@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -428,6 +429,22 @@ TEST_F(SiteTreeTest, TreeLookupsFindNodesByTextAndKind)
     form->BuildExplorerTree();
     EXPECT_TRUE(explorer->HasSingleConnectionGroup("East"));
     EXPECT_EQ(explorer->FindDoorStatusNode("South"), nullptr);
+}
+
+TEST(SiteTreeNodes, ANodeCopiedThroughADragKeepsItsKindStateAndData)
+{
+    QTreeWidget from, to;
+    QTreeWidgetItem* node = AddSiteNode(nullptr, "Door A", 25, LoggedInStateImage, 0x1234567);
+    from.addTopLevelItem(node);
+    SetNodeStateImage(node, NotAnsweringStateImage);
+    std::unique_ptr<QMimeData> dragged(from.model()->mimeData({ from.model()->index(0, 0) }));
+    ASSERT_TRUE(to.model()->dropMimeData(dragged.get(), Qt::CopyAction, 0, 0, {}));
+    const QTreeWidgetItem* copy = to.topLevelItem(0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(0), "Door A");
+    EXPECT_EQ(ExplorerNodeKind(copy), 25);
+    EXPECT_EQ(NodeStateImage(copy), NotAnsweringStateImage);
+    EXPECT_EQ(NodeDataValue(copy), 0x1234567);
 }
 
 TEST_F(SiteTreeTest, ControllerStartsWithItsTimersOffAndActionsAsListed)
