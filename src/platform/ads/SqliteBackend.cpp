@@ -9,11 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ads {
@@ -94,6 +98,58 @@ namespace {
         return db;
     }
 
+    void SyncFile(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            throw EAdsDatabaseError(
+                AdsErrorKind::Io, QString("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+    // Renames staged over the database file live, with the live file's permissions, while no connection
+    // is open on it. A handle of its own takes the live file out of write-ahead logging (the engine
+    // allows that only to a connection alone on it, and folds the log into the old file first) and
+    // holds it exclusively through the rename, so no connection can be on it until the new file is in
+    // place. False, with nothing changed, while another connection is open on it.
+    bool MoveOverDatabase(const QString& staged, const QString& live)
+    {
+        sqlite3* hold = OpenFile(live, SQLITE_OPEN_READWRITE);
+        const auto close = qScopeGuard([hold] { sqlite3_close_v2(hold); });
+        QString mode;
+        const int rc = sqlite3_exec(
+            hold, "PRAGMA journal_mode=DELETE",
+            [](void* out, int, char** values, char**) {
+                *static_cast<QString*>(out) = QString::fromUtf8(values[0] ? values[0] : "");
+                return 0;
+            },
+            &mode, nullptr);
+        if (rc != SQLITE_OK || mode.compare("delete", Qt::CaseInsensitive) != 0)
+            return false;
+        if (sqlite3_exec(hold, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        struct stat status {};
+        const QByteArray from = QFile::encodeName(staged);
+        const QByteArray to = QFile::encodeName(live);
+        if (::stat(to.constData(), &status) != 0 || ::chmod(from.constData(), status.st_mode & 07777) != 0)
+            throw EAdsDatabaseError(
+                AdsErrorKind::Io, QString("Cannot write %1: %2").arg(staged, QString::fromLocal8Bit(std::strerror(errno))));
+        // The other users of the database keep their access: a file this user cannot give the live
+        // file's owner and group is copied in instead.
+        if (::chown(from.constData(), status.st_uid, status.st_gid) != 0)
+            return false;
+        // The new file's pages are on the disk before its name is: a crash leaves the one or the other whole.
+        SyncFile(staged);
+        if (::rename(from.constData(), to.constData()) != 0)
+            throw EAdsDatabaseError(
+                AdsErrorKind::Io, QString("Cannot replace %1: %2").arg(live, QString::fromLocal8Bit(std::strerror(errno))));
+        SyncFile(QFileInfo(live).absolutePath());
+        sqlite3_exec(hold, "ROLLBACK", nullptr, nullptr, nullptr);
+        return true;
+    }
+
     QString ArgText(sqlite3_value* value)
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -161,6 +217,44 @@ namespace {
     }
 
 } // namespace
+
+// The Local databases open in this process, by file, with the thread that opened each.
+class SqliteBackend::OpenBackends {
+public:
+    static void Add(SqliteBackend* backend)
+    {
+        std::lock_guard lock(mutex_);
+        all_.insert(backend->path_, { backend, std::this_thread::get_id() });
+    }
+    static void Remove(SqliteBackend* backend)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = all_.find(backend->path_); it != all_.end() && it.key() == backend->path_; ++it) {
+            if (it->backend == backend) {
+                all_.erase(it);
+                return;
+            }
+        }
+    }
+    static QList<SqliteBackend*> OnThisThread(const QString& path)
+    {
+        std::lock_guard lock(mutex_);
+        QList<SqliteBackend*> backends;
+        for (auto it = all_.find(path); it != all_.end() && it.key() == path; ++it) {
+            if (it->thread == std::this_thread::get_id())
+                backends << it->backend;
+        }
+        return backends;
+    }
+
+private:
+    struct Entry {
+        SqliteBackend* backend;
+        std::thread::id thread;
+    };
+    static inline std::mutex mutex_;
+    static inline QMultiHash<QString, Entry> all_;
+};
 
 class SqliteBackend::Stmt : public BackendStatement {
 public:
@@ -272,27 +366,39 @@ private:
 };
 
 SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
+    : path_(QFileInfo(databaseFile).absoluteFilePath())
 {
-    const QString path = QFileInfo(databaseFile).absoluteFilePath();
-    CheckDatabaseFilesUsable(folder, path);
-    const QByteArray file = path.toUtf8();
+    CheckDatabaseFilesUsable(folder, path_);
+    const QString lockFile = QDir(folder).filePath("TALVEXDATA.lck");
+    lockFd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0)
+        throw EAdsDatabaseError(AdsErrorKind::Io,
+            QString("Cannot open the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
+    turns_ = std::make_unique<WriteTurns>(lockFd_);
+    try {
+        OpenDatabase();
+    } catch (...) {
+        turns_.reset();
+        ::close(lockFd_);
+        throw;
+    }
+    OpenBackends::Add(this);
+}
+
+void SqliteBackend::OpenDatabase()
+{
+    const QByteArray file = path_.toUtf8();
     const int rc = sqlite3_open_v2(
         file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message
-            = QString("Cannot open the database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db_)));
+            = QString("Cannot open the database %1: %2").arg(path_, QString::fromUtf8(sqlite3_errmsg(db_)));
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw EAdsDatabaseError(AdsErrorKind::Engine, message, rc);
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
-        const QString lockFile = QDir(folder).filePath("TALVEXDATA.lck");
-        lockFd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (lockFd_ < 0)
-            throw EAdsDatabaseError(AdsErrorKind::Io,
-                QString("Cannot open the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
-        turns_ = std::make_unique<WriteTurns>(lockFd_);
         sqlite3_busy_handler(db_, &SqliteBackend::Busy, turns_.get());
         // Switching a new database to WAL needs it alone for a moment, and SQLite answers "busy" at once
         // to a second program opening it at that instant instead of waiting: try again within the
@@ -318,17 +424,18 @@ SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
         // short, and the counts are close enough to choose between indexes.
         Exec("PRAGMA analysis_limit=1000");
         RegisterSqlFunctions(db_);
+        if (progress_)
+            sqlite3_progress_handler(db_, 10000, &SqliteBackend::Progress, this);
     } catch (...) {
         sqlite3_close_v2(db_);
-        turns_.reset();
-        if (lockFd_ >= 0)
-            ::close(lockFd_);
+        db_ = nullptr;
         throw;
     }
 }
 
 SqliteBackend::~SqliteBackend()
 {
+    OpenBackends::Remove(this);
     for (Stmt* stmt : std::as_const(idle_))
         delete stmt;
     sqlite3_close_v2(db_);
@@ -530,6 +637,56 @@ void SqliteBackend::Restore(const QString& file)
         throw;
     }
     sqlite3_close_v2(source);
+}
+
+bool SqliteBackend::CloseDatabase()
+{
+    for (Stmt* stmt : std::as_const(idle_))
+        delete stmt;
+    idle_.clear();
+    // A statement a cursor still holds, or a query's result table, lives only as long as the handle.
+    if (sqlite3_next_stmt(db_, nullptr))
+        return false;
+    bool temporaryTables = false;
+    sqlite3_exec(
+        db_, "SELECT 1 FROM temp.sqlite_master LIMIT 1",
+        [](void* found, int, char**, char**) {
+            *static_cast<bool*>(found) = true;
+            return 0;
+        },
+        &temporaryTables, nullptr);
+    if (temporaryTables || sqlite3_close(db_) != SQLITE_OK)
+        return false;
+    db_ = nullptr;
+    return true;
+}
+
+bool SqliteBackend::ReplaceFile(const QString& staged)
+{
+    // This thread's connections on the file close for the swap (a connection is used only by the thread
+    // that opened it, so none of them is in the middle of a statement); another thread's stays open,
+    // and then the file cannot be swapped.
+    QList<SqliteBackend*> closed;
+    auto reopen = [&] {
+        for (SqliteBackend* backend : std::as_const(closed))
+            backend->OpenDatabase();
+    };
+    for (SqliteBackend* backend : OpenBackends::OnThisThread(path_)) {
+        if (!backend->CloseDatabase()) {
+            reopen();
+            return false;
+        }
+        closed << backend;
+    }
+    bool moved = false;
+    try {
+        moved = MoveOverDatabase(staged, path_);
+    } catch (...) {
+        reopen();
+        throw;
+    }
+    reopen();
+    return moved;
 }
 
 sqlite3* SqliteHandle(TAdsConnection& connection)
