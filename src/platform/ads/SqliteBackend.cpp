@@ -98,6 +98,12 @@ namespace {
         return db;
     }
 
+    [[noreturn]] void ThrowFileError(const QString& what, const QString& path)
+    {
+        throw EAdsDatabaseError(
+            AdsErrorKind::Io, QString("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
     void SyncFile(const QString& path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -105,8 +111,45 @@ namespace {
         if (fd >= 0)
             ::close(fd);
         if (!synced)
-            throw EAdsDatabaseError(
-                AdsErrorKind::Io, QString("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            ThrowFileError("Cannot write", path);
+    }
+
+    // Copies the file from over the contents of the existing file to (keeping its permissions), in the
+    // kernel where it can, and writes it to the disk.
+    void CopyFileInto(const QString& from, const QString& to)
+    {
+        const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            ThrowFileError("Cannot read", from);
+        const auto closeIn = qScopeGuard([in] { ::close(in); });
+        const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (out < 0)
+            ThrowFileError("Cannot write", to);
+        const auto closeOut = qScopeGuard([out] { ::close(out); });
+        QByteArray buffer;
+        for (;;) {
+            ssize_t copied = buffer.isEmpty() ? ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) : -1;
+            if (copied < 0 && buffer.isEmpty()
+                && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                buffer.resize(1 << 20); // no copy in the kernel between these files: through memory
+                continue;
+            }
+            if (!buffer.isEmpty()) {
+                copied = ::read(in, buffer.data(), buffer.size());
+                for (ssize_t written = 0; copied > 0 && written < copied;) {
+                    const ssize_t n = ::write(out, buffer.constData() + written, size_t(copied - written));
+                    if (n <= 0)
+                        ThrowFileError("Cannot write", to);
+                    written += n;
+                }
+            }
+            if (copied < 0)
+                ThrowFileError("Cannot copy to", to);
+            if (copied == 0)
+                break;
+        }
+        if (::fsync(out) != 0)
+            ThrowFileError("Cannot write", to);
     }
 
     // Renames staged over the database file live, with the live file's permissions, while no connection
@@ -134,8 +177,7 @@ namespace {
         const QByteArray from = QFile::encodeName(staged);
         const QByteArray to = QFile::encodeName(live);
         if (::stat(to.constData(), &status) != 0 || ::chmod(from.constData(), status.st_mode & 07777) != 0)
-            throw EAdsDatabaseError(
-                AdsErrorKind::Io, QString("Cannot write %1: %2").arg(staged, QString::fromLocal8Bit(std::strerror(errno))));
+            ThrowFileError("Cannot write", staged);
         // The other users of the database keep their access: a file this user cannot give the live
         // file's owner and group is copied in instead.
         if (::chown(from.constData(), status.st_uid, status.st_gid) != 0)
@@ -143,8 +185,7 @@ namespace {
         // The new file's pages are on the disk before its name is: a crash leaves the one or the other whole.
         SyncFile(staged);
         if (::rename(from.constData(), to.constData()) != 0)
-            throw EAdsDatabaseError(
-                AdsErrorKind::Io, QString("Cannot replace %1: %2").arg(live, QString::fromLocal8Bit(std::strerror(errno))));
+            ThrowFileError("Cannot replace", live);
         SyncFile(QFileInfo(live).absolutePath());
         sqlite3_exec(hold, "ROLLBACK", nullptr, nullptr, nullptr);
         return true;
@@ -608,8 +649,39 @@ bool SqliteBackend::ChangeLock(const QString& key, int, int to)
         AdsErrorKind::Io, QString("Cannot lock table %1: %2").arg(key, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+bool SqliteBackend::CopyWholeFile(const QString& target)
+{
+    if (!sqlite3_get_autocommit(db_))
+        return false;
+    // Fold the log into the file, without waiting: another connection reading or writing the log
+    // leaves the copy to the engine.
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    int logFrames = -1;
+    const int folded = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
+    sqlite3_busy_handler(db_, &SqliteBackend::Busy, turns_.get());
+    if (folded != SQLITE_OK || logFrames != 0)
+        return false;
+    // A read transaction that began on an empty log reads the file alone, and no checkpoint writes into
+    // the file while it lasts.
+    Exec("BEGIN");
+    const auto end = qScopeGuard([this] {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        turns_->Done();
+    });
+    Exec("SELECT count(*) FROM sqlite_master");
+    if (QFileInfo(path_ + "-wal").size() != 0)
+        return false;
+    CopyFileInto(path_, target);
+    return true;
+}
+
 void SqliteBackend::Backup(const QString& target, const std::function<bool(const QString& sqlTable)>& leaveOut)
 {
+    if (CopyWholeFile(target)) {
+        if (leaveOut)
+            LeaveTablesOut(target, leaveOut);
+        return;
+    }
     sqlite3* copy = OpenFile(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         Copy(db_, copy, copy, QString("Backup to %1 failed").arg(target));

@@ -55,6 +55,9 @@ private:
     class Stmt;
     class OpenBackends;
     void OpenDatabase();
+    // Copies the database file as it is to target when the write-ahead log can be folded into it
+    // first; false when it cannot (the engine then copies the database page by page).
+    bool CopyWholeFile(const QString& target);
     // Closes the handle unless a statement or a temporary table lives on it.
     bool CloseDatabase();
     void Exec(const char* sql);
