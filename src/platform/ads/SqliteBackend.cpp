@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
@@ -739,9 +740,18 @@ bool SqliteBackend::ReplaceFile(const QString& staged)
     // that opened it, so none of them is in the middle of a statement); another thread's stays open,
     // and then the file cannot be swapped.
     QList<SqliteBackend*> closed;
+    // Every closed connection is opened again, also when one of them fails to open.
     auto reopen = [&] {
-        for (SqliteBackend* backend : std::as_const(closed))
-            backend->OpenDatabase();
+        std::exception_ptr failure;
+        for (SqliteBackend* backend : std::as_const(closed)) {
+            try {
+                backend->OpenDatabase();
+            } catch (...) {
+                failure = failure ? failure : std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     };
     for (SqliteBackend* backend : OpenBackends::OnThisThread(path_)) {
         if (!backend->CloseDatabase()) {
