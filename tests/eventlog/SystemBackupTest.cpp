@@ -27,11 +27,14 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -258,6 +261,97 @@ TEST_P(SystemBackupTest, AFailureBeforeTheSwapChangesNothing)
     if (!Remote()) {
         EXPECT_FALSE(QDir(ads::StagingFolder(live->connection())).exists());
     }
+}
+
+// Failures where the result is built beside the live database: a disk that fills while the backup is
+// copied, and a result gone at the swap, when the live database is already closed for it.
+TEST_P(SystemBackupTest, AFailureAtTheSwapLeavesTheLiveDatabaseWholeAndInUse)
+{
+    if (Remote())
+        GTEST_SKIP() << "a Remote restore is built in one transaction";
+    const QString staged = QDir(ads::StagingFolder(live->connection())).filePath(ads::kDatabaseFileName);
+    const qint64 backupSize = QFileInfo(BackupFile(backupFolder.path())).size();
+    struct Case {
+        const char* name;
+        std::function<void()> beforeRestore;
+        std::function<void()> beforeSwap;
+    };
+    rlimit unlimited {};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const auto restoreLimit = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &unlimited); });
+    std::signal(SIGXFSZ, SIG_IGN);
+    const Case cases[] = {
+        { "the disk fills while the backup is copied",
+            [&] {
+                rlimit shortDisk = unlimited;
+                shortDisk.rlim_cur = rlim_t(backupSize / 2);
+                setrlimit(RLIMIT_FSIZE, &shortDisk);
+            },
+            {} },
+        { "the result is gone at the swap", {}, [&] { QFile::remove(staged); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        systembackup::RestoreRequest request { backupFolder.path(), liveFolder.path(), false, true, c.beforeSwap };
+        if (c.beforeRestore)
+            c.beforeRestore();
+        EXPECT_ANY_THROW(systembackup::RestoreBackup(live->connection(), request));
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        EXPECT_EQ(TableChecksums(live->connection()), liveSums);
+        EXPECT_FALSE(QDir(ads::StagingFolder(live->connection())).exists());
+    }
+    // The connection goes on writing to the live database.
+    AppendRow(live->connection(), "ARC_LIST.DBF", { { "ARC_FILE", "After" } });
+    EXPECT_EQ(Column(live->connection(), "SELECT ARC_FILE FROM ARC_LIST WHERE ARC_FILE = 'After'"), QStringList { "After" });
+}
+
+// Every connection on the database reads the restored rows: another program's, and the program's own
+// others.
+TEST_P(SystemBackupTest, EveryConnectionOnTheDatabaseReadsTheRestoredRows)
+{
+    if (Remote())
+        GTEST_SKIP() << "a Remote restore is built in one transaction";
+    const QString citySql = "SELECT DISTINCT trim(CITY) FROM LOCATIONS";
+    liveConnectionFree = TableChecksums(live->connection(), ConnectionColumns);
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(live->connection().DatabaseFile().toUtf8().constData(), &other), SQLITE_OK);
+        const auto close = qScopeGuard([other] { sqlite3_close(other); });
+        auto cities = [&] {
+            QStringList values;
+            sqlite3_exec(
+                other, citySql.toUtf8().constData(),
+                [](void* out, int, char** row, char**) {
+                    *static_cast<QStringList*>(out) << QString::fromUtf8(row[0]);
+                    return 0;
+                },
+                &values, nullptr);
+            return values;
+        };
+        ASSERT_EQ(cities(), QStringList { "live" });
+        Restore(true, false);
+        ExpectRestored(false, false);
+        EXPECT_EQ(cities(), QStringList { "src" });
+    }
+
+    ads::TAdsConnection& own = live->dm->AdsConnectProc;
+    own.Connect();
+    own.Execute("UPDATE LOCATIONS SET CITY = 'again'");
+    ASSERT_EQ(Column(own, citySql), QStringList { "again" });
+    Restore(true, false);
+    ExpectRestored(false, false);
+    EXPECT_EQ(Column(own, citySql), QStringList { "src" });
+    own.Execute("UPDATE LOCATIONS SET CITY = 'after'");
+    EXPECT_EQ(Column(live->connection(), citySql), QStringList { "after" });
+
+    // A query open across the restore still reads the rows it found.
+    ads::TAdsQuery open(own, citySql);
+    open.Open();
+    Restore(true, false);
+    open.First();
+    ASSERT_FALSE(open.Eof());
+    EXPECT_EQ(open.Fields(0).AsString(), "after");
+    EXPECT_EQ(Column(live->connection(), citySql), QStringList { "src" });
 }
 
 TEST_P(SystemBackupTest, TheBackupIsReadableByItsOwnerOnlyAndCarriesTheSiteKey)

@@ -9,11 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ads {
@@ -94,6 +99,99 @@ namespace {
         return db;
     }
 
+    [[noreturn]] void ThrowFileError(const QString& what, const QString& path)
+    {
+        throw EAdsDatabaseError(
+            AdsErrorKind::Io, QString("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+    void SyncFile(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            ThrowFileError("Cannot write", path);
+    }
+
+    // Copies the file from over the contents of the existing file to (keeping its permissions), in the
+    // kernel where it can, and writes it to the disk.
+    void CopyFileInto(const QString& from, const QString& to)
+    {
+        const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            ThrowFileError("Cannot read", from);
+        const auto closeIn = qScopeGuard([in] { ::close(in); });
+        const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (out < 0)
+            ThrowFileError("Cannot write", to);
+        const auto closeOut = qScopeGuard([out] { ::close(out); });
+        QByteArray buffer;
+        for (;;) {
+            ssize_t copied = buffer.isEmpty() ? ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) : -1;
+            if (copied < 0 && buffer.isEmpty()
+                && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                buffer.resize(1 << 20); // no copy in the kernel between these files: through memory
+                continue;
+            }
+            if (!buffer.isEmpty()) {
+                copied = ::read(in, buffer.data(), buffer.size());
+                for (ssize_t written = 0; copied > 0 && written < copied;) {
+                    const ssize_t n = ::write(out, buffer.constData() + written, size_t(copied - written));
+                    if (n <= 0)
+                        ThrowFileError("Cannot write", to);
+                    written += n;
+                }
+            }
+            if (copied < 0)
+                ThrowFileError("Cannot copy to", to);
+            if (copied == 0)
+                break;
+        }
+        if (::fsync(out) != 0)
+            ThrowFileError("Cannot write", to);
+    }
+
+    // Renames staged over the database file live, with the live file's permissions, while no connection
+    // is open on it. A handle of its own takes the live file out of write-ahead logging (the engine
+    // allows that only to a connection alone on it, and folds the log into the old file first) and
+    // holds it exclusively through the rename, so no connection can be on it until the new file is in
+    // place. False, with nothing changed, while another connection is open on it.
+    bool MoveOverDatabase(const QString& staged, const QString& live)
+    {
+        sqlite3* hold = OpenFile(live, SQLITE_OPEN_READWRITE);
+        const auto close = qScopeGuard([hold] { sqlite3_close_v2(hold); });
+        QString mode;
+        const int rc = sqlite3_exec(
+            hold, "PRAGMA journal_mode=DELETE",
+            [](void* out, int, char** values, char**) {
+                *static_cast<QString*>(out) = QString::fromUtf8(values[0] ? values[0] : "");
+                return 0;
+            },
+            &mode, nullptr);
+        if (rc != SQLITE_OK || mode.compare("delete", Qt::CaseInsensitive) != 0)
+            return false;
+        if (sqlite3_exec(hold, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        struct stat status {};
+        const QByteArray from = QFile::encodeName(staged);
+        const QByteArray to = QFile::encodeName(live);
+        if (::stat(to.constData(), &status) != 0 || ::chmod(from.constData(), status.st_mode & 07777) != 0)
+            ThrowFileError("Cannot write", staged);
+        // The other users of the database keep their access: a file this user cannot give the live
+        // file's owner and group is copied in instead.
+        if (::chown(from.constData(), status.st_uid, status.st_gid) != 0)
+            return false;
+        // The new file's pages are on the disk before its name is: a crash leaves the one or the other whole.
+        SyncFile(staged);
+        if (::rename(from.constData(), to.constData()) != 0)
+            ThrowFileError("Cannot replace", live);
+        SyncFile(QFileInfo(live).absolutePath());
+        sqlite3_exec(hold, "ROLLBACK", nullptr, nullptr, nullptr);
+        return true;
+    }
+
     QString ArgText(sqlite3_value* value)
     {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -161,6 +259,44 @@ namespace {
     }
 
 } // namespace
+
+// The Local databases open in this process, by file, with the thread that opened each.
+class SqliteBackend::OpenBackends {
+public:
+    static void Add(SqliteBackend* backend)
+    {
+        std::lock_guard lock(mutex_);
+        all_.insert(backend->path_, { backend, std::this_thread::get_id() });
+    }
+    static void Remove(SqliteBackend* backend)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = all_.find(backend->path_); it != all_.end() && it.key() == backend->path_; ++it) {
+            if (it->backend == backend) {
+                all_.erase(it);
+                return;
+            }
+        }
+    }
+    static QList<SqliteBackend*> OnThisThread(const QString& path)
+    {
+        std::lock_guard lock(mutex_);
+        QList<SqliteBackend*> backends;
+        for (auto it = all_.find(path); it != all_.end() && it.key() == path; ++it) {
+            if (it->thread == std::this_thread::get_id())
+                backends << it->backend;
+        }
+        return backends;
+    }
+
+private:
+    struct Entry {
+        SqliteBackend* backend;
+        std::thread::id thread;
+    };
+    static inline std::mutex mutex_;
+    static inline QMultiHash<QString, Entry> all_;
+};
 
 class SqliteBackend::Stmt : public BackendStatement {
 public:
@@ -272,27 +408,39 @@ private:
 };
 
 SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
+    : path_(QFileInfo(databaseFile).absoluteFilePath())
 {
-    const QString path = QFileInfo(databaseFile).absoluteFilePath();
-    CheckDatabaseFilesUsable(folder, path);
-    const QByteArray file = path.toUtf8();
+    CheckDatabaseFilesUsable(folder, path_);
+    const QString lockFile = QDir(folder).filePath("TALVEXDATA.lck");
+    lockFd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0)
+        throw EAdsDatabaseError(AdsErrorKind::Io,
+            QString("Cannot open the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
+    turns_ = std::make_unique<WriteTurns>(lockFd_);
+    try {
+        OpenDatabase();
+    } catch (...) {
+        turns_.reset();
+        ::close(lockFd_);
+        throw;
+    }
+    OpenBackends::Add(this);
+}
+
+void SqliteBackend::OpenDatabase()
+{
+    const QByteArray file = path_.toUtf8();
     const int rc = sqlite3_open_v2(
         file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message
-            = QString("Cannot open the database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db_)));
+            = QString("Cannot open the database %1: %2").arg(path_, QString::fromUtf8(sqlite3_errmsg(db_)));
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw EAdsDatabaseError(AdsErrorKind::Engine, message, rc);
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
-        const QString lockFile = QDir(folder).filePath("TALVEXDATA.lck");
-        lockFd_ = ::open(lockFile.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (lockFd_ < 0)
-            throw EAdsDatabaseError(AdsErrorKind::Io,
-                QString("Cannot open the lock file %1: %2").arg(lockFile, QString::fromLocal8Bit(std::strerror(errno))));
-        turns_ = std::make_unique<WriteTurns>(lockFd_);
         sqlite3_busy_handler(db_, &SqliteBackend::Busy, turns_.get());
         // Switching a new database to WAL needs it alone for a moment, and SQLite answers "busy" at once
         // to a second program opening it at that instant instead of waiting: try again within the
@@ -318,17 +466,18 @@ SqliteBackend::SqliteBackend(const QString& folder, const QString& databaseFile)
         // short, and the counts are close enough to choose between indexes.
         Exec("PRAGMA analysis_limit=1000");
         RegisterSqlFunctions(db_);
+        if (progress_)
+            sqlite3_progress_handler(db_, 10000, &SqliteBackend::Progress, this);
     } catch (...) {
         sqlite3_close_v2(db_);
-        turns_.reset();
-        if (lockFd_ >= 0)
-            ::close(lockFd_);
+        db_ = nullptr;
         throw;
     }
 }
 
 SqliteBackend::~SqliteBackend()
 {
+    OpenBackends::Remove(this);
     for (Stmt* stmt : std::as_const(idle_))
         delete stmt;
     sqlite3_close_v2(db_);
@@ -501,8 +650,39 @@ bool SqliteBackend::ChangeLock(const QString& key, int, int to)
         AdsErrorKind::Io, QString("Cannot lock table %1: %2").arg(key, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+bool SqliteBackend::CopyWholeFile(const QString& target)
+{
+    if (!sqlite3_get_autocommit(db_))
+        return false;
+    // Fold the log into the file, without waiting: another connection reading or writing the log
+    // leaves the copy to the engine.
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    int logFrames = -1;
+    const int folded = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
+    sqlite3_busy_handler(db_, &SqliteBackend::Busy, turns_.get());
+    if (folded != SQLITE_OK || logFrames != 0)
+        return false;
+    // A read transaction that began on an empty log reads the file alone, and no checkpoint writes into
+    // the file while it lasts.
+    Exec("BEGIN");
+    const auto end = qScopeGuard([this] {
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        turns_->Done();
+    });
+    Exec("SELECT count(*) FROM sqlite_master");
+    if (QFileInfo(path_ + "-wal").size() != 0)
+        return false;
+    CopyFileInto(path_, target);
+    return true;
+}
+
 void SqliteBackend::Backup(const QString& target, const std::function<bool(const QString& sqlTable)>& leaveOut)
 {
+    if (CopyWholeFile(target)) {
+        if (leaveOut)
+            LeaveTablesOut(target, leaveOut);
+        return;
+    }
     sqlite3* copy = OpenFile(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         Copy(db_, copy, copy, QString("Backup to %1 failed").arg(target));
@@ -530,6 +710,65 @@ void SqliteBackend::Restore(const QString& file)
         throw;
     }
     sqlite3_close_v2(source);
+}
+
+bool SqliteBackend::CloseDatabase()
+{
+    for (Stmt* stmt : std::as_const(idle_))
+        delete stmt;
+    idle_.clear();
+    // A statement a cursor still holds, or a query's result table, lives only as long as the handle.
+    if (sqlite3_next_stmt(db_, nullptr))
+        return false;
+    bool temporaryTables = false;
+    sqlite3_exec(
+        db_, "SELECT 1 FROM temp.sqlite_master LIMIT 1",
+        [](void* found, int, char**, char**) {
+            *static_cast<bool*>(found) = true;
+            return 0;
+        },
+        &temporaryTables, nullptr);
+    if (temporaryTables || sqlite3_close(db_) != SQLITE_OK)
+        return false;
+    db_ = nullptr;
+    return true;
+}
+
+bool SqliteBackend::ReplaceFile(const QString& staged)
+{
+    // This thread's connections on the file close for the swap (a connection is used only by the thread
+    // that opened it, so none of them is in the middle of a statement); another thread's stays open,
+    // and then the file cannot be swapped.
+    QList<SqliteBackend*> closed;
+    // Every closed connection is opened again, also when one of them fails to open.
+    auto reopen = [&] {
+        std::exception_ptr failure;
+        for (SqliteBackend* backend : std::as_const(closed)) {
+            try {
+                backend->OpenDatabase();
+            } catch (...) {
+                failure = failure ? failure : std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    for (SqliteBackend* backend : OpenBackends::OnThisThread(path_)) {
+        if (!backend->CloseDatabase()) {
+            reopen();
+            return false;
+        }
+        closed << backend;
+    }
+    bool moved = false;
+    try {
+        moved = MoveOverDatabase(staged, path_);
+    } catch (...) {
+        reopen();
+        throw;
+    }
+    reopen();
+    return moved;
 }
 
 sqlite3* SqliteHandle(TAdsConnection& connection)

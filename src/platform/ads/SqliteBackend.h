@@ -42,14 +42,29 @@ public:
     void Backup(const QString& file, const std::function<bool(const QString& sqlTable)>& leaveOut) override;
     void Restore(const QString& file) override;
 
+    // Puts the complete database file staged (on the same file system) in place of this one by renaming
+    // it, and reopens this thread's connections on it. Only while no other thread or program has the
+    // file open and no connection of this thread holds a statement or a query result on it: otherwise
+    // returns false and leaves both files as they are. Raises EAdsDatabaseError when the rename fails;
+    // the database is then as it was.
+    bool ReplaceFile(const QString& staged);
+
     sqlite3* Handle() const { return db_; }
 
 private:
     class Stmt;
+    class OpenBackends;
+    void OpenDatabase();
+    // Copies the database file as it is to target when the write-ahead log can be folded into it
+    // first; false when it cannot (the engine then copies the database page by page).
+    bool CopyWholeFile(const QString& target);
+    // Closes the handle unless a statement or a temporary table lives on it.
+    bool CloseDatabase();
     void Exec(const char* sql);
     static int Progress(void* self);
     static int Busy(void* turns, int attempt);
 
+    QString path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;
     std::unique_ptr<WriteTurns> turns_;

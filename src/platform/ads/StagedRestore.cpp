@@ -4,6 +4,7 @@
 #include "platform/ads/Backend.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/PgBackend.h"
+#include "platform/ads/SqliteBackend.h"
 #include "platform/ads/TableNames.h"
 
 #include <QDir>
@@ -111,10 +112,12 @@ namespace {
     }
 
     // A backup file closed cleanly is the whole database: a copy of the file is a copy of the
-    // database. One with a write-ahead log beside it is copied page by page through the engine.
+    // database. So is one with an empty write-ahead log beside it (the engine leaves one behind a
+    // read-only connection, as the check's). One with changes in its log is copied page by page through
+    // the engine.
     void StageFile(const QString& from, const QString& to)
     {
-        if (!QFileInfo::exists(from + "-wal") && QFile::copy(from, to)
+        if (QFileInfo(from + "-wal").size() == 0 && QFile::copy(from, to)
             && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner))
             return;
         QFile::remove(to);
@@ -278,7 +281,11 @@ void RestoreDatabaseStaged(TAdsConnection& connection, const QString& file, cons
         steps.Prepare(stagedConnection);
         stagedConnection.Disconnect();
     }
-    live.Restore(stagedFile);
+    // The staged file, closed by every connection on it, is the whole result: it takes the live file's
+    // place. Where that cannot be, it is copied in through the engine.
+    auto* local = dynamic_cast<SqliteBackend*>(&live);
+    if (!local || QFileInfo::exists(stagedFile + "-wal") || !local->ReplaceFile(stagedFile))
+        live.Restore(stagedFile);
     connection.NoteWrite();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Backup files examined and restored without touching the live database before the last step. A Local
-// restore is built as a database of its own beside the live one and then copied over it in one step;
+// restore is built as a database of its own beside the live one and then put in its place in one step;
 // a Remote one is built in one transaction of the connection, which commits only at its end.
 #include "platform/ads/Backup.h"
 
@@ -49,7 +49,8 @@ struct StagedRestoreSteps {
 
 // Replaces the connection's database with the backup in file, changed as the steps say; any failure
 // before or during the last step leaves the live database as it was. A Local result is built in a
-// folder beside the database and copied over the live database in one step; a Remote one in a
+// folder beside the database and renamed over the live file (copied into it through the engine while
+// other connections are open on it); a Remote one in a
 // transaction of the connection, on which Prepare then runs. Raises EAdsDatabaseError, or what
 // Prepare raises.
 void RestoreDatabaseStaged(TAdsConnection& connection, const QString& file, const StagedRestoreSteps& steps);

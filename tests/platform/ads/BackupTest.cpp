@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <sqlite3.h>
 
 using namespace ads;
 
@@ -108,4 +110,42 @@ TEST_P(BackupTest, BackupsMoveBetweenDatabasesThatKeepTheLayersObjectsInEitherSc
     RestoreDatabase(connection, newerFile);
     EXPECT_TRUE(TableExists(connection, "GATES.DBF"));
     EXPECT_FALSE(TableExists(connection, "READERS"));
+}
+
+// Rows another program committed to the write-ahead log are in the backup, whether that program still
+// reads from the log (the log cannot be folded into the file then) or not.
+TEST_P(BackupTest, ABackupHoldsTheRowsAnotherConnectionLeftInTheLog)
+{
+    if (Remote())
+        GTEST_SKIP() << "the server writes its own archive";
+    TAdsTable readers(connection, "READERS");
+    readers.Open();
+    AddReader(readers, 1, "Door", "Main");
+    for (const bool otherReads : { false, true }) {
+        SCOPED_TRACE(otherReads ? "the other program reads on" : "the other program is idle");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(connection.DatabaseFile().toUtf8().constData(), &other), SQLITE_OK);
+        const auto close = qScopeGuard([other] { sqlite3_close(other); });
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_autocheckpoint=0; INSERT INTO READERS (READER_ID) SELECT 'Added'",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(other);
+        if (otherReads)
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM READERS", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        const QString file = folder.file("Backup/TALVEXDATA.backup");
+        BackupDatabase(connection, file);
+        sqlite3* backup = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &backup, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const auto closeBackup = qScopeGuard([backup] { sqlite3_close(backup); });
+        int rows = -1;
+        sqlite3_exec(
+            backup, "SELECT count(*) FROM READERS",
+            [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = QByteArray(values[0]).toInt();
+                return 0;
+            },
+            &rows, nullptr);
+        EXPECT_EQ(rows, otherReads ? 3 : 2);
+    }
 }
