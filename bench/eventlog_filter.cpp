@@ -2,7 +2,8 @@
 //   Filter/HeaviestVsBare  the heaviest expression the filter dialog builds (two categories, a reader, a date
 //                          range and a daily window past midnight) set on the live table and counted, and in
 //                          the same iteration a bare sqlite3 COUNT(*) of the same conditions; "filter_vs_bare"
-//                          is the filter's time over the bare query's
+//                          is the filter's time over the bare query's (medians of the iterations, the
+//                          cache warmed by one untimed round first)
 #include "eventlog/TransactionFilterText.h"
 
 #include "data/DataModule.h"
@@ -10,6 +11,7 @@
 #include "platform/ads/Dictionary.h"
 #include "platform/ads/SqliteBackend.h"
 #include "platform/ads/Table.h"
+#include "support/BareRatio.h"
 #include "support/BenchmarkMain.h"
 #include "support/ProgramDatabase.h"
 #include "support/SqliteExec.h"
@@ -101,30 +103,34 @@ void HeaviestVsBare(benchmark::State& state)
     ads::TAdsTable& trans = db.dm->ApllTrans;
     trans.SetIndexName("TransDate");
     trans.Open();
-    double filterSeconds = 0, bareSeconds = 0;
     qint64 filtered = 0, bare = 0;
+    const auto filter = [&] {
+        trans.SetFilterCaseInsensitive(true);
+        trans.SetFilter(expression);
+        trans.SetFiltered(true);
+        trans.Last();
+        filtered = trans.RecordCount();
+    };
+    const auto count = [&] { bare = BareCount(db); };
+    // One untimed round reads the rows both take into the connection's cache.
+    filter();
+    trans.SetFiltered(false);
+    count();
+    bench::PairedTimes times;
     for (auto _ : state) {
-        filterSeconds += bench::SecondsOf([&] {
-            trans.SetFilterCaseInsensitive(true);
-            trans.SetFilter(expression);
-            trans.SetFiltered(true);
-            trans.Last();
-            filtered = trans.RecordCount();
-        });
-        bareSeconds += bench::SecondsOf([&] { bare = BareCount(db); });
+        const double filterSeconds = bench::SecondsOf(filter);
+        times.Add(filterSeconds, bench::SecondsOf(count));
         trans.SetFiltered(false);
     }
     if (filtered != bare || bare <= 0)
         state.SkipWithError("the filter and the bare query count different rows");
     state.counters["rows"] = double(filtered);
-    state.counters["filter_ms"] = 1000 * filterSeconds / double(state.iterations());
-    state.counters["bare_ms"] = 1000 * bareSeconds / double(state.iterations());
-    state.counters["filter_vs_bare"] = filterSeconds / bareSeconds;
+    times.Report(state, "filter_ms", "filter_vs_bare");
 }
 
 } // namespace
 
-BENCHMARK(HeaviestVsBare)->Name("Filter/HeaviestVsBare")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(HeaviestVsBare)->Name("Filter/HeaviestVsBare")->Unit(benchmark::kMillisecond)->Iterations(11);
 
 int main(int argc, char** argv)
 {

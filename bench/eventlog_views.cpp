@@ -1,5 +1,6 @@
 // The Transactions page over 10^6 transactions in two locations: each step the operator takes, as a
-// ratio to a bare sqlite3 query for the same rows on the same file.
+// ratio to a bare sqlite3 query for the same rows on the same file (medians of the iterations, both
+// caches warmed first).
 //   Open        InitTransactionView and the first screen (30 rows) with the caption's count
 //   PageSteps   100 steps of one screen forward, each screen read
 //   End         to the last row, its screen read
@@ -117,12 +118,16 @@ Page& Shared()
     return *page;
 }
 
+// A second connection to the same file, with the page cache and memory map the program's connections
+// use, so that both read the rows from memory alike.
 sqlite3* Bare()
 {
     static sqlite3* db = [] {
         sqlite3* handle = nullptr;
         sqlite3_open_v2(QDir(Shared().folder.path()).filePath(ads::kDatabaseFileName).toUtf8().constData(), &handle,
             SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(handle, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
         return handle;
     }();
     return db;
@@ -163,17 +168,21 @@ void Report(benchmark::State& state, double ours, double bare)
 }
 
 // Each iteration: prepare untimed, then the page's step and the bare queries for the same rows, each
-// timed on its own.
+// timed on its own. One untimed round first reads the rows into both connections' caches; the
+// figures are the iterations' medians.
 void CompareWithBare(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& ours,
     const std::function<void()>& bare)
 {
-    double oursSeconds = 0, bareSeconds = 0;
+    prepare();
+    ours();
+    bare();
+    bench::PairedTimes times;
     for (auto _ : state) {
         prepare();
-        oursSeconds += SecondsOf(ours);
-        bareSeconds += SecondsOf(bare);
+        const double oursSeconds = SecondsOf(ours);
+        times.Add(oursSeconds, SecondsOf(bare));
     }
-    Report(state, oursSeconds, bareSeconds);
+    times.Report(state, "ms", "ratio_to_bare");
 }
 
 constexpr const char* Up = "\"TRANSDATE\", \"HOUR\", \"MINUTE\", __recno";
@@ -313,12 +322,12 @@ void BM_ArchiveAll(benchmark::State& state)
     Report(state, ours, bare);
 }
 
-BENCHMARK(BM_Open)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PageSteps)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_End)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MidScroll)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Filter)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WatchTick)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageSteps)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_End)->Iterations(25)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MidScroll)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filter)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WatchTick)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullScroll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArchiveAll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

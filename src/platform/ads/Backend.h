@@ -12,11 +12,24 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 
 namespace ads {
 
 // Kinds of a value read from a column. 0 is kept for "not read" (see RowWindow.h).
 enum ValueKind : int { kValueInteger = 1, kValueReal = 2, kValueText = 3, kValueBlob = 4, kValueNull = 5 };
+
+// A value read from a column: its kind, with the integer or real, or for text and bytes their length
+// and offset in a buffer of the reader's.
+struct Cell {
+    int type = 0; // a ValueKind, or 0 for not read
+    quint32 length = 0;
+    union {
+        qint64 integer = 0;
+        double real;
+        quint64 offset;
+    };
+};
 
 class BackendStatement {
 public:
@@ -51,6 +64,26 @@ public:
     // The value of a column of the current row: its kind, with integer, real or data/length filled
     // as the kind says. Data (UTF-8 text or bytes) stays valid until the next step.
     virtual int ColumnValue(int column, qint64& integer, double& real, const char*& data, int& length) const = 0;
+    // Columns 0 .. count - 1 of the current row into cells, text and bytes appended to arena: one
+    // call a row for readers of many rows.
+    virtual void ReadColumns(int count, Cell* cells, std::string& arena) const
+    {
+        for (int c = 0; c < count; ++c) {
+            double real = 0;
+            const char* data = nullptr;
+            int length = 0;
+            Cell& cell = cells[c];
+            cell.type = ColumnValue(c, cell.integer, real, data, length);
+            if (cell.type == kValueReal) {
+                cell.real = real;
+            } else if (cell.type == kValueText || cell.type == kValueBlob) {
+                cell.length = static_cast<quint32>(length);
+                cell.offset = arena.size();
+                if (length)
+                    arena.append(data, cell.length);
+            }
+        }
+    }
 };
 
 struct BackendIndex {

@@ -662,10 +662,11 @@ const Cell* TAdsDataSet::CurrentCell(int fieldIndex)
         return nullptr;
     if (state_ == TAdsDataSetState::Browse && StaleWindow())
         ReloadCurrent();
-    if (window_.At(pos_, kFirstField + fieldIndex).type == kNotRead) {
-        MarkRead(fieldIndex);
-        ReloadCurrent();
-    }
+    const Cell& cell = window_.At(pos_, kFirstField + fieldIndex);
+    if (cell.type != kNotRead)
+        return &cell;
+    MarkRead(fieldIndex);
+    ReloadCurrent();
     return &window_.At(pos_, kFirstField + fieldIndex);
 }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,6 @@ namespace ads {
 
 // A cell of a column the window did not read has type kNotRead.
 inline constexpr int kNotRead = 0;
-
-struct Cell {
-    int type = kNotRead;
-    quint32 length = 0;
-    union {
-        qint64 integer = 0;
-        double real;
-        quint64 offset;
-    };
-};
 
 class RowWindow {
 public:
@@ -38,37 +29,24 @@ public:
             slotOf_[selected[i]] = static_cast<int>(i);
         width_ = static_cast<int>(selected.size());
     }
+    // Empties the window; its buffers keep their size for the next rows.
     void Clear()
     {
-        cells_.clear();
         extras_.clear();
         arena_.clear();
         rows_ = 0;
     }
-    void Reserve(int rows) { cells_.reserve(static_cast<size_t>(rows) * width_); }
+    void Reserve(int rows) { Grow(static_cast<size_t>(rows) * width_); }
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
 
     // Appends the statement's current row, each column taken as the engine's value once.
     void Append(const BackendStatement& stmt)
     {
-        const size_t first = cells_.size();
-        cells_.resize(first + width_);
-        Cell* cell = cells_.data() + first;
-        for (int c = 0; c < width_; ++c, ++cell) {
-            double real = 0;
-            const char* data = nullptr;
-            int length = 0;
-            cell->type = stmt.ColumnValue(c, cell->integer, real, data, length);
-            if (cell->type == kValueReal) {
-                cell->real = real;
-            } else if (cell->type == kValueText || cell->type == kValueBlob) {
-                cell->length = static_cast<quint32>(length);
-                cell->offset = arena_.size();
-                if (length)
-                    arena_.append(data, cell->length);
-            }
-        }
+        const size_t first = static_cast<size_t>(rows_) * width_;
+        if (first + width_ > cells_.size())
+            Grow(std::max(first + width_, cells_.size() * 2));
+        stmt.ReadColumns(width_, cells_.data() + first, arena_);
         ++rows_;
     }
 
@@ -88,7 +66,6 @@ public:
             ++kept;
         }
         rows_ = kept;
-        cells_.resize(static_cast<size_t>(kept) * width_);
     }
 
     // Reverses the row order (a backward read is kept in forward order).
@@ -190,8 +167,13 @@ public:
 
 private:
     qint64 Key(int row, int column) const { return qint64(row) * columns_ + column; }
+    void Grow(size_t cells)
+    {
+        if (cells > cells_.size())
+            cells_.resize(cells);
+    }
 
-    std::vector<Cell> cells_; // rows x width_
+    std::vector<Cell> cells_; // rows_ x width_, then room for more rows
     QHash<qint64, Cell> extras_;
     std::string arena_;
     std::vector<int> slotOf_;

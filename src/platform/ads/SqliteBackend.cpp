@@ -388,8 +388,42 @@ public:
             return kValueNull;
         }
     }
+    void ReadColumns(int count, Cell* cells, std::string& arena) const override
+    {
+        for (int c = 0; c < count; ++c) {
+            Cell& cell = cells[c];
+            sqlite3_value* value = sqlite3_column_value(stmt_, c);
+            switch (sqlite3_value_type(value)) {
+            case SQLITE_INTEGER:
+                cell.type = kValueInteger;
+                cell.integer = sqlite3_value_int64(value);
+                break;
+            case SQLITE_FLOAT:
+                cell.type = kValueReal;
+                cell.real = sqlite3_value_double(value);
+                break;
+            case SQLITE_TEXT:
+                Keep(cell, kValueText, sqlite3_value_text(value), sqlite3_value_bytes(value), arena);
+                break;
+            case SQLITE_BLOB:
+                Keep(cell, kValueBlob, sqlite3_value_blob(value), sqlite3_value_bytes(value), arena);
+                break;
+            default:
+                cell.type = kValueNull;
+            }
+        }
+    }
 
 private:
+    static void Keep(Cell& cell, int kind, const void* data, int length, std::string& arena)
+    {
+        cell.type = kind;
+        cell.length = static_cast<quint32>(length);
+        cell.offset = arena.size();
+        if (length)
+            arena.append(static_cast<const char*>(data), cell.length);
+    }
+
     // A statement that changes the database, or a transaction's start that takes the write lock at
     // once (the engine counts transaction control as reading).
     static bool TakesWriteLock(sqlite3_stmt* stmt, const QString& sql)
