@@ -203,19 +203,22 @@ TEST_P(DownloadBuildTest, TablesOfAnOlderVersionAskForAFullSend)
 INSTANTIATE_TEST_SUITE_P(BothPaths, DownloadBuildTest, ::testing::Values(Path::Local, Path::Server),
     [](const auto& info) { return info.param == Path::Local ? "Local" : "Server"; });
 
-// An abort from the user-interface thread during a server build stops the worker's build at once.
+// An abort from the user-interface thread during a server build stops the worker's build at once. The
+// window polls the worker's progress row every 250 ms and the worker commits it once per batch, so the
+// abort comes at the first progress shown before the end (the row's first sight included), over enough
+// holders that the build outlasts a poll on any machine.
 class ServerBuildAbortTest : public DownloadBuildTest { };
 
 TEST_P(ServerBuildAbortTest, AbortDuringAServerBuildEndsTheWorkerQuickly)
 {
     int rows = 0;
     ASSERT_TRUE(dm->ExecSql("test",
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120000) "
         "INSERT INTO [CARDUS2.DBF] (USERNUM, LOCATION, USRGRP_ID) SELECT 1000 + i, 'Main', 'Staff' FROM n",
         {}, rows));
     QElapsedTimer clock;
     host.onProgress = [&](int done, int total) {
-        if (done > 0 && done < total && !engine->CardSendAbortFlag) {
+        if (total > 0 && done < total && !engine->CardSendAbortFlag) {
             engine->CardSendAbortFlag = true;
             clock.start();
         }
