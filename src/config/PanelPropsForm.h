@@ -8,6 +8,7 @@
 #include "comm/FacilityCodeList.h"
 #include "comm/PanelConfigRecord.h"
 #include "comm/ReaderIoRecords.h"
+#include "config/PanelDialogLinks.h"
 #include "services/DialogReplies.h"
 
 #include <QDialog>
@@ -74,25 +75,13 @@ enum class PendingReply {
 inline constexpr int PendingReplyCount = 15;
 
 // What the dialog works with, handed over by whoever opens it.
-struct PanelPropsLinks {
-    comm::TQVProtocolForm* Engine = nullptr;
-    TMainFormState* State = nullptr;
-    MainShell* Shell = nullptr;
-    ExplorerServices* Explorer = nullptr;
-    CardHolderServices* CardHolders = nullptr;
-    ActivityLogService* ActivityLog = nullptr;
-    SitePaneTargets* SitePane = nullptr;
-    TfrmTagUpdateWait* JobDialog = nullptr;
-    ConfigServices* Config = nullptr;
-    TransactionServices* Transactions = nullptr;
+struct PanelPropsLinks : PanelDialogLinks {
     // The Advanced Settings dialog (none: its button stays hidden).
     TfrmTcp* Advanced = nullptr;
     // The gateway type of a channel (0: none); the engine's by default.
     std::function<int(int port)> GatewayType;
     // Runs the dialog modally (tests drive it here); exec by default.
     std::function<int(TfrmPropQVACB&)> Exec;
-    // The time-and-date form whose date and time a Settings Send broadcasts.
-    TfrmTimeDate* TimeDate = nullptr;
     // The main window's "Turn on PIN access" preference.
     std::function<bool()> PinAccessOn;
 };

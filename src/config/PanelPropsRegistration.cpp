@@ -2,14 +2,12 @@
 
 #include "config/PanelPropsForm.h"
 #include "config/TcpConfigForm.h"
-#include "config/TimeDateForm.h"
 
 #include "services/CardHolderHostServices.h"
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
 #include "services/MainShell.h"
 #include "services/NeighbourServices.h"
-#include "widgets/JobDialog.h"
 
 #include <QLineEdit>
 
@@ -19,17 +17,7 @@ namespace {
 PanelPropsLinks ProgramLinks()
 {
     PanelPropsLinks links;
-    links.Engine = Neighbours.ProtocolEngine;
-    links.State = Neighbours.RunState;
-    links.Shell = Neighbours.Shell;
-    links.Explorer = Neighbours.Explorer;
-    links.CardHolders = Neighbours.CardHolders;
-    links.ActivityLog = Neighbours.ActivityLog;
-    links.SitePane = Neighbours.SitePane;
-    links.Config = Neighbours.Config;
-    links.Transactions = Neighbours.Transactions;
-    links.JobDialog = frmTagUpdateWait;
-    links.TimeDate = frmTimeDate;
+    LinkToProgram(links);
     // The main window keeps the preferences it offers the card-holder part.
     links.PinAccessOn = [] {
         const auto* host = dynamic_cast<const CardHolderHostServices*>(Neighbours.Shell);

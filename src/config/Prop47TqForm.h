@@ -13,6 +13,7 @@
 #include "comm/DorvelleSettings.h"
 #include "comm/MessageTypes.h"
 #include "comm/ReaderIoRecords.h"
+#include "config/PanelDialogLinks.h"
 #include "services/DialogReplies.h"
 
 #include <QDialog>
@@ -55,19 +56,7 @@ class QListWidget;
 struct CardStatusListing;
 
 // What the dialog works with, handed over by whoever opens it.
-struct Prop47TqLinks {
-    comm::TQVProtocolForm* Engine = nullptr;
-    TMainFormState* State = nullptr;
-    MainShell* Shell = nullptr;
-    ExplorerServices* Explorer = nullptr;
-    CardHolderServices* CardHolders = nullptr;
-    ActivityLogService* ActivityLog = nullptr;
-    SitePaneTargets* SitePane = nullptr;
-    ConfigServices* Config = nullptr;
-    TransactionServices* Transactions = nullptr;
-    TfrmTagUpdateWait* JobDialog = nullptr;
-    // The time-and-date form whose date and time a Settings Send broadcasts to every panel.
-    TfrmTimeDate* TimeDate = nullptr;
+struct Prop47TqLinks : PanelDialogLinks {
     // Runs the dialog modally (tests drive it here); exec by default.
     std::function<int(TProp47TqForm&)> Exec;
     // Runs a nested dialog of this one modally (tests answer it here); exec by default.

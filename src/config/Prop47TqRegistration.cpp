@@ -1,13 +1,10 @@
 #include "config/Prop47TqRegistration.h"
 
 #include "config/Prop47TqForm.h"
-#include "config/TimeDateForm.h"
 
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
 #include "services/MainShell.h"
-#include "services/NeighbourServices.h"
-#include "widgets/JobDialog.h"
 
 #include <QLineEdit>
 
@@ -17,17 +14,7 @@ namespace {
 Prop47TqLinks ProgramLinks()
 {
     Prop47TqLinks links;
-    links.Engine = Neighbours.ProtocolEngine;
-    links.State = Neighbours.RunState;
-    links.Shell = Neighbours.Shell;
-    links.Explorer = Neighbours.Explorer;
-    links.CardHolders = Neighbours.CardHolders;
-    links.ActivityLog = Neighbours.ActivityLog;
-    links.SitePane = Neighbours.SitePane;
-    links.Config = Neighbours.Config;
-    links.Transactions = Neighbours.Transactions;
-    links.JobDialog = frmTagUpdateWait;
-    links.TimeDate = frmTimeDate;
+    LinkToProgram(links);
     return links;
 }
 
