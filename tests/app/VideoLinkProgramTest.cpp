@@ -11,6 +11,7 @@
 #include "data/DataModule.h"
 #include "data/LocationRows.h"
 #include "data/OldLayout.h"
+#include "eventlog/PanelRecord.h"
 #include "explorer/EngineOnTestClock.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
@@ -56,15 +57,6 @@ constexpr std::uint8_t FrontNode = 5;
 constexpr std::uint8_t BackNode = 6;
 const std::pair<std::uint8_t, const char*> Readers[]
     = { { FrontNode, "Front Door" }, { BackNode, "Back Door" } };
-
-// A reader's six-byte record: day and month bit 3, month bits 0-2 and hour, minute, type, card.
-sim::Bytes Record(int month, int day, int hour, int minute, int type, int card)
-{
-    return { static_cast<std::uint8_t>(day | (month >> 3) << 5),
-        static_cast<std::uint8_t>(hour | (month & 7) << 5), static_cast<std::uint8_t>(minute),
-        static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(card >> 8),
-        static_cast<std::uint8_t>(card) };
-}
 
 // Every message Qt logs while a test runs (its warnings and debug output).
 QStringList loggedMessages;
@@ -247,12 +239,12 @@ TEST_F(VideoLinkProgramTest, LiveEventsReachTheVideoServerAsLinesOverOneLinkAndT
 
     // A valid entry of a known card holder at the front door, a power reset on the mains at the back door,
     // then an event type with no text: each arrives as its line, in order, on the one connection.
-    line.events.Generate(FrontNode, Record(3, 9, 8, 15, 0, 1234));
+    line.events.Generate(FrontNode, PanelRecord(9, 3, 8, 15, 0, 1234));
     ASSERT_TRUE(RunUntil([&] { return Delivered(); }));
-    line.events.Generate(BackNode, Record(3, 9, 23, 59, 32, 0x80));
+    line.events.Generate(BackNode, PanelRecord(9, 3, 23, 59, 32, 0x80));
     ASSERT_TRUE(RunUntil([&] { return Delivered(); }));
     // An event type with no text is not stored, yet its line goes out bare.
-    line.events.Generate(FrontNode, Record(3, 9, 23, 59, 70, 0));
+    line.events.Generate(FrontNode, PanelRecord(9, 3, 23, 59, 70, 0));
     ASSERT_TRUE(RunUntil([&] { return Delivered(); }));
 
     const QByteArray date = QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat).toLocal8Bit();
