@@ -1,11 +1,13 @@
 #include "sim/PtyPanelSimulator.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sim {
@@ -49,7 +51,16 @@ int LineSpeedOf(int fd);
 int PtyPanelSimulator::Speed() const
 {
     // The terminal settings are shared by both ends' views of the slave, so the kept end sees the PC's.
-    return LineSpeedOf(slave_);
+    // While the PC sets the speed, Qt first clears any rate of its own by setting every speed bit, which
+    // the kernel shows for a moment as 4,000,000 baud; no test line runs at it. Bytes read in that moment
+    // were sent at the speed before or after the change, so the line waits (bounded) for that one.
+    constexpr int speedBeingSet = 4000000;
+    int speed = LineSpeedOf(slave_);
+    for (int tries = 0; speed == speedBeingSet && tries < 2000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        speed = LineSpeedOf(slave_);
+    }
+    return speed;
 }
 
 bool PtyPanelSimulator::Quiet() const

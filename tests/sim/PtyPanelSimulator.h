@@ -15,6 +15,7 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
     // The line speed the PC last set on its end (baud), as a front end that answers only at some speeds
     // asks it.
+    // The line speed the PC set, in baud.
     int Speed() const;
     bool Quiet() const override;
 

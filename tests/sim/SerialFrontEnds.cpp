@@ -1,32 +1,10 @@
 #include "sim/SerialFrontEnds.h"
 
-#include <chrono>
-#include <thread>
-
 namespace sim {
-
-namespace {
-
-// While the PC sets a line's speed, Qt first clears any rate of its own by setting every speed bit,
-// which the kernel shows for a moment as 4,000,000 baud; no test line runs at it. Bytes read in that
-// moment were sent at the speed before or after the change, so the gate waits (bounded) for that one.
-constexpr int SpeedBeingSet = 4000000;
-
-int SettledSpeed(const std::function<int()>& speed)
-{
-    int now = speed();
-    for (int tries = 0; now == SpeedBeingSet && tries < 2000; ++tries) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        now = speed();
-    }
-    return now;
-}
-
-} // namespace
 
 void SpeedGate::Feed(const std::uint8_t* bytes, std::size_t count, Bytes& reply, Bytes& toBus)
 {
-    const int speed = SettledSpeed(speed_);
+    const int speed = speed_();
     {
         std::lock_guard lock(mutex_);
         received_.append(reinterpret_cast<const char*>(bytes), count);
