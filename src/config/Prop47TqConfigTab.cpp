@@ -193,7 +193,6 @@ void TProp47TqForm::ConfigRefreshBtnClick()
         engine->TxRequestGrpRpt(port, NodeId);
     }
     ConfigPending = InputConfigPending = GroupPending = true;
-    RestartRespondTimer();
 }
 
 void TProp47TqForm::ConfigEditBtnClick()
@@ -279,7 +278,6 @@ void TProp47TqForm::SendInputConfig()
         engine->TxRequestInputConfig(port, NodeId);
     }
     InputConfigPending = true;
-    RestartRespondTimer();
 }
 
 void TProp47TqForm::SendNodeIdChange()
@@ -316,7 +314,6 @@ void TProp47TqForm::SendPrimaryReaderType()
     if (links_.Engine)
         links_.Engine->TxRequestGrpRpt(static_cast<comm::PortHandle>(Port), NodeId);
     GroupPending = true;
-    RestartRespondTimer();
 }
 
 void TProp47TqForm::ShowInputConfigReport(const std::uint8_t* m)

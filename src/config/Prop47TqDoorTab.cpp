@@ -105,7 +105,6 @@ void TProp47TqForm::RequestStatus()
     if (links_.Engine)
         links_.Engine->TxRequestStatus(static_cast<comm::PortHandle>(Port), NodeId);
     StatusPending = true;
-    RestartRespondTimer();
 }
 
 void TProp47TqForm::SendDoorMode(std::uint8_t mode, bool doorCommand)

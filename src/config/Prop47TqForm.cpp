@@ -244,12 +244,6 @@ void TProp47TqForm::tmrRespondTimer()
         }
 }
 
-void TProp47TqForm::RestartRespondTimer()
-{
-    if (shown_ && !closing_)
-        tmrRespond->SetEnabled(true);
-}
-
 void TProp47TqForm::SetBusyCursor()
 {
     if (busy_)

@@ -128,8 +128,6 @@ public:
     void FormShow();
     void PageControl1Change();
     void tmrRespondTimer();
-    // A request went out: the next re-request comes a full interval later.
-    void RestartRespondTimer();
     void CloseButtonClick();
     // A report the message pump handed over (from this dialog's port and node).
     void HandleReport(const std::uint8_t* message);

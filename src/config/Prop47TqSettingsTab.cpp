@@ -202,7 +202,6 @@ void TProp47TqForm::RefreshBtnClick()
         engine->TxRequestRdrId(port, NodeId);
     }
     ConfigPending = TimeDatePending = ReaderIdPending = true;
-    RestartRespondTimer();
 }
 
 void TProp47TqForm::SettingsEditBtnClick()
@@ -299,7 +298,6 @@ void TProp47TqForm::SendConfiguration(const comm::DorvelleSettings& settings)
         engine->TxRequestConfig(port, NodeId);
     }
     ConfigPending = true;
-    RestartRespondTimer();
     ShowLimitedUseRange();
 }
 
@@ -329,7 +327,6 @@ void TProp47TqForm::SendReaderIdChange()
     if (links_.Engine)
         links_.Engine->TxRequestRdrId(static_cast<comm::PortHandle>(Port), NodeId);
     ReaderIdPending = true;
-    RestartRespondTimer();
 }
 
 void TProp47TqForm::SettingsSendBtnClick()
