@@ -57,7 +57,10 @@ ads::TAdsTableDef Transactions()
         { Index("TRANSDATE", "TRANSDATE;HOUR;MINUTE"), Index("TRUSRNUM", "USER_ID"),
             Index("QVTRANS", "USER_ID"), Index("TRUSRNAME", "LASTNAME;FIRSTNAME"),
             Index("TRUSRGRP", "USRGRP_ID"), Index("TRLOC", "LOCATION"), Index("TRRDR", "READER_ID"),
-            Index("TRCAT", "TRANS_CAT"), Index("TRTIMEINDX", "HOUR;MINUTE"), Index("INCLOUD", "INCLOUD") } };
+            Index("TRCAT", "TRANS_CAT"), Index("TRTIMEINDX", "HOUR;MINUTE"), Index("INCLOUD", "INCLOUD"),
+            // One reader's events in date order: a filter on a reader reads only its rows in the dates
+            // asked for, already in the Transactions page's order, so its first and last rows need no sort.
+            Index("TRRDRDATE", "READER_ID;TRANSDATE;HOUR;MINUTE") } };
 }
 
 // What each reader (location, connection group, node) last delivered and had stored: its last

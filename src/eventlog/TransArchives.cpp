@@ -28,6 +28,8 @@ const QList<ads::TAdsIndexDef>& ArchiveIndexes()
         { "TRRDR", "READER_ID" },
         { "TRCAT", "STR(TRANS_CAT,1,0)" },
         { "TRTIMEINDX", "STR(HOUR,2,0)+STR(MINUTE,2,0)" },
+        // A filter on one reader reads only its rows, in date order.
+        { "TRRDRDATE", "READER_ID+DTOS(TRANSDATE)+STR(HOUR,2,0)+STR(MINUTE,2,0)" },
     };
     return indexes;
 }
@@ -98,6 +100,15 @@ void CreateArchiveIndexes(ads::TAdsConnection& connection, const QString& name)
     const QString table = ArchiveTable(name);
     for (const ads::TAdsIndexDef& index : ArchiveIndexes())
         ads::CreateIndex(connection, table, index);
+}
+
+void AddMissingArchiveIndexes(ads::TAdsConnection& connection, const QString& name)
+{
+    const QString table = ArchiveTable(name);
+    const ads::TAdsTableStructure structure = ads::ReadStructure(connection, table);
+    for (const ads::TAdsIndexDef& index : ArchiveIndexes())
+        if (!structure.Index(index.name))
+            ads::CreateIndex(connection, table, index);
 }
 
 void AddArchive(ads::TAdsConnection& connection, const QString& name, const QDateTime& created)

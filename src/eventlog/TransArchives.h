@@ -38,6 +38,9 @@ ArchiveNameCheck CheckNewArchiveName(ads::TAdsConnection& connection, const QStr
 
 // Builds the archive's indexes (replacing those of the same names).
 void CreateArchiveIndexes(ads::TAdsConnection& connection, const QString& name);
+// Builds those of the archive's indexes it lacks (all of them for a table without any, only the newer
+// ones for an archive made by an older release).
+void AddMissingArchiveIndexes(ads::TAdsConnection& connection, const QString& name);
 // A new archive: its table when it does not exist yet (with its indexes) and its ARC_LIST row, in one
 // transaction.
 void AddArchive(ads::TAdsConnection& connection, const QString& name, const QDateTime& created);

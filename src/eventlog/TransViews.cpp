@@ -17,7 +17,6 @@
 #include "texts/LangStrings.h"
 
 #include "platform/ads/AdsError.h"
-#include "platform/ads/Schema.h"
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
@@ -463,8 +462,7 @@ void TfrmTransDb::TransactionFileChanged()
         const QString name = Page->FileChoices().value(choice);
         if (eventlog::ArchiveTableExists(DM->TalvexConnection, name)) {
             archive.SetTableName(eventlog::ArchiveTable(name));
-            if (!ads::ReadStructure(DM->TalvexConnection, archive.TableName()).Index("TRANSDATE"))
-                eventlog::CreateArchiveIndexes(DM->TalvexConnection, name);
+            eventlog::AddMissingArchiveIndexes(DM->TalvexConnection, name);
             archive.SetIndexName("TRANSDATE");
             archive.Open();
             archive.Last();

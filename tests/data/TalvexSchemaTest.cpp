@@ -123,7 +123,7 @@ const ExpectedTable kExpected[] = {
         "LASTNAME C20, FIRSTNAME C20, TRANS_CAT N1, STR_TRANS C40, USRGRP_ID C20, SECOND N2, INCLOUD L",
         "TRANSDATE(TRANSDATE;HOUR;MINUTE) TRUSRNUM(USER_ID) QVTRANS(USER_ID) TRUSRNAME(LASTNAME;FIRSTNAME) "
         "TRUSRGRP(USRGRP_ID) TRLOC(LOCATION) TRRDR(READER_ID) TRCAT(TRANS_CAT) TRTIMEINDX(HOUR;MINUTE) "
-        "INCLOUD(INCLOUD)" },
+        "INCLOUD(INCLOUD) TRRDRDATE(READER_ID;TRANSDATE;HOUR;MINUTE)" },
     { "ARC_LIST.DBF", "ARC_FILE C40, START_DATE D, LAST_DATE D", "ARC_FILE(ARC_FILE)" },
     { "DOWNLOAD.DBF", "NODE_ID N5, LOCATION C30, USERNUM N10, TIME_ZONE N5, COM_HANDEL N3, CONN_GROUP C30",
         "DOWNLOAD(NODE_ID;USERNUM) USERNUM(USERNUM) DWNLDNODE(NODE_ID)" },
@@ -293,6 +293,27 @@ TEST_F(TalvexSchemaTest, TheLayoutsServeTheLookupsMadeOnThem)
     ads::DropTable(dm->TalvexConnection, "CARDUS2.DBF");
     holders.Open();
     EXPECT_EQ(holders.RecordCount(), 0);
+}
+
+// A transaction table made by an older release lacks the reader-and-date index; the next opening of the
+// table builds it and keeps its rows.
+TEST_F(TalvexSchemaTest, AnOlderTransactionTableGetsTheReaderAndDateIndexWhenOpened)
+{
+    ads::TAdsTable& trans = dm->ApllTrans;
+    trans.Open();
+    trans.Append();
+    trans.FieldByName("READER_ID").SetString("Front Door");
+    trans.Post();
+    trans.Close();
+    ads::DropIndex(dm->TalvexConnection, "QVTRANS.DBF", "TRRDRDATE");
+    ASSERT_EQ(ads::ReadStructure(dm->TalvexConnection, "QVTRANS.DBF").Index("TRRDRDATE"), nullptr);
+
+    trans.Open();
+    const ads::TAdsTableStructure structure = ads::ReadStructure(dm->TalvexConnection, "QVTRANS.DBF");
+    const ads::TAdsIndexInfo* index = structure.Index("TRRDRDATE");
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->keyFields, (QStringList { "READER_ID", "TRANSDATE", "HOUR", "MINUTE" }));
+    EXPECT_EQ(trans.RecordCount(), 1);
 }
 
 } // namespace

@@ -160,7 +160,7 @@ TEST_F(TransArchivesTest, TheListNamesChecksAndRemoval)
     EXPECT_EQ(ArchiveList(dm->TalvexConnection), (QStringList { "Year 2025", "Spring" }));
     EXPECT_TRUE(ArchiveTableExists(dm->TalvexConnection, "year 2025"));
     const ads::TAdsTableStructure structure = ads::ReadStructure(dm->TalvexConnection, ArchiveTable("Spring"));
-    EXPECT_EQ(structure.indexes.size(), 8);
+    EXPECT_EQ(structure.indexes.size(), 9);
     EXPECT_NE(structure.Index("TRANSDATE"), nullptr);
     EXPECT_EQ(structure.Field("INCLOUD"), nullptr);
 

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <functional>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -104,6 +106,13 @@ std::vector<FilterCase> FilterCases()
                 d.cmbBxRdrName->setCurrentText("O'Brien's Door");
             },
             "(READER_ID=Padr('O''Brien''s Door',20,' '))", "Filter by -reader O'Brien's Door ",
+            "READER_ID = 'O''Brien''s Door'" },
+        { "reader typed in another letter case",
+            [](auto& d) {
+                d.rdrSingleButton->click();
+                d.cmbBxRdrName->setCurrentText("o'BRIEN'S door");
+            },
+            "(READER_ID=Padr('o''BRIEN''S door',20,' '))", "Filter by -reader o'BRIEN'S door ",
             "READER_ID = 'O''Brien''s Door'" },
         // Both locations' Front Door, in any letter case.
         { "reader of two locations",
@@ -415,4 +424,59 @@ TEST_F(TransFilterFormTest, TheLiveExpressionKeptInTheSettingsSelectsTheSameRows
     dm->TalvexConnection.Connect();
     EXPECT_EQ(FilteredTags(read.TransQuerryStr), shown);
     EXPECT_EQ(shown, QSet<QString> { "r2" });
+}
+
+// The page shows a reader's filtered events in date order: the rows come from the reader-and-date index
+// (a reader in any letter case, only the dates asked for) in that order, so its first and last rows need
+// no sort of the reader's events.
+TEST_F(TransFilterFormTest, AReaderFilterReadsThatReadersRowsInThePagesOrderFromItsIndex)
+{
+    auto dialog = ShowDialog();
+    dialog->rdrSingleButton->click();
+    dialog->cmbBxRdrName->setCurrentText("o'BRIEN'S door");
+    SetDates(*dialog, "3/1/2026", "3/3/2026");
+    dialog->btnOk->click();
+
+    sqlite3* db = ads::SqliteHandle(DM->TalvexConnection);
+    QStringList statements;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            static_cast<QStringList*>(context)->append(QString::fromUtf8(sql));
+            sqlite3_free(sql);
+            return 0;
+        },
+        &statements);
+    ads::TAdsTable& trans = DM->ApllTrans;
+    trans.SetIndexName("TRANSDATE");
+    trans.SetFilterCaseInsensitive(true);
+    trans.SetFilter(store.liveExpr);
+    trans.SetFiltered(true);
+    trans.Open();
+    trans.First();
+    EXPECT_EQ(trans.FieldByName("STR_TRANS").AsString().trimmed(), "r2");
+    trans.Last();
+    EXPECT_EQ(trans.FieldByName("STR_TRANS").AsString().trimmed(), "r5");
+    EXPECT_EQ(trans.RecordCount(), 2);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+
+    int planned = 0;
+    for (const QString& sql : statements) {
+        if (!sql.contains("READER_ID") || sql.startsWith("EXPLAIN"))
+            continue;
+        SCOPED_TRACE(sql.toStdString());
+        sqlite3_stmt* plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &plan, nullptr), SQLITE_OK);
+        QStringList steps;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+        sqlite3_finalize(plan);
+        const QString text = steps.join('\n');
+        EXPECT_TRUE(text.contains(QRegularExpression("INDEX IX\\$TRRDRDATE\\$\\w+ \\(READER_ID=\\? AND TRANSDATE>\\? AND TRANSDATE<\\?\\)")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("TEMP B-TREE")) << text.toStdString();
+        ++planned;
+    }
+    EXPECT_GE(planned, 3); // the first rows, the last rows and the count
 }

@@ -367,6 +367,24 @@ TEST_F(TransViewsTest, ErasingAndRemovingTheShownArchiveReturnsToTheLiveTable)
     EXPECT_EQ(Count(""), 48);
 }
 
+// An archive made by an older release lacks the reader-and-date index: shown in the selector, it gets
+// that one and keeps the indexes it has.
+TEST_F(TransViewsTest, AShownArchiveGetsTheIndexesItLacksAndKeepsTheOthers)
+{
+    eventlog::AddArchive(dm->TalvexConnection, "Old", QDateTime::currentDateTime());
+    const QString table = eventlog::ArchiveTable("Old");
+    ads::DropIndex(dm->TalvexConnection, table, "TRRDRDATE");
+    const QString dateIndex = ads::ReadStructure(dm->TalvexConnection, table).Index("TRANSDATE")->sqlName;
+    store->InitTransactionView();
+    form.cBoxTransSel->setCurrentIndex(1);
+    ASSERT_TRUE(DM->AdsTblTransArc.Active());
+    const ads::TAdsTableStructure structure = ads::ReadStructure(dm->TalvexConnection, table);
+    ASSERT_NE(structure.Index("TRRDRDATE"), nullptr);
+    EXPECT_EQ(structure.Index("TRRDRDATE")->keyFields, (QStringList { "READER_ID", "TRANSDATE", "HOUR", "MINUTE" }));
+    EXPECT_EQ(structure.Index("TRANSDATE")->sqlName, dateIndex);
+    EXPECT_EQ(structure.indexes.size(), 9);
+}
+
 TEST_F(TransViewsTest, DeletingTheShownArchiveFirstShowsTheLiveTable)
 {
     for (const char* name : { "Spring", "Summer" })

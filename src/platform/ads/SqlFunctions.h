@@ -15,4 +15,9 @@ QString XbaseStr(double value, int width, int decimals);
 QString XbasePadr(const QString& text, int width, QChar fill);
 QString XbaseDtos(const QString& isoDate);
 
+// STR of a whole number written into out, as XbaseStr writes it, without building a text: the
+// length written, or -1 for a value it leaves to XbaseStr (a fraction, -0, beyond 15 digits, a
+// result longer than size).
+int XbaseWholeStr(double value, int width, int decimals, char* out, int size);
+
 } // namespace ads

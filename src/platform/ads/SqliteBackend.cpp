@@ -218,7 +218,13 @@ namespace {
             return sqlite3_result_null(context);
         const int width = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
         const int decimals = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
-        ResultText(context, XbaseStr(sqlite3_value_double(argv[0]), width, decimals));
+        const double value = sqlite3_value_double(argv[0]);
+        // Filters call it on every row they read; whole numbers are written without a text.
+        char buffer[64];
+        const int length = XbaseWholeStr(value, width, decimals, buffer, sizeof buffer);
+        if (length >= 0)
+            return sqlite3_result_text(context, buffer, length, SQLITE_TRANSIENT);
+        ResultText(context, XbaseStr(value, width, decimals));
     }
 
     void Dtos(sqlite3_context* context, int, sqlite3_value** argv)

@@ -4,6 +4,7 @@
 #include "platform/ads/ProcedureHost.h"
 #include "platform/ads/Query.h"
 #include "platform/ads/Schema.h"
+#include "platform/ads/SqlFunctions.h"
 #include "platform/ads/TableNames.h"
 
 #include <QFileInfo>
@@ -58,6 +59,26 @@ TEST_P(QueryTest, StatementsInTheProgramsDialectRunWithBoundValues)
     EXPECT_THROW(select.Edit(), EAdsDatabaseError); // results are read-only
 
     EXPECT_EQ(Exec("DELETE FROM [Readers.DBF] WHERE (UPPER(LOCATION) = ?) AND (NODE_ID = ?);", { "O'BRIEN'S", 1 }), 1);
+}
+
+// STR in a statement writes each number as the filter compiler writes a constant: whole numbers and
+// fractions, signs, widths too narrow, the default width, decimals, and widths past any short buffer.
+TEST_P(QueryTest, StrInAStatementWritesNumbersAsTheFilterCompilerDoes)
+{
+    const struct {
+        double value;
+        int width, decimals;
+    } cases[] = { { 0, 2, 0 }, { 7, 2, 0 }, { 23, 2, 0 }, { 100, 2, 0 }, { -7, 3, 0 }, { -7, 1, 0 }, { 65535, 6, 0 },
+        { 5, 6, 2 }, { -5, 5, 2 }, { 5, 4, 2 }, { 2.5, 6, 1 }, { 2.25, 6, 1 }, { -0.0, 3, 0 }, { 42, 0, 0 },
+        { 999999999999999, 20, 0 }, { 1e15, 20, 0 }, { 12, 70, 0 }, { 12, 70, 3 } };
+    for (const auto& c : cases) {
+        const QString expected = XbaseStr(c.value, c.width, c.decimals);
+        SCOPED_TRACE(QString("STR(%1, %2, %3) = \"%4\"").arg(c.value).arg(c.width).arg(c.decimals).arg(expected).toStdString());
+        TAdsQuery query(connection, "SELECT STR(?, ?, ?) AS S FROM [READERS.DBF] WHERE NODE_ID = 1");
+        query.SetParams({ c.value, c.width, c.decimals });
+        query.Open();
+        EXPECT_EQ(query.FieldByName("S").AsString(), expected);
+    }
 }
 
 TEST_P(QueryTest, AFailedStatementRaisesWithTheDatabasesMessage)
