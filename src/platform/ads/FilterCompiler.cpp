@@ -175,6 +175,9 @@ namespace {
         // A text that never holds a letter (what STR writes, and joins of such texts): UPPER leaves it
         // as it is, so a case-blind comparison need not call it on every row.
         bool letterFree = false;
+        // A text that never ends in a blank (what STR writes, and joins that end with such a text):
+        // trimming it changes nothing.
+        bool blankFreeEnd = false;
     };
 
     Value Constant(const QVariant& value, Type type)
@@ -372,6 +375,7 @@ namespace {
                 const auto [sb, pb] = Emit(b);
                 Value out = Sql(Type::Text, QString("(%1 || %2)").arg(sa, sb), pa + pb);
                 out.letterFree = LetterFree(a) && LetterFree(b);
+                out.blankFreeEnd = b.constant ? !Text(b).isEmpty() && !Text(b).endsWith(' ') : b.blankFreeEnd;
                 return out;
             }
             if (a.type == Type::Number && b.type == Type::Number) {
@@ -586,6 +590,7 @@ namespace {
                     return Constant(XbaseStr(v.value.toDouble(), width, decimals), Type::Text);
                 Value out = Sql(Type::Text, QString("STR(%1, %2, %3)").arg(v.sql).arg(width).arg(decimals), v.params);
                 out.letterFree = true;
+                out.blankFreeEnd = true;
                 if (v.field && v.wrap == Value::None) {
                     out.field = v.field;
                     out.wrap = Value::Str;
@@ -753,8 +758,9 @@ namespace {
             if (a.type == Type::Text) {
                 if (b.constant)
                     pb = { RightTrimmed(Text(b)) };
-                sa = QString("rtrim(%1)").arg(sa);
-                if (!b.constant)
+                if (!a.blankFreeEnd)
+                    sa = QString("rtrim(%1)").arg(sa);
+                if (!b.constant && !b.blankFreeEnd)
                     sb = QString("rtrim(%1)").arg(sb);
                 if (CaseBlind(a, b)) {
                     if (!LetterFree(a))

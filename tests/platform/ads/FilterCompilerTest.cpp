@@ -76,9 +76,9 @@ TEST_P(FilterCompilerTest, FiltersSelectTheRowsTheirExpressionsDescribe)
         EXPECT_EQ(Nodes(c.filter), c.nodes) << c.filter;
 }
 
-// Case-blind, a text joined from numbers and letters compares with its letters folded, on either side;
-// one of numbers alone compares as it is.
-TEST_P(FilterCompilerTest, ACaseBlindFilterFoldsTheLettersOfJoinedTexts)
+// Case-blind, a text joined from numbers and letters compares with its letters folded, on either side,
+// and without the blanks it ends in; one of numbers alone compares as it is.
+TEST_P(FilterCompilerTest, ACaseBlindFilterFoldsTheLettersAndTrimsTheEndOfJoinedTexts)
 {
     readers.SetFilterCaseInsensitive(true);
     const struct {
@@ -87,6 +87,8 @@ TEST_P(FilterCompilerTest, ACaseBlindFilterFoldsTheLettersOfJoinedTexts)
     } cases[] = {
         { "STR(NODE_ID,3)+LOCATION = ' 17north'", "17" },
         { "STR(NODE_ID,3)+'x' = ' 17X'", "17" },
+        { "STR(NODE_ID,3)+'x  ' = ' 17X'", "17" },
+        { "STR(NODE_ID,3)+'x  '+STR(NODE_ID,2) = ' 17X  17'", "17" },
         { "STR(NODE_ID,3)+'a' > STR(NODE_ID,3)+'B'", "" },
         { "STR(NODE_ID,3)+STR(NODE_ID,2) = ' 1717'", "17" },
         { "STR(NODE_ID,2)+STR(NODE_ID,2) >= ' 5 5'", "5,17" },
