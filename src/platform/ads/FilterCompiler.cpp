@@ -6,6 +6,7 @@
 #include "platform/ads/TableNames.h"
 
 #include <QDate>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -171,6 +172,12 @@ namespace {
         enum Wrap { None, Str, Dtos } wrap = None;
         int strWidth = 10;
         int strDecimals = 0;
+        // A text that never holds a letter (what STR writes, and joins of such texts): UPPER leaves it
+        // as it is, so a case-blind comparison need not call it on every row.
+        bool letterFree = false;
+        // A text that never ends in a blank (what STR writes, and joins that end with such a text):
+        // trimming it changes nothing.
+        bool blankFreeEnd = false;
     };
 
     Value Constant(const QVariant& value, Type type)
@@ -229,6 +236,14 @@ namespace {
     }
 
     QString Text(const Value& v) { return v.value.toString(); }
+
+    bool LetterFree(const Value& v)
+    {
+        if (!v.constant)
+            return v.letterFree;
+        const QString text = Text(v);
+        return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    }
 
     // ---- Parser and compiler (one pass) -----------------------------------------------------------
 
@@ -358,7 +373,10 @@ namespace {
                     return Constant(Text(a) + Text(b), Type::Text);
                 const auto [sa, pa] = Emit(a);
                 const auto [sb, pb] = Emit(b);
-                return Sql(Type::Text, QString("(%1 || %2)").arg(sa, sb), pa + pb);
+                Value out = Sql(Type::Text, QString("(%1 || %2)").arg(sa, sb), pa + pb);
+                out.letterFree = LetterFree(a) && LetterFree(b);
+                out.blankFreeEnd = b.constant ? !Text(b).isEmpty() && !Text(b).endsWith(' ') : b.blankFreeEnd;
+                return out;
             }
             if (a.type == Type::Number && b.type == Type::Number) {
                 if (a.constant && b.constant) {
@@ -571,6 +589,8 @@ namespace {
                 if (v.constant)
                     return Constant(XbaseStr(v.value.toDouble(), width, decimals), Type::Text);
                 Value out = Sql(Type::Text, QString("STR(%1, %2, %3)").arg(v.sql).arg(width).arg(decimals), v.params);
+                out.letterFree = true;
+                out.blankFreeEnd = true;
                 if (v.field && v.wrap == Value::None) {
                     out.field = v.field;
                     out.wrap = Value::Str;
@@ -738,12 +758,15 @@ namespace {
             if (a.type == Type::Text) {
                 if (b.constant)
                     pb = { RightTrimmed(Text(b)) };
-                sa = QString("rtrim(%1)").arg(sa);
-                if (!b.constant)
+                if (!a.blankFreeEnd)
+                    sa = QString("rtrim(%1)").arg(sa);
+                if (!b.constant && !b.blankFreeEnd)
                     sb = QString("rtrim(%1)").arg(sb);
                 if (CaseBlind(a, b)) {
-                    sa = QString("upper(%1)").arg(sa);
-                    sb = QString("upper(%1)").arg(sb);
+                    if (!LetterFree(a))
+                        sa = QString("upper(%1)").arg(sa);
+                    if (!LetterFree(b))
+                        sb = QString("upper(%1)").arg(sb);
                 }
             }
             return Sql(Type::Bool, QString("(%1 %2 %3)").arg(sa, op, sb), pa + pb);

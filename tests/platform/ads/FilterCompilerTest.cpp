@@ -76,6 +76,27 @@ TEST_P(FilterCompilerTest, FiltersSelectTheRowsTheirExpressionsDescribe)
         EXPECT_EQ(Nodes(c.filter), c.nodes) << c.filter;
 }
 
+// Case-blind, a text joined from numbers and letters compares with its letters folded, on either side,
+// and without the blanks it ends in; one of numbers alone compares as it is.
+TEST_P(FilterCompilerTest, ACaseBlindFilterFoldsTheLettersAndTrimsTheEndOfJoinedTexts)
+{
+    readers.SetFilterCaseInsensitive(true);
+    const struct {
+        const char* filter;
+        const char* nodes;
+    } cases[] = {
+        { "STR(NODE_ID,3)+LOCATION = ' 17north'", "17" },
+        { "STR(NODE_ID,3)+'x' = ' 17X'", "17" },
+        { "STR(NODE_ID,3)+'x  ' = ' 17X'", "17" },
+        { "STR(NODE_ID,3)+'x  '+STR(NODE_ID,2) = ' 17X  17'", "17" },
+        { "STR(NODE_ID,3)+'a' > STR(NODE_ID,3)+'B'", "" },
+        { "STR(NODE_ID,3)+STR(NODE_ID,2) = ' 1717'", "17" },
+        { "STR(NODE_ID,2)+STR(NODE_ID,2) >= ' 5 5'", "5,17" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Nodes(c.filter), c.nodes) << c.filter;
+}
+
 TEST_P(FilterCompilerTest, ANameWithQuotesMatchesExactlyItsRow)
 {
     const QString filter = "UPPER(LOCATION)=UPPER(Padr(?,30,' '))";
