@@ -655,19 +655,20 @@ void TAdsDataSet::AddCalculatedField(const QString& name, TAdsFieldType type, in
     calculatedDefs_ << def;
 }
 
-const Cell* TAdsDataSet::CurrentCell(int fieldIndex)
+CellValue TAdsDataSet::ReadCurrentCell(int fieldIndex)
 {
+    static_assert(kFirstField == kWindowFirstField);
     CheckActive();
     if (pos_ < 0)
-        return nullptr;
+        return {};
     if (state_ == TAdsDataSetState::Browse && StaleWindow())
         ReloadCurrent();
-    const Cell& cell = window_.At(pos_, kFirstField + fieldIndex);
-    if (cell.type != kNotRead)
-        return &cell;
+    const CellValue value = window_.ValueAt(pos_, kFirstField + fieldIndex);
+    if (value.type != kNotRead)
+        return value;
     MarkRead(fieldIndex);
     ReloadCurrent();
-    return &window_.At(pos_, kFirstField + fieldIndex);
+    return window_.ValueAt(pos_, kFirstField + fieldIndex);
 }
 
 QVariant TAdsDataSet::CurrentValue(int fieldIndex)
@@ -679,16 +680,14 @@ QVariant TAdsDataSet::CurrentValue(int fieldIndex)
     }
     if (state_ != TAdsDataSetState::Browse)
         return editValues_[fieldIndex];
-    const Cell* cell = CurrentCell(fieldIndex);
-    return cell ? window_.Value(*cell) : QVariant();
+    return CurrentCell(fieldIndex).Value();
 }
 
 QString TAdsDataSet::CurrentText(int fieldIndex)
 {
     CheckActive();
     if (fieldIndex < dataFieldCount_ && state_ == TAdsDataSetState::Browse) {
-        const Cell* cell = CurrentCell(fieldIndex);
-        return cell ? window_.Text(*cell) : QString();
+        return CurrentCell(fieldIndex).Text();
     }
     return CurrentValue(fieldIndex).toString();
 }
@@ -1034,7 +1033,8 @@ void TAdsDataSet::DataChanged()
     if (controlsDisabled_ != 0)
         return;
     Fire(OnDataChange);
-    NotifyListeners();
+    if (!dataChangeListeners_.empty())
+        NotifyListeners();
 }
 
 void TAdsDataSet::NotifyListeners()

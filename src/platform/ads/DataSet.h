@@ -6,6 +6,7 @@
 // key of the row it is on: walking any number of rows keeps one window in memory, and each window
 // costs one index seek. Rows written through the same connection are seen at once; rows written by
 // other connections at the next window or after Refresh.
+#include "platform/ads/Connection.h"
 #include "platform/ads/Field.h"
 #include "platform/ads/RowWindow.h"
 #include "platform/ads/ViewBlock.h"
@@ -158,6 +159,8 @@ protected:
 
 private:
     friend class TAdsField;
+    // Window columns: the record number, the deleted mark, then the fields.
+    static constexpr int kWindowFirstField = 2;
     enum class Direction { Forward, Backward };
     enum class Anchor { None, Strict, Inclusive };
     struct Conditions {
@@ -190,7 +193,23 @@ private:
     QString Where(const QStringList& conditions) const;
 
     // Values of the current row for fields.
-    const Cell* CurrentCell(int fieldIndex);
+    // The current row's cell of a table field in browse state while the window holds it and no write
+    // made the window stale (a walk's every read); null otherwise.
+    const Cell* FreshCell(int fieldIndex) const
+    {
+        if (pos_ < 0 || state_ != TAdsDataSetState::Browse || windowGeneration_ != connection_.WriteGeneration())
+            return nullptr;
+        const Cell& cell = window_.At(pos_, kWindowFirstField + fieldIndex);
+        return cell.type == kNotRead ? nullptr : &cell;
+    }
+    QString CellText(const Cell& cell) const { return window_.Text(cell); }
+    // The current row's value of a table field in browse state; kNotRead when there is no current row.
+    CellValue CurrentCell(int fieldIndex)
+    {
+        const Cell* cell = FreshCell(fieldIndex);
+        return cell ? window_.View(*cell) : ReadCurrentCell(fieldIndex);
+    }
+    CellValue ReadCurrentCell(int fieldIndex);
     QVariant CurrentValue(int fieldIndex);
     QString CurrentText(int fieldIndex);
     void StoreValue(int fieldIndex, const QVariant& value);

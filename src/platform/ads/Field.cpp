@@ -18,6 +18,11 @@ QVariant TAdsField::Value() const { return dataSet_.CurrentValue(index_); }
 
 QString TAdsField::AsString() const
 {
+    // The common case of a walk: a Char field of a row the window holds.
+    if (def_.type == TAdsFieldType::Char && !calculated_) {
+        if (const Cell* cell = dataSet_.FreshCell(index_))
+            return dataSet_.CellText(*cell);
+    }
     if (def_.type == TAdsFieldType::Logical && !calculated_)
         return AsBool() ? "True" : "False";
     if (def_.type == TAdsFieldType::Char || def_.type == TAdsFieldType::Memo || calculated_)
@@ -37,10 +42,14 @@ QString TAdsField::AsString() const
 qint64 TAdsField::AsInteger() const
 {
     // The common case of a walk, without a QVariant: a whole number read from the table.
-    if (!calculated_ && dataSet_.State() == TAdsDataSetState::Browse) {
-        const Cell* cell = dataSet_.CurrentCell(index_);
-        if (cell && cell->type == kValueInteger)
+    if (!calculated_) {
+        if (const Cell* cell = dataSet_.FreshCell(index_); cell && cell->type == kValueInteger)
             return cell->integer;
+    }
+    if (!calculated_ && dataSet_.State() == TAdsDataSetState::Browse) {
+        const CellValue cell = dataSet_.CurrentCell(index_);
+        if (cell.type == kValueInteger)
+            return cell.integer;
     }
     const QVariant value = Value();
     switch (value.typeId()) {

@@ -18,6 +18,48 @@ namespace ads {
 // A cell of a column the window did not read has type kNotRead.
 inline constexpr int kNotRead = 0;
 
+// One value of a row wherever it is held (a window, or a statement still on the row): its kind, with
+// the integer, real or data/length filled as the kind says. Data stays valid while its holder keeps
+// the row.
+struct CellValue {
+    int type = kNotRead;
+    qint64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    int length = 0;
+
+    QString Text() const
+    {
+        switch (type) {
+        case kValueText:
+        case kValueBlob:
+            return QString::fromUtf8(data, length);
+        case kValueInteger:
+            return QString::number(integer);
+        case kValueReal:
+            return QString::number(real, 'g', 15);
+        default:
+            return {};
+        }
+    }
+
+    QVariant Value() const
+    {
+        switch (type) {
+        case kValueInteger:
+            return qlonglong(integer);
+        case kValueReal:
+            return real;
+        case kValueText:
+            return QString::fromUtf8(data, length);
+        case kValueBlob:
+            return QByteArray(data, length);
+        default:
+            return {};
+        }
+    }
+};
+
 class RowWindow {
 public:
     // The window's columns (all of them) and the ones each statement row fills, in statement order.
@@ -39,6 +81,8 @@ public:
     void Reserve(int rows) { Grow(static_cast<size_t>(rows) * width_); }
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
+    // The statement column that fills a window column; -1 for a column the statement does not read.
+    int SlotOf(int column) const { return slotOf_[column]; }
 
     // Appends the statement's current row, each column taken as the engine's value once.
     void Append(const BackendStatement& stmt)
@@ -89,36 +133,26 @@ public:
     }
     const char* Data(const Cell& cell) const { return arena_.data() + cell.offset; }
 
+    CellValue ValueAt(int row, int column) const { return View(At(row, column)); }
+    CellValue View(const Cell& cell) const
+    {
+        CellValue value;
+        value.type = cell.type;
+        if (cell.type == kValueText || cell.type == kValueBlob) {
+            value.data = Data(cell);
+            value.length = static_cast<int>(cell.length);
+        } else if (cell.type == kValueReal) {
+            value.real = cell.real;
+        } else {
+            value.integer = cell.integer;
+        }
+        return value;
+    }
     QString Text(const Cell& cell) const
     {
-        switch (cell.type) {
-        case kValueText:
-        case kValueBlob:
-            return QString::fromUtf8(Data(cell), cell.length);
-        case kValueInteger:
-            return QString::number(cell.integer);
-        case kValueReal:
-            return QString::number(cell.real, 'g', 15);
-        default:
-            return {};
-        }
+        return cell.type == kValueText ? QString::fromUtf8(Data(cell), cell.length) : View(cell).Text();
     }
-
-    QVariant Value(const Cell& cell) const
-    {
-        switch (cell.type) {
-        case kValueInteger:
-            return qlonglong(cell.integer);
-        case kValueReal:
-            return cell.real;
-        case kValueText:
-            return QString::fromUtf8(Data(cell), cell.length);
-        case kValueBlob:
-            return QByteArray(Data(cell), cell.length);
-        default:
-            return {};
-        }
-    }
+    QVariant Value(const Cell& cell) const { return View(cell).Value(); }
 
     // Replaces one value (a row this cursor has just written, a key value read later).
     void SetCell(int row, int column, const QVariant& value)
