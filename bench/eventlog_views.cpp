@@ -87,6 +87,7 @@ struct Page : bench::ProgramDatabase {
         store = std::make_unique<TfrmTransDb>(*form);
         store->Page = page.get();
         Neighbours.Transactions = store.get();
+        grid = form->findChild<TDataSetGrid*>("DBGrid1");
     }
     ~Page()
     {
@@ -98,7 +99,9 @@ struct Page : bench::ProgramDatabase {
         Neighbours.Transactions = nullptr;
     }
 
-    TDataSetGridModel& Model() { return *form->findChild<TDataSetGrid*>("DBGrid1")->GridModel(); }
+    // The grid is found once: a search of the window's children is no part of a step.
+    TDataSetGrid* grid = nullptr;
+    TDataSetGridModel& Model() { return *grid->GridModel(); }
     // Reads one screen of the grid from row on, as painting it does.
     qint64 ReadScreen(int row)
     {

@@ -95,28 +95,49 @@ void TDM::TransactionCalcFields(ads::TAdsDataSet& table, bool liveView)
 TransactionRowTexts TransactionTexts(const TransactionRowValues& row, bool liveView)
 {
     TransactionRowTexts texts;
-    texts.Time = QString::asprintf("%02d:%02d", row.Hour, row.Minute);
-    if (eventlog::TypeShowsCardHolder(row.Type)) {
-        QString name;
-        if (row.LastName == "Visitor") {
-            name = row.LastName + " ";
-        } else if (liveView) {
-            name = QString("%1 %2 - %3").arg(row.FirstName, row.LastName, row.Group);
-        } else {
-            name = QString("%1 %2").arg(row.FirstName, row.LastName);
-            texts.UserAndGroup = QString("%1 - %2").arg(name, row.Group);
-        }
-        // A row without names shows no user name in any view, also when it names a group.
-        if (!row.FirstName.isEmpty() || !row.LastName.isEmpty())
-            texts.UserName = name;
-    }
+    texts.Time = TransactionTimeText(row.Hour, row.Minute);
+    texts.UserName = TransactionUserName(row, liveView);
+    if (!liveView)
+        texts.UserAndGroup = TransactionUserAndGroup(row);
+    texts.ReaderAndLocation = TransactionReaderAndLocation(row);
+    return texts;
+}
+
+QString TransactionTimeText(int hour, int minute)
+{
+    if (hour < 0 || hour > 99 || minute < 0 || minute > 99)
+        return QString::asprintf("%02d:%02d", hour, minute);
+    const QChar text[] { QChar('0' + hour / 10), QChar('0' + hour % 10), QChar(':'), QChar('0' + minute / 10),
+        QChar('0' + minute % 10) };
+    return QString(text, 5);
+}
+
+QString TransactionUserName(const TransactionRowValues& row, bool liveView)
+{
+    // A row without names shows no user name in any view, also when it names a group.
+    if (!eventlog::TypeShowsCardHolder(row.Type) || (row.FirstName.isEmpty() && row.LastName.isEmpty()))
+        return {};
+    if (row.LastName == "Visitor")
+        return row.LastName + " ";
+    if (liveView)
+        return QString("%1 %2 - %3").arg(row.FirstName, row.LastName, row.Group);
+    return QString("%1 %2").arg(row.FirstName, row.LastName);
+}
+
+QString TransactionUserAndGroup(const TransactionRowValues& row)
+{
+    if (!eventlog::TypeShowsCardHolder(row.Type) || row.LastName == "Visitor")
+        return {};
+    return QString("%1 %2 - %3").arg(row.FirstName, row.LastName, row.Group);
+}
+
+QString TransactionReaderAndLocation(const TransactionRowValues& row)
+{
     const QString reader = row.Reader.trimmed();
     const QString location = row.Location.trimmed();
     if (eventlog::TypeIsRemote(row.Type))
-        texts.ReaderAndLocation = QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location);
-    else
-        texts.ReaderAndLocation = QString("%1/ %2").arg(reader, location);
-    return texts;
+        return QString("%1->%2%3").arg(reader, LoadLangString(kRemoteText), location);
+    return QString("%1/ %2").arg(reader, location);
 }
 
 void TDM::ApllReadersCalcFields(ads::TAdsDataSet& table)

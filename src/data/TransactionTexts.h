@@ -19,6 +19,12 @@ struct TransactionRowTexts {
 
 TransactionRowTexts TransactionTexts(const TransactionRowValues& row, bool liveView);
 
+// Each text on its own, from the values it is made of (a grid cell makes only its own).
+QString TransactionTimeText(int hour, int minute);
+QString TransactionUserName(const TransactionRowValues& row, bool liveView);
+QString TransactionUserAndGroup(const TransactionRowValues& row);
+QString TransactionReaderAndLocation(const TransactionRowValues& row);
+
 namespace ads {
 class TAdsDataSet;
 }

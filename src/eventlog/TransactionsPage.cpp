@@ -371,29 +371,52 @@ constexpr int TextOperatorsOf = 4117;
 constexpr int TextNoUsersForm = 4211;
 constexpr int LiveViewPageRows = 10;
 
-TransactionRowValues RowValues(const TDataSetGridModel::Row& row)
+// The fields of a row that its computed texts are made of; each cell reads only the ones its text needs.
+const QString FieldHour = QStringLiteral("HOUR");
+const QString FieldMinute = QStringLiteral("MINUTE");
+const QString FieldType = QStringLiteral("TRANS_TYPE");
+const QString FieldLastName = QStringLiteral("LASTNAME");
+const QString FieldFirstName = QStringLiteral("FIRSTNAME");
+const QString FieldGroup = QStringLiteral("USRGRP_ID");
+const QString FieldReader = QStringLiteral("READER_ID");
+const QString FieldLocation = QStringLiteral("LOCATION");
+const QString FieldEventText = QStringLiteral("STR_TRANS");
+
+// A whole number of the row (read as the engine's integer, with no conversion in between).
+int IntValue(const TDataSetGridModel::Row& row, const QString& field)
+{
+    return static_cast<int>(row.Value(field).toLongLong());
+}
+
+TransactionRowValues NameValues(const TDataSetGridModel::Row& row, bool withGroup)
 {
     TransactionRowValues values;
-    values.Hour = row.Value("HOUR").toInt();
-    values.Minute = row.Value("MINUTE").toInt();
-    values.Type = row.Value("TRANS_TYPE").toInt();
-    values.LastName = row.Text("LASTNAME");
-    values.FirstName = row.Text("FIRSTNAME");
-    values.Group = row.Text("USRGRP_ID");
-    values.Reader = row.Text("READER_ID");
-    values.Location = row.Text("LOCATION");
+    values.Type = IntValue(row, FieldType);
+    values.LastName = row.Text(FieldLastName);
+    values.FirstName = row.Text(FieldFirstName);
+    if (withGroup)
+        values.Group = row.Text(FieldGroup);
     return values;
 }
 
-const QStringList TextFields { "HOUR", "MINUTE", "TRANS_TYPE", "LASTNAME", "FIRSTNAME", "USRGRP_ID", "READER_ID",
-    "LOCATION" };
+TransactionRowValues PlaceValues(const TDataSetGridModel::Row& row)
+{
+    TransactionRowValues values;
+    values.Type = IntValue(row, FieldType);
+    values.Reader = row.Text(FieldReader);
+    values.Location = row.Text(FieldLocation);
+    return values;
+}
+
+const QStringList TextFields { FieldHour, FieldMinute, FieldType, FieldLastName, FieldFirstName, FieldGroup,
+    FieldReader, FieldLocation };
 
 // The stored event text in the operator's language.
 TDataSetGridModel::Column EventTextColumn(const QString& caption)
 {
     TDataSetGridModel::Column column { "STR_TRANS", caption, 200 };
     column.Compute = [](const TDataSetGridModel::Row& row) {
-        return ShownEventText(row.Value("TRANS_TYPE").toInt(), row.Text("STR_TRANS"));
+        return ShownEventText(IntValue(row, FieldType), row.Text(FieldEventText));
     };
     column.Reads = QStringList { "TRANS_TYPE", "STR_TRANS" };
     return column;
@@ -403,22 +426,30 @@ QList<TDataSetGridModel::Column> TransactionColumns(const TransactionWindowServi
 {
     using Column = TDataSetGridModel::Column;
     const auto label = [&](const char* field) { return host.FieldDisplayLabel(table, field); };
-    const auto computed = [&](const char* field, std::function<QString(const TransactionRowTexts&)> pick) {
+    const auto computed = [&](const char* field, std::function<QString(const TDataSetGridModel::Row&)> text) {
         Column column { field, label(field) };
-        column.Compute = [liveView, pick](const TDataSetGridModel::Row& row) {
-            return pick(TransactionTexts(RowValues(row), liveView));
-        };
+        column.Compute = std::move(text);
         column.Reads = TextFields;
         return column;
     };
     Column card { "USER_ID", label("USER_ID"), 60, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter };
-    QList<Column> columns { computed("TIME", [](const TransactionRowTexts& t) { return t.Time; }),
-        { "TRANSDATE", label("TRANSDATE"), 80 }, card };
+    const auto time = [](const TDataSetGridModel::Row& row) {
+        return TransactionTimeText(IntValue(row, FieldHour), IntValue(row, FieldMinute));
+    };
+    const auto userAndGroup = [](const TDataSetGridModel::Row& row) {
+        return TransactionUserAndGroup(NameValues(row, true));
+    };
+    const auto userName = [liveView](const TDataSetGridModel::Row& row) {
+        return TransactionUserName(NameValues(row, liveView), liveView);
+    };
+    const auto readerAndLocation = [](const TDataSetGridModel::Row& row) {
+        return TransactionReaderAndLocation(PlaceValues(row));
+    };
+    QList<Column> columns { computed("TIME", time), { "TRANSDATE", label("TRANSDATE"), 80 }, card };
     if (!liveView)
-        columns << computed("USR_AGRP", [](const TransactionRowTexts& t) { return t.UserAndGroup; });
-    columns << computed("USERNAME", [](const TransactionRowTexts& t) { return t.UserName; })
-            << EventTextColumn(label("STR_TRANS"))
-            << computed("RDR_LOC_STR", [](const TransactionRowTexts& t) { return t.ReaderAndLocation; });
+        columns << computed("USR_AGRP", userAndGroup);
+    columns << computed("USERNAME", userName) << EventTextColumn(label("STR_TRANS"))
+            << computed("RDR_LOC_STR", readerAndLocation);
     if (!liveView)
         columns << Column { "READER_ID", label("READER_ID") };
     return columns;

@@ -12,7 +12,7 @@ namespace {
 
 // A date's short text in the current locale. Rows on screen mostly share a few dates, and parsing
 // and formatting a date costs more than reading the row, so the last date shown is kept.
-QString ShortDateText(const QString& stored)
+QString ShortDateText(QStringView stored)
 {
     static thread_local struct {
         QLocale locale;
@@ -23,22 +23,23 @@ QString ShortDateText(const QString& stored)
     const QLocale locale;
     if (last.valid && last.stored == stored && last.locale == locale)
         return last.shown;
-    const QDate date = QDate::fromString(stored, "yyyy-MM-dd");
+    const QDate date = QDate::fromString(stored.toString(), "yyyy-MM-dd");
     last.shown = date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
-    last.stored = stored;
+    last.stored = stored.toString();
     last.locale = locale;
     last.valid = true;
     return last.shown;
 }
 
 // Text as grids show it: without trailing blanks, dates in the operator's short date format.
-QString DisplayText(const QVariant& value, ads::TAdsFieldType type)
+QString DisplayText(QString text, ads::TAdsFieldType type)
 {
-    QString text = value.toString();
     if (type == ads::TAdsFieldType::Date)
-        return ShortDateText(text.left(10));
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
+        return ShortDateText(QStringView(text).left(10));
+    qsizetype length = text.size();
+    while (length > 0 && text.at(length - 1).isSpace())
+        --length;
+    text.truncate(length);
     return text;
 }
 
@@ -179,15 +180,25 @@ QVariant TDataSetGridModel::FieldValue(int row, int fieldIndex) const
     return block_->Value(static_cast<int>(row - block_->First()), fieldIndex);
 }
 
+// Read from the block as text, with no value in between; a decimal number goes through its value,
+// whose text is its shortest one.
+QString TDataSetGridModel::FieldText(int row, int fieldIndex) const
+{
+    if (fieldIndex < 0 || !Fetch(row))
+        return {};
+    const ads::TAdsFieldType type = dataSet_.Fields(fieldIndex).DataType();
+    const int blockRow = static_cast<int>(row - block_->First());
+    if (type == ads::TAdsFieldType::Numeric)
+        return DisplayText(block_->Value(blockRow, fieldIndex).toString(), type);
+    return DisplayText(block_->Text(blockRow, fieldIndex), type);
+}
+
 QString TDataSetGridModel::CellText(int row, int column) const
 {
     const Column& spec = columns_[column];
     if (spec.Compute)
         return Fetch(row) ? spec.Compute(Row(*this, row)) : QString();
-    const int field = columnField_[column];
-    if (field < 0)
-        return {};
-    return DisplayText(FieldValue(row, field), dataSet_.Fields(field).DataType());
+    return FieldText(row, columnField_[column]);
 }
 
 qint64 TDataSetGridModel::RecordOfRow(int row) const
@@ -287,12 +298,15 @@ QVariant TDataSetGridModel::Row::Value(const QString& fieldName) const
 QString TDataSetGridModel::Row::Text(const QString& fieldName) const
 {
     const ads::TAdsField* field = model_.dataSet_.FindField(fieldName);
-    return field ? DisplayText(ValueOf(field), field->DataType()) : QString();
+    return IsRead(field) ? model_.FieldText(row_, field->Index()) : QString();
+}
+
+bool TDataSetGridModel::Row::IsRead(const ads::TAdsField* field) const
+{
+    return field && std::find(model_.readFields_.begin(), model_.readFields_.end(), field->Index()) != model_.readFields_.end();
 }
 
 QVariant TDataSetGridModel::Row::ValueOf(const ads::TAdsField* field) const
 {
-    if (!field || std::find(model_.readFields_.begin(), model_.readFields_.end(), field->Index()) == model_.readFields_.end())
-        return {};
-    return model_.FieldValue(row_, field->Index());
+    return IsRead(field) ? model_.FieldValue(row_, field->Index()) : QVariant();
 }

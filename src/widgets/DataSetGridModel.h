@@ -59,6 +59,7 @@ public:
         int ViewRow() const { return row_; }
 
     private:
+        bool IsRead(const ads::TAdsField* field) const;
         QVariant ValueOf(const ads::TAdsField* field) const;
 
         const TDataSetGridModel& model_;
@@ -104,6 +105,7 @@ private:
     void ResolveFields();
     bool Fetch(int row) const; // makes the block hold row
     QVariant FieldValue(int row, int fieldIndex) const;
+    QString FieldText(int row, int fieldIndex) const;
     QString CellText(int row, int column) const;
 
     ads::TAdsDataSet& dataSet_;

@@ -19,6 +19,9 @@ namespace ads {
 namespace {
 
     constexpr int kFirstWindow = 32;
+    // Last reads the last row and a few before it: a grid showing the end reads its own rows, and a
+    // walk back from there grows its windows as any walk does.
+    constexpr int kLastWindow = 8;
     constexpr int kLargestWindow = 4096;
     constexpr int kRecNo = 0; // window columns: record number, deleted mark, then the fields
     constexpr int kDeletedMark = 1;
@@ -262,11 +265,14 @@ bool TAdsDataSet::FetchWindow(Direction direction, Anchor anchor, int limit)
     // The spare window keeps its buffers from one window to the next.
     RowWindow& next = spare_;
     next.Clear();
-    const std::vector<int> selection = Selection();
+    // A window read from an end of the view (First, Last) is a small one: its rows come with their
+    // key values in the one query, with no second read for its boundary keys.
+    const bool fromEnd = anchor == Anchor::None || pos_ < 0;
+    const std::vector<int> selection = fromEnd ? SelectionWithKeys() : Selection();
     next.SetColumns(window_.Columns(), selection);
     next.Reserve(limit);
     QSet<qint64> skip;
-    if (anchor == Anchor::None || pos_ < 0) {
+    if (fromEnd) {
         RunInto(next, SelectList(selection) + Where(view.sql) + OrderBy(direction) + " LIMIT ?", view.params, -1, 0, false, limit);
     } else {
         int anchorRow = pos_;
@@ -428,7 +434,7 @@ void TAdsDataSet::Last()
     CheckBrowseMode();
     Fire(BeforeScroll);
     ResetPosition();
-    if (FetchWindow(Direction::Backward, Anchor::None, kFirstWindow)) {
+    if (FetchWindow(Direction::Backward, Anchor::None, kLastWindow)) {
         pos_ = window_.Rows() - 1;
         bof_ = false;
     }
