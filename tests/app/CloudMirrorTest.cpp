@@ -90,10 +90,7 @@ protected:
     {
         vcl::Registry::WriteString("Cloud", "BaseAddress", cloud.BaseAddress());
         vcl::Registry::Flush();
-        input = "scripted\n";
-        stream = std::make_unique<QTextStream>(&input);
-        return StartTalvex(program, { "ADMIN", "-" }, instanceName, [this](TQVMainForm& form) {
-            form.PasswordInput = stream.get();
+        return startAsAdministrator(program, instanceName, [](TQVMainForm& form) {
             form.StartProgram = [](const QString&) { return true; };
         });
     }
@@ -141,8 +138,7 @@ protected:
 
     TempFolder database;
     QString instanceName;
-    QString input;
-    std::unique_ptr<QTextStream> stream;
+    ScriptedAdministratorStart startAsAdministrator;
     vcl::MessageBoxRecorder boxes;
     sim::ReaderDoorState doors;
     EventLine line;

@@ -85,10 +85,7 @@ protected:
 
     TStartResult Start(TTalvexProgram& program, const std::function<void(TQVMainForm&)>& hook = {})
     {
-        input = "scripted\n";
-        stream = std::make_unique<QTextStream>(&input);
-        return StartTalvex(program, { "ADMIN", "-" }, instanceName, [this, hook](TQVMainForm& form) {
-            form.PasswordInput = stream.get();
+        return startAsAdministrator(program, instanceName, [this, hook](TQVMainForm& form) {
             form.StartProgram = [this](const QString& program) {
                 started << program;
                 return true;
@@ -132,8 +129,7 @@ protected:
 
     TempFolder database;
     QString instanceName;
-    QString input;
-    std::unique_ptr<QTextStream> stream;
+    ScriptedAdministratorStart startAsAdministrator;
     QStringList started;
     vcl::MessageBoxRecorder boxes;
     sim::PanelBus bus;

@@ -74,10 +74,7 @@ protected:
 
     TStartResult Start(TTalvexProgram& program)
     {
-        input = "scripted\n";
-        stream = std::make_unique<QTextStream>(&input);
-        return StartTalvex(program, { "ADMIN", "-" }, instanceName,
-            [this](TQVMainForm& form) { form.PasswordInput = stream.get(); });
+        return startAsAdministrator(program, instanceName);
     }
 
     // A location with its seventeen schedules, added once the first start has made the database.
@@ -128,8 +125,7 @@ protected:
 
     TempFolder database;
     QString instanceName;
-    QString input;
-    std::unique_ptr<QTextStream> stream;
+    ScriptedAdministratorStart startAsAdministrator;
     vcl::MessageBoxRecorder boxes;
 };
 

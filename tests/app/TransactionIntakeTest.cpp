@@ -102,10 +102,7 @@ protected:
 
     TStartResult Start(TTalvexProgram& program)
     {
-        input = "scripted\n";
-        stream = std::make_unique<QTextStream>(&input);
-        return StartTalvex(program, { "ADMIN", "-" }, instanceName, [this](TQVMainForm& form) {
-            form.PasswordInput = stream.get();
+        return startAsAdministrator(program, instanceName, [](TQVMainForm& form) {
             form.StartProgram = [](const QString&) { return true; };
         });
     }
@@ -240,8 +237,7 @@ protected:
 
     TempFolder database;
     QString instanceName;
-    QString input;
-    std::unique_ptr<QTextStream> stream;
+    ScriptedAdministratorStart startAsAdministrator;
     vcl::MessageBoxRecorder boxes;
     std::vector<std::unique_ptr<Line>> lines;
     std::vector<std::pair<int, int>> generated;

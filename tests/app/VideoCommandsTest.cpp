@@ -2,6 +2,8 @@
 // pop-up and tool bar button that reaches it.
 #include "app/Startup.h"
 
+#include "ScriptedAdministrator.h"
+
 #include "mainwin/MainForm.h"
 #include "support/RealTimeUntil.h"
 #include "support/TempFolder.h"
@@ -42,11 +44,7 @@ protected:
     {
         vcl::Registry::WriteString("Preferences", "DVRType", kind);
         vcl::Registry::Flush();
-        input = "scripted\n";
-        stream = std::make_unique<QTextStream>(&input);
-        ASSERT_EQ(StartTalvex(program, { "ADMIN", "-" },
-                      QString("VideoCommandsTest-%1").arg(QCoreApplication::applicationPid()),
-                      [this](TQVMainForm& form) { form.PasswordInput = stream.get(); }),
+        ASSERT_EQ(startAsAdministrator(program, QString("VideoCommandsTest-%1").arg(QCoreApplication::applicationPid())),
             TStartResult::Running);
         window = program.MainForm.get();
     }
@@ -70,8 +68,7 @@ protected:
     }
 
     TempFolder database, machine;
-    QString input;
-    std::unique_ptr<QTextStream> stream;
+    ScriptedAdministratorStart startAsAdministrator;
     vcl::MessageBoxRecorder boxes;
     TQVMainForm* window = nullptr;
 };

@@ -139,10 +139,7 @@ protected:
 
     TStartResult Start(TTalvexProgram& program)
     {
-        input = "scripted\n";
-        stream = std::make_unique<QTextStream>(&input);
-        return StartTalvex(program, { "ADMIN", "-" }, instanceName, [this, &program](TQVMainForm& form) {
-            form.PasswordInput = stream.get();
+        return startAsAdministrator(program, instanceName, [&program](TQVMainForm& form) {
             form.StartProgram = [](const QString&) { return true; };
             RunEngineOnTestClock(*program.Engine);
         });
@@ -201,8 +198,7 @@ protected:
     TempFolder database, machine;
     vcl::TestClock clock { QDateTime(QDate(2026, 3, 10), QTime(9, 0)) };
     QString instanceName;
-    QString input;
-    std::unique_ptr<QTextStream> stream;
+    ScriptedAdministratorStart startAsAdministrator;
     vcl::MessageBoxRecorder boxes;
     sim::ReaderDoorState doors;
     EventLine line;
