@@ -157,7 +157,7 @@ public:
             for (; rows_.size() - next >= size_t(chunk); next += size_t(chunk)) {
                 int position = 1;
                 for (size_t i = next; i < next + size_t(chunk); ++i) {
-                    const StoredTarget& target = stored_[size_t(rows_[i].Target)];
+                    const ReaderTarget& target = stored_[size_t(rows_[i].Target)];
                     insert.BindInt(position++, target.Node);
                     insert.BindInt(position++, rows_[i].Card);
                     insert.BindInt(position++, target.TimeZone);
@@ -173,13 +173,6 @@ public:
 private:
     static constexpr int kRowsPerInsert = 64;
 
-    // A reader's values as stored.
-    struct StoredTarget {
-        qint64 Node = 0;
-        qint64 TimeZone = 0;
-        qint64 Handle = 0;
-        QString ConnGroup;
-    };
     struct Row {
         int Target = 0; // in stored_
         qint64 Card = 0;
@@ -193,8 +186,8 @@ private:
             return *known;
         const int first = int(stored_.size());
         for (const ReaderTarget& target : targets)
-            stored_.push_back({ ads::NormalizeFieldValue(fields_[0], target.Node).toLongLong(),
-                ads::NormalizeFieldValue(fields_[2], target.TimeZone).toLongLong(),
+            stored_.push_back({ ads::NormalizeFieldValue(fields_[0], target.Node).toInt(),
+                ads::NormalizeFieldValue(fields_[2], target.TimeZone).toInt(),
                 ads::NormalizeFieldValue(fields_[3], target.Handle).toLongLong(),
                 ads::NormalizeFieldValue(fields_[4], target.ConnGroup).toString() });
         return *groupTargets_.insert(group, { first, int(stored_.size()) });
@@ -218,7 +211,7 @@ private:
     ads::TAdsTableStructure structure_;
     std::vector<ads::TAdsFieldDef> fields_;
     QHash<QString, std::pair<int, int>> groupTargets_;
-    std::vector<StoredTarget> stored_;
+    std::vector<ReaderTarget> stored_; // the groups' readers with their values as stored
     std::vector<Row> rows_;
     QHash<int, QString> insertSql_;
 };
