@@ -230,3 +230,49 @@ TEST_F(ReportFormFixture, AccessGroupReportPrintsOneGroupAndTheActivityReportKee
     EXPECT_EQ(pdf.FileName, "STAFF_03-13-2026_AG_Rpt.pdf");
     EXPECT_EQ(text.FileName, "STAFF_03-13-2026_AG_Rpt.txt");
 }
+
+// A location, its readers and their group members named with letters beyond A-Z are matched in any
+// case, as every other name is: the user report prints the location's holders, the system report
+// prints the location and each member with its reader's details.
+TEST_F(ReportFormFixture, ReportsMatchNamesWithAccentedLettersInAnyCase)
+{
+    using downloadsites::AddRow;
+    ads::TAdsConnection& db = dm->TalvexConnection;
+    const QString depot = QString::fromUtf8("Entrepôt d'Orsay");
+    AddRow(db, "LOCATIONS.DBF", { { "LOCATION", depot } });
+    AddRow(db, "GROUPS.DBF", { { "LOCATION", depot }, { "GROUP_ID", "Quai" }, { "CON_TYPE", 2 } });
+    AddRow(db, "GROUPS.DBF", { { "LOCATION", depot }, { "GROUP_ID", "Docks" }, { "GRP_NODE", 1 } });
+    AddReaderRow(db, depot, QString::fromUtf8("Loading Bay Süd"), 1, "Quai", "EO-1", 1, 341);
+    AddReaderRow(db, depot, QString::fromUtf8("Bureau Élodie"), 2, "Quai", "EO-2", 1, 342);
+    int node = 0;
+    for (const char* member : { "LOADING BAY SÜD", "bureau élodie" })
+        AddRow(db, "GRP_RDR.DBF", { { "LOCATION", QString::fromUtf8("ENTREPÔT D'ORSAY") }, { "GROUP_ID", "Docks" },
+                                      { "READER_ID", QString::fromUtf8(member) }, { "NODE_ID", ++node } });
+    for (int card : { 201, 202, 203 })
+        AddRow(db, "CARDUS2.DBF", { { "USERNUM", card }, { "LASTNAME", QString::fromUtf8("Núñez") },
+            { "FIRSTNAME", QString::number(card) }, { "LOCATION", depot }, { "USRGRP_ID", "Staff" } });
+
+    auto system = Form();
+    system->DesignExploreReport();
+    system->Prepare(system->frxExploreReport);
+    const report::PreparedReport& sites = system->frxExploreReport.Prepared();
+    EXPECT_TRUE(BandRows(sites, "MasterData1").contains(QStringList({ "Location: ", depot })));
+    const QList<QStringList> members = BandRows(sites, "SubdetailData1");
+    EXPECT_TRUE(members.contains(QStringList({ QString::fromUtf8("LOADING BAY SÜD"), "EO-1", "1", "3.41", "46TQ+" })));
+    EXPECT_TRUE(members.contains(QStringList({ QString::fromUtf8("bureau élodie"), "EO-2", "2", "3.42", "46TQ+" })));
+
+    ads::TAdsTable& shared = dm->AplCrdUsr;
+    shared.SetIndexName("NAME");
+    shared.SetFilter("UPPER(LOCATION)=UPPER(Padr(?,30,' '))", { depot });
+    shared.SetFiltered(true);
+    shared.Open();
+    TUserReportInput input;
+    input.View = ViewOf(shared);
+    input.ListedTitle = depot + "/Users";
+    auto users = Form();
+    users->DesignUserReport(input);
+    users->Prepare(users->frxUsersReport);
+    const QList<QStringList> printed = BandRows(users->frxUsersReport.Prepared(), "MasterData1");
+    ASSERT_EQ(printed.size(), 3);
+    EXPECT_EQ(printed[0].mid(0, 2), QStringList({ "201", QString::fromUtf8("Núñez, 201") }));
+}

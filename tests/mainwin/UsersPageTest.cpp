@@ -142,6 +142,20 @@ TEST_F(UsersPage, TheGridListsTheLocationsHoldersAndTheCaptionCountsThem)
     EXPECT_TRUE(grid->SelectedRecords().isEmpty());
 }
 
+// A location named with letters beyond A-Z lists its holders as any other does.
+TEST_F(UsersPage, ALocationWithAccentedLettersListsItsHolders)
+{
+    const QString depot = QString::fromUtf8("Entrepôt d'Orsay");
+    for (int card : { 31, 32, 33 })
+        AddHolder(card, card == 33 ? QString::fromUtf8("ENTREPÔT D'ORSAY") : depot, "Staff");
+    AddHolder(34, "Entrepot d'Orsay", "Staff");
+    dm->AplCrdUsr.Refresh();
+    engine->SelectUserListLocation(depot, "0");
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(RowOf(34), -1);
+    EXPECT_EQ(form->RzLabelListViewCap->text(), " " + T(162) + depot + "/" + T(822) + ", 3 " + T(308));
+}
+
 TEST_F(UsersPage, VoidOfSeveralChangesOnlyRowsNotVoidAndSummarisesOnlyThisRunsChanges)
 {
     Select({ 5, 9, 100 });

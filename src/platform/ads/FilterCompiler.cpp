@@ -1,6 +1,7 @@
 #include "platform/ads/FilterCompiler.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/CaseBlindText.h"
 #include "platform/ads/FieldValues.h"
 #include "platform/ads/SqlFunctions.h"
 #include "platform/ads/TableNames.h"
@@ -686,9 +687,13 @@ namespace {
             if (op == "=" && value.endsWith('*')) {
                 const QString prefix = value.chopped(1);
                 if (caseBlind) {
-                    QString pattern = prefix;
-                    pattern.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-                    return Sql(Type::Bool, QString("(%1 LIKE ? ESCAPE '\\')").arg(column), { pattern + "%" });
+                    // Every text that begins with the prefix sorts from the prefix up to the prefix
+                    // followed by U+FFFF, the character the collation puts last: a range the
+                    // column's index reads, with the prefix itself checked on the rows in it.
+                    return Sql(Type::Bool,
+                        QString("(%1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE AND substr(%1, 1, ?) = ? COLLATE NOCASE)")
+                            .arg(column),
+                        { prefix, prefix + QChar(0xFFFF), qlonglong(prefix.size()), prefix });
                 }
                 return Sql(Type::Bool, QString("(substr(%1, 1, ?) = ? COLLATE BINARY)").arg(column),
                     { qlonglong(prefix.size()), prefix });
@@ -696,7 +701,7 @@ namespace {
             if (op == "=" || op == "<>")
                 return Sql(Type::Bool, QString("(%1 %2 ? COLLATE %3)").arg(column, op, caseBlind ? "NOCASE" : "BINARY"), { value });
             if (caseBlind)
-                return Sql(Type::Bool, QString("(upper(%1) %2 ?)").arg(column, op), { value.toUpper() });
+                return Sql(Type::Bool, QString("(%1 %2 ? COLLATE NOCASE)").arg(column, op), { value });
             return Sql(Type::Bool, QString("(%1 %2 ? COLLATE BINARY)").arg(column, op), { value });
         }
 
@@ -782,11 +787,7 @@ namespace {
                 order = int(a.value.toBool()) - int(b.value.toBool());
             } else {
                 QString x = RightTrimmed(Text(a)), y = RightTrimmed(Text(b));
-                if (caseInsensitive_) {
-                    x = x.toUpper();
-                    y = y.toUpper();
-                }
-                order = x.compare(y);
+                order = caseInsensitive_ ? CompareCaseBlind(x, y) : x.compare(y);
             }
             bool result = false;
             if (op == "=")

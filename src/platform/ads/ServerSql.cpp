@@ -109,12 +109,12 @@ ServerSql TranslateForServer(const QString& sql)
                 o += "COLLATE \"C\"";
                 i = end;
             } else if (upper == "LIKE" && previousWord != "NOT") {
-                o += "COLLATE \"C\" ILIKE";
+                o += "COLLATE \"und-x-icu\" ILIKE";
             } else if (upper == "LIKE") {
                 while (o.endsWith(' '))
                     o.chop(1);
                 o.chop(3); // the "NOT" written before
-                o += " COLLATE \"C\" NOT ILIKE";
+                o += " COLLATE \"und-x-icu\" NOT ILIKE";
             } else if (upper == "BEGIN" && NextWord(sql, i, &end) == "IMMEDIATE") {
                 o += "BEGIN";
                 i = end;

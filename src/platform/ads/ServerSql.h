@@ -6,7 +6,8 @@
 //                                      embedded engine ignores case: lower case serves both)
 //   temp.X                          -> pg_temp.X
 //   COLLATE NOCASE / COLLATE BINARY -> COLLATE ads_nocase / COLLATE "C"
-//   x LIKE p                        -> x COLLATE "C" ILIKE p (the embedded LIKE is case-blind)
+//   x LIKE p                        -> x COLLATE "und-x-icu" ILIKE p (LIKE is case-blind in every
+//                                      script on both, see CaseBlindText.h)
 //   BEGIN IMMEDIATE                 -> BEGIN
 //   TRUE, FALSE                     -> 1, 0 (logical values are numbers in both)
 //   INTEGER, REAL, BLOB             -> bigint, double precision, bytea

@@ -1,8 +1,10 @@
 #include "platform/ads/SqliteBackend.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/CaseBlindText.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/SqlFunctions.h"
+#include "platform/ads/SqliteTextRule.h"
 #include "platform/ads/StagedRestore.h"
 #include "platform/ads/WriteTurns.h"
 
@@ -96,6 +98,7 @@ namespace {
             sqlite3_close_v2(db);
             throw EAdsDatabaseError(AdsErrorKind::Io, message, rc);
         }
+        RegisterCaseBlindRule(db);
         return db;
     }
 
@@ -506,6 +509,8 @@ void SqliteBackend::OpenDatabase()
         // short, and the counts are close enough to choose between indexes.
         Exec("PRAGMA analysis_limit=1000");
         RegisterSqlFunctions(db_);
+        RegisterCaseBlindRule(db_);
+        BuildIndexesInCaseBlindOrder();
         if (progress_)
             sqlite3_progress_handler(db_, 10000, &SqliteBackend::Progress, this);
     } catch (...) {
@@ -527,6 +532,41 @@ SqliteBackend::~SqliteBackend()
 }
 
 int SqliteBackend::Busy(void* turns, int attempt) { return static_cast<WriteTurns*>(turns)->Wait(attempt) ? 1 : 0; }
+
+int SqliteBackend::StoredIndexOrder()
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &stmt, nullptr);
+    const int order = rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    turns_->Done();
+    if (rc != SQLITE_ROW)
+        ThrowEngineError(db_, rc, "Cannot read the database's index order");
+    return order;
+}
+
+// The file's user version names the order its case-blind indexes were built in. A file of another
+// order (one written before the case-blind rule covered every script, a backup of one, or a file of
+// a collation library that orders differently) has them built again, all in one transaction: a
+// failure leaves the file as it was.
+void SqliteBackend::BuildIndexesInCaseBlindOrder()
+{
+    const int order = static_cast<int>(CaseBlindOrderVersion());
+    if (StoredIndexOrder() == order)
+        return;
+    try {
+        Exec("BEGIN IMMEDIATE");
+        if (StoredIndexOrder() != order) {
+            Exec("REINDEX NOCASE");
+            Exec(QString("PRAGMA user_version = %1").arg(order).toUtf8().constData());
+        }
+        Exec("COMMIT");
+    } catch (const EAdsDatabaseError& error) {
+        AbandonTransaction();
+        throw EAdsDatabaseError(error.Kind(),
+            QString("Cannot rebuild the database's case-blind indexes: %1").arg(error.Message()), error.EngineCode());
+    }
+}
 
 void SqliteBackend::Exec(const char* sql)
 {
@@ -744,6 +784,7 @@ void SqliteBackend::Restore(const QString& file)
         turns_->GiveWay();
         Copy(source, db_, db_, QString("Restore from %1 failed").arg(file));
         turns_->Done();
+        BuildIndexesInCaseBlindOrder();
     } catch (...) {
         turns_->Done();
         sqlite3_close_v2(source);

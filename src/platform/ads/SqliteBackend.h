@@ -61,6 +61,8 @@ private:
     // Closes the handle unless a statement or a temporary table lives on it.
     bool CloseDatabase();
     void Exec(const char* sql);
+    int StoredIndexOrder();
+    void BuildIndexesInCaseBlindOrder();
     static int Progress(void* self);
     static int Busy(void* turns, int attempt);
 

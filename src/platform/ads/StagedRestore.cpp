@@ -5,6 +5,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/PgBackend.h"
 #include "platform/ads/SqliteBackend.h"
+#include "platform/ads/SqliteTextRule.h"
 #include "platform/ads/TableNames.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@ namespace {
                 db_ = nullptr;
                 throw EAdsDatabaseError(AdsErrorKind::Io, message, rc);
             }
+            RegisterCaseBlindRule(db_);
         }
         ~RawDatabase() { sqlite3_close_v2(db_); }
         RawDatabase(const RawDatabase&) = delete;

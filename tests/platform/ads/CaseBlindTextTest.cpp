@@ -1,0 +1,256 @@
+// Text compared without regard to case follows one rule on both backends: every script's letters
+// match their other case, accents still count, and case-blind indexes keep the same order.
+#include "AdsFixture.h"
+
+#include "platform/ads/CaseBlindText.h"
+#include "platform/ads/Query.h"
+#include "platform/ads/TableNames.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+
+using namespace ads;
+
+namespace {
+
+struct Name {
+    const char* stored;
+    const char* otherAccent; // the same letters with an accent changed: never found
+};
+
+const Name kNames[] = {
+    { "Entrepôt d'Orsay", "Entrepot d'Orsay" },
+    { "Loading Bay Süd", "Loading Bay Sud" },
+    { "Łucja Pawłowska", "Lucja Pawłowska" },
+    { "Núñez", "Nuñez" },
+    { "Ærøskøbing", "Ærøskobing" },
+    { "Ÿvonne", "Yvonne" },
+    { "Bureau Élodie", "Bureau Elodie" },
+    { "O'Brien", "Ó'Brien" },
+    { "plain ascii", "plain àscii" },
+};
+
+QStringList Spellings(const QString& name) { return { name, UpperCaseText(name), LowerCaseText(name) }; }
+
+QStringList StoredNames()
+{
+    QStringList names;
+    for (const Name& name : kNames)
+        names << QString::fromUtf8(name.stored);
+    return names;
+}
+
+QStringList InCaseBlindOrder(QStringList names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return CompareCaseBlind(a, b) < 0; });
+    return names;
+}
+
+class CaseBlindTextTest : public AdsFixture {
+protected:
+    void SetUp() override
+    {
+        AdsFixture::SetUp();
+        if (IsSkipped())
+            return;
+        TAdsTable readers(connection, "READERS.DBF");
+        readers.Open();
+        int node = 0;
+        for (const QString& name : StoredNames()) {
+            ++node;
+            AddReader(readers, node, "R" + QString::number(node), name);
+        }
+    }
+
+    // The locations a filter on READERS lets through.
+    QStringList Filtered(const QString& filter, const QVariantList& params = {}, bool caseInsensitive = false)
+    {
+        TAdsTable readers(connection, "READERS.DBF");
+        readers.SetIndexName("RDRLR");
+        readers.SetFilterCaseInsensitive(caseInsensitive);
+        readers.SetFilter(filter, params);
+        readers.SetFiltered(true);
+        readers.Open();
+        return Walk(readers, "LOCATION");
+    }
+
+    QStringList Selected(const QString& sql, const QVariantList& params)
+    {
+        TAdsQuery query(connection);
+        query.SetSQL(sql);
+        query.SetParams(params);
+        query.Open();
+        return Walk(query, "LOCATION");
+    }
+};
+
+TEST_P(CaseBlindTextTest, EveryNameIsFoundInEveryCaseByEveryWayOfLooking)
+{
+    TAdsTable readers(connection, "READERS.DBF");
+    readers.SetIndexName("RDRLR");
+    readers.Open();
+    for (const QString& stored : StoredNames()) {
+        for (const QString& spelling : Spellings(stored)) {
+            SCOPED_TRACE(spelling.toStdString());
+            const QStringList found { stored };
+            ASSERT_TRUE(readers.FindKey({ spelling }));
+            EXPECT_EQ(readers.FieldByName("LOCATION").AsString(), stored);
+            EXPECT_TRUE(readers.Locate("LOCATION", { spelling }, { .caseInsensitive = true }));
+            EXPECT_EQ(Filtered("LOCATION = ?", { spelling }, true), found);
+            EXPECT_EQ(Filtered("UPPER(LOCATION) = UPPER(?)", { spelling }), found);
+            EXPECT_EQ(Filtered("UPPER(LOCATION) = ?", { UpperCaseText(spelling) }), found);
+            EXPECT_EQ(Filtered("LOCATION = ?", { spelling.left(spelling.size() - 2) + "*" }, true), found);
+            EXPECT_EQ(Selected("SELECT LOCATION FROM READERS WHERE LOCATION = ? COLLATE NOCASE", { spelling }), found);
+            EXPECT_EQ(Selected("SELECT LOCATION FROM READERS WHERE UPPER(LOCATION) = UPPER(?)", { spelling }), found);
+            EXPECT_EQ(Selected("SELECT LOCATION FROM READERS WHERE LOCATION LIKE ?", { spelling.left(3) + "%" }), found);
+        }
+    }
+}
+
+TEST_P(CaseBlindTextTest, ANameWithAnotherAccentIsNotFound)
+{
+    TAdsTable readers(connection, "READERS.DBF");
+    readers.SetIndexName("RDRLR");
+    readers.Open();
+    for (const Name& name : kNames) {
+        const QString other = QString::fromUtf8(name.otherAccent);
+        for (const QString& spelling : Spellings(other)) {
+            SCOPED_TRACE(spelling.toStdString());
+            EXPECT_FALSE(readers.FindKey({ spelling }));
+            EXPECT_TRUE(Filtered("LOCATION = ?", { spelling }, true).isEmpty());
+            EXPECT_TRUE(Filtered("UPPER(LOCATION) = UPPER(?)", { spelling }).isEmpty());
+            EXPECT_TRUE(Selected("SELECT LOCATION FROM READERS WHERE LOCATION = ? COLLATE NOCASE", { spelling }).isEmpty());
+        }
+    }
+}
+
+TEST_P(CaseBlindTextTest, ACaseBlindIndexKeepsTheRulesOrderAndRangesFollowIt)
+{
+    TAdsTable readers(connection, "READERS.DBF");
+    readers.SetIndexName("RDRLR");
+    readers.Open();
+    const QStringList ordered = InCaseBlindOrder(StoredNames());
+    EXPECT_EQ(Walk(readers, "LOCATION"), ordered);
+    EXPECT_EQ(Selected("SELECT LOCATION FROM READERS ORDER BY LOCATION COLLATE NOCASE", {}), ordered);
+    const QString middle = ordered[4];
+    EXPECT_EQ(Filtered("LOCATION < ?", { UpperCaseText(middle) }, true), ordered.mid(0, 4));
+    EXPECT_EQ(Filtered("LOCATION > ?", { LowerCaseText(middle) }, true), ordered.mid(5));
+}
+
+ADS_ON_BOTH_BACKENDS(CaseBlindTextTest);
+
+// The quick comparison of ASCII texts answers as the collation does, over every printable and
+// control character.
+TEST(CaseBlindOrderTest, AsciiTextsCompareAsTheCollationOrdersThem)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("und-u-ks-level2", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    QRandomGenerator random(77);
+    const auto text = [&] {
+        QByteArray t;
+        const int length = random.bounded(0, 6);
+        for (int i = 0; i < length; ++i)
+            t += char(random.bounded(i % 3 == 0 ? 0 : 32, 128));
+        return t;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const QByteArray a = text(), b = text();
+        const int expected = ucol_strcollUTF8(collator, a.constData(), int(a.size()), b.constData(), int(b.size()), &status);
+        const int got = CompareCaseBlind(a.constData(), int(a.size()), b.constData(), int(b.size()));
+        ASSERT_EQ((got > 0) - (got < 0), expected) << a.toHex().toStdString() << " " << b.toHex().toStdString();
+    }
+    ucol_close(collator);
+}
+
+TEST(CaseBlindOrderTest, LikeMatchesEveryCaseWithItsWildcardsAndEscape)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool matches;
+    } const cases[] = {
+        { "ENTREPÔT%", "Entrepôt d'Orsay", true },
+        { "entrepot%", "Entrepôt d'Orsay", false },
+        { "%SÜD", "Loading Bay Süd", true },
+        { "_UCJA%", "Łucja Pawłowska", true },
+        { "ŁUCJA PAWŁOWSKA", "łucja pawłowska", true },
+        { "100\\%", "100%", true },
+        { "100\\%", "1000", false },
+        { "a\\_b", "axb", false },
+        { "%%x%", "abxcd", true },
+        { "", "", true },
+        { "_", "", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LikeCaseBlind(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text), '\\'), c.matches)
+            << c.pattern << " / " << c.text;
+}
+
+class CaseBlindUpgradeTest : public AdsFixture { };
+
+// A file whose indexes were built in the engine's A-Z order (as every file was before the rule
+// covered every script) is rebuilt when opened; the engine's own tool still reads and writes it.
+TEST_P(CaseBlindUpgradeTest, AFileOfTheOldOrderIsRebuiltAndStaysAPlainDatabaseFile)
+{
+    const QString file = QDir(folder.path()).filePath(kDatabaseFileName);
+    {
+        TAdsTableDef holders;
+        holders.name = "HOLDERS.DBF";
+        holders.fields = ParseFieldList("CARD,Integer;LASTNAME,Char,20");
+        holders.indexes = { { "LASTNAME", "UPPER(LASTNAME)" } };
+        connection.Dictionary().DefineTable(holders);
+        TAdsTable table(connection, "HOLDERS.DBF");
+        table.Open();
+        int card = 1;
+        for (const QString& name : StoredNames() + QStringList { "Zoë", "ZOË X", "Åsa", "Ölund", "zz", "aa" }) {
+            table.Append();
+            table.FieldByName("CARD").SetInteger(card++);
+            table.FieldByName("LASTNAME").SetString(name);
+            table.Post();
+        }
+    }
+    connection.Disconnect();
+    {
+        // What an older program left: the engine's own collation, and no order named in the file.
+        sqlite3* old = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &old), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(old, "REINDEX NOCASE; PRAGMA user_version = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(old);
+    }
+    connection.Connect();
+    TAdsTable table(connection, "HOLDERS.DBF");
+    table.SetIndexName("LASTNAME");
+    table.Open();
+    for (const QString& stored : StoredNames())
+        for (const QString& spelling : Spellings(stored))
+            EXPECT_TRUE(table.FindKey({ spelling })) << spelling.toStdString();
+    const QStringList walked = Walk(table, "LASTNAME");
+    EXPECT_EQ(walked, InCaseBlindOrder(walked));
+    table.Close();
+    connection.Disconnect();
+
+    QProcess tool;
+    tool.start("sqlite3", { file, "INSERT INTO HOLDERS (CARD, LASTNAME) VALUES (99, 'Written Elsewhere');"
+                                  "UPDATE HOLDERS SET LASTNAME = 'Zoë Ærø' WHERE CARD = 1;"
+                                  "SELECT LASTNAME FROM HOLDERS WHERE CARD = 3;"
+                                  "SELECT count(*) FROM HOLDERS;" });
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+        QStringList({ "Łucja Pawłowska", "16" }));
+
+    connection.Connect();
+    TAdsQuery rows(connection);
+    rows.SetSQL("SELECT LASTNAME FROM HOLDERS WHERE CARD IN (1, 99) ORDER BY CARD");
+    rows.Open();
+    EXPECT_EQ(Walk(rows, "LASTNAME"), QStringList({ "Zoë Ærø", "Written Elsewhere" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, CaseBlindUpgradeTest, ::testing::Values(TAdsServerType::Local), AdsBackendName);
+
+} // namespace
