@@ -117,6 +117,7 @@ TEST_F(CameraPageTest, OkChecksTheShownFieldsAndAWholePort)
     const std::vector<Case> cases {
         { "complete", true, [](TfrmDefineCamera&) {}, 0 },
         { "no description", true, [](TfrmDefineCamera& d) { d.RzEditCameraDescr->clear(); }, 3289 },
+        { "no reader", true, [](TfrmDefineCamera& d) { d.RzCBoxRdrLoc->setCurrentIndex(-1); }, 4351 },
         { "no address", true, [](TfrmDefineCamera& d) { d.RzEditIPAddr->setText("  "); }, 3290 },
         { "no port", true, [](TfrmDefineCamera& d) { d.rzEdtPort->clear(); }, 3291 },
         { "port not a number", true, [](TfrmDefineCamera& d) { d.rzEdtPort->setText("80a"); }, 3288 },
@@ -147,6 +148,27 @@ TEST_F(CameraPageTest, OkChecksTheShownFieldsAndAWholePort)
             EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(c.message) }) << c.name;
         }
     }
+}
+
+// With no reader on the site the camera dialog has no reader to offer: its OK says so and nothing is stored.
+TEST_F(CameraPageTest, ACameraWithoutAReaderIsRefused)
+{
+    prefs.DvrType = HikVisionKind;
+    video->PreferencesShow();
+    video->PreferencesPageActive(true);
+    int offered = -1;
+    video->ExecCameraDialog = [&](TfrmDefineCamera& dialog) {
+        offered = dialog.RzCBoxRdrLoc->count();
+        dialog.RzEditCameraDescr->setText("Lobby");
+        dialog.RzEdtSrvUser->setText("admin");
+        dialog.RzEdtSrvPass->setText("pw");
+        dialog.OKButton->click();
+        return dialog.result();
+    };
+    Click(TNavigator::nbInsert);
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4351) });
+    EXPECT_TRUE(Cameras({ "CAM_DESCR" }).isEmpty());
 }
 
 TEST_F(CameraPageTest, ConfirmedDeleteRemovesTheRowPacksAndLogs)
