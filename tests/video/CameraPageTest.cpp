@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,21 @@ TEST_F(CameraPageTest, ACameraWithoutAReaderIsRefused)
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4351) });
     EXPECT_TRUE(Cameras({ "CAM_DESCR" }).isEmpty());
+}
+
+// Every shown column of the camera grid is as wide as its title at least, and the address column names
+// the recorder once.
+TEST_F(CameraPageTest, TheCameraGridsTitlesFitTheirColumns)
+{
+    ChooseKind(HikVisionKind);
+    QHeaderView* header = video->RzDBGrid1->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (video->RzDBGrid1->isColumnHidden(column))
+            continue;
+        const QString title = video->RzDBGrid1->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << title.toStdString();
+        EXPECT_FALSE(title.startsWith("DVR DVR")) << title.toStdString();
+    }
 }
 
 TEST_F(CameraPageTest, ConfirmedDeleteRemovesTheRowPacksAndLogs)
