@@ -15,15 +15,19 @@ function(talvex_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# talvex_test(<name> SOURCES ... [LIBS ...])
-# A GoogleTest program; every test in it becomes one CTest test, run on Qt's offscreen platform.
+# talvex_test(<name> SOURCES ... [LIBS ...] [PLATFORM <platform>])
+# A GoogleTest program; every test in it becomes one CTest test, run on Qt's offscreen platform (or on
+# the platform given, such as the offscreen platform with a screen of a chosen size).
 function(talvex_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PLATFORM" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} talvex_testmain GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVEX_TESTING=1"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};TALVEX_TESTING=1"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

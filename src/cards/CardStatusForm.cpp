@@ -2,11 +2,11 @@
 
 #include "texts/LangStrings.h"
 #include "widgets/DialogLayout.h"
+#include "widgets/PrintOut.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,18 +28,9 @@ QLabel* Heading(QWidget* parent, const char* name)
 
 } // namespace
 
-void PrintPlainText(const QString& title, const QString& text)
-{
-    QPrinter printer;
-    printer.setDocName(title);
-    QTextDocument document;
-    document.setPlainText(text);
-    document.print(&printer);
-}
 
 TCardStatusForm::TCardStatusForm(QWidget* parent)
     : QDialog(parent)
-    , PrintText(PrintPlainText)
 {
     setObjectName("CardStatusForm");
     pnlCardNum = Heading(this, "pnlCardNum");
@@ -64,6 +55,12 @@ TCardStatusForm::TCardStatusForm(QWidget* parent)
     LayOutDialog(this, body, { btnPrint, btnClose });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    PrintText = [this](const QString& title, const QString& text) {
+        QTextDocument document;
+        document.setDefaultFont(CardsRichEdit->font());
+        document.setPlainText(text);
+        PrintTextDocument(document, title, this);
+    };
 }
 
 void TCardStatusForm::AddLine(const QString& line)

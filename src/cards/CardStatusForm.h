@@ -22,7 +22,7 @@ public:
     QPushButton* btnClose;
     QPushButton* btnPrint;
 
-    // Prints a text under a title; the printer by default, tests replace it.
+    // Prints a text under a title; through the print dialog by default, tests may replace it.
     std::function<void(const QString& title, const QString& text)> PrintText;
 
     void AddLine(const QString& line);
@@ -33,6 +33,3 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 };
-
-// Prints text on the default printer with title as the document name.
-void PrintPlainText(const QString& title, const QString& text);

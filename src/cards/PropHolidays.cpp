@@ -4,6 +4,7 @@
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "texts/LangStrings.h"
+#include "widgets/PrintOut.h"
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
@@ -23,9 +24,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 TfrmPropHolidays* frmPropHolidays = nullptr;
@@ -42,13 +43,6 @@ int CurrentYear()
     return vcl::Now().date().year();
 }
 
-void DefaultPrint(QWidget& widget)
-{
-    QPrinter printer;
-    QPainter painter;
-    if (painter.begin(&printer))
-        widget.render(&painter);
-}
 
 } // namespace
 
@@ -364,7 +358,24 @@ void TfrmPropHolidays::btnSendClick()
 
 void TfrmPropHolidays::RzButton1Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    (PrintImage ? PrintImage : DefaultPrint)(*this);
-    QApplication::restoreOverrideCursor();
+    // The printout is the dialog's contents as text: the title, the daylight-saving mode with its dates
+    // when shown, and every cell of the grid.
+    QString html = "<h3>" + windowTitle().toHtmlEscaped() + "</h3><p>" + Label1->text().toHtmlEscaped() + " "
+        + cBoxDLMode->currentText().toHtmlEscaped();
+    if (!RzDateTimeEdit1->isHidden())
+        html += "<br>" + lblStartDate->text().toHtmlEscaped() + " " + RzDateTimeEdit1->text() + "<br>"
+            + lblEndDate->text().toHtmlEscaped() + " " + RzDateTimeEdit2->text();
+    html += "</p><table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">";
+    for (int row = 0; row < HolidayGrid->rowCount(); ++row) {
+        html += "<tr>";
+        for (int column = 0; column < HolidayGrid->columnCount(); ++column) {
+            const QTableWidgetItem* cell = HolidayGrid->item(row, column);
+            html += "<td>" + (cell ? cell->text().toHtmlEscaped() : QString()) + "</td>";
+        }
+        html += "</tr>";
+    }
+    html += "</table>";
+    QTextDocument document;
+    document.setHtml(html);
+    PrintTextDocument(document, windowTitle(), this);
 }

@@ -62,8 +62,6 @@ public:
 
     // Shows the entry dialog modally and returns its result; tests answer it instead.
     std::function<int(TfrmHolEntryDlg&)> ExecEntryDialog;
-    // Prints the dialog's image; tests replace it.
-    std::function<void(QWidget&)> PrintImage;
 
     // ---- Operations ----
     void FormShow();

@@ -1,8 +1,8 @@
 #pragma once
 // Whether the main window's Door Status button and the spacer beside it show after the preferences'
-// OK: a connected location shows the button exactly when the door-status feature is on; with none
-// connected the button shows. The spacer hides when neither the feature nor lockdown needs it, and
-// otherwise shows, except that a connected location with the feature off leaves it as it was.
+// OK: the button shows exactly when a location is connected and the door-status feature is on (its
+// command acts only on a connected location). The spacer shows with the button, hides when no location
+// is connected or lockdown does not need it, and is left as it was for the connected location's lockdown.
 #include <optional>
 
 struct DoorStatusButtonLook {

@@ -54,16 +54,12 @@ const std::array<DoorState, DoorStateCount> TTransColorsForm::DoorStateOfEntry =
 
 DoorStatusButtonLook DoorStatusButtonRule(bool locationConnected, bool featureOn, bool lockdownEnabled)
 {
+    // The button's command acts only on a connected location.
     DoorStatusButtonLook look;
-    if (locationConnected) {
-        look.Button = featureOn;
-        if (featureOn)
-            look.Spacer = true;
-    } else {
-        look.Button = true;
+    look.Button = locationConnected && featureOn;
+    if (look.Button)
         look.Spacer = true;
-    }
-    if (!featureOn && !lockdownEnabled)
+    else if (!locationConnected || !lockdownEnabled)
         look.Spacer = false;
     return look;
 }

@@ -276,6 +276,8 @@ void TlabelsDlg::ConnectHandlers()
             RefreshPreview();
     };
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // The preview lives in the designer: its own Close closes both, as the designer's Close does.
+    connect(frxPreview1, &report::ReportPreview::CloseRequested, this, &QDialog::reject);
     connect(btnRefresh, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
     for (QLineEdit* edit : { edtCardNumPrefix, edtTitlePrefix, edtDeptPrefix, edtEmployeeNumPrefix })
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {

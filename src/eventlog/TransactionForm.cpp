@@ -12,6 +12,7 @@
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
+#include "widgets/PrintOut.h"
 
 #include "platform/ads/Table.h"
 #include "platform/vcl/Clock.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -113,10 +113,8 @@ TTransactionForm::TTransactionForm(MainShell& shell, comm::TQVProtocolForm* engi
     ClockTimer->setObjectName("ClockTimer");
     ClockTimer->SetOnTimer([this] { ClockTimerTimer(); });
 
-    PrintDocument = [](QTextDocument& document, const QString& title) {
-        QPrinter printer;
-        printer.setDocName(title);
-        document.print(&printer);
+    PrintDocument = [this](QTextDocument& document, const QString& title) {
+        PrintTextDocument(document, title, this);
     };
 }
 

@@ -14,6 +14,7 @@
 #include "texts/LanguageLocale.h"
 #include "widgets/TopLines.h"
 #include "widgets/Launcher.h"
+#include "widgets/ScreenFit.h"
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppExceptions.h"
@@ -377,8 +378,10 @@ void TQVMainForm::ReadRegistryPreferences()
     Item("menuAspect43")->setChecked(MenuAspect43);
     Item("menuAspect169")->setChecked(MenuAspect169);
     Item("ShowUserPicture1")->setChecked(ViewPictureOn);
-    if (!WindowGeometry.isEmpty())
+    if (!WindowGeometry.isEmpty()) {
         restoreGeometry(QByteArray::fromBase64(WindowGeometry.toLatin1()));
+        FitOnScreen(*this);
+    }
     RestoreSplitters();
     RzPageControl2->setCurrentWidget(LastMessagePane == 0 ? TSTrans : TSDebug);
     ListViewStyle = ExplorerListView == 3 ? 3 : ExplorerListView == 0 ? 0 : 1;

@@ -296,9 +296,10 @@ constexpr ToolButtonRow MainToolBarRows[] = {
     { Separator },
     { Button, "btnSendFull", "Send Users(Full)", {}, Lang(825), Lang(825), Hidden },
     { Button, "btnSendChanges", "Send Users(Changes)", {}, Lang(824), Lang(824), Hidden },
-    { Button, "btnDoorStatus", "Door Status", {}, Lang(4765), Lang(4766) },
-    { Button, "btnLockdown", "Lockdown", {}, Lang(4768), Lang(4752) },
-    { Spacer, "RzSpacer20" },
+    // Shown while a location is connected, when the door status and the location's lockdown are on.
+    { Button, "btnDoorStatus", "Door Status", {}, Lang(4765), Lang(4766), Hidden },
+    { Button, "btnLockdown", "Lockdown", {}, Lang(4768), Lang(4752), Hidden },
+    { Spacer, "RzSpacer20", {}, {}, {}, {}, Hidden },
     // Hidden until something waits.
     { Button, "btnReminder", NoCaption, QStyle::SP_MessageBoxInformation, {}, Lang(4269), Hidden,
         &TQVMainForm::btnReminderClick },

@@ -132,7 +132,7 @@ void AddToolButtons(TQVMainForm& form, QToolBar* bar, std::span<const ToolButton
             auto* spacer = new QWidget(bar);
             spacer->setObjectName(row.name);
             spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            bar->addWidget(spacer);
+            bar->addWidget(spacer)->setVisible(!(row.flags & Hidden));
             break;
         }
         default: {

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int BadCharactersText = 274;
+constexpr int EmptyNameText = 4352;
 constexpr int LocationTooLongText = 3825;
 constexpr int NameTooLongText = 257;
 
@@ -21,7 +22,7 @@ int SiteItemNameRefusal(const QString& name, int kind)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        return BadCharactersText;
+        return EmptyNameText;
     for (QChar c : trimmed)
         if (!IsSiteItemNameCharacter(c))
             return BadCharactersText;

@@ -8,7 +8,7 @@ constexpr int MaxLocationNameLength = 27;
 constexpr int MaxSiteItemNameLength = 19;
 
 // 0 when the trimmed name may be stored for an item of that kind (ExplorerNodeKind; readers 20 and
-// more), else the id of the refusal text: nothing but blanks, or a character other than ASCII letters,
+// more), else the id of the refusal text: nothing but blanks: 4352; a character other than ASCII letters,
 // digits, blanks and the signs [ ] ^ _ ` (no quotes, separators or control characters): 274; a location
 // over 27 characters: 3825; any other item over 19: 257.
 int SiteItemNameRefusal(const QString& name, int kind);

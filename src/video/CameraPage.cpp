@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,11 +61,12 @@ void TVideoModule::BuildPreferencesPage(QWidget& sheetVideo, std::function<void(
     RzDBGrid1 = new TDBGrid("RzDBGrid1", RzGrpBxCamRdr);
     RzDBGrid1->SetDataSet(adsVideo.get());
     RzDBGrid1->SetColumns({ { "CAM_DESCR", LoadLangString(4421) }, { "ReaderLoc", LoadLangString(2792) },
-        { "CAM_NUM", "Cam #" }, { "CAM_TYP", "Type IP" }, { "SRVR_IP", "DVR " + LoadLangString(4422) },
+        { "CAM_NUM", "Cam #" }, { "CAM_TYP", "Type IP" }, { "SRVR_IP", LoadLangString(4422) },
         { "SRVR_PORT", LoadLangString(4171) }, { "URL", "TCP/IP Address(URL)" } });
     for (const auto& [col, width] : { std::pair { ColDescr, 150 }, { ColReaderLoc, 150 }, { ColNumber, 39 },
              { ColType, 60 }, { ColServer, 120 }, { ColPort, 40 } })
-        RzDBGrid1->setColumnWidth(col, width);
+        // A title longer than its column's designed width (as in other languages) widens the column.
+        RzDBGrid1->setColumnWidth(col, qMax(width, RzDBGrid1->horizontalHeader()->sectionSizeHint(col)));
     RzDBGrid1->setColumnHidden(ColUrl, true);
     RzDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     RzDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -129,12 +129,19 @@ bool TfrmDefineCamera::Refuse(const QString& text, QWidget* field)
     return false;
 }
 
+namespace {
+constexpr int TextReaderRequired = 4351;
+} // namespace
+
 void TfrmDefineCamera::OKClick()
 {
     // The login is asked only where it is shown (the "HIK Vision" kind).
     const bool login = !RzEdtSrvUser->isHidden();
     if (RzEditCameraDescr->text().trimmed().isEmpty())
         return (void)Refuse(LoadLangString(3289), RzEditCameraDescr);
+    // A camera is shown on its reader's location only: without a reader it would never be listed.
+    if (SelectedReader().isEmpty())
+        return (void)Refuse(LoadLangString(TextReaderRequired), RzCBoxRdrLoc);
     if (RzEditIPAddr->text().trimmed().isEmpty())
         return (void)Refuse(LoadLangString(3290), RzEditIPAddr);
     if (rzEdtPort->text().trimmed().isEmpty())

@@ -120,14 +120,19 @@ void VideoPage::Build()
     connect(picture, &QToolButton::clicked, this, [this] { btnTakePictureClick(); });
     column->addWidget(toolbar_);
 
-    frame_ = new QFrame(page_);
+    // The frame is placed by hand inside the area below the tool bar: its size follows the area and never
+    // asks the area, the page or the window for room.
+    frameArea_ = new QWidget(page_);
+    frameArea_->setObjectName("pnlVideoArea");
+    frameArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    column->addWidget(frameArea_, 1);
+    frame_ = new QFrame(frameArea_);
     frame_->setObjectName("pnlVideoFrame");
     auto* inFrame = new QVBoxLayout(frame_);
     inFrame->setContentsMargins(2, 2, 2, 2);
     panel_ = new VideoPanel(frame_);
     panel_->SetCaption(LoadLangString(TextClickForLive));
     inFrame->addWidget(panel_);
-    column->addWidget(frame_, 1, Qt::AlignLeft);
     connect(panel_, &VideoPanel::Clicked, this, [this] { RzPnlVideoClick(); });
 
     aspectMenu_ = new QMenu(panel_);
@@ -147,21 +152,29 @@ void VideoPage::Build()
     panel_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(panel_, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { aspectMenu_->popup(panel_->mapToGlobal(at)); });
-    page_->installEventFilter(this);
+    frameArea_->installEventFilter(this);
 }
 
 bool VideoPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == page_ && event->type() == QEvent::Resize)
+    if (watched == frameArea_ && event->type() == QEvent::Resize)
         pnlVideoFrameResize();
     return QObject::eventFilter(watched, event);
 }
 
 void VideoPage::pnlVideoFrameResize()
 {
-    const int height = page_->height() - toolbar_->sizeHint().height();
-    const int width = aspect169_->isChecked() ? 16 * height / 9 : 4 * height / 3;
-    frame_->setFixedSize(qMax(0, width), qMax(0, height));
+    // The frame takes the area's full height at the chosen aspect; where the area is too narrow for
+    // that, it takes the full width and the height of that width.
+    const int across = aspect169_->isChecked() ? 16 : 4;
+    const int down = aspect169_->isChecked() ? 9 : 3;
+    int height = qMax(0, frameArea_->height());
+    int width = across * height / down;
+    if (width > frameArea_->width()) {
+        width = qMax(0, frameArea_->width());
+        height = down * width / across;
+    }
+    frame_->setGeometry(0, 0, width, height);
 }
 
 void VideoPage::SetFrameColour(const QColor& colour)

@@ -51,6 +51,7 @@ public:
     RecorderControl& Recorder() { return *recorder_; }
     VideoPanel* Panel() const { return panel_; }
     QComboBox* CameraList() const { return cameraList_; }
+    QFrame* Frame() const { return frame_; }
     bool VideoActive() const { return videoActive_; }
 
     void LoadLocationCameras(const QString& cameraDescription);
@@ -85,6 +86,7 @@ private:
     VideoPageHost host_;
     QToolBar* toolbar_ = nullptr;
     QComboBox* cameraList_ = nullptr;
+    QWidget* frameArea_ = nullptr; // the room below the tool bar that the frame is fitted into
     QFrame* frame_ = nullptr;
     VideoPanel* panel_ = nullptr;
     QMenu* aspectMenu_ = nullptr;

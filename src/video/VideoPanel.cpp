@@ -9,7 +9,6 @@ VideoPanel::VideoPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName("RzPnlVideo");
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(160, 120);
 }
 
 void VideoPanel::ShowFrame(const QImage& frame)

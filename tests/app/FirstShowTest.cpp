@@ -96,12 +96,13 @@ protected:
     }
 
     // The location with two connection groups, each behind a simulated converter.
-    void AddLocation()
+    void AddLocation(bool lockdown = false)
     {
         bus.SetPassword(Password);
         ads::TAdsConnection connection;
         ConnectAsAdministrator(connection, database.path());
-        AppendLocationWithFixedGroups(connection, Location, Password, { { "AUTO_LOGIN", false } });
+        AppendLocationWithFixedGroups(connection, Location, Password,
+            { { "AUTO_LOGIN", false }, { "LD_ENBL", lockdown }, { "DEF_LD_GRP", lockdown ? "All Readers" : "" } });
         for (const char* group : { "North", "South" }) {
             sim::PanelGateway::Script script;
             script.banner = "GATEWAY IS ON";
@@ -226,6 +227,43 @@ TEST_F(FirstShowTest, ConnectFromTheToolBarDisconnectAndTheNextStartConnectsTheL
     EXPECT_EQ(SelectedLocationNode, again.Explorer->FindLocationNode(Location));
     EXPECT_TRUE(vcl::WaitUntil([&] { return ConnectedLocationNode != nullptr; }, 10000, true));
     EXPECT_EQ(GroupRows(), (QStringList { "North|1", "South|1" }));
+}
+
+// Door Status and Lockdown act on the connected location: each shows only while one is connected, and
+// then only with the door status feature on or the location's lockdown set up.
+TEST_F(FirstShowTest, DoorStatusAndLockdownShowOnlyWhileTheirCommandsCanRun)
+{
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first), TStartResult::Running);
+    }
+    AddLocation(true);
+    for (const bool feature : { true, false }) {
+        SCOPED_TRACE(feature);
+        vcl::Registry::WriteBool("Preferences", "DSFunctionOn", feature);
+        vcl::Registry::Flush();
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program), TStartResult::Running);
+        TQVMainForm& form = *program.MainForm;
+        const auto shown = [&](const char* name) { return ToolButtonVisible(form.findChild<QToolButton*>(name)); };
+        EXPECT_FALSE(shown("btnDoorStatus"));
+        EXPECT_FALSE(shown("btnLockdown"));
+        form.QVTreeView->setCurrentItem(program.Explorer->FindLocationNode(Location));
+        program.Explorer->UpdateExplorerSelection();
+        boxes.Answer(vcl::mrOk);
+        form.findChild<QToolButton*>("btnConnect")->click();
+        ASSERT_NE(ConnectedLocationNode, nullptr);
+        EXPECT_EQ(shown("btnDoorStatus"), feature);
+        EXPECT_TRUE(shown("btnLockdown"));
+        boxes.Answer(vcl::mrYes);
+        form.Item("Disconnect1")->trigger();
+        ASSERT_EQ(ConnectedLocationNode, nullptr);
+        EXPECT_FALSE(shown("btnDoorStatus"));
+        EXPECT_FALSE(shown("btnLockdown"));
+        boxes.Answer(vcl::mrNo);
+        form.close();
+    }
+    vcl::Registry::DeleteValue("Preferences", "DSFunctionOn");
 }
 
 TEST_F(FirstShowTest, FirstShowFollowsTheRightsAndAFailingPartLeavesTheEngineRunning)

@@ -9,6 +9,9 @@
 #include "data/DownloadSites.h"
 #include "sim/ReaderHolidays.h"
 #include "support/ActivityLog.h"
+#include "support/PdfText.h"
+#include "support/TempFolder.h"
+#include "platform/report/Printing.h"
 #include "texts/LangStrings.h"
 
 #include <QAction>
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
@@ -352,3 +356,22 @@ TEST_F(ReaderDialog, AReaderSilentToTheRequestEndsTheReadWithAMessageAndTheNorma
 }
 
 } // namespace
+
+// Print offers the print dialog; its file output writes the reader's holidays as the dialog shows them.
+TEST_F(ReaderDialog, PrintWritesTheShownHolidaysThroughThePrintDialog)
+{
+    AddReader(5, true);
+    holidays.AddReader(5, SampleMemory(), DaylightManual);
+    Open(5);
+    RunWhileReading();
+    ASSERT_FALSE(dialog->Reading());
+    TempFolder folder;
+    report::PrintDialogRecorder printDialog;
+    printDialog.AnswerToFile(folder.file("holidays.pdf"));
+    dialog->RzButton1->click();
+    EXPECT_EQ(printDialog.Asked(), 1);
+    const QString text = PdfText(folder.file("holidays.pdf"));
+    EXPECT_TRUE(text.contains("07/04/2024")) << text.toStdString();
+    EXPECT_TRUE(text.contains("02/29/" + QString::number(vcl::Now().date().year()))) << text.toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

@@ -6,9 +6,15 @@
 #include "cards/FindUsr.h"
 #include "cards/Forgive.h"
 #include "cards/UserFieldCaptions.h"
+#include "platform/report/Printing.h"
+#include "services/CardHolderServices.h"
+#include "support/PdfText.h"
+#include "support/TempFolder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -233,6 +239,45 @@ TEST_F(UserListDialogsTest, CardStatusPrintsTheSelectionOrEveryLineAndClosingEmp
 } // namespace
 
 namespace {
+
+// The card status list that a panel dialog opens: Print offers the print dialog, whose file output
+// writes the list; a cancel prints nothing, and a file that cannot be written is named.
+TEST_F(UserListDialogsTest, TheCardStatusListPrintsThroughThePrintDialog)
+{
+    TempFolder folder;
+    CardStatusListing listing;
+    listing.Caption = LoadLangString(417) + "Front";
+    for (int id : { 388, 418, 419, 420, 421 })
+        listing.Headers << LoadLangString(id);
+    listing.Lines = QStringList { "      1      2    No                Adams", "      2      0    No" };
+    const struct {
+        QString answer;
+        bool written;
+        QStringList said;
+    } cases[] = {
+        { folder.file("cards.pdf"), true, {} },
+        { QString(), false, {} },
+        { folder.file("missing/cards.pdf"), false, { LoadLangString(4350) + folder.file("missing/cards.pdf") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        report::PrintDialogRecorder printDialog;
+        printDialog.AnswerToFile(c.answer);
+        boxes.Clear();
+        engine->ExecPanelDialogView = [](QDialog& dialog) {
+            dialog.findChild<QPushButton*>("btnPrint")->click();
+            return int(QDialog::Accepted);
+        };
+        engine->ShowCardStatusList(listing);
+        EXPECT_EQ(printDialog.Asked(), 1);
+        EXPECT_EQ(boxes.Texts(), c.said);
+        EXPECT_EQ(QFileInfo::exists(c.answer), c.written);
+        if (c.written) {
+            const QString text = PdfText(c.answer);
+            EXPECT_TRUE(text.contains(QRegularExpression("1 +2 +No +Adams"))) << text.toStdString();
+        }
+    }
+}
 
 TEST_F(UserListDialogsTest, TheAccessGroupsZoneChoiceStartsOnTheReadersZoneAndGivesTheChosenOne)
 {

@@ -158,9 +158,9 @@ TEST(DoorStatusButton, OkShowsTheButtonAndSpacerByConnectionFeatureAndLockdown)
         { true, true, true, { true, true } },
         { true, false, true, { false, std::nullopt } },
         { true, false, false, { false, false } },
-        { false, true, false, { true, true } },
-        { false, false, true, { true, true } },
-        { false, false, false, { true, false } },
+        { false, true, false, { false, false } },
+        { false, false, true, { false, false } },
+        { false, false, false, { false, false } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.connected << c.featureOn << c.lockdown);

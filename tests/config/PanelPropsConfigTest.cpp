@@ -474,6 +474,7 @@ TEST_F(PanelPropsConfigTest, BadFieldsAndUnconfirmedStepsAreRefused)
         { "latch blank", Kinds[5], [](TfrmPropQVACB& f) { f.LatchTimeEdit->setText(""); }, true, 4895, {}, {} },
         { "a quote in the device ID", Kinds[5], [](TfrmPropQVACB& f) { f.IDEdit->setText("Joe's door"); }, true, 274,
             {}, {} },
+        { "an empty device ID", Kinds[5], [](TfrmPropQVACB& f) { f.IDEdit->setText(" "); }, true, 4352, {}, {} },
         { "node 224", Kinds[5],
             [](TfrmPropQVACB& f) {
                 f.NodeIDEdit->setText("224");

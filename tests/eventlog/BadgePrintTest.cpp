@@ -3,14 +3,17 @@
 #include "eventlog/BadgeFixture.h"
 #include "eventlog/BadgeService.h"
 #include "eventlog/UserPropReport.h"
+#include "platform/report/Preview.h"
 #include "platform/report/Printing.h"
 #include "platform/report/Report.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 
@@ -245,4 +248,25 @@ TEST_F(BadgePrinting, TheUserPropertiesSheetNamesItsExportsAfterTheHolder)
         texts << text.text;
     for (const char* expected : { "User Properties", "Last:", "Lee", "Card #:", "No. 101", "F4:", "Guard", "F2:", "77101" })
         EXPECT_TRUE(texts.contains(expected)) << expected;
+}
+
+// The designer's preview carries its own Close: like the designer's Close button it closes the designer
+// with the preview.
+TEST_F(BadgePrinting, ThePreviewsCloseAndTheDesignersCloseEachCloseTheDesigner)
+{
+    for (const char* way : { "actClose", "btnClose" }) {
+        SCOPED_TRACE(way);
+        bool closed = false;
+        labels->ExecDialog = [&](TlabelsDlg& dialog) {
+            dialog.show();
+            if (auto* action = dialog.frxPreview1->findChild<QAction*>(way))
+                action->trigger();
+            else
+                dialog.findChild<QPushButton*>(way)->click();
+            closed = !dialog.isVisible() && dialog.result() == QDialog::Rejected;
+            return dialog.result();
+        };
+        service->ShowBadgeTemplates();
+        EXPECT_TRUE(closed);
+    }
 }

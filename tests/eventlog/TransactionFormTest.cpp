@@ -6,15 +6,21 @@
 
 #include "PanelRecord.h"
 #include "mainwin/MainForm.h"
+#include "support/PdfText.h"
 #include "support/QtPrinters.h"
+#include "support/TempFolder.h"
 #include "support/RecordingNeighbours.h"
 #include "widgets/JobDialog.h"
 #include "texts/LangStrings.h"
 
 #include "comm/MessageTypes.h"
+#include "platform/report/Printing.h"
 #include "platform/vcl/Clock.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -155,4 +161,28 @@ TEST_F(TransactionFormTest, AbortOfTheViewAllJobClosesTheLiveWindowAndTheJobDial
     EXPECT_EQ(n.transactions.calls, QStringList { "CloseLiveTransactionWindow" });
     EXPECT_FALSE(job.isVisible());
     frmTagUpdateWait = before;
+}
+
+// Print, from the button and from the pop-up, offers the print dialog, whose file output writes the
+// window's lines to a PDF file.
+TEST_F(TransactionFormTest, PrintFromTheButtonAndThePopUpWritesTheLinesThroughThePrintDialog)
+{
+    TempFolder folder;
+    window.SetSource(1, 0, 5);
+    window.FormShow();
+    window.AddRealTimeEvent(LiveEvent(5, PanelRecord(19, 1, 9, 5, 0, 42)).data());
+    const std::function<void()> ways[] = { [&] { window.PrintButton->click(); },
+        [&] { window.findChild<QAction*>("Print1")->trigger(); } };
+    int way = 0;
+    for (const auto& print : ways) {
+        SCOPED_TRACE(way);
+        report::PrintDialogRecorder dialog;
+        const QString pdf = folder.file(QString("lines%1.pdf").arg(way++));
+        dialog.AnswerToFile(pdf);
+        print();
+        EXPECT_EQ(dialog.Asked(), 1);
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(text.contains(QRegularExpression("01/19/26 +9:05 +00042"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(LoadLangString(1000))) << text.toStdString();
+    }
 }

@@ -182,7 +182,7 @@ TEST_F(SiteCascadeTest, FinalNamesAreCheckedOnceWhateverTypedThem)
         int kind;
         int refusal;
     };
-    for (const Case c : { Case { "Gate 2", 20, 0 }, Case { "  Gate  ", 2, 0 }, Case { "", 3, 274 }, Case { "   ", 1, 274 },
+    for (const Case c : { Case { "Gate 2", 20, 0 }, Case { "  Gate  ", 2, 0 }, Case { "", 3, 4352 }, Case { "   ", 1, 4352 },
              Case { "O'Hare", 12, 274 }, Case { "Say \"hi\"", 3, 274 }, Case { "a/b", 1, 274 }, Case { "a\\b", 2, 274 },
              Case { "tab\there", 20, 274 }, Case { "caf\u00e9", 3, 274 }, Case { "[x]_^`", 2, 0 },
              Case { "1234567890123456789", 20, 0 }, Case { "12345678901234567890", 2, 257 },

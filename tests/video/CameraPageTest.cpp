@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,6 +118,7 @@ TEST_F(CameraPageTest, OkChecksTheShownFieldsAndAWholePort)
     const std::vector<Case> cases {
         { "complete", true, [](TfrmDefineCamera&) {}, 0 },
         { "no description", true, [](TfrmDefineCamera& d) { d.RzEditCameraDescr->clear(); }, 3289 },
+        { "no reader", true, [](TfrmDefineCamera& d) { d.RzCBoxRdrLoc->setCurrentIndex(-1); }, 4351 },
         { "no address", true, [](TfrmDefineCamera& d) { d.RzEditIPAddr->setText("  "); }, 3290 },
         { "no port", true, [](TfrmDefineCamera& d) { d.rzEdtPort->clear(); }, 3291 },
         { "port not a number", true, [](TfrmDefineCamera& d) { d.rzEdtPort->setText("80a"); }, 3288 },
@@ -146,6 +148,42 @@ TEST_F(CameraPageTest, OkChecksTheShownFieldsAndAWholePort)
             EXPECT_NE(dialog.result(), QDialog::Accepted) << c.name;
             EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(c.message) }) << c.name;
         }
+    }
+}
+
+// With no reader on the site the camera dialog has no reader to offer: its OK says so and nothing is stored.
+TEST_F(CameraPageTest, ACameraWithoutAReaderIsRefused)
+{
+    prefs.DvrType = HikVisionKind;
+    video->PreferencesShow();
+    video->PreferencesPageActive(true);
+    int offered = -1;
+    video->ExecCameraDialog = [&](TfrmDefineCamera& dialog) {
+        offered = dialog.RzCBoxRdrLoc->count();
+        dialog.RzEditCameraDescr->setText("Lobby");
+        dialog.RzEdtSrvUser->setText("admin");
+        dialog.RzEdtSrvPass->setText("pw");
+        dialog.OKButton->click();
+        return dialog.result();
+    };
+    Click(TNavigator::nbInsert);
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4351) });
+    EXPECT_TRUE(Cameras({ "CAM_DESCR" }).isEmpty());
+}
+
+// Every shown column of the camera grid is as wide as its title at least, and the address column names
+// the recorder once.
+TEST_F(CameraPageTest, TheCameraGridsTitlesFitTheirColumns)
+{
+    ChooseKind(HikVisionKind);
+    QHeaderView* header = video->RzDBGrid1->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (video->RzDBGrid1->isColumnHidden(column))
+            continue;
+        const QString title = video->RzDBGrid1->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << title.toStdString();
+        EXPECT_FALSE(title.startsWith("DVR DVR")) << title.toStdString();
     }
 }
 
