@@ -2,6 +2,7 @@
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/IniFile.h"
+#include "platform/vcl/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +72,15 @@ TAutomationMailbox::FileState TAutomationMailbox::Check(QString* reason) const
         return refuse("is writable by its group");
     if (info.st_size > MaxFileSize)
         return refuse(QString("is larger than %1 bytes").arg(MaxFileSize));
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse("cannot be read");
-    const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (bytes.size() > MaxFileSize)
+    // Read as a regular file again: what the path names may have been swapped since it was examined.
+    const vcl::RegularFileRead read = vcl::ReadRegularFile(path_, MaxFileSize);
+    if (read.outcome == vcl::RegularFileRead::NotRegular)
+        return refuse("is not a regular file");
+    if (read.outcome == vcl::RegularFileRead::TooLarge)
         return refuse(QString("is larger than %1 bytes").arg(MaxFileSize));
+    if (!read.ok())
+        return refuse("cannot be read");
+    const QByteArray& bytes = read.bytes;
     if (bytes.contains('\0'))
         return refuse("is not text");
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -4,6 +4,7 @@
 #include "cloud/WebDataModule.h"
 #include "data/DataModule.h"
 #include "services/MainShell.h"
+#include "texts/LangStrings.h"
 
 #include "platform/vcl/Timer.h"
 
@@ -18,6 +19,9 @@ using cloud::CloudReply;
 using cloud::ResourcePath;
 
 namespace {
+
+// "The cloud service redirected a request to an address other than its own; the request was refused: "
+constexpr int kRedirectRefusedText = 4836;
 
 const QString kMobileDevicesBulk = ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } }));
 
@@ -45,7 +49,7 @@ TfrmCloudDB::TfrmCloudDB(MainShell& shell, QWidget* parent)
     layout->addWidget(Button1, 0, Qt::AlignRight);
     connect(Button1, &QPushButton::clicked, this, &TfrmCloudDB::Button1Click);
 
-    tmrCheckMobileCmds = new vcl::TTimer(this, 500, false);
+    tmrCheckMobileCmds = new vcl::TTimer(this, kMobilePollMs, false);
     tmrCheckMobileCmds->setObjectName("tmrCheckMobileCmds");
     tmrCheckMobileCmds->SetOnTimer([this] { tmrCheckMobileCmdsTimer(); });
     const auto action = [this](const char* name, void (TfrmCloudDB::*handler)()) {
@@ -79,8 +83,15 @@ void TfrmCloudDB::ShowCloudForm()
 
 void TfrmCloudDB::CreateWebDataModule()
 {
-    if (!wdm_)
-        wdm_ = std::make_unique<cloud::TWDM>(ClientSettings());
+    if (wdm_)
+        return;
+    cloud::CloudClientSettings settings = ClientSettings();
+    // Told on the thread of the request (the synchronisation and the photo downloads have their own).
+    settings.RedirectRefused = [this](const QString& target) {
+        QMetaObject::invokeMethod(
+            this, [this, target] { Line(LoadLangString(kRedirectRefusedText) + target); }, Qt::AutoConnection);
+    };
+    wdm_ = std::make_unique<cloud::TWDM>(settings);
 }
 
 void TfrmCloudDB::Line(const QString& text) const { shell_.AddNetMessage(text); }
@@ -158,6 +169,8 @@ bool TfrmCloudDB::CloudConnect()
             { "ServerDateTime", cloud::CloudDateTime(now) }, { "QVServerTick", cloud::DosDateTimeText(now) } });
     if (!online.Answered || online.StatusText != "OK")
         return failed();
+    pollFailures_ = 0;
+    tmrCheckMobileCmds->SetInterval(kMobilePollMs);
     tmrCheckMobileCmds->SetEnabled(true);
     // A state sent before this connect may be stale for the devices: the next refresh sends it again.
     LastLockdownText.clear();

@@ -61,15 +61,20 @@ public:
     QLabel* Label2; // "Status: ..."
     QLabel* lblDisabled; // the bold bottom line "Disabled"
     QPushButton* Button1; // "Close"
-    vcl::TTimer* tmrCheckMobileCmds; // the mobile-command poll, 500 ms
+    vcl::TTimer* tmrCheckMobileCmds; // the mobile-command poll, 500 ms (longer after requests nothing answered)
+    static constexpr int kMobilePollMs = 500;
+    static constexpr int kMaxPollBackoffMs = 30000;
     QAction* actStartLockdown;
     QAction* actCancelLockdown;
     QAction* actRefreshLockdownStatus;
 
     void Button1Click();
-    // The mobile-command poll's tick: carries out at most one command of the devices' rows, then the
-    // heartbeat and the lockdown-state refresh.
+    // The mobile-command poll's tick: asks for the devices' rows and returns; when they are in, carries
+    // out at most one command of them, then the heartbeat and the lockdown-state refresh. Ticks while
+    // that is under way are skipped.
     void tmrCheckMobileCmdsTimer();
+    // True from a tick's start until what it started is done.
+    bool MobilePollBusy() const { return pollBusy_; }
     // Sets the door mode of a reader of the connected location (command index of cloud::kDoorCommands)
     // and asks for its status; false when no location is connected or it has no such reader.
     bool MobileSetDoorMode(int command, const QString& reader);
@@ -136,6 +141,7 @@ public:
 
 private:
     enum class DeviceOutcome { NextDevice, EndOfPass };
+    void MobileListArrived(const cloud::CloudReply& list);
     DeviceOutcome HandleDevice(const cloud::CloudEntry& device, int id);
     DeviceOutcome ConnectRequest(const cloud::CloudEntry& device, int id);
     void SendHeartbeat();
@@ -189,4 +195,6 @@ private:
     std::unique_ptr<cloud::TDtMdlCloud> sync_;
     int syncSteps_ = 0;
     std::unique_ptr<QThreadPool> photoTasks_;
+    bool pollBusy_ = false;
+    int pollFailures_ = 0; // ticks in a row whose requests got no answer
 };

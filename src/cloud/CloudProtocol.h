@@ -12,11 +12,15 @@ namespace cloud {
 
 using Fields = QList<std::pair<QString, QString>>;
 
+// The most of a reply's body a request reads unless it allows more.
+inline constexpr qsizetype kMaxReplyBytes = 1 << 20;
+
 struct CloudRequest {
     QByteArray Method; // "GET", "POST", "PUT" or "DELETE"
     QString Path; // relative to the base address, percent-encoded (see ResourcePath)
     cloud::Fields Fields; // form fields of a POST or PUT, in the order sent
     QString PhotoFile; // when set, the body is a multipart form with this file as the part "userPhoto"
+    qsizetype MaxReplyBytes = kMaxReplyBytes; // reading stops one byte past this many (see CloudReply::Oversized)
 };
 
 struct CloudReply {
@@ -25,6 +29,8 @@ struct CloudReply {
     QString StatusText; // the reason phrase, "OK", "Created", "Not Found", ...
     QByteArray Body;
     QString Failure; // why nothing answered
+    bool Oversized = false; // the body went past the request's limit: Body holds only its first limit + 1 bytes
+    QString RefusedRedirect {}; // the address a refused redirect pointed to (the request then counts as unanswered)
 };
 
 // The reason phrases a step takes as success.

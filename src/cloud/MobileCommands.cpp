@@ -79,12 +79,22 @@ void TfrmCloudDB::RefuseOnce(const QByteArray& key, const QString& what, const Q
 
 void TfrmCloudDB::tmrCheckMobileCmdsTimer()
 {
-    if (!IsCloudConnected())
+    // A tick while the last one is still out (its list not in yet, or still carried out) is skipped.
+    if (pollBusy_ || !IsCloudConnected() || !wdm_)
         return;
-    tmrCheckMobileCmds->SetEnabled(false);
+    pollBusy_ = true;
+    cloud::CloudRequest list { "GET", ResourcePath("mobileDevices", {}, true, cloud::Query({ { "range", "all" } })),
+        {}, {}, cloud::kMaxListReplyBytes };
+    // The list is waited for off this thread: a silent or slow service leaves the window answering.
+    wdm_->Start(list, this, [this](const cloud::CloudReply& reply) { MobileListArrived(reply); });
+}
+
+void TfrmCloudDB::MobileListArrived(const cloud::CloudReply& list)
+{
+    bool answered = false;
     try {
-        const cloud::CloudReply list = MustAnswer("GET", ResourcePath("mobileDevices", {}, true,
-                                                      cloud::Query({ { "range", "all" } })));
+        if (!list.Answered)
+            throw cloud::CloudUnreachable();
         QString failure;
         std::optional<cloud::EntryList> devices;
         if (list.StatusCode == 200)
@@ -111,10 +121,16 @@ void TfrmCloudDB::tmrCheckMobileCmdsTimer()
             HeartbeatTicks = 0;
         }
         actRefreshLockdownStatusExecute();
+        answered = true;
     } catch (const std::exception&) {
         Line("Cloud connectivity error, check internet connection.");
     }
-    tmrCheckMobileCmds->SetEnabled(true);
+    // After a request nothing answered the poll waits longer each time, up to kMaxPollBackoffMs.
+    pollFailures_ = answered ? 0 : qMin(pollFailures_ + 1, 16);
+    const int interval = answered ? kMobilePollMs : qMin(kMobilePollMs << qMin(pollFailures_, 10), kMaxPollBackoffMs);
+    if (tmrCheckMobileCmds->Interval() != interval)
+        tmrCheckMobileCmds->SetInterval(interval);
+    pollBusy_ = false;
 }
 
 void TfrmCloudDB::SendHeartbeat()

@@ -58,7 +58,8 @@ bool TGetPhotoTask::Invoke()
         Query({ { "acceptDefault", "true" }, { "asJSON", "true" } }));
     TWDM client(settings_);
     client.SetCredentials(user_, password_);
-    const CloudReply reply = client.Execute({ "GET", resource, {}, {} });
+    const qsizetype base64Limit = kMaxPhotoBytes * 4 / 3 + 16;
+    const CloudReply reply = client.Execute({ "GET", resource, {}, {}, base64Limit });
     if (reply.Answered && reply.StatusCode != 200) {
         Say("REST resouce userPhotos/" + Location + '/' + QString::number(UserNumber)
             + "?acceptDefault=true&asJSON=true error: " + reply.StatusText);
@@ -69,7 +70,7 @@ bool TGetPhotoTask::Invoke()
     if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
         text = text.mid(1, text.size() - 2);
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!reply.Answered || reply.Body.size() > kMaxPhotoBytes * 4 / 3 + 16 || !decoded
+    if (!reply.Answered || reply.Body.size() > base64Limit || !decoded
         || decoded.decoded.size() > kMaxPhotoBytes || !IsPhoto(decoded.decoded)) {
         Say("REST Photo error");
         return false;

@@ -78,7 +78,10 @@ MailRelaySettings MailRelaySettings::FromSettings()
     s.Key = SecretSetting::Read(Section, "RelayKey");
     s.Sender = Registry::ReadString(Section, "Sender").trimmed();
     s.CaFile = Registry::ReadString(Section, "CaFile");
-    s.TimeoutMs = Registry::ReadInteger(Section, "Timeout", s.TimeoutMs / 1000) * 1000;
+    // 0 or less would let the mail library wait for ever: such a value takes the default.
+    const int seconds = Registry::ReadInteger(Section, "Timeout", s.TimeoutMs / 1000);
+    if (seconds > 0)
+        s.TimeoutMs = seconds * 1000;
     return s;
 }
 

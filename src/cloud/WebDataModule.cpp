@@ -1,13 +1,18 @@
 #include "cloud/WebDataModule.h"
 
-#include "platform/vcl/Registry.h"
+#include "cloud/PhotoDownload.h"
 
+#include "platform/vcl/Registry.h"
+#include "platform/vcl/RegularFile.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
@@ -29,6 +34,17 @@ CloudClientSettings CloudClientSettings::FromSettings()
     return settings;
 }
 
+namespace {
+
+// Scheme, host and port of an address, the port as the scheme implies when none is written.
+bool SameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(443) == b.port(443);
+}
+
+} // namespace
+
 // The manager and its requests, on the module's own thread.
 class TWDM::Worker : public QObject {
 public:
@@ -37,8 +53,8 @@ public:
     {
     }
 
-    void Send(const CloudRequest& request, const QByteArray& authorization,
-        const std::shared_ptr<std::promise<CloudReply>>& done)
+    // deliver is called once, on this thread, with the reply.
+    void Send(const CloudRequest& request, const QByteArray& authorization, std::function<void(CloudReply)> deliver)
     {
         if (!manager_) {
             manager_ = new QNetworkAccessManager(this);
@@ -53,72 +69,170 @@ public:
         // The path follows the base address's closing "/" as it is (the rooted form gives "//").
         const QUrl url = QUrl::fromEncoded(settings_.BaseAddress.toEncoded() + request.Path.toLatin1(), QUrl::StrictMode);
         if (url.scheme() != QLatin1String("https") || !url.isValid()) {
-            done->set_value({ false, 0, {}, {}, QStringLiteral("not an https address") });
+            deliver({ false, 0, {}, {}, QStringLiteral("not an https address") });
             return;
         }
-        QNetworkRequest http(url);
-        http.setSslConfiguration(tls_);
-        http.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        http.setTransferTimeout(settings_.TimeoutMs);
-        http.setRawHeader("Authorization", authorization);
-        http.setRawHeader("Accept", kAcceptValue);
-        http.setRawHeader("Accept-Charset", kAcceptCharsetValue);
-
-        QNetworkReply* reply = nullptr;
+        auto outgoing = std::make_shared<Outgoing>();
+        outgoing->method = request.Method;
+        outgoing->authorization = authorization;
+        outgoing->limit = request.MaxReplyBytes;
+        outgoing->deliver = std::move(deliver);
         if (!request.PhotoFile.isEmpty()) {
-            auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            auto* file = new QFile(request.PhotoFile, form);
-            if (!file->open(QIODevice::ReadOnly)) {
-                delete form;
-                done->set_value({ false, 0, {}, {}, QStringLiteral("photo file unreadable") });
+            // Only a regular file is read: a FIFO put in the photo's place would hold this thread.
+            const vcl::RegularFileRead photo = vcl::ReadRegularFile(request.PhotoFile, kMaxPhotoBytes);
+            if (!photo.ok()) {
+                outgoing->deliver({ false, 0, {}, {}, QStringLiteral("photo file unreadable") });
                 return;
             }
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                QStringLiteral("form-data; name=\"userPhoto\"; filename=\"%1\"")
-                    .arg(QFileInfo(request.PhotoFile).fileName().remove('"')));
-            part.setHeader(QNetworkRequest::ContentTypeHeader,
-                request.PhotoFile.endsWith(".png", Qt::CaseInsensitive) ? "image/png" : "image/jpeg");
-            part.setBodyDevice(file);
-            form->append(part);
-            reply = manager_->sendCustomRequest(http, request.Method, form);
-            form->setParent(reply);
+            outgoing->photo = photo.bytes;
+            outgoing->photoName = QFileInfo(request.PhotoFile).fileName().remove('"');
+            outgoing->photoType = request.PhotoFile.endsWith(".png", Qt::CaseInsensitive) ? "image/png" : "image/jpeg";
         } else if (request.Method == "POST" || request.Method == "PUT") {
-            http.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            reply = manager_->sendCustomRequest(http, request.Method, FormBody(request.Fields));
-        } else {
-            reply = manager_->sendCustomRequest(http, request.Method);
+            outgoing->form = FormBody(request.Fields);
         }
-        current_ = reply;
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, done] {
-            CloudReply answer;
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            answer.Answered = status.isValid();
-            answer.StatusCode = status.toInt();
-            answer.StatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            if (reply->isOpen())
-                answer.Body = reply->readAll();
-            if (!answer.Answered)
-                answer.Failure = reply->errorString();
-            if (current_ == reply)
-                current_ = nullptr;
-            reply->deleteLater();
-            done->set_value(std::move(answer));
-        });
+        // However slowly the replies come, the request (its redirects included) ends here.
+        outgoing->deadline.setRemainingTime(settings_.TimeoutMs);
+        Issue(outgoing, url);
     }
 
-    // Gives up the request still running (the caller stopped waiting for it).
-    void AbortCurrent()
+    // Gives up the requests still running (their callers stopped waiting for them).
+    void AbortAll()
     {
-        if (current_)
-            current_->abort();
+        for (QNetworkReply* reply : findChildren<QNetworkReply*>())
+            reply->abort();
     }
 
 private:
+    // One request with what it needs to be sent again after a redirect.
+    struct Outgoing {
+        QByteArray method;
+        QByteArray authorization;
+        QByteArray form; // the form body of a POST or PUT
+        QByteArray photo; // the photo part, when there is one
+        QString photoName;
+        QByteArray photoType;
+        qsizetype limit = kMaxReplyBytes;
+        std::function<void(CloudReply)> deliver;
+        QDeadlineTimer deadline;
+        int redirects = 0;
+    };
+    // Each reply's body as it arrives and why the reply was cut off, if it was.
+    struct Progress {
+        QByteArray body;
+        bool oversized = false;
+        bool timedOut = false;
+    };
+    static constexpr int kMaxRedirects = 5;
+
+    void Issue(const std::shared_ptr<Outgoing>& outgoing, const QUrl& url)
+    {
+        QNetworkRequest http(url);
+        http.setSslConfiguration(tls_);
+        http.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        // Redirects are looked at here (see Finished): the credentials go to the base address only.
+        http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        http.setTransferTimeout(settings_.TimeoutMs);
+        http.setRawHeader("Authorization", outgoing->authorization);
+        http.setRawHeader("Accept", kAcceptValue);
+        http.setRawHeader("Accept-Charset", kAcceptCharsetValue);
+        QNetworkReply* reply = nullptr;
+        if (!outgoing->photoName.isEmpty()) {
+            auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                QStringLiteral("form-data; name=\"userPhoto\"; filename=\"%1\"").arg(outgoing->photoName));
+            part.setHeader(QNetworkRequest::ContentTypeHeader, outgoing->photoType);
+            part.setBody(outgoing->photo);
+            form->append(part);
+            reply = manager_->sendCustomRequest(http, outgoing->method, form);
+            form->setParent(reply);
+        } else if (outgoing->method == "POST" || outgoing->method == "PUT") {
+            http.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            reply = manager_->sendCustomRequest(http, outgoing->method, outgoing->form);
+        } else {
+            reply = manager_->sendCustomRequest(http, outgoing->method);
+        }
+        // Little is kept inside the reply: the body is taken into progress as it arrives.
+        reply->setReadBufferSize(64 * 1024);
+        auto progress = std::make_shared<Progress>();
+        const qsizetype limit = outgoing->limit;
+        const auto take = [reply, limit, progress] {
+            if (progress->oversized)
+                return;
+            progress->body += reply->read(limit + 1 - progress->body.size());
+            if (progress->body.size() > limit) {
+                progress->oversized = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, progress] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limit) {
+                progress->oversized = true;
+                reply->abort();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+        auto* deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply, progress] {
+            progress->timedOut = true;
+            reply->abort();
+        });
+        deadline->start(qMax<qint64>(0, outgoing->deadline.remainingTime()));
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, url, outgoing, progress, take] {
+            if (reply->isOpen())
+                take();
+            reply->deleteLater();
+            Finished(reply, url, outgoing, *progress);
+        });
+    }
+
+    void Finished(QNetworkReply* reply, const QUrl& url, const std::shared_ptr<Outgoing>& outgoing, Progress& progress)
+    {
+        CloudReply answer;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A reply cut off in the network (not by its own limit) is no answer, whatever its status said.
+        // (The network and proxy errors; the others below 400 are what a status like 400 maps to.)
+        const QNetworkReply::NetworkError error = reply->error();
+        const bool cutOff = !progress.oversized
+            && ((error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+                || error == QNetworkReply::ProtocolFailure);
+        answer.Answered = status.isValid() && !cutOff && !progress.timedOut;
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (answer.Answered && location.isValid() && status.toInt() / 100 == 3) {
+            const QUrl target = url.resolved(location.toUrl());
+            if (!SameOrigin(target, url)) {
+                answer = { false, 0, {}, {}, QStringLiteral("redirected to ") + target.toString() };
+                answer.RefusedRedirect = target.toString();
+                outgoing->deliver(std::move(answer));
+                return;
+            }
+            if (++outgoing->redirects <= kMaxRedirects) {
+                // As for any client: after "303 See Other" the new address is read, not written to.
+                if (status.toInt() == 303) {
+                    outgoing->method = "GET";
+                    outgoing->form.clear();
+                    outgoing->photoName.clear();
+                }
+                Issue(outgoing, target);
+                return;
+            }
+        }
+        if (answer.Answered) {
+            answer.StatusCode = status.toInt();
+            answer.StatusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            answer.Body = std::move(progress.body);
+            answer.Oversized = progress.oversized;
+        } else {
+            answer.Failure = progress.timedOut ? QStringLiteral("no answer within the time-out") : reply->errorString();
+        }
+        outgoing->deliver(std::move(answer));
+    }
+
     CloudClientSettings settings_;
     QNetworkAccessManager* manager_ = nullptr;
     QSslConfiguration tls_;
-    QNetworkReply* current_ = nullptr;
 };
 
 TWDM::TWDM(const CloudClientSettings& settings)
@@ -145,21 +259,50 @@ void TWDM::SetCredentials(const QString& user, const QString& password)
     authorization_ = "Basic " + (user + ':' + password).toUtf8().toBase64();
 }
 
+void TWDM::Post(const CloudRequest& request, std::function<void(CloudReply)> deliver)
+{
+    Worker* worker = worker_;
+    const QByteArray authorization = authorization_;
+    QMetaObject::invokeMethod(
+        worker_,
+        [worker, request, authorization, deliver = std::move(deliver)]() mutable {
+            worker->Send(request, authorization, std::move(deliver));
+        },
+        Qt::QueuedConnection);
+}
+
 CloudReply TWDM::Execute(const CloudRequest& request)
 {
     auto done = std::make_shared<std::promise<CloudReply>>();
     std::future<CloudReply> reply = done->get_future();
-    Worker* worker = worker_;
-    const QByteArray authorization = authorization_;
-    QMetaObject::invokeMethod(
-        worker_, [worker, request, authorization, done] { worker->Send(request, authorization, done); },
-        Qt::QueuedConnection);
-    // The transfer time-out ends a silent request; one that answers drop by drop is cut off here.
-    if (reply.wait_for(std::chrono::milliseconds(settings_.TimeoutMs)) == std::future_status::ready)
-        return reply.get();
-    // Given up at once; the abort runs on the module's thread before any later request starts there.
-    QMetaObject::invokeMethod(worker_, [worker] { worker->AbortCurrent(); }, Qt::QueuedConnection);
-    return { false, 0, {}, {}, QStringLiteral("no answer within the time-out") };
+    Post(request, [done](CloudReply answer) { done->set_value(std::move(answer)); });
+    // The module's thread ends the request at the time-out; this wait is bounded besides.
+    if (reply.wait_for(std::chrono::milliseconds(settings_.TimeoutMs + 1000)) != std::future_status::ready) {
+        QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->AbortAll(); }, Qt::QueuedConnection);
+        return { false, 0, {}, {}, QStringLiteral("no answer within the time-out") };
+    }
+    CloudReply answer = reply.get();
+    if (!answer.RefusedRedirect.isEmpty() && settings_.RedirectRefused)
+        settings_.RedirectRefused(answer.RefusedRedirect);
+    return answer;
+}
+
+void TWDM::Start(const CloudRequest& request, QObject* receiver, std::function<void(const CloudReply&)> done)
+{
+    QPointer<QObject> alive(receiver);
+    const auto refused = settings_.RedirectRefused;
+    Post(request, [alive, refused, done = std::move(done)](CloudReply answer) {
+        if (!alive)
+            return;
+        QMetaObject::invokeMethod(
+            alive.data(),
+            [refused, done, answer = std::move(answer)] {
+                if (!answer.RefusedRedirect.isEmpty() && refused)
+                    refused(answer.RefusedRedirect);
+                done(answer);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace cloud

@@ -11,6 +11,7 @@
 #include "services/ExplorerServices.h"
 #include "services/FirmwareFileSender.h"
 #include "services/SiteTreeNodes.h"
+#include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
 
 #include "platform/vcl/IniFile.h"
@@ -36,6 +37,9 @@ bool Ask(const QString& text, QWidget* parent)
 {
     return vcl::MessageDlg(text, vcl::MsgKind::Confirmation, vcl::mbYesNo, parent) == vcl::mrYes;
 }
+
+// "This is not a regular file and was not read: " (the file follows)
+constexpr int kNotRegularFileText = 4837;
 
 void Refuse(const QString& text, QWidget* parent)
 {
@@ -312,6 +316,10 @@ void TfrmManageCon::ActionCheck4HubFirmwareExecute()
     SelectedPanelSerial = hub->parent()->text(0);
     const QString folder = QDir(links_.DatabaseFolder).filePath("Device_firmware");
     const vcl::TIniFile definitions(QDir(folder).filePath("qv_fw_defs.ini"));
+    if (definitions.Refused()) {
+        Refuse(LoadLangString(kNotRegularFileText) + definitions.FileName(), this);
+        return;
+    }
     FirmwareFile = definitions.ReadString("QV-NEX", "fw_file", QString());
     FirmwareDate = definitions.ReadString("QV-NEX", "fw_date", QString());
     FirmwareVersion = definitions.ReadString("QV-NEX", "fw_ver", QString());

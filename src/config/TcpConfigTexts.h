@@ -50,6 +50,8 @@ inline constexpr int kLoadIncomplete = 2927;
 inline constexpr int kImageEmpty = 2928;
 inline constexpr int kImageTooLarge = 2929; // %1 the largest image in bytes
 inline constexpr int kImageMismatch = 2930;
+// "This is not a regular file and was not read: " (the file follows)
+inline constexpr int kNotRegularFile = 4837;
 inline constexpr int kImageNoDigest = 2931; // %1 size, %2 SHA-256
 inline constexpr int kSendCancelled = 2932;
 inline constexpr int kNow = 2933;

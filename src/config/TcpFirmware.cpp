@@ -138,6 +138,8 @@ void TfrmTcp::LoadFirmwareDefinitions()
     const QString second = Panel->SecondFirmware;
     gBoxfwUpdates->setTitle(LoadLangString(kFirmwareCaption) + controller);
     const vcl::TIniFile definitions(QDir(FirmwareFolder()).filePath("qv_fw_defs.ini"));
+    if (definitions.Refused())
+        lblPanelBtn->setText(LoadLangString(kNotRegularFile) + definitions.FileName());
     auto readPanel = [&](const QString& section) {
         PanelFwFile = definitions.ReadString(section, "fw_file", QString());
         PanelFwDate = definitions.ReadString(section, "fw_date", QString());
@@ -412,6 +414,9 @@ std::optional<QByteArray> TfrmTcp::CheckedImage(int blockBytes)
         return std::nullopt;
     case vcl::FirmwareImage::DigestMismatch:
         JobStatus(LoadLangString(kImageMismatch));
+        return std::nullopt;
+    case vcl::FirmwareImage::NotRegular:
+        JobStatus(LoadLangString(kNotRegularFile) + image.refusedFile);
         return std::nullopt;
     }
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "platform/ads/Table.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Printing.h"
+#include "platform/vcl/RegularFile.h"
 #include "widgets/BusyCursor.h"
 
 #include <QCheckBox>
@@ -22,7 +23,14 @@ bool HolderRow()
     return users.Active() && !(users.Eof() && users.Bof());
 }
 
-QImage Picture(const QString& path) { return path.isEmpty() || !QFileInfo(path).isFile() ? QImage() : QImage(path); }
+// A badge's picture is any file the template names: only a regular file of a picture's size is read.
+QImage Picture(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const vcl::RegularFileRead read = vcl::ReadRegularFile(path, 32 * 1024 * 1024);
+    return read.ok() ? QImage::fromData(read.bytes) : QImage();
+}
 
 } // namespace
 

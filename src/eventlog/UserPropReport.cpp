@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "eventlog/LabelsDlg.h"
+#include "eventlog/ReportNames.h"
 #include "platform/ads/DataSet.h"
 #include "platform/ads/Field.h"
 #include "platform/ads/Table.h"
@@ -30,7 +31,9 @@ report::TextStyle Style(double points, bool bold, report::HAlign align = report:
 QString UserPropExportName(ads::TAdsDataSet& users, const QString& extension)
 {
     const auto text = [&users](const char* field) { return users.FieldByName(field).AsString().trimmed(); };
-    return LoadLangString(3805) + text("LASTNAME") + '_' + text("FIRSTNAME") + '_' + text("MI") + '_' + extension;
+    // The names are stored text (a mobile device may have sent them): no separator of them picks a folder.
+    return eventlog::SafeFileName(
+        LoadLangString(3805) + text("LASTNAME") + '_' + text("FIRSTNAME") + '_' + text("MI") + '_' + extension);
 }
 
 report::PreparedReport PrepareUserPropReport(TlabelsDlg& designer, const UserPropTexts& texts)

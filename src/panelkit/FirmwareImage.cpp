@@ -20,6 +20,8 @@ QString FirmwareImageText(const FirmwareImage& image)
         return "The firmware image is larger than 4 MiB.";
     case FirmwareImage::DigestMismatch:
         return "The firmware image does not match its SHA-256 file; it may be damaged.";
+    case FirmwareImage::NotRegular:
+        return "This is not a regular file and was not read: " + image.refusedFile;
     case FirmwareImage::NoDigest:
         return QString("The firmware image has no SHA-256 file beside it.\nSize: %1 bytes\nSHA-256: %2\n"
                        "Load this image?")

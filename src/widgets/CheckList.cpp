@@ -2,6 +2,8 @@
 
 #include "widgets/CheckListAccessible.h"
 
+#include "platform/vcl/RegularFile.h"
+
 #include <QAccessible>
 #include <QFile>
 #include <QFont>
@@ -157,11 +159,12 @@ void TRzCheckList::SetImageIndexes(int index, int imageIndex, int disabledImageI
 bool TRzCheckList::LoadFromFile(const QString& path)
 {
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Another program writes the list: only a regular file of a list's size is read.
+    const vcl::RegularFileRead read = vcl::ReadRegularFile(path, 1024 * 1024);
+    if (!read.ok())
         return false;
-    LoadFromText(DecodeListFile(file.readAll()));
-    return file.error() == QFileDevice::NoError;
+    LoadFromText(DecodeListFile(read.bytes));
+    return true;
 }
 
 void TRzCheckList::LoadFromText(const QString& text)

@@ -1,5 +1,7 @@
 #include "widgets/UserPhotos.h"
 
+#include "platform/vcl/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,10 @@
 #include <jpeglib.h>
 
 namespace {
+
+// The largest photo file read; a picture of a card holder is far smaller.
+constexpr qint64 kMaxPhotoFileBytes = 16 * 1024 * 1024;
+
 
 struct TJpegError {
     jpeg_error_mgr manager;
@@ -81,10 +87,11 @@ QImage DecodeJpeg(const QByteArray& bytes)
 
 QImage LoadPhotoFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Anyone may put a file in the photo folder: only a regular file of a photo's size is read.
+    const vcl::RegularFileRead read = vcl::ReadRegularFile(path, kMaxPhotoFileBytes);
+    if (!read.ok())
         return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = read.bytes;
     const QString suffix = QFileInfo(path).suffix().toLower();
     QImage image;
     if (suffix == "jpg" || suffix == "jpeg")

@@ -6,6 +6,7 @@
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
 #include "support/RecordingNeighbours.h"
+#include "texts/LangStrings.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -275,4 +276,40 @@ TEST_F(CloudConnectionTest, AFullResyncNeedsTheOperatorsConfirmationAndAConnecti
     EXPECT_EQ(form->CloudSyncStatus(), "Cloud Database Syncronize Complete");
     EXPECT_EQ(Rendered(cloud).first(), "PUT transactions/?bulk=true&delete=true");
     EXPECT_FALSE(form->SyncModule().FullResync());
+}
+
+TEST_F(CloudConnectionTest, ARedirectAwayFromTheServiceIsRefusedWithoutCredentialsAndNamed)
+{
+    FakeCloud elsewhere; // another port: another origin
+    const QString target = elsewhere.BaseAddress() + "mobileDevices/?bulk=true";
+    cloud.SetScript([target](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+        if (r.path.startsWith("mobileDevices"))
+            return FakeCloud::Answer { 307, "Temporary Redirect", FakeCloud::Manner::Answer, 0, false, {},
+                "Location: " + target.toUtf8() + "\r\n" };
+        return std::nullopt;
+    });
+    EXPECT_FALSE(form->CloudConnect());
+    EXPECT_EQ(elsewhere.Connections(), 0);
+    EXPECT_TRUE(elsewhere.Requests().isEmpty());
+    EXPECT_EQ(shell.lines,
+        (QStringList { LoadLangString(4836) + target, "Error connecting TALVEX to Mobile cloud database" }));
+    EXPECT_FALSE(form->CloudConnectedState());
+}
+
+TEST_F(CloudConnectionTest, ARedirectWithinTheServiceIsFollowedAsBefore)
+{
+    cloud.SetScript([](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+        if (r.path.startsWith("mobileDevices") && !r.query.contains({ "moved", "1" }))
+            return FakeCloud::Answer { 307, "Temporary Redirect", FakeCloud::Manner::Answer, 0, false, {},
+                "Location: /api/mobileDevices/?bulk=true&moved=1\r\n" };
+        return std::nullopt;
+    });
+    EXPECT_TRUE(form->CloudConnect()) << shell.lines.join('\n').toStdString();
+    ASSERT_TRUE(form->SyncModule().Wait(30000));
+    const QStringList sent = Rendered(cloud);
+    EXPECT_EQ(sent.mid(0, 2),
+        (QStringList { "PUT mobileDevices/?bulk=true SendCards=Sent LocConnect=",
+            "PUT mobileDevices/?bulk=true&moved=1 SendCards=Sent LocConnect=" }));
+    for (const FakeCloud::Request& request : cloud.Requests())
+        EXPECT_TRUE(request.headers.value("authorization").startsWith("Basic ")) << Render(request).toStdString();
 }

@@ -6,13 +6,16 @@
 #include "cloud/PhotoDownload.h"
 #include "data/CardChangeServices.h"
 #include "support/ActivityLog.h"
+#include "support/RealTimeUntil.h"
 #include "support/RecordingNeighbours.h"
 
 #include <QBuffer>
 #include <QLabel>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -34,6 +37,25 @@ QByteArray JpegBytes()
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPEG");
     return bytes;
+}
+
+// The process's resident memory and, after ResetPeakMemory, its peak since then, in bytes.
+qint64 MemoryFigure(const char* name)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+void ResetPeakMemory()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 } // namespace
@@ -74,9 +96,11 @@ protected:
                 return FakeCloud::Value(record, field);
         return "<none>";
     }
+    // One tick of the poll, carried out to its end (its list arrives through the event queue).
     void Tick()
     {
         form->tmrCheckMobileCmds->Fire();
+        EXPECT_TRUE(RealTimeUntil([this] { return !form->MobilePollBusy(); }));
         EXPECT_TRUE(form->tmrCheckMobileCmds->Enabled());
     }
     QStringList Log() { return LoggedActions(DM->TalvexConnection); }
@@ -422,4 +446,77 @@ TEST_F(MobileCommandsTest, PhotoDownloadsWriteOnlyPicturesUnderTheLimit)
         EXPECT_EQ(QFile::exists(photos + "/p.jpg"), c.written);
         EXPECT_EQ(lines, c.line.isEmpty() ? QStringList() : QStringList { c.line });
     }
+}
+
+TEST_F(MobileCommandsTest, ASilentOrDrippingServiceNeverHoldsTheWindowAndThePollBacksOff)
+{
+    const struct {
+        const char* name;
+        FakeCloud::Answer answer;
+    } manners[] = {
+        { "silent", { 0, {}, FakeCloud::Manner::Never } },
+        { "dripping", { 200, "OK", FakeCloud::Manner::Drip, 50 } },
+    };
+    int interval = form->tmrCheckMobileCmds->Interval();
+    EXPECT_EQ(interval, 500);
+    for (const auto& manner : manners) {
+        SCOPED_TRACE(manner.name);
+        cloud.SetScript([&manner](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+            if (r.method == "GET" && r.path.startsWith("mobileDevices"))
+                return manner.answer;
+            return std::nullopt;
+        });
+        cloud.ClearRequests();
+        shell.lines.clear();
+        // The fixture's time-out is 1500 ms: a tick that waited for the list would take that long.
+        QElapsedTimer held;
+        held.start();
+        form->tmrCheckMobileCmds->Fire();
+        EXPECT_LT(held.elapsed(), 500);
+        ASSERT_TRUE(cloud.WaitForRequests(1, 5000));
+        // Between ticks the event loop turns; the ticks while the list is out send nothing.
+        for (int n = 0; n < 5; ++n) {
+            bool turned = false;
+            QTimer::singleShot(0, [&turned] { turned = true; });
+            held.restart();
+            form->tmrCheckMobileCmds->Fire();
+            EXPECT_TRUE(RealTimeUntil([&turned] { return turned; }, std::chrono::milliseconds(500)));
+            EXPECT_LT(held.elapsed(), 500);
+        }
+        EXPECT_EQ(cloud.Requests().size(), 1);
+        EXPECT_TRUE(form->MobilePollBusy());
+        // The service goes away (a retry of the client's finds it gone too): no answer, one line, and
+        // the poll asks less often.
+        cloud.SetScript([](const FakeCloud::Request&) { return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Close }; });
+        cloud.CloseConnections();
+        ASSERT_TRUE(RealTimeUntil([this] { return !form->MobilePollBusy(); }));
+        EXPECT_EQ(shell.lines, QStringList { "Cloud connectivity error, check internet connection." });
+        EXPECT_EQ(form->tmrCheckMobileCmds->Interval(), interval * 2);
+        interval = form->tmrCheckMobileCmds->Interval();
+    }
+    // An answer brings the poll back to its pace.
+    cloud.SetScript({});
+    Tick();
+    EXPECT_EQ(form->tmrCheckMobileCmds->Interval(), 500);
+}
+
+TEST_F(MobileCommandsTest, AFloodedReplyIsReadOnlyToTheListLimit)
+{
+    cloud.SetScript([](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+        if (r.method == "GET" && r.path.startsWith("mobileDevices"))
+            return FakeCloud::Answer { 200, "OK", FakeCloud::Manner::Flood, 0, false, {}, {}, qint64(300) << 20 };
+        return std::nullopt;
+    });
+    ResetPeakMemory();
+    const qint64 before = MemoryFigure("VmRSS:");
+    QElapsedTimer held;
+    held.start();
+    form->tmrCheckMobileCmds->Fire();
+    EXPECT_LT(held.elapsed(), 500);
+    ASSERT_TRUE(RealTimeUntil([this] { return !form->MobilePollBusy(); }, std::chrono::seconds(20)));
+    const qint64 peak = MemoryFigure("VmHWM:");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, cloud::kMaxListReplyBytes + (32 << 20)) << peak - before;
+    EXPECT_EQ(shell.lines, QStringList { "Mobile device list refused: the reply is too large." });
+    EXPECT_EQ(form->tmrCheckMobileCmds->Interval(), 500);
 }

@@ -188,3 +188,17 @@ TEST_F(TestMailTest, LineBreaksInHeadersAndBadRecipientsAreRefusedBeforeAnything
 
     EXPECT_EQ(ParseMailAddresses("a@b.example,,c@d.example"), (QStringList { "a@b.example", "c@d.example" }));
 }
+
+TEST_F(TestMailTest, ATimeoutOfZeroOrLessTakesTheDefaultWaitAndStillSends)
+{
+    Relay relay(Relay::Kind::Tls);
+    ASSERT_TRUE(relay.Ready());
+    SetUpRelay(relay.Port());
+    for (const int seconds : { 0, -5 }) {
+        vcl::Registry::WriteInteger("Mail", "Timeout", seconds);
+        EXPECT_EQ(MailRelaySettings::FromSettings().TimeoutMs, MailRelaySettings().TimeoutMs) << seconds;
+    }
+    vcl::Registry::WriteInteger("Mail", "Timeout", 0);
+    EXPECT_EQ(SendFromTheDialog("ops@site.example"), "Message sent!");
+    EXPECT_EQ(relay.Messages().size(), 1);
+}

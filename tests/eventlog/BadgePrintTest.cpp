@@ -5,10 +5,12 @@
 #include "eventlog/UserPropReport.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Printing.h"
+#include "platform/vcl/FileChooser.h"
 #include "platform/report/Report.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPrinter>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QToolBar>
 
 namespace {
 
@@ -269,4 +272,31 @@ TEST_F(BadgePrinting, ThePreviewsCloseAndTheDesignersCloseEachCloseTheDesigner)
         service->ShowBadgeTemplates();
         EXPECT_TRUE(closed);
     }
+}
+
+TEST_F(BadgePrinting, AHolderNamedWithSeparatorsSavesTheSheetInsideTheChosenFolder)
+{
+    SetHolder(101, "LASTNAME", "../../../elsewhere/x");
+    SetHolder(101, "FIRSTNAME", "y\\..\\z");
+    report::PdfExport pdf { "unset.pdf" };
+    service->Exports.pdf = &pdf;
+    report::PreviewRecorder previews;
+    ASSERT_TRUE(GoToHolder(101));
+    service->PrintUserProperties(nullptr);
+    ASSERT_NE(previews.Last(), nullptr);
+    QAction* exportPdf = previews.Last()->Preview()->ToolBar()->findChild<QAction*>("actExportPdf");
+    ASSERT_NE(exportPdf, nullptr);
+
+    // The chooser proposes a plain name; saved as proposed in the chosen folder, the file lands there.
+    vcl::FileChooserRecorder chooser;
+    exportPdf->trigger(); // cancelled: only the proposal is looked at
+    ASSERT_EQ(chooser.Requests().size(), 1u);
+    const QString proposed = chooser.Requests()[0].proposedName;
+    EXPECT_EQ(proposed, "User Properties______elsewhere_x_y___z_B_.pdf");
+    const QDir chosen(folder.file("chosen"));
+    ASSERT_TRUE(QDir().mkpath(chosen.path()));
+    chooser.Answer(chosen.filePath(proposed));
+    exportPdf->trigger();
+    EXPECT_EQ(chosen.entryList(QDir::Files), QStringList { proposed });
+    EXPECT_FALSE(QFileInfo::exists(folder.file("elsewhere")));
 }

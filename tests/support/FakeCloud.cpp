@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <future>
+#include <memory>
 
 #ifndef TALVEX_FAKE_CLOUD_CERTS
 #error "TALVEX_FAKE_CLOUD_CERTS names the folder of the tests' certificates"
@@ -228,11 +229,16 @@ private:
             socket->abort();
             return;
         }
+        if (manner == Manner::Drip || manner == Manner::Flood) {
+            Stream(socket, answer, *scripted);
+            return;
+        }
         QByteArray body = !answer.body.isEmpty()           ? answer.body
             : answer.code == 200 && request.method == "GET" ? Body(request)
                                                             : QByteArray();
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.code) + ' ' + answer.reason
-            + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            + "\r\nContent-Type: application/json\r\n" + (scripted ? scripted->headers : QByteArray())
+            + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         if (manner == Manner::Late) {
             QPointer<QSslSocket> alive(socket);
             QTimer::singleShot(scripted->delayMs, this, [alive, reply] {
@@ -242,6 +248,38 @@ private:
             return;
         }
         socket->write(reply);
+    }
+
+    void Stream(QSslSocket* socket, const FakeCloud::Answer& answer, const FakeCloud::Answer& scripted)
+    {
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.code) + ' ' + answer.reason
+            + "\r\nContent-Type: application/json\r\n" + scripted.headers
+            + (scripted.manner == Manner::Drip ? "Content-Length: 1000000\r\n" : "Connection: close\r\n") + "\r\n";
+        socket->write(head);
+        QPointer<QSslSocket> alive(socket);
+        if (scripted.manner == Manner::Drip) {
+            auto* drip = new QTimer(socket);
+            connect(drip, &QTimer::timeout, socket, [alive] {
+                if (alive)
+                    alive->write("[");
+            });
+            drip->start(qMax(1, scripted.delayMs));
+            return;
+        }
+        // The next chunk goes when the last has left, so neither side holds much of the body.
+        auto left = std::make_shared<qint64>(scripted.floodBytes);
+        const QByteArray chunk(64 * 1024, ' ');
+        const auto more = [alive, left, chunk] {
+            if (!alive || *left <= 0 || alive->encryptedBytesToWrite() + alive->bytesToWrite() > 0)
+                return;
+            const qint64 n = qMin<qint64>(*left, chunk.size());
+            *left -= n;
+            alive->write(chunk.left(n));
+            if (*left <= 0)
+                alive->disconnectFromHost();
+        };
+        connect(socket, &QSslSocket::encryptedBytesWritten, socket, more);
+        more();
     }
 
     QByteArray Body(const Request& request)
@@ -328,6 +366,17 @@ void FakeCloud::AddPhoto(const QString& location, const QString& card, const QBy
 {
     QMutexLocker lock(&mutex_);
     photos_.insert(location + '/' + card, content);
+}
+
+void FakeCloud::CloseConnections()
+{
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+            for (QSslSocket* socket : server_->findChildren<QSslSocket*>())
+                socket->abort();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 int FakeCloud::Connections() const

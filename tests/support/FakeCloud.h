@@ -40,7 +40,10 @@ public:
         QByteArray photo; // the multipart part "userPhoto"
         QString photoPartName;
     };
-    enum class Manner { Answer, Late, Never, Close };
+    // Drip: the status line and headers, then one byte of the body every delayMs, for ever.
+    // Flood: the status line and headers, then a body without a length, written as fast as the client
+    // takes it until floodBytes are sent or the client goes.
+    enum class Manner { Answer, Late, Never, Close, Drip, Flood };
     struct Answer {
         int code = 0; // 0: the model's own status line
         QByteArray reason;
@@ -48,6 +51,8 @@ public:
         int delayMs = 0; // for Late
         bool applied = false; // the model takes the request although the status says otherwise
         QByteArray body {}; // sent instead of the model's answer (a scripted status only)
+        QByteArray headers {}; // header lines sent besides, each ending in "\r\n" ("Location: ...\r\n")
+        qint64 floodBytes = 0; // for Flood
     };
     using Record = Fields;
 
@@ -72,6 +77,8 @@ public:
     QByteArray Photo(const QString& location, const QString& card) const;
     // A photo the service holds, answered as it is to a GET of "userPhotos/<location>/<card>".
     void AddPhoto(const QString& location, const QString& card, const QByteArray& content);
+    // Ends every open connection at once, as a service that goes away does.
+    void CloseConnections();
     // Connections the server took (a client reusing its connection makes one).
     int Connections() const;
 

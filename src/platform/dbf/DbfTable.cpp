@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <bit>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dbf {
 
@@ -94,7 +98,17 @@ TDbfTable::TDbfTable(const QString& path)
     , name_(QFileInfo(path).fileName())
     , file_(path)
 {
-    if (!file_.open(QIODevice::ReadOnly))
+    // Opened without waiting and read only as a regular file: a FIFO in the table's place would hold the
+    // program in its open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info { };
+    if (fd < 0)
+        Fail(QString("cannot be opened (%1)").arg(QString::fromLocal8Bit(::strerror(errno))));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail("is not a regular file");
+    }
+    if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         Fail("cannot be opened (" + file_.errorString() + ")");
     data_ = MapWhole(file_, fallback_, size_);
     if (size_ < kHeaderSize)

@@ -1,8 +1,8 @@
 #include "platform/vcl/FirmwareImage.h"
 
+#include "platform/vcl/RegularFile.h"
+
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace vcl {
@@ -10,52 +10,50 @@ namespace vcl {
 FirmwareImage ReadFirmwareImage(const QString& path, qint64 maxSize)
 {
     FirmwareImage image;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        image.verdict = FirmwareImage::Missing;
+    const auto refuse = [&image](FirmwareImage::Verdict verdict, const QString& file = {}) {
+        image.verdict = verdict;
+        image.refusedFile = file;
+        image.bytes.clear();
         return image;
+    };
+    const RegularFileRead read = ReadRegularFile(path, maxSize);
+    switch (read.outcome) {
+    case RegularFileRead::Missing:
+        return refuse(FirmwareImage::Missing);
+    case RegularFileRead::NotRegular:
+        return refuse(FirmwareImage::NotRegular, path);
+    case RegularFileRead::TooLarge:
+        return refuse(FirmwareImage::TooLarge);
+    case RegularFileRead::Unreadable:
+        return refuse(FirmwareImage::Unreadable);
+    case RegularFileRead::Ok:
+        break;
     }
-    if (info.size() > maxSize) {
-        image.verdict = FirmwareImage::TooLarge;
-        return image;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        image.verdict = FirmwareImage::Unreadable;
-        return image;
-    }
-    // One byte more than allowed shows a file that grew since it was measured.
-    const QByteArray bytes = file.read(maxSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        image.verdict = FirmwareImage::Unreadable;
-        return image;
-    }
-    if (bytes.isEmpty()) {
-        image.verdict = FirmwareImage::Empty;
-        return image;
-    }
-    if (bytes.size() > maxSize) {
-        image.verdict = FirmwareImage::TooLarge;
-        return image;
-    }
-    image.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    QFile digest(path + ".sha256");
-    if (!digest.exists()) {
+    if (read.bytes.isEmpty())
+        return refuse(FirmwareImage::Empty);
+    image.sha256 = QString::fromLatin1(QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256).toHex());
+    const QString digestPath = path + ".sha256";
+    const RegularFileRead digest = ReadRegularFile(digestPath, 64 * 1024);
+    switch (digest.outcome) {
+    case RegularFileRead::Missing:
+        // A dangling link is a digest file that is not there.
         image.verdict = FirmwareImage::NoDigest;
-        image.bytes = bytes;
+        image.bytes = read.bytes;
         return image;
+    case RegularFileRead::NotRegular:
+        return refuse(FirmwareImage::NotRegular, digestPath);
+    case RegularFileRead::TooLarge:
+    case RegularFileRead::Unreadable:
+        return refuse(FirmwareImage::Unreadable);
+    case RegularFileRead::Ok:
+        break;
     }
-    if (!digest.open(QIODevice::ReadOnly)) {
-        image.verdict = FirmwareImage::Unreadable;
-        return image;
-    }
-    const QString expected = QString::fromLatin1(digest.read(4096)).trimmed().section(QRegularExpression("\\s+"), 0, 0);
-    if (expected.compare(image.sha256, Qt::CaseInsensitive) != 0) {
-        image.verdict = FirmwareImage::DigestMismatch;
-        return image;
-    }
+    const QString expected
+        = QString::fromLatin1(digest.bytes).trimmed().section(QRegularExpression("\\s+"), 0, 0);
+    if (expected.compare(image.sha256, Qt::CaseInsensitive) != 0)
+        return refuse(FirmwareImage::DigestMismatch);
     image.verdict = FirmwareImage::Ok;
-    image.bytes = bytes;
+    image.bytes = read.bytes;
     return image;
 }
 

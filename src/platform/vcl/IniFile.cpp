@@ -1,5 +1,7 @@
 #include "platform/vcl/IniFile.h"
 
+#include "platform/vcl/RegularFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -54,10 +56,9 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName)
 void TIniFile::Load()
 {
     lines_.clear();
-    QFile f(fileName_);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
+    RegularFileRead read = ReadRegularFile(fileName_, MaxFileSize);
+    refused_ = read.outcome != RegularFileRead::Ok && read.outcome != RegularFileRead::Missing;
+    const QByteArray bytes = std::move(read.bytes);
     int pos = 0;
     while (pos < bytes.size()) {
         int nl = bytes.indexOf('\n', pos);
@@ -79,6 +80,9 @@ void TIniFile::Load()
 
 bool TIniFile::Save() const
 {
+    // What was refused is never replaced by the little this object holds of it.
+    if (refused_)
+        return false;
     QSaveFile f(fileName_);
     if (!f.open(QIODevice::WriteOnly))
         return false;
