@@ -24,9 +24,10 @@ enum class TAdsUserTable {
     SendArchive, // "<location>.DBF"
 };
 
-// The SQL name of a table named after user data. The name is compared as the database compares names:
-// trimmed of blanks and blind to the case of ASCII letters only ("Main", " MAIN ", "main" give one
-// table; "é" and "É", "ı" and "I", "Straße" and "STRASSE" give different ones).
+// The SQL name of a table named after user data. The name is trimmed of blanks and blind to the case
+// of ASCII letters only, as the engine compares table names and as every existing database's tables
+// were named ("Main", " MAIN ", "main" give one table; "é" and "É", "ı" and "I", "Straße" and "STRASSE"
+// give different ones).
 QString UserTableName(TAdsUserTable kind, const QString& name);
 
 // The SQL name for a file-style or SQL table name; raises EAdsDatabaseError (BadName) for a name
