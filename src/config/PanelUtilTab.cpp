@@ -145,15 +145,6 @@ void TfrmPropQVACB::BuildUtilTab()
     util->addWidget(gBoxUtilPanel);
     util->addStretch();
 
-    // The panel's clock on the Settings tab.
-    auto* clock = new QHBoxLayout;
-    pnlTime = NamedLabel("pnlTime", "00:00", SettingsSheet);
-    pnlDate = NamedLabel("pnlDate", "01/01/11", SettingsSheet);
-    clock->addWidget(pnlTime);
-    clock->addWidget(pnlDate);
-    if (auto* settings = qobject_cast<QGridLayout*>(SettingsSheet->layout()))
-        settings->addLayout(clock, 3, 0, 1, 2);
-
     batTestTimer = new vcl::TTimer(this, 2000, false);
     batTestTimer->SetOnTimer([this] { batTestTimerTimer(); });
     IDEdit->setMaxLength(PanelIdChars);

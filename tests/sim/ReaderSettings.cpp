@@ -78,6 +78,12 @@ ReaderSettings::Panel ReaderSettings::PanelMemory(std::uint8_t node) const
     return readers_.at(node).panel;
 }
 
+std::string ReaderSettings::Name(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).reader.name;
+}
+
 std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& message)
 {
     const Bytes& m = message.bytes;
@@ -86,7 +92,7 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
     const std::uint8_t type = m[3];
     if (type != MessageType::RequestConfiguration && type != MessageType::RequestReaderId
         && type != MessageType::RequestTimeDate && type != MessageType::RequestCtrlId
-        && type != MessageType::RequestSelfTest && type != MessageType::SetCtrlId)
+        && type != MessageType::RequestSelfTest && type != MessageType::SetCtrlId && type != MessageType::SetReaderId)
         return std::nullopt;
     std::lock_guard lock(mutex_);
     Entry* const entry = AddressedReader(readers_, m);
@@ -109,6 +115,15 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
             panel.panelId += char(m[k]);
         panel.wireless = (m[2] & 1) != 0;
         return std::vector<Bytes> { Bytes { comm::PcNode, node, MessageType::SetCtrlId, MessageType::Ack, 0, 0 } };
+    }
+    if (type == MessageType::SetReaderId) {
+        // The name in a zero-filled field of 20 bytes from byte 6; another form is left to the other parts.
+        if (m.size() != 28 || m[2] != 0)
+            return std::nullopt;
+        entry->reader.name.clear();
+        for (std::size_t k = 6; k < 26 && m[k] != 0; ++k)
+            entry->reader.name += char(m[k]);
+        return std::vector<Bytes> { Bytes { comm::PcNode, node, MessageType::SetReaderId, MessageType::Ack, 0, 0 } };
     }
     Bytes report;
     switch (type) {
