@@ -33,6 +33,9 @@ public:
         bool wireless = false;
         bool updatesAvailable = false;
         bool gateway = false; // the panel-ID report's gateway mark
+        // The panel-ID report's byte 2 bits 7-5: the parts (serial number, controller firmware, extended part)
+        // it carries after the panel ID, one after the other.
+        std::uint8_t idParts = 0xE0;
         std::uint8_t selfTestFlags = 0; // self-test report [2]: bit 7 Clock RAM, bit 6 Flash Eprom failed
         std::uint8_t selfTestBits = 0; // [7]: bit 0 RAM ... bit 4 Clock RAM failed
     };
