@@ -572,13 +572,20 @@ void TfrmPropQVACB::ProgLimUseBtnClick()
         Refuse(this, ProgLimUseStartEdit, kLimUseOver4000);
         return;
     }
-    const int value = std::clamp(Number(ProgLimUseValueEdit).value_or(0), 0, MaxLimitedUseValue);
+    // A value that is no whole number stops the send rather than going out as 0.
+    const std::optional<int> value = Number(ProgLimUseValueEdit);
+    if (!value || *value < 0 || *value > MaxLimitedUseValue) {
+        vcl::MessageDlg(LoadLangString(kNumberRange).arg(0).arg(MaxLimitedUseValue), vcl::MsgKind::Error, vcl::mbOK,
+            this);
+        ProgLimUseValueEdit->setFocus();
+        return;
+    }
     if (vcl::MessageDlg(LoadLangString(kLimUseQuestion), vcl::MsgKind::Warning, vcl::mbYesNo, this) != vcl::mrYes)
         return;
     if (links_.Engine)
         links_.Engine->TxProgLimUse(static_cast<comm::PortHandle>(Port), NodeAddress,
             static_cast<std::uint8_t>(LimitedUseType), static_cast<std::uint16_t>(*start),
-            static_cast<std::uint16_t>(*end), static_cast<std::uint16_t>(value));
+            static_cast<std::uint16_t>(*end), static_cast<std::uint16_t>(*value));
     vcl::MessageDlg(LoadLangString(kCommandSent), vcl::MsgKind::Information, vcl::mbOK, this);
     LogActivity(LoadLangString(kProgrammedLimUse) + QString::number(*start) + LoadLangString(kTo)
         + QString::number(*end) + LoadLangString(kIn) + ReaderName + LoadLangString(kInLocation) + LocationName);

@@ -15,6 +15,7 @@
 #include "services/MainFormState.h"
 #include "services/MainShell.h"
 #include "texts/LangStrings.h"
+#include "widgets/SiteImages.h"
 
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -40,6 +42,9 @@ namespace MessageType = comm::MessageType;
 using namespace panelprops;
 
 namespace {
+
+// The reader's picture as the main window's large images draw it.
+constexpr int ReaderIconSize = 32;
 
 // The controls an operator without full explorer rights may not use.
 const char* const LockedControls[] = { "SendProgCardsBtn", "ProgLimUseBtn", "btnEditDZD", "btnSendDZD",
@@ -154,7 +159,7 @@ void TfrmPropQVACB::BuildFrame()
     BitBtn1 = new QPushButton(QStringLiteral("Change"), GroupBox1);
     BitBtn1->setObjectName("BitBtn1");
     icon->addWidget(BitBtn1);
-    settings->addWidget(GroupBox1, 1, 0);
+    settings->addWidget(GroupBox1, 2, 0);
     BackupRestoreBox = Box("BackupRestoreBox", LoadLangString(kBackupRestoreBox), SettingsSheet);
     auto* backup = new QHBoxLayout(BackupRestoreBox);
     BackupSettingsBtn = Button("BackupSettingsBtn", kBackup, BackupRestoreBox);
@@ -163,7 +168,7 @@ void TfrmPropQVACB::BuildFrame()
     backup->addWidget(RestoreSettingsBtn);
     settings->addWidget(BackupRestoreBox, 2, 1);
     btnTCP = Button("btnTCP", kAdvanced, SettingsSheet);
-    settings->addWidget(btnTCP, 2, 0);
+    settings->addWidget(btnTCP, 3, 0);
     btnTCP->setVisible(links_.Advanced != nullptr);
 
     // Configuration: the boxes whose visibility the model decides, and the node address.
@@ -279,6 +284,9 @@ void TfrmPropQVACB::FormShow()
     AttachAdvanced();
     FillEventTypeList();
     RzDateTimeEdit1->setDate(QDate::currentDate());
+    // Today until the panel's clock answers.
+    pnlDate->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    ShowReaderIcon();
     GroupBox2->setTitle(ModelCode == 3 ? LoadLangString(kCustomWiegand) : QStringLiteral("Custom Card Layout"));
     IDEdit->setText(ReaderName);
     NodeIDEdit->setText(QString::number(NodeAddress));
@@ -637,6 +645,13 @@ void TfrmPropQVACB::BitBtn1Click()
     if (links_.Explorer)
         links_.Explorer->SetReaderIcon(icon, ReaderName, IconIndex, LocationName, NodeAddress);
     IconIndex = icon;
+    ShowReaderIcon();
+}
+
+void TfrmPropQVACB::ShowReaderIcon()
+{
+    Image1->setPixmap(SiteImage(IconIndex, ReaderIconSize));
+    Image1->setProperty("ImageIndex", IconIndex);
 }
 
 void TfrmPropQVACB::BackupSettingsBtnClick()

@@ -337,6 +337,8 @@ public:
     void btnTimeZonesClick();
     void btnPropHolClick();
     void BitBtn1Click();
+    // Image1 shows the picture of IconIndex.
+    void ShowReaderIcon();
     // The explorer's single-reader backup or restore job for this reader.
     void BackupSettingsBtnClick();
     // The Advanced Settings dialog for this panel, and its two reports.

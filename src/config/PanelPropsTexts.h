@@ -87,6 +87,7 @@ inline constexpr int kLimUseOver4000 = 4188;
 inline constexpr int kStartInvalid = 4398;
 inline constexpr int kEndInvalid = 4399;
 inline constexpr int kEndLessThanStart = 4400;
+inline constexpr int kNumberRange = 4895; // "Enter a whole number from %1 to %2."
 
 // Utilities tab.
 inline constexpr int kClockRam = 1812; // to 1816: Serial Eprom, RAM, Flash Eprom, System Clock

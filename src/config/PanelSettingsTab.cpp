@@ -13,6 +13,7 @@
 #include "services/ExplorerServices.h"
 #include "services/FirmwareVersions.h"
 #include "services/SiteItemNames.h"
+#include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/MessageBoxes.h"
@@ -31,6 +32,8 @@ using namespace panelprops;
 
 namespace {
 
+constexpr int kTimeLabel = 1752;
+constexpr int kDateLabel = 552;
 constexpr int kTermBaudLabel = 3401;
 constexpr int kTimedApbLabel = 3404;
 constexpr int kLatchLabel = 1754;
@@ -40,7 +43,6 @@ constexpr int kLatchPolarity = 4890;
 constexpr int kModeLabel = 4891;
 constexpr int kCardsOnly = 4892;
 constexpr int kLatchAbove30 = 4894;
-constexpr int kNumberRange = 4895;
 constexpr int kUnconfirmed = 4896;
 constexpr int kRefused = 4897;
 constexpr int kNoAnswer = 4898;
@@ -60,20 +62,27 @@ const char* const BaudRates[] = { "2400", "4800", "9600", "19200", "38400", "576
 void TfrmPropQVACB::BuildSettingsTab()
 {
     auto* panel = new QGridLayout(gboxSettingsPanel);
-    panel->addWidget(NamedLabel("Label21", LoadLangString(kTermBaudLabel), gboxSettingsPanel), 0, 0);
+    // The panel's clock, as its time-date report gives it.
+    panel->addWidget(NamedLabel("lblPanelTime", LoadLangString(kTimeLabel) + ": ", gboxSettingsPanel), 0, 0);
+    pnlTime = NamedLabel("pnlTime", "00:00", gboxSettingsPanel);
+    panel->addWidget(pnlTime, 0, 1);
+    panel->addWidget(NamedLabel("lblPanelDate", LoadLangString(kDateLabel) + ": ", gboxSettingsPanel), 1, 0);
+    pnlDate = NamedLabel("pnlDate", QString(), gboxSettingsPanel);
+    panel->addWidget(pnlDate, 1, 1);
+    panel->addWidget(NamedLabel("Label21", LoadLangString(kTermBaudLabel), gboxSettingsPanel), 2, 0);
     BaudComboBox = new QComboBox(gboxSettingsPanel);
     BaudComboBox->setObjectName("BaudComboBox");
     for (const char* rate : BaudRates)
         BaudComboBox->addItem(rate);
     BaudComboBox->setCurrentIndex(2);
     BaudComboBox->setEnabled(false);
-    panel->addWidget(BaudComboBox, 0, 1);
-    panel->addWidget(NamedLabel("Label22", LoadLangString(kTimedApbLabel), gboxSettingsPanel), 1, 0);
+    panel->addWidget(BaudComboBox, 2, 1);
+    panel->addWidget(NamedLabel("Label22", LoadLangString(kTimedApbLabel), gboxSettingsPanel), 3, 0);
     TapbTimeEdit = new QLineEdit("00", gboxSettingsPanel);
     TapbTimeEdit->setObjectName("TapbTimeEdit");
     TapbTimeEdit->setEnabled(false);
-    panel->addWidget(TapbTimeEdit, 1, 1);
-    panel->addWidget(NamedLabel("Label23", LoadLangString(kMinutesLabel), gboxSettingsPanel), 1, 2);
+    panel->addWidget(TapbTimeEdit, 3, 1);
+    panel->addWidget(NamedLabel("Label23", LoadLangString(kMinutesLabel), gboxSettingsPanel), 3, 2);
 
     auto* reader = qobject_cast<QGridLayout*>(GroupBox12->layout());
     reader->addWidget(NamedLabel("Label18", LoadLangString(kLatchLabel), GroupBox12), 1, 0);
@@ -283,6 +292,9 @@ bool TfrmPropQVACB::SendReaderIdChange()
         return false;
     ReaderName = name;
     Request(PendingReply::ReaderId);
+    // The main window's list shows the new name too.
+    if (SelectedTreeNode)
+        links_.Explorer->FillListView(SelectedTreeNode);
     return true;
 }
 

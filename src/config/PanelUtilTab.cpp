@@ -4,8 +4,10 @@
 #include "config/PanelPropsForm.h"
 #include "config/PanelPropsTexts.h"
 #include "config/PanelPropsWidgets.h"
+#include "config/TcpConfigForm.h"
 
 #include "comm/MessageTypes.h"
+#include "comm/PanelIdLayout.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/FirmwareVersions.h"
 #include "services/SiteItemNames.h"
@@ -144,15 +146,6 @@ void TfrmPropQVACB::BuildUtilTab()
     panel->addLayout(buttons, 6, 0, 1, 2);
     util->addWidget(gBoxUtilPanel);
     util->addStretch();
-
-    // The panel's clock on the Settings tab.
-    auto* clock = new QHBoxLayout;
-    pnlTime = NamedLabel("pnlTime", "00:00", SettingsSheet);
-    pnlDate = NamedLabel("pnlDate", "01/01/11", SettingsSheet);
-    clock->addWidget(pnlTime);
-    clock->addWidget(pnlDate);
-    if (auto* settings = qobject_cast<QGridLayout*>(SettingsSheet->layout()))
-        settings->addLayout(clock, 3, 0, 1, 2);
 
     batTestTimer = new vcl::TTimer(this, 2000, false);
     batTestTimer->SetOnTimer([this] { batTestTimerTimer(); });
@@ -315,28 +308,29 @@ void TfrmPropQVACB::ShowCtrlIdReport(const std::uint8_t* m)
 {
     ClearWaiting(PendingReply::CtrlId);
     answered_[static_cast<int>(PendingReply::CtrlId)] = true;
-    CtrlIDEdit->setText(ReportText(m, 4, 20));
-    // The parts after the panel ID lie where the report's flags put them, only when its length holds them.
-    const std::uint8_t flags = m[2];
-    const bool identity = (flags & 0x80) != 0;
-    if (identity) {
+    CtrlIDEdit->setText(ReportText(m, comm::PanelIdLayout::PanelIdAt, comm::PanelIdLayout::PanelIdBytes));
+    // Each flag of byte 2 announces one part after the panel ID; each is read where the report carries it.
+    const comm::PanelIdLayout parts = comm::PanelIdLayout::Of(m[2]);
+    if (parts.SerialAt >= 0) {
         if (ModelCode >= 6)
-            SerialNumberEdit->setText(ReportText(m, 24, 10));
-        rzLblGW->setVisible((flags & 0x01) != 0);
+            SerialNumberEdit->setText(ReportText(m, parts.SerialAt, comm::PanelIdLayout::SerialBytes));
+        rzLblGW->setVisible(parts.Gateway);
     } else {
         rzLblGW->setVisible(false);
     }
-    if (identity && (flags & 0x40)) {
-        ControllerFirmware = FirmwareText(m[34] << 8 | m[35]);
+    if (const int at = parts.ControllerFirmwareAt; at >= 0) {
+        ControllerFirmware = FirmwareText(m[at] << 8 | m[at + 1]);
         const QString prefix = ModelCode >= 5 ? QStringLiteral("QV-KELD Controller - ")
             : ModelCode == 4                  ? QStringLiteral("QV-LPXE Controller - ")
                                               : QStringLiteral("QV-LPX Controller - ");
         gBoxUtilPanel->setTitle(prefix + LoadLangString(kFirmwareVersion) + " " + ControllerFirmware);
     }
-    if (identity && (flags & 0x40) && (flags & 0x20)) {
-        FirmwareUpdatesAvailable = m[36] != 0;
-        SecondFirmware = FirmwareText(m[38] << 8 | m[39]);
-        cBoxWirelessRdrs->setChecked((m[37] & 0x01) != 0);
+    if (const int at = parts.ExtendedAt; at >= 0) {
+        FirmwareUpdatesAvailable = m[at] != 0;
+        if (links_.Advanced && links_.Advanced->Panel == this)
+            links_.Advanced->gBoxfwUpdates->setVisible(FirmwareUpdatesAvailable);
+        cBoxWirelessRdrs->setChecked((m[at + 1] & 0x01) != 0);
+        SecondFirmware = FirmwareText(m[at + 2] << 8 | m[at + 3]);
     }
     if (LoadFirmwareDefinitions)
         LoadFirmwareDefinitions();

@@ -16,6 +16,7 @@
 #include "services/MainFormState.h"
 #include "services/SitePaneTargets.h"
 #include "texts/LangStrings.h"
+#include "widgets/SiteImages.h"
 
 #include "platform/vcl/MessageBoxes.h"
 
@@ -252,5 +253,12 @@ void TProp47TqForm::BitBtn1Click()
     if (links_.Explorer)
         links_.Explorer->SetReaderIcon(image, ReaderName, IconImageIndex, LocationName, NodeId);
     IconImageIndex = image;
-    Image1->setProperty("ImageIndex", image);
+    ShowReaderIcon();
+}
+
+void TProp47TqForm::ShowReaderIcon()
+{
+    constexpr int LargeImageSize = 32;
+    Image1->setPixmap(SiteImage(IconImageIndex, LargeImageSize));
+    Image1->setProperty("ImageIndex", IconImageIndex);
 }

@@ -148,6 +148,7 @@ void TProp47TqForm::FormShow()
     StatusPending = ReaderIdPending = ConfigPending = TimeDatePending = InputConfigPending = GroupPending
         = FacCodesPending = TransStatsPending = TransLogPending = SelfTestPending = false;
     ShowCardsSheet();
+    ShowReaderIcon();
     InputsChanged = false;
     NodeIDEdit->setText(QString::number(NodeId));
     NodeIDEdit->setModified(false);

@@ -173,6 +173,8 @@ public:
     void btnTimeZonesClick();
     void btnPropHolClick();
     void BitBtn1Click();
+    // Image1 shows the picture of IconImageIndex.
+    void ShowReaderIcon();
     void RequestStatus();
     void ShowReaderStatusReport(const std::uint8_t* message);
     // ==== end of the Door Controls page ====

@@ -10,6 +10,7 @@
 #include "comm/DorvelleSettings.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/ExplorerServices.h"
+#include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/Clock.h"
@@ -321,8 +322,10 @@ void TProp47TqForm::SendReaderIdChange()
     const QString name = IDEdit->text().trimmed();
     if (name == ReaderName)
         return;
-    if (links_.Explorer)
-        links_.Explorer->RenameReader(Port, ReaderName, name, NodeId, LocationName, IconImageIndex);
+    // The main window's list shows the new name too.
+    if (links_.Explorer && links_.Explorer->RenameReader(Port, ReaderName, name, NodeId, LocationName, IconImageIndex)
+        && SelectedTreeNode)
+        links_.Explorer->FillListView(SelectedTreeNode);
     // The report tells which name the panel holds now, refused or not.
     if (links_.Engine)
         links_.Engine->TxRequestRdrId(static_cast<comm::PortHandle>(Port), NodeId);

@@ -570,6 +570,8 @@ void TQVExplForm::SendLocationPasswordToDefaultReaders()
 
 void TQVExplForm::RetryFindStep()
 {
+    // Each resend keeps its step alive: five resends 3 s apart outlast the step's own time-out.
+    FindJobRun.tickCount = 1;
     if (DiscoveryDone.findCurrentPassword == 0) {
         if (AllowDefaultReaders)
             SendLocationPasswordToDefaultReaders();

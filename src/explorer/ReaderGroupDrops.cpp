@@ -334,41 +334,49 @@ void TQVExplForm::SetReaderInOutGroup(int port, const QString& groupName, const 
     const QString location = ConnectedLocationName();
     const QString reader = readerName.trimmed();
     const QString group = groupName.trimmed();
-    const QString in = ReaderGroupNamed(InReadersNumber, location);
-    const QString out = ReaderGroupNamed(OutReadersNumber, location);
-    const auto leave = [&](const QString& fixed, int number) {
-        return fixed.isEmpty() || !FindReaderGroupReaderRecord(reader, fixed, location)
-            || LeaveReaderGroup(reader, fixed, number, location, port, node, image);
+    const bool none = group == LoadLangString(238);
+    int number = 0;
+    if (!none) {
+        if (!FindConnGroupRecord(group, location))
+            return;
+        number = Int(DM->ApllGroups, "GRP_NODE");
+        if (number == 0)
+            return;
+    }
+    // The panel leaves the fixed group it must no longer be in before it joins the other one, whatever the
+    // membership rows say: a panel may hold a group its row has lost.
+    const auto leave = [&](int fixedNumber) {
+        const QString fixed = ReaderGroupNamed(fixedNumber, location);
+        if (!fixed.isEmpty() && FindReaderGroupReaderRecord(reader, fixed, location))
+            return LeaveReaderGroup(reader, fixed, fixedNumber, location, port, node, image);
+        TellGroupLeave(port, node, fixedNumber);
+        return true;
     };
-    if (group == LoadLangString(238)) {
-        if (leave(in, InReadersNumber))
-            leave(out, OutReadersNumber);
+    const bool left = none ? leave(InReadersNumber) && leave(OutReadersNumber)
+        : number == InReadersNumber ? leave(OutReadersNumber)
+        : number == OutReadersNumber ? leave(InReadersNumber)
+                                     : true;
+    if (none || !left) {
         FillListView(SelectedTreeNode);
         return;
     }
-    if (FindReaderGroupReaderRecord(reader, group, location) || !FindConnGroupRecord(group, location))
-        return;
-    const int number = Int(DM->ApllGroups, "GRP_NODE");
-    if (number == 0)
-        return;
     if (!JoinReaderGroup(port, node, number)) {
+        FillListView(SelectedTreeNode);
         vcl::MessageDlg(QString("The reader '%1' did not confirm joining: %2").arg(reader, group), vcl::MsgKind::Warning,
             vcl::mbOK, shell_.DialogParent());
         return;
     }
-    if (number == InReadersNumber && !leave(out, OutReadersNumber))
-        return;
-    if (number == OutReadersNumber && !leave(in, InReadersNumber))
-        return;
-    try {
-        SiteCascade cascade(DM->TalvexConnection);
-        cascade.Run("INSERT INTO [GRP_RDR.DBF] (GROUP_ID, LOCATION, READER_ID, NODE_ID) VALUES (?, ?, ?, ?);",
-            { group, location, reader, node });
-        cascade.Commit();
-    } catch (const std::exception& error) {
-        CascadeFailed(LoadLangString(183), error);
-        return;
+    if (!FindReaderGroupReaderRecord(reader, group, location)) {
+        try {
+            SiteCascade cascade(DM->TalvexConnection);
+            cascade.Run("INSERT INTO [GRP_RDR.DBF] (GROUP_ID, LOCATION, READER_ID, NODE_ID) VALUES (?, ?, ?, ?);",
+                { group, location, reader, node });
+            cascade.Commit();
+        } catch (const std::exception& error) {
+            CascadeFailed(LoadLangString(183), error);
+            return;
+        }
+        AddGroupReaderNode(group, ReaderGroupNodeKind, location, reader, image, NoStateImage, node);
     }
-    AddGroupReaderNode(group, ReaderGroupNodeKind, location, reader, image, NoStateImage, node);
     FillListView(SelectedTreeNode);
 }

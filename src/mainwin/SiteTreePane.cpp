@@ -2,7 +2,6 @@
 // view styles and sorting, Up 1 Level, the drawing of nodes, rows and door states, the Door Status
 // button and the time-zone editors opened from the explorer.
 #include "mainwin/MainForm.h"
-#include "mainwin/SiteImages.h"
 
 #include "data/DataModule.h"
 #include "services/ExplorerServices.h"
@@ -10,6 +9,7 @@
 #include "services/SitePaneTargets.h"
 #include "services/SiteTreeNodes.h"
 #include "texts/LangStrings.h"
+#include "widgets/SiteImages.h"
 
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Timer.h"

@@ -242,3 +242,39 @@ TEST_F(AdvancedSettingsTest, ARefreshWithoutReportGivesTheCursorBack)
 }
 
 } // namespace
+
+// The panel-ID report's flags: bit 6 alone brings the controller firmware, bit 5 the firmware-updates mark of
+// byte 36 that shows or hides the Advanced dialog's firmware group, with the second firmware.
+TEST_F(AdvancedSettingsTest, PanelIdReportPartsFollowTheirOwnFlags)
+{
+    TfrmTcp& tcp = OpenAdvanced();
+    TfrmPropQVACB& form = *dialog;
+    struct Case {
+        std::uint8_t parts;
+        bool updates;
+        std::uint16_t controller, second;
+        bool groupShown;
+        QString controllerShown, secondShown;
+    } cases[] = {
+        { 0xE0, true, 312, 119, true, "3.12", "1.19" },
+        { 0xE0, false, 313, 120, false, "3.13", "1.20" },
+        { 0x40, true, 314, 121, false, "3.14", "1.20" }, // no extended part: group and second firmware stay
+        { 0x20, true, 315, 122, true, "3.14", "1.22" }, // no controller firmware: it stays
+        { 0x00, false, 316, 123, true, "3.14", "1.22" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.parts));
+        sim::ReaderSettings::Panel shown;
+        shown.idParts = c.parts;
+        shown.updatesAvailable = c.updates;
+        settings.SetPanel(Lpxe, shown);
+        settings.Change(Lpxe, { 4, 314, c.controller, c.second, "LPE0000009", "Loading Bay" });
+        form.PageControl1->setCurrentWidget(form.UtilSheet);
+        form.btnUtilRefresh->click();
+        Run(500);
+        EXPECT_EQ(tcp.gBoxfwUpdates->isHidden(), !c.groupShown);
+        EXPECT_EQ(form.ControllerFirmware, c.controllerShown);
+        EXPECT_EQ(form.SecondFirmware, c.secondShown);
+        EXPECT_TRUE(form.gBoxUtilPanel->title().endsWith(" " + c.controllerShown));
+    }
+}

@@ -149,6 +149,47 @@ TEST_F(PanelPropsCardsTest, LimitedUseChangesExactlyItsRange)
     }
 }
 
+// Typed as the operator types: letters in the value stop the send before the question, and nothing reaches
+// the line; a whole number goes out byte for byte and the range edits are emptied after it.
+TEST_F(PanelPropsCardsTest, LimitedUseValueInLettersSendsNothing)
+{
+    TfrmPropQVACB& form = Make(Lpxe, 4);
+    form.PageControl1->setCurrentWidget(form.CardsSheet);
+    form.UsesButton->click();
+    const auto type = [](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    type(form.ProgLimUseStartEdit, "100");
+    type(form.ProgLimUseEndEdit, "110");
+    type(form.ProgLimUseValueEdit, "abc");
+    line.bus.Clear();
+    boxes.Clear();
+    boxes.Answer(vcl::mrYes);
+    form.ProgLimUseBtn->click();
+    Run(300);
+    EXPECT_TRUE(line.Sent(MessageType::ProgramLimitedUse).empty());
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4895).arg(0).arg(500) });
+    EXPECT_TRUE(form.ProgLimUseValueEdit->hasFocus());
+    EXPECT_EQ(form.ProgLimUseStartEdit->text(), "100");
+    EXPECT_FALSE(limitedUse.Entry(Lpxe, 100));
+
+    boxes.Clear();
+    type(form.ProgLimUseValueEdit, "7");
+    boxes.Answer(vcl::mrYes);
+    form.ProgLimUseBtn->click();
+    Run(300);
+    const std::vector<sim::Bytes> sent = line.Sent(MessageType::ProgramLimitedUse);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sim::Bytes(sent[0].begin(), sent[0].end() - 2),
+        (sim::Bytes { Lpxe, comm::PcNode, 0, 31, sent[0][4], sent[0][5], 0, 3, 0, 7, 0, 100, 0, 110 }));
+    EXPECT_EQ(limitedUse.Entry(Lpxe, 105), (std::pair { 3, 7 }));
+    EXPECT_EQ(boxes.Texts().last(), LoadLangString(409));
+    EXPECT_TRUE(form.ProgLimUseStartEdit->text().isEmpty());
+    EXPECT_TRUE(form.ProgLimUseEndEdit->text().isEmpty());
+}
+
 TEST_F(PanelPropsCardsTest, DatePickerGivesTheValue)
 {
     TfrmPropQVACB& form = Make(Lpx, 3, false);

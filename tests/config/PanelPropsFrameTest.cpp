@@ -10,8 +10,13 @@
 #include "services/DialogOpeners.h"
 #include "services/FirmwareVersions.h"
 #include "texts/LangStrings.h"
+#include "widgets/SiteImages.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -304,6 +309,7 @@ TEST_F(PanelPropsFrameTest, SubDialogsOpenForThisReader)
     EXPECT_EQ(neighbours.config.calls.last(), "ChooseIcon:" + LoadLangString(278) + "Front Door");
     EXPECT_EQ(explorer.calls.last(), "SetReaderIcon 30 Front Door 24 Main 5");
     EXPECT_EQ(form.IconIndex, 30);
+    EXPECT_EQ(form.Image1->pixmap().toImage(), SiteImage(30, 32).toImage());
 
     // A zone send in the editor counts as a change of the reader's settings.
     sitePane.sendInEditor = true;
@@ -315,6 +321,45 @@ TEST_F(PanelPropsFrameTest, SubDialogsOpenForThisReader)
     EXPECT_EQ(explorer.calls.last(), "BackupSingleReader Front Door 5");
     form.RestoreSettingsBtn->click();
     EXPECT_EQ(explorer.calls.last(), "RestoreSingleReader Front Door 5");
+}
+
+// The Settings tab as it opens: the reader's icon drawn, the panel's clock captioned with today's date
+// until the panel answers, and no button over the icon box.
+TEST_F(PanelPropsFrameTest, SettingsTabShowsTheIconTheClockAndItsButtonsApart)
+{
+    settings.Withhold(Lpx, MessageType::RequestTimeDate, sim::ReaderSettings::Never);
+    dialog = std::make_unique<TfrmPropQVACB>(Links());
+    TfrmPropQVACB& form = *dialog;
+    form.ModelCode = 3;
+    form.Port = line.handle;
+    form.NodeAddress = Lpx;
+    form.ReaderName = "Front";
+    form.LocationName = "Main";
+    form.IconIndex = 24;
+    form.resize(form.sizeHint());
+    form.show();
+    QTimer::singleShot(0, &form, [&] { form.close(); }); // ends the opening wait for the clock
+    form.FormShow();
+    EXPECT_EQ(form.Image1->pixmap().toImage(), SiteImage(24, 32).toImage());
+    EXPECT_EQ(form.pnlDate->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    for (const char* name : { "lblPanelTime", "lblPanelDate" }) {
+        auto* label = form.findChild<QLabel*>(name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_TRUE(label->text() == LoadLangString(1752) + ": " || label->text() == LoadLangString(552) + ": ");
+        EXPECT_EQ(label->parentWidget(), form.pnlDate->parentWidget());
+    }
+    form.show();
+    form.PageControl1->setCurrentWidget(form.SettingsSheet);
+    QApplication::processEvents();
+    for (QWidget* button : std::initializer_list<QWidget*> { form.SettingsEditBtn, form.SettingsSendBtn, form.RefreshBtn,
+             form.btnTCP }) {
+        if (!button->isVisibleTo(&form))
+            continue;
+        EXPECT_FALSE(button->geometry().intersects(form.GroupBox1->geometry())) << button->objectName().toStdString();
+        EXPECT_FALSE(button->geometry().intersects(form.gboxSettingsPanel->geometry()))
+            << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(form.BitBtn1->isVisibleTo(&form));
 }
 
 TEST_F(PanelPropsFrameTest, OpenerAnswersTheLpxRequestAndLeavesTheOther)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace tqpagestest;
 
@@ -176,6 +177,22 @@ TEST_F(Prop47TqCardsTest, LimitedUseGoesOutByteForByteAndKeepsAnUnconfirmedRange
         EXPECT_TRUE(SentToTq(MessageType::ProgramLimitedUse).empty());
         EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(c.text) });
     }
+
+    // Letters typed into the value stop the send before the question.
+    form.UsesButton->click();
+    form.ProgLimUseStartEdit->setText("100");
+    form.ProgLimUseEndEdit->setText("110");
+    form.ProgLimUseValueEdit->setFocus();
+    form.ProgLimUseValueEdit->selectAll();
+    QTest::keyClicks(form.ProgLimUseValueEdit, "abc");
+    line.bus.Clear();
+    boxes.Clear();
+    boxes.Answer(vcl::mrYes);
+    form.ProgLimUseBtn->click();
+    Run(300);
+    EXPECT_TRUE(SentToTq(MessageType::ProgramLimitedUse).empty());
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4895).arg(0).arg(500) });
+    EXPECT_EQ(form.ProgLimUseStartEdit->text(), "100");
 }
 
 TEST_F(Prop47TqCardsTest, DisplayListsTheRangeWithNamesAndTakesARepeatedBlockOnce)

@@ -4,6 +4,7 @@
 #include "Prop47TqFixture.h"
 
 #include "texts/LangStrings.h"
+#include "widgets/SiteImages.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -423,10 +424,13 @@ TEST_F(Prop47TqFrameTest, ZonesScheduleHolidaysAndIconOpenForThisPanel)
     EXPECT_EQ(cardHolders.shown.back().Caption, LoadLangString(440) + ": 'Gate'");
     EXPECT_EQ(cardHolders.shown.back().Node, Tq);
 
+    // The icon shown since the opening, then the chosen one.
+    EXPECT_EQ(form.Image1->pixmap().toImage(), SiteImage(24, 32).toImage());
     neighbours.config.chosenIcon = 3;
     form.BitBtn1->click();
     EXPECT_EQ(explorer.calls.last(), "SetReaderIcon 26 Gate 24 Main 7");
     EXPECT_EQ(form.IconImageIndex, 26);
+    EXPECT_EQ(form.Image1->pixmap().toImage(), SiteImage(26, 32).toImage());
     // The same icon again changes nothing.
     form.BitBtn1->click();
     EXPECT_EQ(explorer.calls.last(), "SetReaderIcon 26 Gate 24 Main 7");

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
+#include <map>
+
 namespace {
 
 namespace MT = comm::MessageType;
@@ -126,6 +128,36 @@ TEST_F(FindJobTest, FindsDefaultClashingLongNamedAndGatewayReadersAndAddsThem)
     EXPECT_FALSE(explorer->tmrFindReaders->Enabled());
     EXPECT_TRUE(explorer->tmrGetConfig->Enabled());
     EXPECT_EQ(explorer->LoginAfterBackup, 1);
+}
+
+// A found reader whose panel answers the configuration request but none of the reads after it (its name, the
+// settings): after the add, each silent block of its backup is given up and the add ends with the login
+// question.
+TEST_F(FindJobTest, AReaderSilentOnItsSettingReadsIsAddedAndTheLoginQuestionFollows)
+{
+    readers.Add({ .node = 5, .serial = "NEW5", .model = 3, .name = "Porch", .passwordValue = Location(),
+        .configurationOnly = true });
+    AnswerDialog(true);
+    boxes.Answer(vcl::mrOk); // the failures of the backup
+    boxes.Answer(vcl::mrNo); // no login now
+    explorer->StartFindReadersForGroup("Line");
+    ASSERT_TRUE(RunJob(explorer->tmrFindReaders, 120000));
+    ASSERT_TRUE(explorer->tmrGetConfig->Enabled()) << boxes.Texts().join("|").toStdString();
+    ASSERT_TRUE(RunJob(explorer->tmrGetConfig, 3600000));
+    EXPECT_EQ(boxes.Texts(),
+        (QStringList { "WARNING: There were failures in the backup operation!",
+            "Do you wish to login to all readers at this time?" }));
+    EXPECT_EQ(explorer->LoginAfterBackup, 0);
+    // Named by its serial number; its settings block was read, the silent blocks after it were given up.
+    EXPECT_EQ(Rows("RDRCFG.DBF", "READER_ID = ? AND NODE_ID = 5 AND NEED_CFG = True", { "NEW5" }), 1);
+    std::map<int, int> asked;
+    for (const sim::Bytes& m : Received())
+        if (m[0] == 5)
+            ++asked[m[3]];
+    EXPECT_EQ(asked[MT::RequestReaderId], 6);
+    EXPECT_EQ(asked[MT::RequestConfiguration], 1);
+    for (int block : { MT::RequestInputConfig, MT::RequestApbConfig, MT::RequestFac })
+        EXPECT_EQ(asked[block], 5) << block;
 }
 
 TEST_F(FindJobTest, NoToTheDefaultPasswordQuestionSendsNoPasswordAndKeepsThoseReadersOut)

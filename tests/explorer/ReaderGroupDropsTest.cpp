@@ -224,29 +224,54 @@ TEST_F(ReaderGroupDropsTest, RefusedDropsSendAndChangeNothing)
     EXPECT_EQ(Column("SELECT * FROM GRP_RDR ORDER BY rowid") + Column("SELECT * FROM USRGRPRDR"), before);
 }
 
-TEST_F(ReaderGroupDropsTest, InOrOutFromThePanelDialogWaitsForTheJoinAndMovesTheRow)
+// None, then In, then Out, then None again, as the panel dialog's reader type sends them: the panel leaves
+// the other fixed group before it joins one, whether or not a membership row said it was in it.
+TEST_F(ReaderGroupDropsTest, InOrOutFromThePanelDialogLeavesTheOtherGroupThenJoins)
 {
+    struct Step {
+        QString group;
+        std::vector<std::pair<int, bool>> frames; // group address, join
+        QStringList rows;
+    } steps[] = {
+        { "IN Readers", { { 225, false }, { 224, true } }, { "IN Readers" } },
+        { "OUT Readers", { { 224, false }, { 225, true } }, { "OUT Readers" } },
+        { LoadLangString(238), { { 224, false }, { 225, false } }, {} },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.group.toStdString());
+        bus.Clear();
+        explorer->SetReaderInOutGroup(handle, step.group, "Door 7", 7, 20);
+        Run(500);
+        const std::vector<sim::Bytes> sent = Frames(MT::GroupControl);
+        ASSERT_EQ(sent.size(), step.frames.size());
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(WithoutCrc(sent[i]), WithoutCrc(GroupControl(7, step.frames[i].first, step.frames[i].second))) << i;
+        EXPECT_EQ(Column("SELECT GROUP_ID FROM GRP_RDR WHERE READER_ID = 'Door 7' AND GROUP_ID LIKE '%Readers'"),
+            step.rows);
+        EXPECT_EQ(Members("IN Readers").contains("Door 7@7"), step.rows.contains("IN Readers"));
+        EXPECT_EQ(Members("OUT Readers").contains("Door 7@7"), step.rows.contains("OUT Readers"));
+        const std::set<int> held = groups.Groups("S7");
+        EXPECT_EQ(held.count(224) + held.count(225), step.rows.size());
+    }
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+
+    // Door 6 has a row in IN Readers: Out removes it, the panel leaves 224 first.
+    bus.Clear();
     explorer->SetReaderInOutGroup(handle, "OUT Readers", "Door 6", 6, 20);
     Run(500);
-    EXPECT_EQ(Column("SELECT GROUP_ID FROM GRP_RDR WHERE READER_ID = 'Door 6' AND GROUP_ID LIKE '%Readers'"),
-        QStringList { "OUT Readers" });
     EXPECT_EQ(Members("IN Readers"), QStringList());
     EXPECT_EQ(Members("OUT Readers"), QStringList { "Door 6@6" });
     std::vector<sim::Bytes> sent = Frames(MT::GroupControl);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(WithoutCrc(sent[0]), WithoutCrc(GroupControl(6, 225, true)));
-    EXPECT_EQ(WithoutCrc(sent[1]), WithoutCrc(GroupControl(6, 224, false)));
+    EXPECT_EQ(WithoutCrc(sent[0]), WithoutCrc(GroupControl(6, 224, false)));
+    EXPECT_EQ(WithoutCrc(sent[1]), WithoutCrc(GroupControl(6, 225, true)));
 
-    // A reader that never confirms stays where it is, and the operator is told.
-    groups.SetUnanswered(7, sim::ReaderGroups::NeverAnswer);
-    explorer->SetReaderInOutGroup(handle, "IN Readers", "Door 7", 7, 20);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM GRP_RDR WHERE READER_ID = 'Door 7'"), 0);
+    // A reader that never confirms gets no row, and the operator is told.
+    groups.SetUnanswered(5, sim::ReaderGroups::NeverAnswer);
+    explorer->SetReaderInOutGroup(handle, "IN Readers", "Door 5", 5, 20);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GRP_RDR WHERE READER_ID = 'Door 5' AND GROUP_ID LIKE '%Readers'"), 0);
     ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].contains("Door 7"));
-
-    explorer->SetReaderInOutGroup(handle, LoadLangString(238), "Door 6", 6, 20);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM GRP_RDR WHERE READER_ID = 'Door 6' AND GROUP_ID LIKE '%Readers'"), 0);
-    EXPECT_EQ(Members("OUT Readers"), QStringList());
+    EXPECT_TRUE(boxes.Texts()[0].contains("Door 5"));
 }
 
 // ---- Replacing a silent reader ----

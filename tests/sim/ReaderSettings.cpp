@@ -78,6 +78,12 @@ ReaderSettings::Panel ReaderSettings::PanelMemory(std::uint8_t node) const
     return readers_.at(node).panel;
 }
 
+std::string ReaderSettings::Name(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    return readers_.at(node).reader.name;
+}
+
 std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& message)
 {
     const Bytes& m = message.bytes;
@@ -86,7 +92,7 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
     const std::uint8_t type = m[3];
     if (type != MessageType::RequestConfiguration && type != MessageType::RequestReaderId
         && type != MessageType::RequestTimeDate && type != MessageType::RequestCtrlId
-        && type != MessageType::RequestSelfTest && type != MessageType::SetCtrlId)
+        && type != MessageType::RequestSelfTest && type != MessageType::SetCtrlId && type != MessageType::SetReaderId)
         return std::nullopt;
     std::lock_guard lock(mutex_);
     Entry* const entry = AddressedReader(readers_, m);
@@ -109,6 +115,15 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
             panel.panelId += char(m[k]);
         panel.wireless = (m[2] & 1) != 0;
         return std::vector<Bytes> { Bytes { comm::PcNode, node, MessageType::SetCtrlId, MessageType::Ack, 0, 0 } };
+    }
+    if (type == MessageType::SetReaderId) {
+        // The name in a zero-filled field of 20 bytes from byte 6; another form is left to the other parts.
+        if (m.size() != 28 || m[2] != 0)
+            return std::nullopt;
+        entry->reader.name.clear();
+        for (std::size_t k = 6; k < 26 && m[k] != 0; ++k)
+            entry->reader.name += char(m[k]);
+        return std::vector<Bytes> { Bytes { comm::PcNode, node, MessageType::SetReaderId, MessageType::Ack, 0, 0 } };
     }
     Bytes report;
     switch (type) {
@@ -133,15 +148,28 @@ std::optional<std::vector<Bytes>> ReaderSettings::Answer(const ReceivedMessage& 
         report = Report(node, panel.selfTestFlags, MessageType::SelfTestReport, 10);
         report[7] = panel.selfTestBits;
         break;
-    default:
-        report = Report(node, panel.gateway ? 0xE1 : 0xE0, MessageType::PanelIdReport, 42);
+    default: {
+        // The panel ID, then only the parts byte 2 announces, one after the other.
+        const std::uint8_t parts = panel.idParts & 0xE0;
+        const std::size_t length = 26 + ((parts & 0x80) ? 10 : 0) + ((parts & 0x40) ? 2 : 0) + ((parts & 0x20) ? 4 : 0);
+        report = Report(node, std::uint8_t(parts | (panel.gateway ? 1 : 0)), MessageType::PanelIdReport, length);
         PutText(report, 4, panel.panelId.empty() ? reader.name : panel.panelId, 20);
-        PutText(report, 24, reader.serial, 10);
-        PutWord(report, 34, reader.controllerFirmware);
-        report[36] = panel.updatesAvailable ? 1 : 0;
-        report[37] = panel.wireless ? 1 : 0;
-        PutWord(report, 38, reader.secondFirmware);
+        std::size_t at = 24;
+        if (parts & 0x80) {
+            PutText(report, at, reader.serial, 10);
+            at += 10;
+        }
+        if (parts & 0x40) {
+            PutWord(report, at, reader.controllerFirmware);
+            at += 2;
+        }
+        if (parts & 0x20) {
+            report[at] = panel.updatesAvailable ? 1 : 0;
+            report[at + 1] = panel.wireless ? 1 : 0;
+            PutWord(report, at + 2, reader.secondFirmware);
+        }
         break;
+    }
     }
     return std::vector<Bytes> { report };
 }

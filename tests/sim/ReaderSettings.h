@@ -3,9 +3,9 @@
 // Configuration (7) with its model, serial and firmware, Request Reader ID (53) with its name, Request
 // Time-Date (56) with its clock, and Request panel ID (65) with its controller firmware and second
 // firmware, its panel ID, wireless switch and updates mark; Set panel ID (67) changes the panel ID and the
-// wireless switch (acknowledged), and Request Self Test (24) is answered with the reader's self-test
-// bits. On demand a reader leaves a number of requests of one type unanswered, or never answers it.
-// It counts every message type it received.
+// wireless switch (acknowledged), Set Reader ID (55) changes the name it reports (acknowledged), and
+// Request Self Test (24) is answered with the reader's self-test bits. On demand a reader leaves a number
+// of requests of one type unanswered, or never answers it. It counts every message type it received.
 //
 // Plug it into a PanelBus responder beside the other simulated parts of the readers.
 #include "sim/PanelBus.h"
@@ -33,6 +33,9 @@ public:
         bool wireless = false;
         bool updatesAvailable = false;
         bool gateway = false; // the panel-ID report's gateway mark
+        // The panel-ID report's byte 2 bits 7-5: the parts (serial number, controller firmware, extended part)
+        // it carries after the panel ID, one after the other.
+        std::uint8_t idParts = 0xE0;
         std::uint8_t selfTestFlags = 0; // self-test report [2]: bit 7 Clock RAM, bit 6 Flash Eprom failed
         std::uint8_t selfTestBits = 0; // [7]: bit 0 RAM ... bit 4 Clock RAM failed
     };
@@ -45,6 +48,7 @@ public:
     int Received(std::uint8_t node, std::uint8_t type) const;
     void SetPanel(std::uint8_t node, Panel panel);
     Panel PanelMemory(std::uint8_t node) const;
+    std::string Name(std::uint8_t node) const;
 
     std::optional<std::vector<Bytes>> Answer(const ReceivedMessage& message);
 

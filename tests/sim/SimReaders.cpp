@@ -137,6 +137,8 @@ std::optional<std::vector<Bytes>> SimReaders::Answer(const ReceivedMessage& mess
         if (PasswordOf(message) != reader.passwordValue)
             continue;
         auto answer = [&](Bytes report) {
+            if (reader.configurationOnly && type != MT::RequestConfiguration)
+                return;
             if (++reader.requests >= reader.answerFrom)
                 answers.emplace_back(reader.node, std::move(report));
         };

@@ -28,6 +28,7 @@ struct SimReader {
     std::string panelSerial;
     std::uint16_t passwordValue = 0;
     bool silent = false;
+    bool configurationOnly = false; // answers Request Configuration and no other request
     int answerFrom = 1; // the first request (counted from 1) it answers
     int requests = 0; // requests it would have answered so far
 };

@@ -95,8 +95,8 @@ protected:
         clipHost.showVideoPage = [] {};
         clipHost.addNetMessage = [this](const QString& line) { paneLines << line; };
         clipHost.categoryColour = [](int) { return QColor(Qt::green); };
-        clipHost.secondsBefore = [] { return 1; };
-        clipHost.secondsAfter = [] { return 1; };
+        clipHost.secondsBefore = [this] { return secondsBefore; };
+        clipHost.secondsAfter = [this] { return secondsAfter; };
         clipHost.playerPath = [this] { return playerPath; };
         clipHost.liveClientPath = [] { return QString(); };
         clipHost.databaseFolder = host.databaseFolder;
@@ -178,6 +178,7 @@ protected:
     QString kind = HikVisionKind;
     QString location = "Main";
     QString listCaption, playerPath;
+    int secondsBefore = 1, secondsAfter = 1;
     QStringList paneLines;
     QDateTime eventTime { QDate(2026, 3, 2), QTime(14, 3, 7) };
 };
@@ -359,6 +360,55 @@ TEST_F(ClipPageTest, StopDuringARunEndsItWithSequenceStopped)
     EXPECT_EQ(video->Panel()->Caption(), "Video Clip Sequence Stopped");
     EXPECT_EQ(recorder.ClipRequests().size(), 1);
     EXPECT_EQ(video->Recorder().Connection().UserId, -1);
+}
+
+// The player buttons on a clip that plays: each command's mark in the player state, the Pause button's hint,
+// whether the clip is asked again, and the clip still running after each. (The simulated recordings cannot
+// be sought, so where the jump to 95 per cent lands is not seen here.)
+TEST_F(ClipPageTest, ThePlayerButtonsDriveTheRunningClip)
+{
+    secondsBefore = secondsAfter = 10; // long enough to outlast the commands
+    AddCamera("Main", "Door 4", "Porch", 3, true, QString::number(recorder.OnvifPort()), kPassword);
+    video->LoadLocationCameras("0");
+    ASSERT_TRUE(clips->ShowTransactionClip(Event("Door 4")));
+    RecorderConnection& c = video->Recorder().Connection();
+    ASSERT_GE(c.PlaybackHandle, 0);
+    const auto position = [&] {
+        int at = -1;
+        video->Recorder().Sdk().PlayBackControl(c.PlaybackHandle, hcnet::PlayGetPos, 0, &at);
+        return at;
+    };
+    namespace Bits = PlayerStateBits;
+    const QString pauseHint = "Pause", frameHint = "Move 1 frame ahead";
+    struct Step {
+        const char* button;
+        std::uint8_t state; // the marks besides Playback
+        QString hint;
+        int clipRequests; // the clip asked again by a restart
+    } steps[] = {
+        { "BtnPause", Bits::Paused, frameHint, 1 },
+        { "BtnPause", Bits::Paused, frameHint, 1 }, // one frame ahead, still paused
+        { "BtnPlay", 0, pauseHint, 1 },
+        { "BtnFastForward1", Bits::Fast, pauseHint, 1 },
+        { "BtnPlay", 0, pauseHint, 1 },
+        { "BtnRewind1", Bits::Reverse, pauseHint, 1 },
+        { "BtnPlay", 0, pauseHint, 1 }, // forward again without a restart
+        { "BtnSkipForward1", 0, pauseHint, 1 },
+        { "BtnSkipBackward1", 0, pauseHint, 2 },
+        { "BtnPlay", 0, pauseHint, 3 }, // playing plainly: Play starts the clip again
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        QToolButton* button = Control(step.button);
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+        EXPECT_EQ(c.PlayerState, Bits::Playback | step.state);
+        EXPECT_EQ(Control("BtnPause")->toolTip(), step.hint);
+        EXPECT_EQ(recorder.ClipRequests().size(), step.clipRequests);
+        EXPECT_GE(c.PlaybackHandle, 0);
+        // The clip takes every command and keeps playing (101 would be a failed transfer, 100 its end).
+        EXPECT_LT(position(), 100);
+    }
 }
 
 TEST_F(ClipPageTest, ADownloadHoldsTheColoursOfItsWindow)

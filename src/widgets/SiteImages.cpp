@@ -1,4 +1,4 @@
-#include "mainwin/SiteImages.h"
+#include "widgets/SiteImages.h"
 
 #include <QHash>
 #include <QPainter>
