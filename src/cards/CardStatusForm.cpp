@@ -1,10 +1,15 @@
 #include "cards/CardStatusForm.h"
 
+#include "services/CardHolderServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/DialogLayout.h"
 #include "widgets/PrintOut.h"
 
 #include <QCloseEvent>
+#include <algorithm>
+#include <array>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,15 +47,25 @@ TCardStatusForm::TCardStatusForm(QWidget* parent)
     CardsRichEdit->setObjectName("CardsRichEdit");
     CardsRichEdit->setReadOnly(true);
     CardsRichEdit->setLineWrapMode(QTextEdit::NoWrap);
+    // The lines are laid out in fixed widths: only a fixed-pitch font keeps their fields under the headings.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    CardsRichEdit->setFont(fixed);
+    for (QLabel* label : { pnlCardNum, pnlZone, pnlLimUse, pnlValue, PnlUserName })
+        label->setFont(fixed);
     btnClose = new QPushButton(LoadLangString(kClose), this);
     btnClose->setObjectName("btnClose");
     btnPrint = new QPushButton("Print", this);
     btnPrint->setObjectName("btnPrint");
     auto* body = new QVBoxLayout;
-    auto* heading = new QHBoxLayout;
+    headingRow_ = new QHBoxLayout;
+    headingRow_->setSpacing(0);
+    // The first heading starts where the text does: after the edit's frame and its document's margin.
+    const int textLeft = CardsRichEdit->frameWidth() + qRound(CardsRichEdit->document()->documentMargin());
+    headingRow_->setContentsMargins(textLeft, 0, 0, 0);
     for (QLabel* label : { pnlCardNum, pnlZone, pnlLimUse, pnlValue, PnlUserName })
-        heading->addWidget(label);
-    body->addLayout(heading);
+        headingRow_->addWidget(label);
+    headingRow_->setStretch(4, 1);
+    body->addLayout(headingRow_);
     body->addWidget(CardsRichEdit);
     LayOutDialog(this, body, { btnPrint, btnClose });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -66,6 +81,44 @@ TCardStatusForm::TCardStatusForm(QWidget* parent)
 void TCardStatusForm::AddLine(const QString& line)
 {
     CardsRichEdit->append(line);
+}
+
+void TCardStatusForm::ShowListing(const QStringList& headers, const QStringList& lines)
+{
+    QLabel* headings[] = { pnlCardNum, pnlZone, pnlLimUse, pnlValue, PnlUserName };
+    for (int i = 0; i < 5 && i < headers.size(); ++i)
+        headings[i]->setText(headers[i]);
+    const QFontMetrics metrics(CardsRichEdit->font());
+    const std::array<int, 4> fieldChars = CardStatusFieldChars();
+    // Where a column of characters starts, measured as a run of characters so that fractional advances add up.
+    auto columnX = [&](int column) { return metrics.horizontalAdvance(QString(column, QLatin1Char('0'))); };
+    const int pitch = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    int widen[4] = {};
+    int start = 0;
+    for (int i = 0; i < 4; ++i) {
+        // The heading's text, its frame and one character of gap, in whole characters.
+        const int needed = metrics.horizontalAdvance(headings[i]->text()) + 2 * headings[i]->frameWidth() + pitch;
+        int chars = fieldChars[i];
+        while (columnX(start + chars) - columnX(start) < needed)
+            ++chars;
+        widen[i] = chars - fieldChars[i];
+        headings[i]->setFixedWidth(columnX(start + chars) - columnX(start));
+        start += chars;
+    }
+    for (QString line : lines) {
+        // From the last field back, so that the earlier fields' places stay as they are.
+        for (int i = 3; i >= 0; --i) {
+            int fieldStart = 0;
+            for (int j = 0; j < i; ++j)
+                fieldStart += fieldChars[j];
+            // Numbers stand right in their fields, so room goes before them; the rule's text stands left.
+            const bool textField = i == 2;
+            const int at = textField ? fieldStart + fieldChars[i] : fieldStart;
+            if (widen[i] > 0 && line.size() >= at)
+                line.insert(at, QString(widen[i], QLatin1Char(' ')));
+        }
+        AddLine(line);
+    }
 }
 
 void TCardStatusForm::btnPrintClick()

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
 class QTextEdit;
 
@@ -26,8 +27,14 @@ public:
     std::function<void(const QString& title, const QString& text)> PrintText;
 
     void AddLine(const QString& line);
+    // Shows the five column headings over the lines in a fixed-pitch font, each heading over its field; a
+    // field narrower than its heading is widened in every line.
+    void ShowListing(const QStringList& headers, const QStringList& lines);
     // Prints the selection, or every line when nothing is selected (and leaves nothing selected).
     void btnPrintClick();
+
+private:
+    QHBoxLayout* headingRow_;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -33,11 +33,7 @@ void TTagUserForm::ShowCardStatusList(const CardStatusListing& listing)
 {
     TCardStatusForm list(this);
     list.setWindowTitle(listing.Caption);
-    QLabel* headers[] = { list.pnlCardNum, list.pnlZone, list.pnlLimUse, list.pnlValue, list.PnlUserName };
-    for (int i = 0; i < 5 && i < listing.Headers.size(); ++i)
-        headers[i]->setText(listing.Headers[i]);
-    for (const QString& line : listing.Lines)
-        list.AddLine(line);
+    list.ShowListing(listing.Headers, listing.Lines);
     Run(ExecPanelDialogView, list);
 }
 

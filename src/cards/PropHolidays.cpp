@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,9 +26,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmPropHolidays* frmPropHolidays = nullptr;
 
@@ -97,6 +101,7 @@ TfrmPropHolidays::TfrmPropHolidays(comm::TQVProtocolForm* engine, QWidget* paren
     QAction* remove = GridPopup->addAction("Delete");
     remove->setObjectName("Delete1");
     ShowDateEdits(false);
+    FitHolidayGrid();
 
     auto* modeRow = new QHBoxLayout;
     modeRow->addWidget(Label1);
@@ -194,7 +199,31 @@ void TfrmPropHolidays::FormShow()
         HolidayGrid->item(0, 3 * group + 1)->setText(date);
         HolidayGrid->item(0, 3 * group + 2)->setText("Y");
     }
+    FitHolidayGrid();
     RequestPage(0);
+}
+
+void TfrmPropHolidays::FitHolidayGrid()
+{
+    const QFontMetrics metrics(HolidayGrid->font());
+    // The widest text each column of a group can hold: the holiday number, a date, the yearly mark.
+    const QString widest[3] = { "32", "12/28/2079", "Y" };
+    const int padding = 2 * HolidayGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, HolidayGrid) + 8;
+    int width = 0;
+    for (int column = 0; column < HolidayGrid->columnCount(); ++column) {
+        int text = metrics.horizontalAdvance(widest[column % 3]);
+        for (int row = 0; row < HolidayGrid->rowCount(); ++row)
+            text = std::max(text, metrics.horizontalAdvance(HolidayGrid->item(row, column)->text()));
+        HolidayGrid->setColumnWidth(column, text + padding);
+        width += HolidayGrid->columnWidth(column);
+    }
+    int height = 0;
+    for (int row = 0; row < HolidayGrid->rowCount(); ++row)
+        height += HolidayGrid->rowHeight(row);
+    const int frame = 2 * HolidayGrid->frameWidth();
+    HolidayGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HolidayGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HolidayGrid->setMinimumSize(width + frame, height + frame);
 }
 
 void TfrmPropHolidays::RequestPage(int page)
@@ -264,6 +293,7 @@ void TfrmPropHolidays::ShowHolidayGrid()
         HolidayGrid->item(row, column + 2)
             ->setText(entry[0] != 0 && entry[2] == EveryYearByte ? "y" : QString());
     }
+    FitHolidayGrid();
     if (DaylightMode == DaylightManual) {
         const QSignalBlocker startQuiet(RzDateTimeEdit1), endQuiet(RzDateTimeEdit2);
         SetDateEdit(RzDateTimeEdit1, DaylightStartOffset);

@@ -88,6 +88,8 @@ protected:
 
 private:
     void RequestPage(int page);
+    // Sizes the grid's columns for their widest text and the grid to show all its cells.
+    void FitHolidayGrid();
     void EndRead();
     void ShowDateEdits(bool manual);
     void SetDateEdit(QDateEdit* edit, int offset);

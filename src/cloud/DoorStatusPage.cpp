@@ -72,6 +72,7 @@ void TTransColorsForm::BuildDoorStatusPage()
         cBoxDoorState->addItem(LoadLangString(id));
     colEdtDoorState = new TColourEdit("colEdtDoorState");
     colEdtDoorState->setToolTip(LoadLangString(4776));
+    colEdtDoorState->setAccessibleName(LoadLangString(4776));
     cBoxDoorStateBold = Named(new QCheckBox(LoadLangString(4774)), "cBoxDoorStateBold");
     cBoxDoorStateItalic = Named(new QCheckBox(LoadLangString(4775)), "cBoxDoorStateItalic");
     cBoxDoorStateOn = Named(new QCheckBox(LoadLangString(4771)), "cBoxDoorStateOn");

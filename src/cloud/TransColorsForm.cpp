@@ -195,7 +195,11 @@ void TTransColorsForm::BuildTransactionColoursPage()
         { 2222, InfoMemo, chkBxSysBold, chkBxSysItalic } };
     int row = 0;
     for (const auto& r : rows) {
-        grid->addWidget(new QLabel(LoadLangString(r.label) + ": "), row, 0);
+        auto* caption = new QLabel(LoadLangString(r.label) + ": ");
+        // Each swatch is read out by its own caption (without the colon), not by the group's title.
+        caption->setBuddy(r.edit);
+        r.edit->setAccessibleName(LoadLangString(r.label));
+        grid->addWidget(caption, row, 0);
         grid->addWidget(r.edit, row, 1);
         grid->addWidget(r.bold, row, 2);
         grid->addWidget(r.italic, row, 3);

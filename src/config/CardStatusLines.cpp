@@ -1,6 +1,7 @@
 #include "config/CardStatusLines.h"
 
 #include "comm/CardStatusBlock.h"
+#include "services/CardHolderServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
 
@@ -19,6 +20,7 @@ QStringList CardStatusLines(const CardStatusRead& read, int lines, const QMap<in
 {
     QStringList out;
     out.reserve(lines);
+    const int ruleChars = CardStatusRuleChars();
     for (int i = 0; i < lines; ++i) {
         const int card = read.FirstCard + i;
         const int zone = i < read.ZoneCount ? comm::StatusNibble(read.Zones, i) : 0;
@@ -32,9 +34,9 @@ QStringList CardStatusLines(const CardStatusRead& read, int lines, const QMap<in
             else if (value.Type < kCounter)
                 count = QString::number(value.Count - 1);
             const QString rule = value.Type <= kHighestRule ? LoadLangString(kLimitedUseText + value.Type) : QString();
-            line += QStringLiteral("    %1 ").arg(rule, -14) + QStringLiteral(" %1").arg(count, 4);
+            line += QStringLiteral("    %1 ").arg(rule, -ruleChars) + QStringLiteral(" %1").arg(count, 4);
         } else {
-            line += QStringLiteral("    %1      ").arg(LoadLangString(kNo), -14);
+            line += QStringLiteral("    %1      ").arg(LoadLangString(kNo), -ruleChars);
         }
         const auto name = names.constFind(card);
         if (name != names.constEnd())

@@ -67,6 +67,10 @@ void TfrmPropQVACB::BuildServiceTab()
     SliderIdPos->setRange(0, 29);
     SliderIdPos->setValue(0);
     SliderIdPos->setEnabled(false);
+    // A track bar with a tick per bit, tall enough to tell each of its thirty positions apart.
+    SliderIdPos->setTickPosition(QSlider::TicksBothSides);
+    SliderIdPos->setTickInterval(1);
+    SliderIdPos->setMinimumHeight(4 * (SliderIdPos->maximum() + 1));
     wiegand->addWidget(SliderIdPos, 1, 1, 3, 1);
     wiegand->addWidget(NamedLabel("Label26", LoadLangString(kFacLabel), GroupBox2), 1, 2);
     LblFacBits = NamedLabel("LblFacBits", " ", GroupBox2);

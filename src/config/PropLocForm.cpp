@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidgetItem>
@@ -122,6 +123,9 @@ TPropLocForm::TPropLocForm(MainShell* shell, ExplorerServices* explorer, QWidget
     auto* column = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
+    // Every page's tab shows whole: the dialog is at least as wide as the row of tabs, in any language.
+    PageControl1->tabBar()->setUsesScrollButtons(false);
+    PageControl1->tabBar()->setElideMode(Qt::ElideNone);
     column->addWidget(PageControl1);
 
     // Properties: the address and the connection switches.

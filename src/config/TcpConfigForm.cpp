@@ -115,6 +115,7 @@ void TfrmTcp::BuildTcpGroup()
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(QString::fromLatin1(labels[i]), gBoxTCP);
         label->setObjectName(QString("Label%1").arg(i + 1));
+        label->setBuddy(edits[i]);
         grid->addWidget(label, i, 0);
         grid->addWidget(edits[i], i, 1);
         edits[i]->installEventFilter(this);
@@ -238,7 +239,7 @@ void TfrmTcp::closeEvent(QCloseEvent* event)
 bool TfrmTcp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut)
-        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && edit->isEnabled())
+        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && edit->isEnabled() && !refusingAddress_)
             AddressEditExit(edit);
     return QDialog::eventFilter(watched, event);
 }
@@ -247,9 +248,24 @@ bool TfrmTcp::AddressEditExit(QLineEdit* edit)
 {
     if (EditGroups(edit))
         return true;
-    vcl::MessageDlg(LoadLangString(kNotValidIp), vcl::MsgKind::Error, vcl::mbOK, this);
-    edit->setFocus();
+    RefuseAddress(edit);
     return false;
+}
+
+void TfrmTcp::RefuseAddress(QLineEdit* edit)
+{
+    QString field;
+    for (QLabel* label : gBoxTCP->findChildren<QLabel*>())
+        if (label->buddy() == edit)
+            field = label->text();
+    // The message and the focus handed back leave other address edits, which are not checked meanwhile: two
+    // wrong edits would otherwise hand the focus and the message to each other without end.
+    const bool outer = !refusingAddress_;
+    refusingAddress_ = true;
+    vcl::MessageDlg(LoadLangString(kNotValidIpIn).arg(field), vcl::MsgKind::Error, vcl::mbOK, this);
+    edit->setFocus();
+    if (outer)
+        refusingAddress_ = false;
 }
 
 void TfrmTcp::SetTcpEditing(bool editing)
@@ -327,8 +343,7 @@ void TfrmTcp::btnSendTCPClick()
     for (int i = 0; i < 4; ++i) {
         const auto groups = EditGroups(edits[i]);
         if (!groups) {
-            vcl::MessageDlg(LoadLangString(kNotValidIp), vcl::MsgKind::Error, vcl::mbOK, this);
-            edits[i]->setFocus();
+            RefuseAddress(edits[i]);
             return;
         }
         *fields[i] = *groups;

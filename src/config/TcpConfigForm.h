@@ -116,6 +116,7 @@ public:
     void btnRefreshNetBiasClick();
     // The exit check of an address edit: false (after the message, focus back) when a group is not 0..255.
     bool AddressEditExit(QLineEdit* edit);
+    void RefuseAddress(QLineEdit* edit); // names the address field in the refusal
     void ShowTcpReport(const std::uint8_t* message, int length);
     void ShowConfiguration2Report(const std::uint8_t* message, int length);
 
@@ -172,6 +173,7 @@ private:
 
     TcpConfigLinks links_;
     bool busy_ = false;
+    bool refusingAddress_ = false; // an address refusal is being shown
     bool waitingCursor_ = false; // the busy cursor of the wait for a device's load result
     std::optional<bool> loadOutcome_; // a load result that came before the download had ended
     DialogReplyRegistry::Registration blockAcks_;

@@ -73,7 +73,6 @@ TlabelsDlg::~TlabelsDlg()
 void TlabelsDlg::BuildControls()
 {
     setWindowTitle(Text(4539) + ": " + Text(4498) + " - " + Text(4540));
-    setFixedSize(791, 525);
     lblLayout = Named(new QLabel(Text(4498), this), "lblLayout");
     cBoxLayout = Named(new QComboBox(this), "cBoxLayout");
     cBoxLayout->setToolTip("Select a saved layout");
@@ -267,6 +266,8 @@ void TlabelsDlg::BuildControls()
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addLayout(bottom);
+    // The designed size, or what the captions need when that is more (a longer language, a larger font).
+    setFixedSize(all->totalMinimumSize().expandedTo(QSize(791, 525)));
 }
 
 void TlabelsDlg::ConnectHandlers()

@@ -64,6 +64,11 @@ void TfrmReport::frxUsersReportBeginDoc()
     SetText(rep, "memoDept", label(Dept));
     SetText(rep, "memoEmployeeNum", label(EmployeeNum));
     SetText(rep, "memoTelExt", label(TelExt));
+    // The name column gives the room a longer heading needs.
+    if (report::Band* data = rep.FindBand("MasterData1"))
+        eventlog::FitListHeadings(rep, *data,
+            { "memoCardNum", "memoName", "memoAccGrp", "memoDept", "memoEmployeeNum", "memoTelExt", "memoInOut" },
+            "memoName", 30);
     SetExportNames(eventlog::SafeFileName(LoadLangString(2700) + "_" + scope + "_" + eventlog::ReportFileDate(Today())));
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // What the main window and the job dialog ask of the card-holder engine TTagUserForm and of the
 // time-zone and holiday forms, which live in a higher folder and implement this interface.
+#include "texts/LangStrings.h"
+
 #include <QString>
 #include <QTime>
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -38,6 +42,23 @@ struct CardStatusListing {
     QStringList Headers;
     QStringList Lines;
 };
+
+// The width in characters of the limited-use rule in a card status line: 14, or the operator's language's
+// longest rule text (1220-1225) or "No" (426) when that is longer.
+inline int CardStatusRuleChars()
+{
+    int chars = 14;
+    for (int id : { 1220, 1221, 1222, 1223, 1224, 1225, 426 })
+        chars = std::max<int>(chars, LoadLangString(id).size());
+    return chars;
+}
+
+// The widths in characters of the first four fields of each card status line (card number, zone, limited-use
+// rule, value with the gap after it); the holder's name fills the rest.
+inline std::array<int, 4> CardStatusFieldChars()
+{
+    return { 8, 7, 4 + CardStatusRuleChars() + 1, 8 };
+}
 
 class CardHolderServices {
 public:

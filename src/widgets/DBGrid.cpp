@@ -48,9 +48,16 @@ void TDBGrid::Reload()
             insertRow(row);
             recNos_ << dataSet_->RecNo();
             for (int c = 0; c < columns_.size(); ++c) {
-                auto* item = new QTableWidgetItem(DisplayText(dataSet_->FieldByName(columns_[c].FieldName)));
+                const ads::TAdsField& field = dataSet_->FieldByName(columns_[c].FieldName);
+                auto* item = new QTableWidgetItem(DisplayText(field));
                 if (columns_[c].ReadOnly)
                     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                // A yes/no field that is only shown reads as the ticked or empty box of the dialog that sets it.
+                if (columns_[c].ReadOnly && field.DataType() == ads::TAdsFieldType::Logical) {
+                    item->setText(QString());
+                    item->setCheckState(field.AsBool() ? Qt::Checked : Qt::Unchecked);
+                    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+                }
                 setItem(row, c, item);
             }
         }

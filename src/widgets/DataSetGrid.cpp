@@ -42,6 +42,11 @@ void TDataSetGrid::SetGridModel(TDataSetGridModel* model)
     connect(model, &TDataSetGridModel::CurrentRecordChanged, this, &TDataSetGrid::CurrentRecordChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &TDataSetGrid::RestoreSelection);
     connect(model, &QAbstractItemModel::modelReset, this, &TDataSetGrid::FitColumnsSoon);
+    // A title set later (the window's own label, another language) widens its column as the first did.
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation, int, int) {
+        if (orientation == Qt::Horizontal)
+            ApplyColumnWidths();
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDataSetGrid::SelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (syncing_ || !current.isValid())
@@ -61,9 +66,14 @@ void TDataSetGrid::ApplyColumnWidths()
     if (!model_)
         return;
     const QScopedValueRollback<bool> sizing(sizing_, true);
-    for (int c = 0; c < model_->Columns().size(); ++c) {
-        if (model_->Columns()[c].Width > 0)
-            setColumnWidth(c, model_->Columns()[c].Width);
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < model_->Columns().size() && c < header->count(); ++c) {
+        // The designed width (or the present one where none is designed), or the title's when that is wider,
+        // unless the operator has sized the column.
+        if (sizedByOperator_.contains(c))
+            continue;
+        const int designed = model_->Columns()[c].Width > 0 ? model_->Columns()[c].Width : columnWidth(c);
+        setColumnWidth(c, std::max(designed, header->sectionSizeHint(c)));
     }
 }
 

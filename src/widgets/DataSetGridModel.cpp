@@ -279,8 +279,6 @@ QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation,
         return column.Caption;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.TitleAlignment);
-    case Qt::SizeHintRole:
-        return column.Width > 0 ? QVariant(QSize(column.Width, 0)) : QVariant();
     case Qt::UserRole:
         return column.FieldName;
     default:

@@ -228,6 +228,24 @@ TEST_F(PreferencesDialogTest, TheColourEditsAreTheLiveTransactionColours)
     EXPECT_EQ(Raw().value("Preferences/TransAlertClr").toString(), "170");
 }
 
+// A screen reader names each colour swatch by its own caption, not all by the group's title.
+TEST_F(PreferencesDialogTest, EachColourSwatchIsNamedByItsOwnCaption)
+{
+    operate = [this] {
+        const std::pair<const char*, QString> swatches[] = { { "AlertMemo", LoadLangString(2220) },
+            { "ValidMemo", LoadLangString(2221) }, { "InfoMemo", LoadLangString(2222) },
+            { "colEdtDoorState", LoadLangString(4776) } };
+        for (const auto& [name, caption] : swatches) {
+            SCOPED_TRACE(name);
+            auto* swatch = dialog->findChild<QWidget*>(name);
+            ASSERT_NE(swatch, nullptr);
+            EXPECT_EQ(swatch->accessibleName(), caption);
+        }
+        dialog->CancelButton->click();
+    };
+    form->Preferences1Click();
+}
+
 TEST_F(PreferencesDialogTest, CheckIntervalOutsideTheSixBecomesFiveOnShowAndCancelPutsItBack)
 {
     vcl::Registry::WriteString("Com", "Check Interval", "7");

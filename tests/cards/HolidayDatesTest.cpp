@@ -110,6 +110,24 @@ TEST_F(ReaderGridDates, YearBytesPivotAndTheCurrentYearOfYearlyHolidaysTurnsAtLo
     EXPECT_EQ(Date(1), "12/31/2024") << "a dated holiday keeps its year";
 }
 
+// The dialog shows all 32 holidays at once: every cell of the grid lies inside its view, with its text whole.
+TEST_F(ReaderGridDates, TheGridShowsEveryCellWhole)
+{
+    vcl::TestClock clock(At(2025, 6, 1, 12, 0, 0, "UTC"));
+    ShowMemory({ { 1, { 12, 31, 24 } }, { 8, { 2, 29, 121 } }, { 25, { 13, 40, 24 } }, { 32, { 12, 25, 121 } } });
+    dialog.show();
+    QApplication::processEvents();
+    QTableWidget* grid = dialog.HolidayGrid;
+    const QRect view = grid->viewport()->rect();
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            SCOPED_TRACE(QString("row %1 column %2").arg(row).arg(column).toStdString());
+            const QTableWidgetItem* cell = grid->item(row, column);
+            EXPECT_TRUE(view.contains(grid->visualItemRect(cell)));
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(cell->text()), grid->columnWidth(column));
+        }
+}
+
 TEST_F(ReaderGridDates, TheCurrentYearFollowsTheZoneNotUniversalTime)
 {
     // 31 December 2025 20:00 in New York is already 2026 in universal time.

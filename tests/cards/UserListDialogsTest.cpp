@@ -19,7 +19,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -234,6 +238,51 @@ TEST_F(UserListDialogsTest, CardStatusPrintsTheSelectionOrEveryLineAndClosingEmp
     form.show();
     form.btnClose->click();
     EXPECT_TRUE(form.CardsRichEdit->toPlainText().isEmpty());
+}
+
+// Each heading stands over its field in English, French and German: the list and its headings share a
+// fixed-pitch font, a heading fits its place, and a field narrower than its heading is widened in every line.
+TEST_F(UserListDialogsTest, CardStatusHeadingsStandOverTheirFieldsInEachLanguage)
+{
+    const int saved = LanguageOffset;
+    for (int language : { 0, 2, 3 }) {
+        SCOPED_TRACE(language);
+        LanguageOffset = language * LanguageBlockSize;
+        QStringList headers;
+        for (int id : { 388, 418, 419, 420, 421 })
+            headers << LoadLangString(id);
+        const QString rule = LoadLangString(1221);
+        const QString line = QString("%1").arg(12345, 8) + QString("%1").arg(14, 7) + "    " + rule.leftJustified(CardStatusRuleChars())
+            + " " + QString("%1").arg(77, 5) + "   Adams";
+        TCardStatusForm form;
+        form.ShowListing(headers, { line, QString("%1").arg(12346, 8) + QString("%1").arg(0, 7) });
+        form.resize(900, 300);
+        form.show();
+        QCoreApplication::processEvents();
+
+        const QString shown = form.CardsRichEdit->document()->firstBlock().text();
+        auto columnX = [&](int position) {
+            QTextCursor cursor(form.CardsRichEdit->document());
+            cursor.setPosition(position);
+            return form.CardsRichEdit->viewport()->mapTo(&form, form.CardsRichEdit->cursorRect(cursor).topLeft()).x();
+        };
+        QLabel* headings[] = { form.pnlCardNum, form.pnlZone, form.pnlLimUse, form.pnlValue, form.PnlUserName };
+        const QString fields[] = { "12345", "14", rule, "77", "Adams" };
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(headers[i].toStdString());
+            QLabel* heading = headings[i];
+            EXPECT_TRUE(QFontInfo(heading->font()).fixedPitch());
+            EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width());
+            const int at = shown.indexOf(fields[i], i == 1 ? shown.indexOf("12345") + 5 : 0);
+            ASSERT_GE(at, 0);
+            const int left = heading->mapTo(&form, QPoint(0, 0)).x();
+            EXPECT_LE(left, columnX(at));
+            EXPECT_GE(left + heading->width(), columnX(at + fields[i].size()));
+        }
+        EXPECT_EQ(form.PnlUserName->mapTo(&form, QPoint(0, 0)).x(), columnX(shown.indexOf("Adams")));
+        EXPECT_EQ(form.pnlCardNum->mapTo(&form, QPoint(0, 0)).x(), columnX(0));
+    }
+    LanguageOffset = saved;
 }
 
 } // namespace

@@ -141,13 +141,13 @@ TEST_F(AdvancedSettingsTest, InvalidAddressesAndPortsAreRefusedWithNothingSent)
         const char* name;
         const char* address;
         const char* port;
-        int message;
+        QString message;
     } cases[] = {
-        { "blank group", "10.1..3", "10001", 2920 },
-        { "group above 255", "10.256.2.3", "10001", 2920 },
-        { "port 0", "10.1.2.3", "0", 2921 },
-        { "port above 65535", "10.1.2.3", "70000", 2921 },
-        { "port not a number", "10.1.2.3", "x", 2921 },
+        { "blank group", "10.1..3", "10001", "Not a valid IP address in \"TCP/IP Address\"." },
+        { "group above 255", "10.256.2.3", "10001", "Not a valid IP address in \"TCP/IP Address\"." },
+        { "port 0", "10.1.2.3", "0", LoadLangString(2921) },
+        { "port above 65535", "10.1.2.3", "70000", LoadLangString(2921) },
+        { "port not a number", "10.1.2.3", "x", LoadLangString(2921) },
     };
     TfrmTcp& tcp = OpenAdvanced();
     for (const Case& c : cases) {
@@ -161,14 +161,19 @@ TEST_F(AdvancedSettingsTest, InvalidAddressesAndPortsAreRefusedWithNothingSent)
         tcp.btnSendTCP->click();
         Run(200);
         EXPECT_TRUE(MessagesOfType(line.bus, MessageType::SetTcpIp).empty());
-        EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(c.message) });
+        EXPECT_EQ(boxes.Texts(), QStringList { c.message });
         EXPECT_EQ(tcp.btnEditTCP->text(), LoadLangString(1651)); // still editing
     }
-    // The exit check of an address edit refuses the same group.
-    boxes.Clear();
-    tcp.edtSubMask->setText("300.1.1.1");
-    EXPECT_FALSE(tcp.AddressEditExit(tcp.edtSubMask));
-    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(2920) });
+    // The exit check of each address edit refuses the same group and names the field it is in.
+    const std::pair<QLineEdit*, QString> fields[] = { { tcp.edtSubMask, "Subnet Mask" },
+        { tcp.edtDefGateway, "Default Gateway" }, { tcp.edtDNS, "DNS Server" } };
+    for (const auto& [edit, caption] : fields) {
+        SCOPED_TRACE(caption.toStdString());
+        boxes.Clear();
+        edit->setText("300.1.1.1");
+        EXPECT_FALSE(tcp.AddressEditExit(edit));
+        EXPECT_EQ(boxes.Texts(), QStringList { "Not a valid IP address in \"" + caption + "\"." });
+    }
 }
 
 TEST_F(AdvancedSettingsTest, BiasIsSentAndTheGroupStaysInEditMode)

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -95,6 +97,26 @@ protected:
 
     sim::ReaderHolidays holidays;
 };
+
+// Every page's tab shows its whole title, in English, French and German: the dialog opens wide enough.
+TEST_F(LocationProperties, EveryTabShowsItsWholeTitleInEachLanguage)
+{
+    const int saved = LanguageOffset;
+    for (int language : { 0, 2, 3 }) {
+        SCOPED_TRACE(language);
+        LanguageOffset = language * LanguageBlockSize;
+        auto dialog = Dialog("Main");
+        QApplication::processEvents();
+        QTabBar* tabs = dialog->PageControl1->tabBar();
+        for (int i = 0; i < tabs->count(); ++i) {
+            SCOPED_TRACE(tabs->tabText(i).toStdString());
+            const QRect place = tabs->tabRect(i);
+            EXPECT_GE(place.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+            EXPECT_LE(place.right(), tabs->width());
+        }
+    }
+    LanguageOffset = saved;
+}
 
 TEST_F(LocationProperties, ShowingFillsThePagesFromTheRow)
 {

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSlider>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QTabWidget>
 
 using namespace panelpropstest;
@@ -343,6 +345,23 @@ TEST_F(PanelPropsServiceTest, RestrictedOperatorMayOnlyRefresh)
     EXPECT_TRUE(line.Sent(MessageType::SetWiegand).empty());
     EXPECT_TRUE(line.Sent(MessageType::SetFac).empty());
     EXPECT_EQ(boxes.Texts(), QStringList(3, LoadLangString(2965)));
+}
+
+} // namespace
+
+namespace {
+
+// The Wiegand slider is drawn whole, with its ticks, and keeps a few pixels for each of its positions.
+TEST_F(PanelPropsServiceTest, TheWiegandSliderIsNotSqueezed)
+{
+    TfrmPropQVACB& form = OpenService({});
+    form.show();
+    QApplication::processEvents();
+    const QSlider* slider = form.SliderIdPos;
+    EXPECT_NE(slider->tickPosition(), QSlider::NoTicks);
+    EXPECT_GE(slider->width(), slider->sizeHint().width());
+    EXPECT_GE(slider->height(), slider->sizeHint().height());
+    EXPECT_GE(slider->height(), 4 * (slider->maximum() - slider->minimum() + 1));
 }
 
 } // namespace

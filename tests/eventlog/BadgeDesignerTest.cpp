@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QFocusEvent>
 #include <QFontComboBox>
 #include <QKeyEvent>
@@ -202,3 +203,33 @@ TEST_F(BadgeDesigner, TheFontButtonsEditTheirStyleWithinTheSizeLimit)
     BadgeFontDialog::ExecDialog = nullptr;
     BadgeColourPicker::AskColour = savedAsk;
 }
+
+namespace {
+
+// No caption of the designer is cut, in English, French and German: each shown check box, button and label
+// is as wide as its text needs.
+TEST_F(BadgeFixture, TheDesignersCaptionsShowWholeInEachLanguage)
+{
+    const int saved = LanguageOffset;
+    for (int language : { 0, 2, 3 }) {
+        SCOPED_TRACE(language);
+        LanguageOffset = language * LanguageBlockSize;
+        TlabelsDlg designer;
+        designer.show();
+        EXPECT_LE(designer.width(), 1280) << "it still fits a 1280 x 1024 screen";
+        EXPECT_LE(designer.height(), 1024);
+        for (int page = 0; page < designer.PageControl1->count(); ++page) {
+            designer.PageControl1->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (QWidget* control : designer.findChildren<QWidget*>()) {
+                if (!control->isVisible() || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control)))
+                    continue;
+                SCOPED_TRACE(control->objectName().toStdString());
+                EXPECT_GE(control->width(), control->minimumSizeHint().width());
+            }
+        }
+    }
+    LanguageOffset = saved;
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "ReportFormFixture.h"
 
 #include "eventlog/ReportNames.h"
+#include "support/PdfText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -164,6 +165,32 @@ TEST_F(ReportFormFixture, UserReportsPrintTheFilteredViewWithTheFieldLabels)
     EXPECT_EQ(text.FileName, "User Detail Report_O'Brien's_Sales_03-13-2026.txt");
     EXPECT_EQ(shared.IndexName(), "NAME");
     EXPECT_TRUE(shared.Filtered());
+}
+
+// The user report's headings print on one line in its PDF, in English, French and German: "Employee #" and
+// "Tel Ext" (the window's labels) and the longer texts of other languages.
+TEST_F(ReportFormFixture, UserReportHeadingsPrintOnOneLineInEachLanguage)
+{
+    const int saved = LanguageOffset;
+    for (int language : { 0, 2, 3 }) {
+        SCOPED_TRACE(language);
+        LanguageOffset = language * LanguageBlockSize;
+        dm->AplCrdUsr.Open();
+        TUserReportInput input;
+        input.View = ViewOf(dm->AplCrdUsr);
+        input.ListedTitle = "Main/Users";
+        input.FieldLabel = [](int field) { return LoadLangString(field == 6 ? 3682 : field == 5 ? 2707 : 2703); };
+        auto form = Form();
+        form->DesignUserReport(input);
+        form->Prepare(form->frxUsersReport);
+        const QString file = folder.file(QString("users%1.pdf").arg(language));
+        ASSERT_TRUE(pdf.Export(form->frxUsersReport.Prepared(), file, nullptr));
+        const QString text = PdfText(file);
+        for (int id : { 388, 149, 2704, 3682, 2707, 2705 })
+            EXPECT_TRUE(text.contains(LoadLangString(id))) << LoadLangString(id).toStdString() << "\n"
+                                                           << text.toStdString();
+    }
+    LanguageOffset = saved;
 }
 
 TEST_F(ReportFormFixture, SystemReportPrintsBlocksWithDetailsOnlyAndFindsMembersInTheirLocation)

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -154,6 +155,33 @@ TEST_F(UsersPage, ALocationWithAccentedLettersListsItsHolders)
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(RowOf(34), -1);
     EXPECT_EQ(form->RzLabelListViewCap->text(), " " + T(162) + depot + "/" + T(822) + ", 3 " + T(308));
+}
+
+// Every shown title fits its column: the designed widths ("Card #", "In/Out") and a longer title set later, as
+// another language brings, widen the column; a width the operator chose is kept.
+TEST_F(UsersPage, EveryColumnIsAsWideAsItsTitle)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    auto titlesFit = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column) || column == header->logicalIndex(header->count() - 1))
+                continue;
+            const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << title.toStdString();
+        }
+    };
+    titlesFit("designed");
+    auto* model = static_cast<TDataSetGridModel*>(grid->model());
+    for (int column = 0; column < header->count(); ++column) {
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        model->SetCaption(column, title + " " + title);
+    }
+    titlesFit("longer titles");
+
+    header->resizeSection(0, 60);
+    model->SetCaption(0, "A title far wider than sixty pixels in any font");
+    EXPECT_EQ(header->sectionSize(0), 60);
 }
 
 TEST_F(UsersPage, VoidOfSeveralChangesOnlyRowsNotVoidAndSummarisesOnlyThisRunsChanges)

@@ -187,6 +187,25 @@ TEST_F(CameraPageTest, TheCameraGridsTitlesFitTheirColumns)
     }
 }
 
+// The Type IP column shows the dialog's tick, not the field's word, and a click does not change it.
+TEST_F(CameraPageTest, TheTypeIpColumnShowsATickedOrEmptyBox)
+{
+    AddCamera({ "Main", "Gate", "One", "10.0.0.1", "8000", 1, true });
+    AddCamera({ "Main", "Gate", "Two", "10.0.0.1", "8000", 2, false });
+    prefs.DvrType = HikVisionKind;
+    video->PreferencesShow();
+    video->PreferencesPageActive(true);
+    const std::pair<int, Qt::CheckState> rows[] = { { 0, Qt::Checked }, { 1, Qt::Unchecked } };
+    for (const auto& [row, state] : rows) {
+        SCOPED_TRACE(row);
+        const QTableWidgetItem* cell = video->RzDBGrid1->item(row, 3);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->checkState(), state);
+        EXPECT_EQ(cell->text(), QString());
+        EXPECT_FALSE(cell->flags() & Qt::ItemIsUserCheckable);
+    }
+}
+
 TEST_F(CameraPageTest, ConfirmedDeleteRemovesTheRowPacksAndLogs)
 {
     AddCamera({ "Main", "Gate", "One", "10.0.0.1", "8000" });

@@ -1,6 +1,8 @@
 #include "platform/report/PagePainter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -76,6 +78,15 @@ void PaintPage(QPainter& painter, const PreparedReport& report, const PreparedPa
         }
     }
     painter.restore();
+}
+
+double TextWidth(const Font& font, const QString& text)
+{
+    // Measured on a page of 96 dots an inch, where one report unit is one dot.
+    QImage page(1, 1, QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(96 / 0.0254));
+    page.setDotsPerMeterY(qRound(96 / 0.0254));
+    return QFontMetricsF(QtFont(font), &page).horizontalAdvance(text);
 }
 
 } // namespace report
