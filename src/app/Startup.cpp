@@ -44,12 +44,15 @@
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/GuardedApplication.h"
 #include "platform/vcl/SingleInstance.h"
+#include "platform/vcl/TerminationSignals.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <csignal>
 
 namespace {
 
@@ -92,6 +95,7 @@ TTalvexProgram::TTalvexProgram() = default;
 
 TTalvexProgram::~TTalvexProgram()
 {
+    EndSignals.reset();
     frmTagUpdateWait = nullptr;
     if (QVExplForm == Explorer.get())
         QVExplForm = nullptr;
@@ -365,6 +369,10 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
     program.Splash.reset();
     // The first show builds the site tree, arms the last location's connect and starts the engine.
     form.RunsTheProgram = true;
+    // A logout or a service stop ends the program through the close, so nothing confirmed is lost.
+    program.EndSignals = std::make_unique<vcl::TerminationSignals>(std::initializer_list<int> { SIGTERM, SIGHUP });
+    QObject::connect(program.EndSignals.get(), &vcl::TerminationSignals::Received, &form,
+        [&form] { form.CloseWithoutQuestions(); });
     form.show();
     return TStartResult::Running;
 }

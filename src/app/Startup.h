@@ -3,7 +3,7 @@
 // ends), the splash screen, the protocol engine, the data module, the main window (whose creation opens and
 // upgrades the database), the long-lived forms in their order, then the message loop. The start creates
 // each long-lived part once and hands it to the parts that use it; the program's global pointers to them
-// are set here too.
+// are set here too. From the main window's show on, SIGTERM and SIGHUP run the window's ordinary close.
 #include "services/DialogOpeners.h"
 
 #include <QStringList>
@@ -39,6 +39,7 @@ class TransactionFeed;
 struct ProgramReports;
 namespace vcl {
 class SingleInstance;
+class TerminationSignals;
 }
 namespace comm {
 class QtEngineHost;
@@ -55,6 +56,8 @@ struct TTalvexProgram {
     TTalvexProgram& operator=(const TTalvexProgram&) = delete;
 
     std::unique_ptr<vcl::SingleInstance> Instance;
+    // SIGTERM and SIGHUP close the main window as File > Exit does, without its questions.
+    std::unique_ptr<vcl::TerminationSignals> EndSignals;
     std::unique_ptr<TfrmLMLinkSplash> Splash;
     // The dialogs opened by request; each dialog's file registers its opener in RegisterDialogs.
     DialogOpeners Dialogs;

@@ -231,6 +231,11 @@ public:
     // Stops the pump, reports the cloud server offline, saves the grid layouts, offers the database
     // utility at every 20th close and writes the preferences back. Failures are reported; the close goes on.
     void FormClose();
+    // The close when the program is told to end (a logout, a service stop): the same close, with its
+    // questions answered as nobody is there to answer them. Unsent card changes stay unsent, no backup
+    // and no database utility is started, failures go to the pane and the activity log only. A dialog
+    // that is open ends as its Cancel ends it, and the close runs once its loop has returned.
+    void CloseWithoutQuestions();
     // The engine was started by the first show (InitNetworkCom).
     bool NetworkComStarted = false;
     // The system backup; the backup question at close is asked only while one is set.
@@ -562,6 +567,9 @@ private:
     int rdrStateWaitTicks_ = 0;
     // Unattended as it was before a panel status report started an automatic login job.
     std::optional<bool> unattendedBeforeAutoLogin_;
+    // Set for the length of CloseWithoutQuestions' close; the turns it still waits for open dialogs.
+    bool closingWithoutQuestions_ = false;
+    int dialogWaitTurnsLeft_ = 0;
 
     void RunFirstShowSteps();
     void SelectLastLocation();

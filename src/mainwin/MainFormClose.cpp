@@ -20,8 +20,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QProcess>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
@@ -34,6 +36,8 @@ constexpr int DisconnectFailedText = 4885;
 constexpr int ProgramNotStartedText = 4984;
 // Every this many closes the database utility is offered.
 constexpr int DbUtilCloses = 20;
+// Event-loop turns a close without questions waits for open dialogs to go before it closes anyway.
+constexpr int DialogWaitTurns = 50;
 
 const std::pair<const char*, const char*> GridLayoutFiles[] = {
     { "transViewColumnSettings", "RzTransViewDBGrid2" },
@@ -59,13 +63,40 @@ void TQVMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TQVMainForm::CloseWithoutQuestions()
+{
+    if (closingWithoutQuestions_ || !isVisible())
+        return;
+    if (dialogWaitTurnsLeft_ == 0)
+        dialogWaitTurnsLeft_ = DialogWaitTurns;
+    // Only what was confirmed is kept: an open dialog is cancelled, and the close waits for its loop to
+    // return so that nothing of the dialog's caller runs after the close.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && --dialogWaitTurnsLeft_ > 0) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, this, &TQVMainForm::CloseWithoutQuestions);
+        return;
+    }
+    dialogWaitTurnsLeft_ = 0;
+    closingWithoutQuestions_ = true;
+    const bool wasUnattended = Unattended;
+    Unattended = true;
+    close();
+    Unattended = wasUnattended;
+    closingWithoutQuestions_ = false;
+}
+
 void TQVMainForm::FormCloseQuery(bool& canClose)
 {
     if (ShuttingDown)
         return;
     TBusyCursor busy;
     if (CardHolderServices* cards = Neighbours.CardHolders; cards && UserPriv == PrivFull) {
-        if (cards->UnsentUserChanges()) {
+        // Without anyone to answer, the changes stay unsent: a card send cannot run on a program that ends.
+        if (cards->UnsentUserChanges() && !closingWithoutQuestions_) {
             QApplication::setOverrideCursor(Qt::ArrowCursor);
             const int answer = vcl::MessageDlg(LoadLangString(330), vcl::MsgKind::Confirmation, vcl::mbYesNo, this);
             QApplication::restoreOverrideCursor();
@@ -85,7 +116,8 @@ void TQVMainForm::FormCloseQuery(bool& canClose)
         Neighbours.ExplorerReplies->StopReaderStatusCheck();
 
     const bool remote = DM && DM->TalvexConnection.ConnectionType() == "Remote";
-    if (SystemBackup1Click && !BackupDone && !DontAskBackup && AdminPriv <= PrivPartial && !remote) {
+    if (SystemBackup1Click && !BackupDone && !DontAskBackup && AdminPriv <= PrivPartial && !remote
+        && !closingWithoutQuestions_) {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const int answer
             = vcl::MessageDlg(LoadLangString(4012), vcl::MsgKind::Confirmation, vcl::mbYesNoCancel, this);
@@ -136,7 +168,7 @@ void TQVMainForm::FormClose()
         }
     }
 
-    if (DbUtilCount >= DbUtilCloses) {
+    if (DbUtilCount >= DbUtilCloses && !closingWithoutQuestions_) {
         DbUtilCount = 0;
         if (vcl::MessageDlg(LoadLangString(4546), vcl::MsgKind::Confirmation, vcl::mbYesNo, this) == vcl::mrYes) {
             // The utility is an outside program found through the settings; the close does not wait for it.
