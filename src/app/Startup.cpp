@@ -37,7 +37,7 @@
 #include "config/TcpConfigForm.h"
 #include "eventlog/MariaDbTransactionFeed.h"
 #include "cloud/CloudDB.h"
-#include "cloud/TransColorsForm.h"
+#include "preferences/TransColorsForm.h"
 #include "video/VideoModule.h"
 #include "services/PreferencesDialogServices.h"
 

@@ -1,4 +1,4 @@
-#include "cloud/ColourEdit.h"
+#include "preferences/ColourEdit.h"
 
 #include "services/PreferenceColours.h"
 

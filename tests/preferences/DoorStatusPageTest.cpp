@@ -2,9 +2,9 @@
 // entries in another language, the firmware notice and the Door Status button after OK.
 #include "PreferencesTestHost.h"
 
-#include "cloud/ColourEdit.h"
-#include "cloud/DoorStatusButtonRule.h"
-#include "cloud/TransColorsForm.h"
+#include "preferences/ColourEdit.h"
+#include "preferences/DoorStatusButtonRule.h"
+#include "preferences/TransColorsForm.h"
 #include "texts/LangStrings.h"
 #include "platform/vcl/MessageBoxes.h"
 

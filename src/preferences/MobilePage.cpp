@@ -2,9 +2,9 @@
 // connecting and disconnecting, a full synchronisation with the cloud and the mobile app's manual. The
 // connection is the cloud form's; the page calls it and shows the outcome. The account password is held
 // in the masked edit and the main window's member only, and never written to a pane, a log or a status.
-#include "cloud/TransColorsForm.h"
-#include "cloud/WebDataModule.h"
+#include "preferences/TransColorsForm.h"
 
+#include "services/CloudServiceAddress.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
 #include "services/MainShell.h"
@@ -31,14 +31,6 @@ const char* const NotConnectedText = "TALVEX cloud database connection error.  P
 const char* const ManualFile = "TALVEX Mobile App Manual.pdf";
 constexpr int SyncParts = 10;
 
-// The customer portal on the cloud service's web host.
-QUrl PortalAddress()
-{
-    QUrl url = cloud::CloudClientSettings::FromSettings().BaseAddress;
-    url.setPath("/portal/Customer/");
-    url.setQuery(QString());
-    return url;
-}
 } // namespace
 
 void TTransColorsForm::BuildMobilePage()
@@ -54,7 +46,7 @@ void TTransColorsForm::BuildMobilePage()
     btnConnectToQVCloud->setToolTip("Connect TALVEX to cloud databases");
     btnCloudSetup = Named(new QPushButton("Setup/Sync DB"), "btnCloudSetup");
     btnCloudSetup->setToolTip("Setup or re-sync TALVEX database files with the cloud");
-    RzURLLabel1 = Named(new QLabel("<a href=\"portal\">" + PortalAddress().toString().toHtmlEscaped() + "</a>"),
+    RzURLLabel1 = Named(new QLabel("<a href=\"portal\">" + CloudPortalAddress().toString().toHtmlEscaped() + "</a>"),
         "RzURLLabel1");
     RzURLLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     Button3 = Named(new QPushButton("Show"), "Button3");
@@ -249,5 +241,5 @@ void TTransColorsForm::Button3Click()
 
 void TTransColorsForm::RzURLLabel1Click()
 {
-    RzLauncher1->LaunchUrl(PortalAddress());
+    RzLauncher1->LaunchUrl(CloudPortalAddress());
 }

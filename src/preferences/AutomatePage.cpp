@@ -1,8 +1,8 @@
 // The preferences dialog's Automate page: the daily card send to all locations, which the card-holder
 // engine's automation timer reads from this page while the program runs, and the hidden Notifications
 // group with its test mail.
-#include "cloud/TestMail.h"
-#include "cloud/TransColorsForm.h"
+#include "preferences/TestMail.h"
+#include "preferences/TransColorsForm.h"
 
 #include "services/CardHolderServices.h"
 #include "services/MainFormState.h"

@@ -1,10 +1,10 @@
 // The preferences' Mobile page on the real cloud form against the fake cloud service: access on and off,
 // connect and disconnect with the account typed on the page, wrong credentials, the full
 // synchronisation with its job dialog, the manual and the portal; the password never shows in clear.
-#include "CloudFixture.h"
+#include "cloud/CloudFixture.h"
 #include "PreferencesTestHost.h"
 
-#include "cloud/TransColorsForm.h"
+#include "preferences/TransColorsForm.h"
 #include "services/NeighbourServices.h"
 #include "widgets/JobDialog.h"
 #include "widgets/Launcher.h"

@@ -3,8 +3,8 @@
 // untrusted certificate and headers with line breaks.
 #include "PreferencesTestHost.h"
 
-#include "cloud/TestMail.h"
-#include "cloud/TransColorsForm.h"
+#include "preferences/TestMail.h"
+#include "preferences/TransColorsForm.h"
 #include "services/NeighbourServices.h"
 #include "services/SecretSetting.h"
 #include "platform/vcl/MessageBoxes.h"

@@ -1,8 +1,8 @@
 // The preferences dialog's Door Status page: the door-state styles of the site list, edited on a
 // working copy that OK and Apply hand to the main window, and the door-status feature switch.
-#include "cloud/DoorStatusButtonRule.h"
-#include "cloud/ColourEdit.h"
-#include "cloud/TransColorsForm.h"
+#include "preferences/DoorStatusButtonRule.h"
+#include "preferences/ColourEdit.h"
+#include "preferences/TransColorsForm.h"
 
 #include "data/DataModule.h"
 #include "services/MainShell.h"

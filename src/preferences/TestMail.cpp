@@ -1,4 +1,4 @@
-#include "cloud/TestMail.h"
+#include "preferences/TestMail.h"
 
 #include "services/SecretSetting.h"
 #include "platform/vcl/Registry.h"

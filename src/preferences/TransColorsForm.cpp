@@ -1,8 +1,8 @@
 // The preferences dialog's frame, its Transaction Colors, User Field Labels, Settings and Dealer Info
 // pages, and the show, OK, Apply, Cancel and Defaults rules of the whole dialog.
-#include "cloud/TransColorsForm.h"
+#include "preferences/TransColorsForm.h"
 
-#include "cloud/ColourEdit.h"
+#include "preferences/ColourEdit.h"
 #include "data/WorkstationSession.h"
 #include "services/CloudServices.h"
 #include "services/MainFormState.h"
