@@ -6,7 +6,7 @@
 #include "data/DataModule.h"
 #include "data/DownloadSites.h"
 #include "data/WorkstationSession.h"
-#include "eventlog/ReportForm.h"
+#include "reports/ReportForm.h"
 #include "platform/report/Exports.h"
 #include "platform/vcl/Clock.h"
 #include "support/OpenDataModule.h"

@@ -1,7 +1,7 @@
 // The badge layouts against the designed geometry, and the user data set's values.
-#include "eventlog/BadgeFixture.h"
-#include "eventlog/BadgeLayout.h"
-#include "eventlog/BadgeUserData.h"
+#include "reports/BadgeFixture.h"
+#include "reports/BadgeLayout.h"
+#include "reports/BadgeUserData.h"
 #include "platform/report/Report.h"
 
 #include <QFile>

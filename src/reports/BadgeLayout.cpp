@@ -1,4 +1,4 @@
-#include "eventlog/BadgeLayout.h"
+#include "reports/BadgeLayout.h"
 
 #include "platform/report/Report.h"
 #include "services/PreferenceColours.h"

@@ -1,8 +1,8 @@
-#include "eventlog/UserPropReport.h"
+#include "reports/UserPropReport.h"
 
 #include "data/DataModule.h"
-#include "eventlog/LabelsDlg.h"
-#include "eventlog/ReportNames.h"
+#include "reports/LabelsDlg.h"
+#include "reports/ReportNames.h"
 #include "platform/ads/DataSet.h"
 #include "platform/ads/Field.h"
 #include "platform/ads/Table.h"

@@ -1,8 +1,8 @@
 // The designer's template operations on BadgeLayouts and the card holder's BADGE_TPL.
-#include "eventlog/LabelsDlg.h"
+#include "reports/LabelsDlg.h"
 
 #include "data/DataModule.h"
-#include "eventlog/BadgeWidgets.h"
+#include "reports/BadgeWidgets.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/Query.h"
 #include "platform/ads/Table.h"

@@ -2,7 +2,7 @@
 // The designer's small controls: a colour picker, a radio group with an item index, and the font
 // dialog of a badge text (face, size up to a limit, the four style bits and the colour). The pickers
 // ask through replaceable functions so that tests can answer them.
-#include "eventlog/BadgeTemplate.h"
+#include "reports/BadgeTemplate.h"
 
 #include <QDialog>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 // The system report (every location with its connection groups, reader groups and access groups) and
 // the access-group report (one access group of one location). The move events of the locations,
 // groups, members and access groups narrow the cursors below them with bound values.
-#include "eventlog/ReportForm.h"
+#include "reports/ReportForm.h"
 
 #include "data/DataModule.h"
-#include "eventlog/ReportDesign.h"
-#include "eventlog/ReportNames.h"
+#include "reports/ReportDesign.h"
+#include "reports/ReportNames.h"
 #include "texts/LangStrings.h"
 
 namespace {

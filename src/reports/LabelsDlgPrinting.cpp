@@ -1,9 +1,9 @@
 // The designer's badge report: selection by badge type, the rendering of the current card holder's
 // badge, the preview and printing.
-#include "eventlog/LabelsDlg.h"
+#include "reports/LabelsDlg.h"
 
 #include "data/DataModule.h"
-#include "eventlog/BadgeUserData.h"
+#include "reports/BadgeUserData.h"
 #include "platform/ads/Table.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Printing.h"

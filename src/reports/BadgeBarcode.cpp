@@ -1,4 +1,4 @@
-#include "eventlog/BadgeBarcode.h"
+#include "reports/BadgeBarcode.h"
 
 #include <zint.h>
 

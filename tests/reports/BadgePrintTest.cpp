@@ -1,8 +1,8 @@
 // Badges printed to a PDF-file printer and read back with the platform's PDF tools and a bar-code
 // reader: page size, texts, photos and bar codes; the badge runs of the Users page and their rights.
-#include "eventlog/BadgeFixture.h"
-#include "eventlog/BadgeService.h"
-#include "eventlog/UserPropReport.h"
+#include "reports/BadgeFixture.h"
+#include "reports/BadgeService.h"
+#include "reports/UserPropReport.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Printing.h"
 #include "platform/vcl/FileChooser.h"

@@ -1,6 +1,6 @@
-#include "eventlog/LabelsDlg.h"
+#include "reports/LabelsDlg.h"
 
-#include "eventlog/BadgeWidgets.h"
+#include "reports/BadgeWidgets.h"
 #include "data/DataModule.h"
 #include "platform/vcl/Registry.h"
 #include "platform/report/Preview.h"

@@ -1,4 +1,4 @@
-#include "eventlog/BadgeUserData.h"
+#include "reports/BadgeUserData.h"
 
 #include "platform/ads/DataSet.h"
 #include "platform/ads/Field.h"

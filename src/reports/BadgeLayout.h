@@ -3,8 +3,8 @@
 // badge out anew from a template and a card holder's values every time: hidden lines give their room
 // to the photo or close up, the punch allowance moves the front down, the magnetic-stripe band and the
 // bar code shrink the back text. Positions are report units of 1/96 inch.
-#include "eventlog/BadgeBarcode.h"
-#include "eventlog/BadgeTemplate.h"
+#include "reports/BadgeBarcode.h"
+#include "reports/BadgeTemplate.h"
 #include "platform/report/PreparedReport.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 // The user data set of the badge and user-properties reports: each field's value for the current row of
 // the card-holder table, with the prefixes, texts and name format of the template the designer holds.
-#include "eventlog/BadgeTemplate.h"
+#include "reports/BadgeTemplate.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,17 +2,19 @@
 // The printed reports as the program's parts ask for them: each command takes the view it prints from
 // the program (the shown transaction table, the Users page's view, the activity log), checks the
 // operator's rights, prepares the report through TfrmReport and shows the preview.
-#include "eventlog/ReportForm.h"
+#include "reports/ReportForm.h"
 #include "services/ReportServices.h"
 
 #include <functional>
 
 class TDM;
-class TfrmTransDb;
+class TransactionServices;
 
 // What the reports take from the main window; start-up fills them in.
 struct TReportHooks {
     std::function<std::array<TRowFont, 3>()> TransactionRowFonts;
+    // The scope caption of the Transactions page.
+    std::function<QString()> TransactionScopeCaption;
     // The card-holder field labels (the preferences' label, or the default caption).
     std::function<QString(int)> UserFieldLabel;
     // Whether the Users grid shows the card number column.
@@ -27,8 +29,8 @@ public:
     TReportService(TDM& dm, report::ExportFilters filters);
 
     TReportHooks Hooks;
-    // The transaction views (scope caption, live table or archive); none: the live table, no scope.
-    TfrmTransDb* TransactionStore = nullptr;
+    // The transaction views (live table or archive); none: the live table, no scope.
+    const TransactionServices* Transactions = nullptr;
 
     void PrintTransactionReport() override;
     void PrintUserReport(bool detailed) override;

@@ -3,7 +3,7 @@
 // connection writes. The system report also on the tests' PostgreSQL server.
 #include "ReportFormFixture.h"
 
-#include "eventlog/ReportService.h"
+#include "reports/ReportService.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Printing.h"
 

@@ -1,4 +1,4 @@
-#include "eventlog/ReportNames.h"
+#include "reports/ReportNames.h"
 
 #include "texts/LangStrings.h"
 

@@ -4,7 +4,7 @@
 // components keep their filter, index and row.
 #include "ReportFormFixture.h"
 
-#include "eventlog/ReportNames.h"
+#include "reports/ReportNames.h"
 
 #include <QLocale>
 #include <QRegularExpression>

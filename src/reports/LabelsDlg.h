@@ -3,8 +3,8 @@
 // (BadgeLayouts) while a live preview shows the current card holder's badge, front or back, and prints
 // it. One instance lives for the program's life; the main window's badge printing also uses it hidden:
 // LoadTemplateList loads the current holder's template, PrepareBadge lays the badge out.
-#include "eventlog/BadgeLayout.h"
-#include "eventlog/BadgeTemplate.h"
+#include "reports/BadgeLayout.h"
+#include "reports/BadgeTemplate.h"
 #include "platform/report/PreparedReport.h"
 
 #include <QDialog>

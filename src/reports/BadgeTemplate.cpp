@@ -1,4 +1,4 @@
-#include "eventlog/BadgeTemplate.h"
+#include "reports/BadgeTemplate.h"
 
 #include "platform/ads/DataSet.h"
 #include "platform/ads/Field.h"

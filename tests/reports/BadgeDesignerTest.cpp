@@ -1,7 +1,7 @@
 // The badge designer offscreen on a real database: the start and its preview, picking a template,
 // moving to another holder, the mirrored boxes, the offset check and the font dialog's limits.
-#include "eventlog/BadgeFixture.h"
-#include "eventlog/BadgeWidgets.h"
+#include "reports/BadgeFixture.h"
+#include "reports/BadgeWidgets.h"
 #include "platform/report/Preview.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"

@@ -6,7 +6,7 @@
 #include "data/DefaultRows.h"
 #include "data/DownloadSites.h"
 #include "data/WorkstationSession.h"
-#include "eventlog/LabelsDlg.h"
+#include "reports/LabelsDlg.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"

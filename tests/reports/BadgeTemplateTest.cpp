@@ -1,7 +1,7 @@
 // Badge templates through the designer on a real database: Save As, load, overwrite, delete, the
 // holders' link, the back-text form and the registry copy.
-#include "eventlog/BadgeFixture.h"
-#include "eventlog/BadgeWidgets.h"
+#include "reports/BadgeFixture.h"
+#include "reports/BadgeWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "eventlog/BadgeWidgets.h"
+#include "reports/BadgeWidgets.h"
 
 #include "services/PreferenceColours.h"
 #include "texts/LangStrings.h"

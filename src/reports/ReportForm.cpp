@@ -1,6 +1,6 @@
-#include "eventlog/ReportForm.h"
+#include "reports/ReportForm.h"
 
-#include "eventlog/ReportDesign.h"
+#include "reports/ReportDesign.h"
 
 #include "platform/ads/Connection.h"
 #include "platform/vcl/Clock.h"

@@ -1,10 +1,10 @@
 // The transaction report: the rows of the transaction table or archive as the Transactions page
 // filters and orders them, each row in the font style of its category.
-#include "eventlog/ReportForm.h"
+#include "reports/ReportForm.h"
 
 #include "data/TransactionTexts.h"
-#include "eventlog/ReportDesign.h"
-#include "eventlog/ReportNames.h"
+#include "reports/ReportDesign.h"
+#include "reports/ReportNames.h"
 #include "comm/TransactionRecords.h"
 #include "texts/LangStrings.h"
 

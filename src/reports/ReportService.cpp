@@ -1,10 +1,10 @@
-#include "eventlog/ReportService.h"
+#include "reports/ReportService.h"
 
 #include "data/DataModule.h"
 #include "data/WorkstationSession.h"
-#include "eventlog/TransDb.h"
 #include "services/CardHolderServices.h"
 #include "services/NeighbourServices.h"
+#include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
 #include "widgets/BusyCursor.h"
 
@@ -27,13 +27,13 @@ void TReportService::PrintTransactionReport()
     const int rights = dm_.Session ? dm_.Session->TransPriv : PrivNone;
     if (rights == PrivNone)
         return;
-    const bool archive = TransactionStore && TransactionStore->ArchiveShown();
+    const bool archive = Transactions && Transactions->ArchiveShown();
     ads::TAdsTable& shown = archive ? dm_.AdsTblTransArc : dm_.ApllTrans;
     if (shown.TableName().isEmpty())
         return;
     TTransactionReportInput input;
     input.View = ViewOf(shown);
-    input.ScopeCaption = TransactionStore ? TransactionStore->ScopeCaption : QString();
+    input.ScopeCaption = Transactions && Hooks.TransactionScopeCaption ? Hooks.TransactionScopeCaption() : QString();
     input.CardColumn = rights != PrivViewOnly;
     if (Hooks.TransactionRowFonts)
         input.RowFonts = Hooks.TransactionRowFonts();

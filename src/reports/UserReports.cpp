@@ -1,9 +1,9 @@
 // The user report (a line per card holder) and the user detail report (a block per card holder) over
 // the Users page's view.
-#include "eventlog/ReportForm.h"
+#include "reports/ReportForm.h"
 
-#include "eventlog/ReportDesign.h"
-#include "eventlog/ReportNames.h"
+#include "reports/ReportDesign.h"
+#include "reports/ReportNames.h"
 #include "texts/LangStrings.h"
 
 namespace {

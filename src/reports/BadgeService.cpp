@@ -1,8 +1,8 @@
-#include "eventlog/BadgeService.h"
+#include "reports/BadgeService.h"
 
 #include "data/DataModule.h"
-#include "eventlog/LabelsDlg.h"
-#include "eventlog/UserPropReport.h"
+#include "reports/LabelsDlg.h"
+#include "reports/UserPropReport.h"
 #include "platform/ads/Query.h"
 #include "platform/ads/Table.h"
 #include "platform/report/Printing.h"
