@@ -36,6 +36,7 @@
 #include "config/TimeDateForm.h"
 #include "config/TcpConfigForm.h"
 #include "eventlog/MariaDbTransactionFeed.h"
+#include "backup/SystemBackupService.h"
 #include "cloud/CloudDB.h"
 #include "preferences/TransColorsForm.h"
 #include "video/VideoModule.h"
@@ -129,6 +130,8 @@ TTalvexProgram::~TTalvexProgram()
     if (TimeDate && Neighbours.ProgramClock == &TimeDate->Clock)
         Neighbours.ProgramClock = nullptr;
     StopReports(*this);
+    if (Neighbours.Backup == Backup.get())
+        Neighbours.Backup = nullptr;
     if (Neighbours.Transactions == TransactionStore.get())
         Neighbours.Transactions = nullptr;
     if (Neighbours.TransactionReplies == TransactionStore.get())
@@ -146,6 +149,7 @@ TTalvexProgram::~TTalvexProgram()
     Video.reset();
     Preferences.reset();
     Cloud.reset();
+    Backup.reset();
     TransactionStore.reset();
     Feed.reset();
     if (Config)
@@ -274,6 +278,8 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
             form.FlashTaskBar();
     };
     frmTransDb->RefreshTransView = [&program] { program.TransactionsPage->RefreshTransView(); };
+    program.Backup = std::make_unique<TSystemBackupService>(form);
+    Neighbours.Backup = program.Backup.get();
     StartReports(program, form);
     // The Transactions page and the live view, the links an archive run holds, and the photos.
     frmTransDb->Page = program.TransactionsPage.get();

@@ -1,7 +1,6 @@
-// The transaction store's side of the system backup commands: the backup dialog on the program's
-// database, and the cloud told which readers a restore logged out.
-#include "eventlog/BackupForm.h"
-#include "eventlog/TransDb.h"
+#include "backup/SystemBackupService.h"
+
+#include "backup/BackupForm.h"
 
 #include "data/DataModule.h"
 #include "services/CloudServices.h"
@@ -17,7 +16,12 @@ constexpr int ImportHintText = 4610;
 
 } // namespace
 
-bool TfrmTransDb::ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn)
+TSystemBackupService::TSystemBackupService(MainShell& shell)
+    : shell_(shell)
+{
+}
+
+bool TSystemBackupService::ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn)
 {
     if (!DM)
         return false;

@@ -1,8 +1,8 @@
 // System backup, restore and import on real databases of both kinds (in temporary folders, and on the
 // tests' own database server): every table kind goes out and comes back, what a restore keeps of the
 // live database, the connection state it clears, and the backups it refuses without changing anything.
-#include "eventlog/BackupForm.h"
-#include "eventlog/SystemBackup.h"
+#include "backup/BackupForm.h"
+#include "backup/SystemBackup.h"
 
 #include "data/DataModule.h"
 #include "data/DownloadLists.h"

@@ -1,6 +1,6 @@
-#include "eventlog/BackupForm.h"
+#include "backup/BackupForm.h"
 
-#include "eventlog/SystemBackup.h"
+#include "backup/SystemBackup.h"
 
 #include "texts/LangStrings.h"
 #include "widgets/BusyCursor.h"

@@ -1,4 +1,4 @@
-#include "eventlog/SystemBackup.h"
+#include "backup/SystemBackup.h"
 
 #include "data/DataModule.h"
 #include "data/SchemaUpgrade.h"
