@@ -1,3 +1,3 @@
 talvex_benchmark(bench_badges
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/badges.cpp
-  LIBS talvex_eventlog talvex_report SQLite::SQLite3)
+  LIBS talvex_reports talvex_report SQLite::SQLite3)

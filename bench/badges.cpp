@@ -5,8 +5,8 @@
 //   RangeLookup      finding those holders (the range's query and a key lookup per holder) against one
 //                    bare indexed sqlite3 query of the same rows ("ratio_to_bare")
 #include "data/DefaultRows.h"
-#include "eventlog/BadgeService.h"
-#include "eventlog/LabelsDlg.h"
+#include "reports/BadgeService.h"
+#include "reports/LabelsDlg.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/SqliteBackend.h"
 #include "platform/ads/Table.h"

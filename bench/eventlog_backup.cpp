@@ -4,7 +4,7 @@
 //   Restore/VsCopy  one restore of that backup with its transactions (checks, the result built beside
 //                   the live database, the swap), and a plain copy of the backup file;
 //                   "restore_vs_copy" is the restore's time over the copy's
-#include "eventlog/SystemBackup.h"
+#include "backup/SystemBackup.h"
 #include "data/DataModule.h"
 
 #include "platform/ads/Dictionary.h"

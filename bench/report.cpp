@@ -3,7 +3,7 @@
 //                   rows and columns in the same order ("ratio_to_bare"); pages per second; the resident
 //                   memory the prepared pages hold ("rss_growth_kb")
 //   Export/<format> the 10^5-row report written as PDF, HTML, text and XLSX; pages per second
-#include "eventlog/ReportForm.h"
+#include "reports/ReportForm.h"
 
 #include "platform/ads/Schema.h"
 #include "platform/ads/SqliteBackend.h"

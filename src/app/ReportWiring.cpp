@@ -21,7 +21,9 @@ void StartReports(TTalvexProgram& program, TQVMainForm& form)
     made.service = std::make_unique<TReportService>(*program.DataModule,
         report::ExportFilters { &made.frxPDFExport1, &made.frxHTMLExport1, &made.frxSimpleTextExport1, &made.frxXLSExport1 });
     TReportService& service = *made.service;
-    service.TransactionStore = program.TransactionStore.get();
+    TfrmTransDb* store = program.TransactionStore.get();
+    service.Transactions = store;
+    service.Hooks.TransactionScopeCaption = [store] { return store->ScopeCaption; };
     service.Hooks.TransactionRowFonts = [&form] {
         const TransactionStylePreferences style = form.TransactionStyle();
         return std::array<TRowFont, 3> { TRowFont { style.UseBold, style.UseItalic },

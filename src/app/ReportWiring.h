@@ -2,9 +2,9 @@
 // Creates the printed reports with the program's export filters (made once; they keep the file names
 // the last report proposed) and what the reports take from the main window, and makes them the
 // program's report service.
-#include "eventlog/BadgeService.h"
-#include "eventlog/LabelsDlg.h"
-#include "eventlog/ReportService.h"
+#include "reports/BadgeService.h"
+#include "reports/LabelsDlg.h"
+#include "reports/ReportService.h"
 #include "platform/report/Exports.h"
 
 #include <QString>

@@ -36,8 +36,9 @@
 #include "config/TimeDateForm.h"
 #include "config/TcpConfigForm.h"
 #include "eventlog/MariaDbTransactionFeed.h"
+#include "backup/SystemBackupService.h"
 #include "cloud/CloudDB.h"
-#include "cloud/TransColorsForm.h"
+#include "preferences/TransColorsForm.h"
 #include "video/VideoModule.h"
 #include "services/PreferencesDialogServices.h"
 
@@ -133,6 +134,8 @@ TTalvexProgram::~TTalvexProgram()
     if (TimeDate && Neighbours.ProgramClock == &TimeDate->Clock)
         Neighbours.ProgramClock = nullptr;
     StopReports(*this);
+    if (Neighbours.Backup == Backup.get())
+        Neighbours.Backup = nullptr;
     if (Neighbours.Transactions == TransactionStore.get())
         Neighbours.Transactions = nullptr;
     if (Neighbours.TransactionReplies == TransactionStore.get())
@@ -150,6 +153,7 @@ TTalvexProgram::~TTalvexProgram()
     Video.reset();
     Preferences.reset();
     Cloud.reset();
+    Backup.reset();
     TransactionStore.reset();
     Feed.reset();
     if (Config)
@@ -278,6 +282,8 @@ TStartResult StartTalvex(TTalvexProgram& program, const QStringList& arguments, 
             form.FlashTaskBar();
     };
     frmTransDb->RefreshTransView = [&program] { program.TransactionsPage->RefreshTransView(); };
+    program.Backup = std::make_unique<TSystemBackupService>(form);
+    Neighbours.Backup = program.Backup.get();
     StartReports(program, form);
     // The Transactions page and the live view, the links an archive run holds, and the photos.
     frmTransDb->Page = program.TransactionsPage.get();

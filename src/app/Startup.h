@@ -30,6 +30,7 @@ class TOKBottomDlg;
 class TenterPanelSnDlg;
 class TConfigPart;
 class TfrmTransDb;
+class TSystemBackupService;
 class TfrmTimeDate;
 class TfrmTcp;
 class TfrmCloudDB;
@@ -91,6 +92,8 @@ struct TTalvexProgram {
     // The video part: cameras, the recorder's video and the event links to the video servers.
     std::unique_ptr<TVideoModule> Video;
     std::unique_ptr<TfrmTransDb> TransactionStore;
+    // The system backup, restore and import the File menu runs.
+    std::unique_ptr<TSystemBackupService> Backup;
     // The time-and-date dialog with the program clock.
     std::unique_ptr<TfrmTimeDate> TimeDate;
     std::unique_ptr<TfrmTcp> Advanced;

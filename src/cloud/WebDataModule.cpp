@@ -2,6 +2,8 @@
 
 #include "cloud/PhotoDownload.h"
 
+#include "services/CloudServiceAddress.h"
+
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/RegularFile.h"
 
@@ -24,10 +26,7 @@ namespace cloud {
 CloudClientSettings CloudClientSettings::FromSettings()
 {
     CloudClientSettings settings;
-    QString base = vcl::Registry::ReadString("Cloud", "BaseAddress", kDefaultBaseAddress).trimmed();
-    if (!base.endsWith('/'))
-        base += '/';
-    settings.BaseAddress = QUrl(base);
+    settings.BaseAddress = CloudBaseAddress();
     settings.CaFile = vcl::Registry::ReadString("Cloud", "CaFile");
     const int seconds = vcl::Registry::ReadInteger("Cloud", "TransferTimeout", 10);
     settings.TimeoutMs = (seconds > 0 ? seconds : 10) * 1000;

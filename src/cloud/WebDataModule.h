@@ -29,9 +29,6 @@ struct CloudClientSettings {
     static CloudClientSettings FromSettings();
 };
 
-// The service's address when no setting names another.
-inline constexpr char kDefaultBaseAddress[] = "https://cloud.talvex.app/api/v1/";
-
 class TWDM {
 public:
     explicit TWDM(const CloudClientSettings& settings);

@@ -37,7 +37,6 @@ namespace comm {
 class TQVProtocolForm;
 }
 
-class TfrmBackup;
 class TTransFilterForm;
 
 class TfrmTransDb : public QObject, public TransactionReplyServices, public TransactionServices {
@@ -167,10 +166,6 @@ public:
     // Ended at a seam: the store takes nothing more, as a program that has stopped.
     bool Ended() const { return ended_; }
 
-    // ---- System backup, restore and import ----
-    bool ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn) override;
-    // Acts in the backup dialog's place when set (tests).
-    std::function<int(TfrmBackup&)> ExecBackupDialog;
     // ---- Filter dialog and visitor edits (TransFilterCommands.cpp) ----
     void ShowTransactionFilter() override;
     // Types 36 and 37 only, and only for an operator with full user rights (for anyone else the caller's

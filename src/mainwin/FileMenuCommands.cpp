@@ -12,6 +12,7 @@
 #include "operators/NewPasswordDlg.h"
 #include "operators/OperatorAdd.h"
 #include "operators/OperatorDel.h"
+#include "services/BackupServices.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/CloudServices.h"
 #include "services/ConfigReplyServices.h"
@@ -137,8 +138,8 @@ void TQVMainForm::SystemBackupCommand()
     if (ConnectedLocationNode && Explorer())
         Explorer()->DisconnectLocation(false);
     Timer1->SetEnabled(false);
-    if (!Neighbours.Transactions
-        || !Neighbours.Transactions->ShowSystemBackup(
+    if (!Neighbours.Backup
+        || !Neighbours.Backup->ShowSystemBackup(
             SystemBackupMode::Backup, DatabaseFolder, MobileAccessOn))
         return;
     BackupDone = true;
@@ -227,8 +228,8 @@ void TQVMainForm::ReplaceDatabase(bool import)
     if (!import && !WriteLastLocation(QString()))
         AddNetMessage("Com/lastLocation could not be written");
     StopForDatabaseReplace();
-    const bool done = Neighbours.Transactions
-        && Neighbours.Transactions->ShowSystemBackup(
+    const bool done = Neighbours.Backup
+        && Neighbours.Backup->ShowSystemBackup(
             import ? SystemBackupMode::Import : SystemBackupMode::Restore, DatabaseFolder, MobileAccessOn);
     if (done) {
         FinishJobDialog(frmTagUpdateWait);

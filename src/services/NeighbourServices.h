@@ -3,6 +3,7 @@
 // sets each pointer when the part that implements it has been created; a pointer that is still null
 // means that part does not exist, so it runs no job and there is nothing in it to abort.
 class ActivityLogService;
+class BackupServices;
 class BadgeServices;
 namespace comm {
 class TQVProtocolForm;
@@ -60,6 +61,8 @@ struct TNeighbourServices {
     ReportServices* Reports = nullptr;
     // The badge designer and badge printing.
     BadgeServices* Badges = nullptr;
+    // The system backup, restore and import.
+    BackupServices* Backup = nullptr;
     // The main window as the shell of the dialogs it opens, its run-time state and the protocol engine.
     MainShell* Shell = nullptr;
     TMainFormState* RunState = nullptr;

@@ -13,8 +13,6 @@ struct StoredTransactionFilter {
     QString ArchiveFolder;   // "TransArcDir"
 };
 
-// The three runs of the system backup dialog.
-enum class SystemBackupMode { Backup, Restore, Import };
 // The printed reports the main window's Print command chooses between.
 enum class PrintedReport { Network, Transactions, Users };
 
@@ -61,14 +59,7 @@ public:
     // number). False when the row is no visitor row, and the caller acts as on a double click.
     virtual bool EditVisitor(const QString& tableName, qint64 rowId) { (void)tableName, (void)rowId; return false; }
 
-    // ---- System backup, restore and import ----
-    // Shows the backup dialog on the database in that mode; true when the operator chose OK and the
-    // run worked. After a restore or import the cloud hears that the readers are logged out.
-    virtual bool ShowSystemBackup(SystemBackupMode mode, const QString& databaseFolder, bool cloudOn)
-    {
-        (void)mode, (void)databaseFolder, (void)cloudOn;
-        return false;
-    }
+    // ---- Before a system backup, restore or import ----
     // Stops the watch for rows of other workstations (tmrCheckLast).
     virtual void StopTransactionWatch() { }
     // ---- The Users page ----

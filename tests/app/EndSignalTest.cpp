@@ -5,7 +5,7 @@
 
 #include "ScriptedAdministrator.h"
 
-#include "cloud/TransColorsForm.h"
+#include "preferences/TransColorsForm.h"
 #include "mainwin/MainForm.h"
 #include "support/TempFolder.h"
 #include "texts/LangStrings.h"

@@ -1,8 +1,8 @@
 // The preferences dialog on the real main window: every control's value through OK, the window's close
 // and a fresh read and show; Apply, Cancel, the close box and the Defaults buttons; who may open it, and
 // from where.
-#include "cloud/ColourEdit.h"
-#include "cloud/TransColorsForm.h"
+#include "preferences/ColourEdit.h"
+#include "preferences/TransColorsForm.h"
 #include "mainwin/MainForm.h"
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"

@@ -157,7 +157,7 @@ TEST_F(FileMenuTest, RestoreAndImportStopEverythingAndEndTheProgramLoggingOnlyWh
         neighbours.transactions.calls.clear();
         neighbours.cardReplies.calls.clear();
         neighbours.configReplies.calls.clear();
-        neighbours.transactions.systemBackupResult = c.worked;
+        neighbours.backup.systemBackupResult = c.worked;
         for (vcl::TTimer* timer : { form.Timer1, form.tmrConnectLast, form.tmrReconnect })
             timer->SetEnabled(true);
         dm->ApllLocations.Open();
@@ -182,7 +182,7 @@ TEST_F(FileMenuTest, TheBackupCountsAsDoneOnlyWhenTheDialogRanAndWorked)
 {
     form.AdminPriv = PrivPartial;
     for (bool worked : { false, true }) {
-        neighbours.transactions.systemBackupResult = worked;
+        neighbours.backup.systemBackupResult = worked;
         form.Timer1->SetEnabled(true);
         boxes.Answer(vcl::mrYes);
         form.SystemBackup1Click();

@@ -4,6 +4,7 @@
 // them in Neighbours for the length of a test.
 #include "comm/MessageTypes.h"
 #include "data/ActivityLogService.h"
+#include "services/BackupServices.h"
 #include "services/CardHolderReplyServices.h"
 #include "services/CardHolderServices.h"
 #include "services/CloudServices.h"
@@ -327,6 +328,17 @@ struct RecordingTransactions : TransactionServices {
         calls << QString("ClearUserInOutRange %1 %2 %3").arg(location).arg(first).arg(last);
     }
     void ShowTransactionUserPhoto() override { calls << "ShowTransactionUserPhoto"; }
+    void StopTransactionWatch() override { calls << "StopTransactionWatch"; }
+};
+
+// Writes into the log it is given (the transaction recorder's), so that a test sees the transaction
+// watch stopped before the backup dialog shows.
+struct RecordingBackup : BackupServices {
+    explicit RecordingBackup(QStringList& log)
+        : calls(log)
+    {
+    }
+    QStringList& calls;
     // The backup dialog's answer.
     bool systemBackupResult = false;
     bool ShowSystemBackup(SystemBackupMode mode, const QString&, bool) override
@@ -334,7 +346,6 @@ struct RecordingTransactions : TransactionServices {
         calls << QString("ShowSystemBackup %1").arg(int(mode));
         return systemBackupResult;
     }
-    void StopTransactionWatch() override { calls << "StopTransactionWatch"; }
 };
 
 struct RecordingEngine : EngineServices {
@@ -654,6 +665,7 @@ struct NeighbourScope {
     RecordingCardHolders cards;
     RecordingConfig config;
     RecordingTransactions transactions;
+    RecordingBackup backup { transactions.calls };
     RecordingEngine engine;
     RecordingActivityLog activityLog;
     RecordingExplorerReplies explorerReplies;
@@ -672,6 +684,7 @@ struct NeighbourScope {
         Neighbours.CardHolders = &cards;
         Neighbours.Config = &config;
         Neighbours.Transactions = &transactions;
+        Neighbours.Backup = &backup;
         Neighbours.Engine = &engine;
         Neighbours.ActivityLog = &activityLog;
         Neighbours.ExplorerReplies = &explorerReplies;
