@@ -6,11 +6,15 @@
 
 #include "ScriptedAdministrator.h"
 
+#include "cards/TagUserForm.h"
+#include "cards/UserDetail.h"
 #include "cloud/CloudDB.h"
 #include "data/DataModule.h"
 #include "data/LocationRows.h"
 #include "data/OldLayout.h"
+#include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
+#include "services/SiteTreeNodes.h"
 #include "services/SecretSetting.h"
 #include "support/EventLine.h"
 #include "sim/ReaderDoorState.h"
@@ -24,7 +28,14 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Wait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -257,4 +268,103 @@ TEST_F(CloudMirrorTest, AnUntrustedServiceGetsNothingAndTheConnectSaysSo)
     EXPECT_TRUE(rogue.Requests().isEmpty());
     EXPECT_TRUE(program.MainForm->RawDataMemo->toPlainText().contains("Error connecting TALVEX to Mobile cloud database"));
     EXPECT_FALSE(program.MainForm->RzGSCloud->isVisible());
+}
+
+namespace {
+
+// Types into an edit as the keyboard does: the old text selected and replaced key by key.
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+    QApplication::sendEvent(edit, &erase);
+    for (const QChar c : text) {
+        QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &key);
+    }
+}
+
+// Press and release of the left button in the middle of the widget.
+void MouseClick(QWidget* widget)
+{
+    const QPoint at = widget->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void ClickItem(QTreeWidget* view, QTreeWidgetItem* item)
+{
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    for (const auto& [type, buttons] : { std::pair { QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton) },
+             std::pair { QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton) } }) {
+        QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+}
+
+} // namespace
+
+// Users > Properties: each save sends the card holder's row as it was saved, once.
+TEST_F(CloudMirrorTest, ARenamedCardHolderGoesUpWithTheNamesOfEachSave)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        AppendRow(connection, "USRGROUPS.DBF", { { "GROUP_ID", "Staff" }, { "LOCATION", Location } });
+        AppendRow(connection, "USRGROUPS.DBF", { { "GROUP_ID", "Guests" }, { "LOCATION", Location } });
+        AppendRow(connection, "CARDUS2.DBF",
+            { { "LOCATION", Location }, { "USERNUM", 301 }, { "LASTNAME", "Ashworth" }, { "FIRSTNAME", "Alma" },
+                { "USRGRP_ID", "Staff" } });
+    }
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    TQVMainForm& form = *program.MainForm;
+    QTreeWidgetItem* location = QVExplForm->FindLocationNode(Location);
+    ASSERT_TRUE(location);
+    location->setExpanded(true);
+    QApplication::processEvents(); // its rows laid out
+    for (int i = 0; i < location->childCount(); ++i)
+        if (ExplorerNodeKind(location->child(i)) == UsersNodeKind)
+            ClickItem(form.QVTreeView, location->child(i));
+    ASSERT_EQ(form.SelectedLocation, "Users");
+
+    const auto save = [&](const QString& last, const QString& first, const QString& group) {
+        ASSERT_TRUE(DM->AplCrdUsr.Locate("USERNUM", { 301 }));
+        TagUserForm->ExecUserDetail = [&](TfrmUserDetail& dialog) {
+            dialog.show();
+            Type(dialog.edtLastName, last);
+            Type(dialog.edtFirstName, first);
+            if (!group.isEmpty())
+                dialog.cmbAccessGroup->setCurrentText(group);
+            MouseClick(dialog.btnOK);
+            return dialog.result();
+        };
+        cloud.ClearRequests();
+        form.Item("Edit3")->trigger();
+        QList<FakeCloud::Request> puts;
+        for (const FakeCloud::Request& r : cloud.Requests())
+            if (r.method == "PUT" && r.path.startsWith("users/"))
+                puts << r;
+        ASSERT_EQ(puts.size(), 1);
+        EXPECT_EQ(puts[0].path, "users/Harbour/301/");
+        EXPECT_EQ(FakeCloud::Value(puts[0].fields, "LastName").trimmed(), last);
+        EXPECT_EQ(FakeCloud::Value(puts[0].fields, "FirstName").trimmed(), first);
+        EXPECT_EQ(FakeCloud::Value(puts[0].fields, "UsrGrp_ID").trimmed(), group.isEmpty() ? "Guests" : group);
+    };
+    save("Ashworth-Lee", "Alba", "Guests");
+    save("Lee", "Alma", "");
+    boxes.Answer(vcl::mrNo);
+    form.close();
 }
