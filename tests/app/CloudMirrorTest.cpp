@@ -54,9 +54,10 @@ constexpr char Password[] = "Secret1";
 constexpr char CloudPassword[] = "cl0ud-Pa55-word";
 constexpr std::uint8_t Node = 5;
 
-sim::Bytes Event(int card)
+// A record of 4 July, 07:30, of the type (13 Valid Access when not given).
+sim::Bytes Event(int card, std::uint8_t type = 13)
 {
-    return { 4, static_cast<std::uint8_t>(7 | 2 << 5), 30, 13, static_cast<std::uint8_t>(card >> 8),
+    return { 4, static_cast<std::uint8_t>(7 | 2 << 5), 30, type, static_cast<std::uint8_t>(card >> 8),
         static_cast<std::uint8_t>(card) };
 }
 
@@ -367,4 +368,43 @@ TEST_F(CloudMirrorTest, ARenamedCardHolderGoesUpWithTheNamesOfEachSave)
     save("Lee", "Alma", "");
     boxes.Answer(vcl::mrNo);
     form.close();
+}
+
+// A Valid Entry of a card holder: the holder's IN goes up before the transaction, each with its flag.
+TEST_F(CloudMirrorTest, AStoredEntrySendsTheHoldersInStateThenTheTransaction)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        AppendRow(connection, "CARDUS2.DBF",
+            { { "LOCATION", Location }, { "USERNUM", 302 }, { "LASTNAME", "Brook" }, { "FIRSTNAME", "Cora" } });
+    }
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(RunUntil([&] { return line.logins.LoggedIn(Node); })) << "reader not logged in";
+    cloud.ClearRequests();
+    line.events.Generate(Node, Event(302, 0));
+    const auto sent = [&cloud] {
+        QStringList out;
+        for (const FakeCloud::Request& r : cloud.Requests()) {
+            if (r.path == "users/Harbour/302/")
+                out << "PUT users/Harbour/302/ User_6=" + FakeCloud::Value(r.fields, "User_6");
+            else if (r.method == "POST" && r.path == "transactions/")
+                out << "POST transactions/ User_ID=" + FakeCloud::Value(r.fields, "User_ID");
+            else if (r.path == "mobileDevices/" && !r.fields.isEmpty()
+                && (r.fields[0].first == "userChng" || r.fields[0].first == "TransChng"))
+                out << r.fields[0].first;
+        }
+        return out;
+    };
+    ASSERT_TRUE(RunUntil([&] { return sent().size() >= 4; }, 20s)) << sent().join('\n').toStdString();
+    EXPECT_EQ(sent().join(", "), "PUT users/Harbour/302/ User_6=IN, userChng, POST transactions/ User_ID=302, TransChng");
+    boxes.Answer(vcl::mrNo);
+    program.MainForm->close();
 }
