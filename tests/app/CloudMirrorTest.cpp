@@ -18,6 +18,7 @@
 #include "services/SecretSetting.h"
 #include "support/EventLine.h"
 #include "sim/ReaderDoorState.h"
+#include "widgets/AddRdrDlg.h"
 #include "support/FakeCloud.h"
 #include "support/TempFolder.h"
 
@@ -300,6 +301,9 @@ void MouseClick(QWidget* widget)
 
 void ClickItem(QTreeWidget* view, QTreeWidgetItem* item)
 {
+    view->window()->activateWindow();
+    QApplication::processEvents();
+    view->setFocus();
     view->scrollToItem(item);
     const QPoint at = view->visualItemRect(item).center();
     for (const auto& [type, buttons] : { std::pair { QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton) },
@@ -407,4 +411,69 @@ TEST_F(CloudMirrorTest, AStoredEntrySendsTheHoldersInStateThenTheTransaction)
     EXPECT_EQ(sent().join(", "), "PUT users/Harbour/302/ User_6=IN, userChng, POST transactions/ User_ID=302, TransChng");
     boxes.Answer(vcl::mrNo);
     program.MainForm->close();
+}
+
+// The Rename command on the connected location, twice: each rename goes up once, from the name the
+// cloud holds to the name just saved.
+TEST_F(CloudMirrorTest, ARenamedLocationGoesUpWithEachSavedName)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    // What the cloud holds of the location.
+    for (const char* resource : { "userGroups", "readers", "locations", "users", "transactions" })
+        cloud.AddRecord(resource, { { "Location", Location } });
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    TQVMainForm& form = *program.MainForm;
+    ASSERT_TRUE(RunUntil([&] { return line.logins.LoggedIn(Node); })) << "reader not logged in";
+
+    const auto rename = [&](QTreeWidgetItem* item, const QString& to) {
+        form.QVListView->clearSelection();
+        form.QVTreeView->setCurrentItem(item);
+        QApplication::processEvents();
+        AddRdrDlg->ExecDialog = [&](TAddRdrDlg& dialog) {
+            dialog.show();
+            Type(dialog.RdrNameEdit, to);
+            MouseClick(dialog.OKBtn);
+            return dialog.result();
+        };
+        cloud.ClearRequests();
+        QVExplForm->actRename->trigger();
+        AddRdrDlg->ExecDialog = nullptr;
+    };
+    // "PUT <path> <field>=<value>" of the requests that carry the field.
+    const auto sentWith = [&cloud](const QString& field) {
+        QStringList out;
+        for (const FakeCloud::Request& r : cloud.Requests()) {
+            const QString value = FakeCloud::Value(r.fields, field);
+            if (r.method == "PUT" && !value.isEmpty()) {
+                QStringList query;
+                for (const auto& [name, v] : r.query)
+                    query << name + "=" + v;
+                out << r.path + (query.isEmpty() ? "" : "?" + query.join('&')) + " " + field + "=" + value;
+            }
+        }
+        return out;
+    };
+
+    QString held = Location;
+    for (const QString& to : { QString("Harbour East"), QString("Quay") }) {
+        SCOPED_TRACE(to.toStdString());
+        rename(QVExplForm->FindLocationNode(held), to);
+        EXPECT_EQ(sentWith("Location").join('\n'),
+            (QStringList { "userGroups/" + held + "/?bulk=true Location=" + to,
+                "readers/" + held + "/?bulk=true Location=" + to, "locations/" + held + "/ Location=" + to,
+                "users/" + held + "/?bulk=true Location=" + to, "transactions/" + held + "/?bulk=true Location=" + to })
+                .join('\n'))
+            << form.RawDataMemo->toPlainText().toStdString();
+        EXPECT_EQ(sentWith("locChng").join('\n'), "mobileDevices/?bulk=true locChng=1");
+        held = to;
+    }
+
+    boxes.Answer(vcl::mrNo);
+    form.close();
 }
