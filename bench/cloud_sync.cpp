@@ -98,9 +98,9 @@ struct Site {
             for (int n = 0; n < rows; ++n)
                 client.Execute({ "POST", "/transactions",
                     { { "Node_ID", "0" }, { "Reader_ID", "Door" }, { "Location", "Site 1" },
-                        { "Date", "2026-01-01 00:00:00" }, { "Trans_Type", "0" }, { "User_ID", QString::number(n) },
-                        { "LastName", "" }, { "FirstName", "" }, { "Trans_Cat", "0" }, { "Str_Tran", "" },
-                        { "UsrGrp_ID", "" } },
+                        { "Date", "2026-01-01 00:00:00" }, { "Trans_Type", "0" },
+                        { "User_ID", QString::number(n) }, { "LastName", "" }, { "FirstName", "" },
+                        { "Trans_Cat", "0" }, { "Str_Tran", "" }, { "UsrGrp_ID", "" } },
                     {} });
         });
     }

@@ -139,7 +139,8 @@ void TfrmTransDb::StoreRefused(const QString& what, int node, const char* reason
 
 void TfrmTransDb::NoteStored(std::vector<StoredRow>& rows)
 {
-    rows.push_back({ DM->ApllTrans.RecNo(), int(DM->ApllTrans.FieldByName("USER_ID").AsInteger()), inOutChanges_.size() });
+    rows.push_back({ DM->ApllTrans.RecNo(), int(DM->ApllTrans.FieldByName("USER_ID").AsInteger()),
+        inOutChanges_.size() });
 }
 
 void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
@@ -151,7 +152,8 @@ void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
         const auto sendInOut = [&](std::size_t upTo) {
             for (; inOutSent < upTo && inOutSent < inOutChanges_.size(); ++inOutSent) {
                 const InOutChange& change = inOutChanges_[inOutSent];
-                cloud->CloudUpdateUserInOut(change.card, change.location, change.inOut, change.date, change.time);
+                cloud->CloudUpdateUserInOut(
+                    change.card, change.location, change.inOut, change.date, change.time);
             }
         };
         for (const StoredRow& row : rows) {

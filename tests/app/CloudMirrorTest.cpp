@@ -14,13 +14,13 @@
 #include "data/OldLayout.h"
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
-#include "services/SiteTreeNodes.h"
 #include "services/SecretSetting.h"
-#include "support/EventLine.h"
+#include "services/SiteTreeNodes.h"
 #include "sim/ReaderDoorState.h"
-#include "widgets/AddRdrDlg.h"
+#include "support/EventLine.h"
 #include "support/FakeCloud.h"
 #include "support/TempFolder.h"
+#include "widgets/AddRdrDlg.h"
 
 #include "platform/ads/Query.h"
 #include "platform/ads/Table.h"
@@ -30,18 +30,18 @@
 #include "platform/vcl/Wait.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QTreeWidget>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextStream>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -306,9 +306,11 @@ void ClickItem(QTreeWidget* view, QTreeWidgetItem* item)
     view->setFocus();
     view->scrollToItem(item);
     const QPoint at = view->visualItemRect(item).center();
-    for (const auto& [type, buttons] : { std::pair { QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton) },
-             std::pair { QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton) } }) {
-        QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    for (const auto& [type, buttons] :
+        { std::pair { QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton) },
+            std::pair { QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton) } }) {
+        QMouseEvent event(
+            type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &event);
     }
 }
@@ -330,8 +332,8 @@ TEST_F(CloudMirrorTest, ARenamedCardHolderGoesUpWithTheNamesOfEachSave)
         AppendRow(connection, "USRGROUPS.DBF", { { "GROUP_ID", "Staff" }, { "LOCATION", Location } });
         AppendRow(connection, "USRGROUPS.DBF", { { "GROUP_ID", "Guests" }, { "LOCATION", Location } });
         AppendRow(connection, "CARDUS2.DBF",
-            { { "LOCATION", Location }, { "USERNUM", 301 }, { "LASTNAME", "Ashworth" }, { "FIRSTNAME", "Alma" },
-                { "USRGRP_ID", "Staff" } });
+            { { "LOCATION", Location }, { "USERNUM", 301 }, { "LASTNAME", "Ashworth" },
+                { "FIRSTNAME", "Alma" }, { "USRGRP_ID", "Staff" } });
     }
     TTalvexProgram program;
     ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
@@ -366,7 +368,8 @@ TEST_F(CloudMirrorTest, ARenamedCardHolderGoesUpWithTheNamesOfEachSave)
         EXPECT_EQ(puts[0].path, "users/Harbour/301/");
         EXPECT_EQ(FakeCloud::Value(puts[0].fields, "LastName").trimmed(), last);
         EXPECT_EQ(FakeCloud::Value(puts[0].fields, "FirstName").trimmed(), first);
-        EXPECT_EQ(FakeCloud::Value(puts[0].fields, "UsrGrp_ID").trimmed(), group.isEmpty() ? "Guests" : group);
+        EXPECT_EQ(
+            FakeCloud::Value(puts[0].fields, "UsrGrp_ID").trimmed(), group.isEmpty() ? "Guests" : group);
     };
     save("Ashworth-Lee", "Alba", "Guests");
     save("Lee", "Alma", "");
@@ -387,7 +390,8 @@ TEST_F(CloudMirrorTest, AStoredEntrySendsTheHoldersInStateThenTheTransaction)
         ads::TAdsConnection connection;
         ConnectAsAdministrator(connection, database.path());
         AppendRow(connection, "CARDUS2.DBF",
-            { { "LOCATION", Location }, { "USERNUM", 302 }, { "LASTNAME", "Brook" }, { "FIRSTNAME", "Cora" } });
+            { { "LOCATION", Location }, { "USERNUM", 302 }, { "LASTNAME", "Brook" },
+                { "FIRSTNAME", "Cora" } });
     }
     TTalvexProgram program;
     ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
@@ -408,7 +412,8 @@ TEST_F(CloudMirrorTest, AStoredEntrySendsTheHoldersInStateThenTheTransaction)
         return out;
     };
     ASSERT_TRUE(RunUntil([&] { return sent().size() >= 4; }, 20s)) << sent().join('\n').toStdString();
-    EXPECT_EQ(sent().join(", "), "PUT users/Harbour/302/ User_6=IN, userChng, POST transactions/ User_ID=302, TransChng");
+    EXPECT_EQ(sent().join(", "),
+        "PUT users/Harbour/302/ User_6=IN, userChng, POST transactions/ User_ID=302, TransChng");
     boxes.Answer(vcl::mrNo);
     program.MainForm->close();
 }
@@ -466,8 +471,9 @@ TEST_F(CloudMirrorTest, ARenamedLocationGoesUpWithEachSavedName)
         rename(QVExplForm->FindLocationNode(held), to);
         EXPECT_EQ(sentWith("Location").join('\n'),
             (QStringList { "userGroups/" + held + "/?bulk=true Location=" + to,
-                "readers/" + held + "/?bulk=true Location=" + to, "locations/" + held + "/ Location=" + to,
-                "users/" + held + "/?bulk=true Location=" + to, "transactions/" + held + "/?bulk=true Location=" + to })
+                 "readers/" + held + "/?bulk=true Location=" + to, "locations/" + held + "/ Location=" + to,
+                 "users/" + held + "/?bulk=true Location=" + to,
+                 "transactions/" + held + "/?bulk=true Location=" + to })
                 .join('\n'))
             << form.RawDataMemo->toPlainText().toStdString();
         EXPECT_EQ(sentWith("locChng").join('\n'), "mobileDevices/?bulk=true locChng=1");

@@ -250,8 +250,9 @@ TEST_P(CloudSyncTest, EveryNumberOfTheUploadsGoesUpAsStored)
     const QList<Upload> uploads {
         { "LOCATIONS.DBF", "locations",
             { { "COM_PORT", "Com_Port" }, { "BAUDRATE", "Baudrate" }, { "CON_TYPE", "Con_Type" },
-                { "TIMESTAMP1", "Timestamp1" }, { "DEF_LD_ORS", "Def_LD_ORS" }, { "DEF_LD_ORE", "Def_LD_ORE" },
-                { "DEF_LD_MDE", "Def_LD_MDE" }, { "SIGNATURE1", "Signature1" } } },
+                { "TIMESTAMP1", "Timestamp1" }, { "DEF_LD_ORS", "Def_LD_ORS" },
+                { "DEF_LD_ORE", "Def_LD_ORE" }, { "DEF_LD_MDE", "Def_LD_MDE" },
+                { "SIGNATURE1", "Signature1" } } },
         { "QVTRANS.DBF", "transactions",
             { { "NODE_ID", "Node_ID" }, { "TRANS_TYPE", "Trans_Type" }, { "USER_ID", "User_ID" },
                 { "TRANS_CAT", "Trans_Cat" } } },
@@ -296,7 +297,8 @@ TEST_P(CloudSyncTest, EveryNumberOfTheUploadsGoesUpAsStored)
                 SCOPED_TRACE(column);
                 const double asStored = stored.FieldByName(column).AsFloat();
                 ASSERT_EQ(asStored, double(stored.FieldByName(column).AsInteger()));
-                EXPECT_EQ(FakeCloud::Value(posts[0].fields, field), QString::number(stored.FieldByName(column).AsInteger()));
+                EXPECT_EQ(FakeCloud::Value(posts[0].fields, field),
+                    QString::number(stored.FieldByName(column).AsInteger()));
                 EXPECT_EQ(FakeCloud::Value(posts[0].fields, field).toDouble(), asStored);
             }
         }

@@ -523,7 +523,8 @@ TEST_F(TransIntakeTest, CloudFeedAndVideoLineFollowTheCommit)
     form.TransReportsExpected = true;
     form.PendingTransReports = 1;
     Deliver(Report(5, { Entry, Unknown, Exit }));
-    EXPECT_EQ(cloud.calls, (QStringList { in + " 08:15:00", "Trans 100", "Trans 555", out + " 17:02:00", "Trans 100" }));
+    EXPECT_EQ(cloud.calls,
+        (QStringList { in + " 08:15:00", "Trans 100", "Trans 555", out + " 17:02:00", "Trans 100" }));
 }
 
 namespace {

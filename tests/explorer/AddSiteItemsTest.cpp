@@ -162,8 +162,10 @@ TEST_F(AddSiteItemsTest, ANewAccessGroupGoesToTheCloudAsStored)
         {
             ads::TAdsTable stored(DM->TalvexConnection, "USRGROUPS.DBF");
             stored.Open();
-            calls << QString("%1 %2 %3%4").arg(group, location).arg(zone).arg(
-                stored.Locate("GROUP_ID", { group }) ? "" : " (not stored)");
+            calls << QString("%1 %2 %3%4")
+                         .arg(group, location)
+                         .arg(zone)
+                         .arg(stored.Locate("GROUP_ID", { group }) ? "" : " (not stored)");
             return accept;
         }
     } cloud;
@@ -180,7 +182,8 @@ TEST_F(AddSiteItemsTest, ANewAccessGroupGoesToTheCloudAsStored)
         ASSERT_TRUE(groups.Locate("GROUP_ID", { name }));
         EXPECT_EQ(groups.FieldByName("INCLOUD").AsBool(), accept) << name.toStdString();
     }
-    EXPECT_EQ(cloud.calls, (QStringList { "Night " + QString(Site) + " 5", "Weekend " + QString(Site) + " 5" }));
+    EXPECT_EQ(
+        cloud.calls, (QStringList { "Night " + QString(Site) + " 5", "Weekend " + QString(Site) + " 5" }));
     Neighbours.Cloud = nullptr;
 }
 

@@ -175,8 +175,10 @@ TEST_F(ReaderRenameLineTest, EachRenameGoesToTheCloudOnceWithTheStoredNames)
     RecordingCloud cloud;
     Neighbours.Cloud = &cloud;
     form->MobileAccessOn = true;
-    ASSERT_TRUE(explorer->RenameSiteItem({ 20, "Door A", "Gate", Site, 5 })) << boxes.Texts().join("/").toStdString();
-    ASSERT_TRUE(explorer->RenameSiteItem({ 20, "Gate", "Porch", Site, 5 })) << boxes.Texts().join("/").toStdString();
+    ASSERT_TRUE(explorer->RenameSiteItem({ 20, "Door A", "Gate", Site, 5 }))
+        << boxes.Texts().join("/").toStdString();
+    ASSERT_TRUE(explorer->RenameSiteItem({ 20, "Gate", "Porch", Site, 5 }))
+        << boxes.Texts().join("/").toStdString();
     EXPECT_EQ(names.Name(5), "Porch");
     EXPECT_EQ(cloud.calls,
         (QStringList { "CloudRenameReader O'Brien Door A Gate", "CloudRenameReader O'Brien Gate Porch" }));
