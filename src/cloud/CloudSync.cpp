@@ -8,15 +8,17 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace cloud {
 
 namespace {
 
-// How a column goes up: as stored, a whole number, a floating-point number, a flag, a date, or not at
-// all (a secret the app has no use for is sent empty).
+// How a column goes up: as stored, a whole number, a number that may have a fraction, a flag, a date, or
+// not at all (a secret the app has no use for is sent empty).
 enum class Kind { Text, Integer, Decimal, Flag, Date, Secret };
 
 struct Param {
@@ -97,6 +99,16 @@ const Entity kReaders { "READERS.DBF", "readers", "Clearing cloud readers", "rea
         { "Rdr_Num", "RDR_NUM", Kind::Integer }, { "Rdr_Img", "RDR_IMG", Kind::Integer },
         { "Panel_SN", "PANEL_SN", Kind::Text }, { "Cur_Mode", "CUR_MODE", Kind::Text },
         { "Phys_State", "PHYS_STATE", Kind::Text } } };
+
+// A number as it reads back: a whole number in decimal with all its digits, any other in the shortest
+// form that gives the same value.
+QString NumberText(double value)
+{
+    constexpr double kExactWhole = 9007199254740992.0; // 2^53: every whole number below is exact
+    if (std::isfinite(value) && std::trunc(value) == value && std::abs(value) < kExactWhole)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 QString DateText(const QDate& date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
 
@@ -236,9 +248,11 @@ private:
         QList<PendingRow> rows;
         ads::TAdsTable table(db_, entity.Table);
         table.Open();
+        // Only the rows still to send, found through the INCLOUD index: a large site with few changes
+        // costs little more than its POSTs.
+        table.SetIndexName("INCLOUD");
+        table.SetRange({ false }, { false });
         for (table.First(); !table.Eof(); table.Next()) {
-            if (table.FieldByName("INCLOUD").AsBool())
-                continue;
             PendingRow row;
             row.RecNo = table.RecNo();
             for (const Param& param : entity.Params) {
@@ -252,7 +266,7 @@ private:
                     value = QString::number(field.AsInteger());
                     break;
                 case Kind::Decimal:
-                    value = QString::number(field.AsFloat());
+                    value = NumberText(field.AsFloat());
                     break;
                 case Kind::Flag:
                     value = Flag(field.AsBool());
@@ -286,19 +300,31 @@ private:
         return rows;
     }
 
-    // Marks exactly the rows the cloud took.
+    // Marks exactly the rows the cloud took, a batch of them in each database transaction: few commits,
+    // and no writer of the program waits long for one.
     void Mark(const Entity& entity, const QList<qint64>& taken)
     {
+        constexpr int kMarksPerCommit = 500;
         if (taken.isEmpty())
             return;
         ads::TAdsTable table(db_, entity.Table);
         table.Open();
-        for (qint64 recNo : taken) {
-            if (!table.GotoRecord(recNo))
-                continue;
-            table.Edit();
-            table.FieldByName("INCLOUD").SetBool(true);
-            table.Post();
+        try {
+            for (qsizetype n = 0; n < taken.size(); ++n) {
+                if (n % kMarksPerCommit == 0)
+                    db_.BeginTransaction();
+                if (table.GotoRecord(taken[n])) {
+                    table.Edit();
+                    table.FieldByName("INCLOUD").SetBool(true);
+                    table.Post();
+                }
+                if (n % kMarksPerCommit == kMarksPerCommit - 1 || n == taken.size() - 1)
+                    db_.Commit();
+            }
+        } catch (...) {
+            if (db_.InTransaction())
+                db_.Rollback();
+            throw;
         }
     }
 

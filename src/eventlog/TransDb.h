@@ -186,6 +186,7 @@ private:
     struct StoredRow {
         qint64 recNo = 0;
         int card = 0;
+        std::size_t inOutUpTo = 0; // in/out changes noted up to and with this row's (its own comes last)
     };
     struct Refusal {
         QString readerName;

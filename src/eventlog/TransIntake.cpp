@@ -139,22 +139,32 @@ void TfrmTransDb::StoreRefused(const QString& what, int node, const char* reason
 
 void TfrmTransDb::NoteStored(std::vector<StoredRow>& rows)
 {
-    rows.push_back({ DM->ApllTrans.RecNo(), int(DM->ApllTrans.FieldByName("USER_ID").AsInteger()) });
+    rows.push_back({ DM->ApllTrans.RecNo(), int(DM->ApllTrans.FieldByName("USER_ID").AsInteger()),
+        inOutChanges_.size() });
 }
 
 void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
 {
     CloudServices* cloud = Neighbours.Cloud;
     if (shell_.MobileAccessEnabled() && cloud) {
+        // Each event as it was stored: the card holder's in/out state first, then the transaction.
+        std::size_t inOutSent = 0;
+        const auto sendInOut = [&](std::size_t upTo) {
+            for (; inOutSent < upTo && inOutSent < inOutChanges_.size(); ++inOutSent) {
+                const InOutChange& change = inOutChanges_[inOutSent];
+                cloud->CloudUpdateUserInOut(
+                    change.card, change.location, change.inOut, change.date, change.time);
+            }
+        };
         for (const StoredRow& row : rows) {
+            sendInOut(row.inOutUpTo);
             if (!rows_.GotoRecord(row.recNo) || !cloud->CloudAddTransaction(rows_))
                 continue;
             rows_.Edit();
             rows_.FieldByName("INCLOUD").SetBool(true);
             rows_.Post();
         }
-        for (const InOutChange& change : inOutChanges_)
-            cloud->CloudUpdateUserInOut(change.card, change.location, change.inOut, change.date, change.time);
+        sendInOut(inOutChanges_.size());
     }
     inOutChanges_.clear();
 

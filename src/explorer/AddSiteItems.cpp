@@ -214,9 +214,6 @@ void TQVExplForm::UserGroup1Click()
     const QString name = AddRdrDlg->RdrNameEdit->text().trimmed();
     // AddExplorerItem accepted only a valid zone.
     const int zone = ParseAccessGroupZone(AddRdrDlg->edtZone->text()).value_or(0);
-    bool inCloud = false;
-    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
-        inCloud = Neighbours.Cloud->CloudAddAccessGroup(name, location, zone);
     ads::TAdsTable groups(DM->TalvexConnection, "USRGROUPS.DBF");
     try {
         groups.Open();
@@ -224,8 +221,14 @@ void TQVExplForm::UserGroup1Click()
         groups.FieldByName("GROUP_ID").SetString(name);
         groups.FieldByName("LOCATION").SetString(location);
         groups.FieldByName("TIME_ZONE").SetInteger(zone);
-        groups.FieldByName("INCLOUD").SetBool(inCloud);
         groups.Post();
+        // The mirror gets the group once it is stored; INCLOUD records whether it took it.
+        if (shell_.MobileAccessEnabled() && Neighbours.Cloud
+            && Neighbours.Cloud->CloudAddAccessGroup(name, location, zone)) {
+            groups.Edit();
+            groups.FieldByName("INCLOUD").SetBool(true);
+            groups.Post();
+        }
     } catch (const std::exception& error) {
         RemoveNewNode(NewNodeNamed(name, AccessGroupNodeKind));
         ReportFailedAdd(LoadLangString(4155) + name + LoadLangString(4153) + location, error);

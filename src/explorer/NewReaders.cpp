@@ -297,10 +297,13 @@ void TQVExplForm::AddNewReaderRows(ads::TAdsTable& found, const QString& locatio
     readers.FieldByName("GROUP_ID").SetString(Text(found, "GROUP_ID"));
     readers.FieldByName("COM_HANDEL").SetInteger(DiscoveryPort);
     readers.FieldByName("PANEL_SN").SetString(Text(found, "PANEL_SN"));
-    // The mirror is told first; INCLOUD records only what it took.
-    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
-        readers.FieldByName("INCLOUD").SetBool(Neighbours.Cloud->CloudAddReader(readers));
     readers.Post();
+    // The mirror gets the reader as stored; INCLOUD records only what it took.
+    if (shell_.MobileAccessEnabled() && Neighbours.Cloud && Neighbours.Cloud->CloudAddReader(readers)) {
+        readers.Edit();
+        readers.FieldByName("INCLOUD").SetBool(true);
+        readers.Post();
+    }
 
     ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
     configurations.Append();

@@ -6,16 +6,21 @@
 
 #include "ScriptedAdministrator.h"
 
+#include "cards/TagUserForm.h"
+#include "cards/UserDetail.h"
 #include "cloud/CloudDB.h"
 #include "data/DataModule.h"
 #include "data/LocationRows.h"
 #include "data/OldLayout.h"
+#include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 #include "services/SecretSetting.h"
-#include "support/EventLine.h"
+#include "services/SiteTreeNodes.h"
 #include "sim/ReaderDoorState.h"
+#include "support/EventLine.h"
 #include "support/FakeCloud.h"
 #include "support/TempFolder.h"
+#include "widgets/AddRdrDlg.h"
 
 #include "platform/ads/Query.h"
 #include "platform/ads/Table.h"
@@ -24,12 +29,19 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Wait.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextStream>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -43,9 +55,10 @@ constexpr char Password[] = "Secret1";
 constexpr char CloudPassword[] = "cl0ud-Pa55-word";
 constexpr std::uint8_t Node = 5;
 
-sim::Bytes Event(int card)
+// A record of 4 July, 07:30, of the type (13 Valid Access when not given).
+sim::Bytes Event(int card, std::uint8_t type = 13)
 {
-    return { 4, static_cast<std::uint8_t>(7 | 2 << 5), 30, 13, static_cast<std::uint8_t>(card >> 8),
+    return { 4, static_cast<std::uint8_t>(7 | 2 << 5), 30, type, static_cast<std::uint8_t>(card >> 8),
         static_cast<std::uint8_t>(card) };
 }
 
@@ -257,4 +270,216 @@ TEST_F(CloudMirrorTest, AnUntrustedServiceGetsNothingAndTheConnectSaysSo)
     EXPECT_TRUE(rogue.Requests().isEmpty());
     EXPECT_TRUE(program.MainForm->RawDataMemo->toPlainText().contains("Error connecting TALVEX to Mobile cloud database"));
     EXPECT_FALSE(program.MainForm->RzGSCloud->isVisible());
+}
+
+namespace {
+
+// Types into an edit as the keyboard does: the old text selected and replaced key by key.
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+    QApplication::sendEvent(edit, &erase);
+    for (const QChar c : text) {
+        QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &key);
+    }
+}
+
+// Press and release of the left button in the middle of the widget.
+void MouseClick(QWidget* widget)
+{
+    const QPoint at = widget->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void ClickItem(QTreeWidget* view, QTreeWidgetItem* item)
+{
+    view->window()->activateWindow();
+    QApplication::processEvents();
+    view->setFocus();
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    for (const auto& [type, buttons] :
+        { std::pair { QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton) },
+            std::pair { QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton) } }) {
+        QMouseEvent event(
+            type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+}
+
+} // namespace
+
+// Users > Properties: each save sends the card holder's row as it was saved, once.
+TEST_F(CloudMirrorTest, ARenamedCardHolderGoesUpWithTheNamesOfEachSave)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        AppendRow(connection, "USRGROUPS.DBF", { { "GROUP_ID", "Staff" }, { "LOCATION", Location } });
+        AppendRow(connection, "USRGROUPS.DBF", { { "GROUP_ID", "Guests" }, { "LOCATION", Location } });
+        AppendRow(connection, "CARDUS2.DBF",
+            { { "LOCATION", Location }, { "USERNUM", 301 }, { "LASTNAME", "Ashworth" },
+                { "FIRSTNAME", "Alma" }, { "USRGRP_ID", "Staff" } });
+    }
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    TQVMainForm& form = *program.MainForm;
+    QTreeWidgetItem* location = QVExplForm->FindLocationNode(Location);
+    ASSERT_TRUE(location);
+    location->setExpanded(true);
+    QApplication::processEvents(); // its rows laid out
+    for (int i = 0; i < location->childCount(); ++i)
+        if (ExplorerNodeKind(location->child(i)) == UsersNodeKind)
+            ClickItem(form.QVTreeView, location->child(i));
+    ASSERT_EQ(form.SelectedLocation, "Users");
+
+    const auto save = [&](const QString& last, const QString& first, const QString& group) {
+        ASSERT_TRUE(DM->AplCrdUsr.Locate("USERNUM", { 301 }));
+        TagUserForm->ExecUserDetail = [&](TfrmUserDetail& dialog) {
+            dialog.show();
+            Type(dialog.edtLastName, last);
+            Type(dialog.edtFirstName, first);
+            if (!group.isEmpty())
+                dialog.cmbAccessGroup->setCurrentText(group);
+            MouseClick(dialog.btnOK);
+            return dialog.result();
+        };
+        cloud.ClearRequests();
+        form.Item("Edit3")->trigger();
+        QList<FakeCloud::Request> puts;
+        for (const FakeCloud::Request& r : cloud.Requests())
+            if (r.method == "PUT" && r.path.startsWith("users/"))
+                puts << r;
+        ASSERT_EQ(puts.size(), 1);
+        EXPECT_EQ(puts[0].path, "users/Harbour/301/");
+        EXPECT_EQ(FakeCloud::Value(puts[0].fields, "LastName").trimmed(), last);
+        EXPECT_EQ(FakeCloud::Value(puts[0].fields, "FirstName").trimmed(), first);
+        EXPECT_EQ(
+            FakeCloud::Value(puts[0].fields, "UsrGrp_ID").trimmed(), group.isEmpty() ? "Guests" : group);
+    };
+    save("Ashworth-Lee", "Alba", "Guests");
+    save("Lee", "Alma", "");
+    boxes.Answer(vcl::mrNo);
+    form.close();
+}
+
+// A Valid Entry of a card holder: the holder's IN goes up before the transaction, each with its flag.
+TEST_F(CloudMirrorTest, AStoredEntrySendsTheHoldersInStateThenTheTransaction)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    {
+        ads::TAdsConnection connection;
+        ConnectAsAdministrator(connection, database.path());
+        AppendRow(connection, "CARDUS2.DBF",
+            { { "LOCATION", Location }, { "USERNUM", 302 }, { "LASTNAME", "Brook" },
+                { "FIRSTNAME", "Cora" } });
+    }
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    ASSERT_TRUE(RunUntil([&] { return line.logins.LoggedIn(Node); })) << "reader not logged in";
+    cloud.ClearRequests();
+    line.events.Generate(Node, Event(302, 0));
+    const auto sent = [&cloud] {
+        QStringList out;
+        for (const FakeCloud::Request& r : cloud.Requests()) {
+            if (r.path == "users/Harbour/302/")
+                out << "PUT users/Harbour/302/ User_6=" + FakeCloud::Value(r.fields, "User_6");
+            else if (r.method == "POST" && r.path == "transactions/")
+                out << "POST transactions/ User_ID=" + FakeCloud::Value(r.fields, "User_ID");
+            else if (r.path == "mobileDevices/" && !r.fields.isEmpty()
+                && (r.fields[0].first == "userChng" || r.fields[0].first == "TransChng"))
+                out << r.fields[0].first;
+        }
+        return out;
+    };
+    ASSERT_TRUE(RunUntil([&] { return sent().size() >= 4; }, 20s)) << sent().join('\n').toStdString();
+    EXPECT_EQ(sent().join(", "),
+        "PUT users/Harbour/302/ User_6=IN, userChng, POST transactions/ User_ID=302, TransChng");
+    boxes.Answer(vcl::mrNo);
+    program.MainForm->close();
+}
+
+// The Rename command on the connected location, twice: each rename goes up once, from the name the
+// cloud holds to the name just saved.
+TEST_F(CloudMirrorTest, ARenamedLocationGoesUpWithEachSavedName)
+{
+    FakeCloud cloud;
+    {
+        TTalvexProgram first;
+        ASSERT_EQ(Start(first, cloud), TStartResult::Running);
+    }
+    AddLocation();
+    // What the cloud holds of the location.
+    for (const char* resource : { "userGroups", "readers", "locations", "users", "transactions" })
+        cloud.AddRecord(resource, { { "Location", Location } });
+    TTalvexProgram program;
+    ASSERT_EQ(Start(program, cloud), TStartResult::Running) << boxes.Texts().join('\n').toStdString();
+    TQVMainForm& form = *program.MainForm;
+    ASSERT_TRUE(RunUntil([&] { return line.logins.LoggedIn(Node); })) << "reader not logged in";
+
+    const auto rename = [&](QTreeWidgetItem* item, const QString& to) {
+        form.QVListView->clearSelection();
+        form.QVTreeView->setCurrentItem(item);
+        QApplication::processEvents();
+        AddRdrDlg->ExecDialog = [&](TAddRdrDlg& dialog) {
+            dialog.show();
+            Type(dialog.RdrNameEdit, to);
+            MouseClick(dialog.OKBtn);
+            return dialog.result();
+        };
+        cloud.ClearRequests();
+        QVExplForm->actRename->trigger();
+        AddRdrDlg->ExecDialog = nullptr;
+    };
+    // "PUT <path> <field>=<value>" of the requests that carry the field.
+    const auto sentWith = [&cloud](const QString& field) {
+        QStringList out;
+        for (const FakeCloud::Request& r : cloud.Requests()) {
+            const QString value = FakeCloud::Value(r.fields, field);
+            if (r.method == "PUT" && !value.isEmpty()) {
+                QStringList query;
+                for (const auto& [name, v] : r.query)
+                    query << name + "=" + v;
+                out << r.path + (query.isEmpty() ? "" : "?" + query.join('&')) + " " + field + "=" + value;
+            }
+        }
+        return out;
+    };
+
+    QString held = Location;
+    for (const QString& to : { QString("Harbour East"), QString("Quay") }) {
+        SCOPED_TRACE(to.toStdString());
+        rename(QVExplForm->FindLocationNode(held), to);
+        EXPECT_EQ(sentWith("Location").join('\n'),
+            (QStringList { "userGroups/" + held + "/?bulk=true Location=" + to,
+                 "readers/" + held + "/?bulk=true Location=" + to, "locations/" + held + "/ Location=" + to,
+                 "users/" + held + "/?bulk=true Location=" + to,
+                 "transactions/" + held + "/?bulk=true Location=" + to })
+                .join('\n'))
+            << form.RawDataMemo->toPlainText().toStdString();
+        EXPECT_EQ(sentWith("locChng").join('\n'), "mobileDevices/?bulk=true locChng=1");
+        held = to;
+    }
+
+    boxes.Answer(vcl::mrNo);
+    form.close();
 }

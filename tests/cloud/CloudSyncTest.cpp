@@ -9,7 +9,9 @@
 #include "support/PgServer.h"
 #include "support/TempFolder.h"
 
+#include "platform/ads/AdsError.h"
 #include "platform/ads/Query.h"
+#include "platform/ads/Table.h"
 #include "platform/vcl/Registry.h"
 
 #include <QCoreApplication>
@@ -234,6 +236,73 @@ TEST_P(CloudSyncTest, TransactionsGoNewestFirstAtMostFiveHundredPerLocationAndPa
     EXPECT_EQ(cloud.Records("transactions").size(), 1003);
     Pass();
     EXPECT_EQ(Unmarked("QVTRANS.DBF"), 0);
+}
+
+// Every number of the uploads goes up as the database holds it: whole, with all its digits and its sign,
+// for each value a column can hold (a value too wide for a column leaves it at 0).
+TEST_P(CloudSyncTest, EveryNumberOfTheUploadsGoesUpAsStored)
+{
+    struct Upload {
+        const char* table;
+        const char* resource; // the POST's path, without slashes
+        QList<std::pair<const char*, const char*>> numbers; // column, field
+    };
+    const QList<Upload> uploads {
+        { "LOCATIONS.DBF", "locations",
+            { { "COM_PORT", "Com_Port" }, { "BAUDRATE", "Baudrate" }, { "CON_TYPE", "Con_Type" },
+                { "TIMESTAMP1", "Timestamp1" }, { "DEF_LD_ORS", "Def_LD_ORS" },
+                { "DEF_LD_ORE", "Def_LD_ORE" }, { "DEF_LD_MDE", "Def_LD_MDE" },
+                { "SIGNATURE1", "Signature1" } } },
+        { "QVTRANS.DBF", "transactions",
+            { { "NODE_ID", "Node_ID" }, { "TRANS_TYPE", "Trans_Type" }, { "USER_ID", "User_ID" },
+                { "TRANS_CAT", "Trans_Cat" } } },
+        { "CARDUS2.DBF", "users", { { "TAGNUM", "TagNum" }, { "USERNUM", "UserNum" } } },
+        { "USRGROUPS.DBF", "userGroups", { { "TIME_ZONE", "Time_Zone" } } },
+        { "READERS.DBF", "readers",
+            { { "NODE_ID", "Node_ID" }, { "COM_HANDEL", "Com_Handle" }, { "RDR_TYPE", "Rdr_Type" },
+                { "SW_REV", "SW_Rev" }, { "RDR_NUM", "Rdr_Num" }, { "RDR_IMG", "Rdr_Img" } } },
+    };
+    const qint64 values[] = { 0, 1569701596, 2147483647, -7, -2147483647 };
+    for (const qint64 value : values) {
+        SCOPED_TRACE(value);
+        MarkAll();
+        QHash<QString, qint64> rows; // table: the record of the row sent
+        for (const Upload& upload : uploads) {
+            ads::TAdsTable table(dm->TalvexConnection, upload.table);
+            table.Open();
+            table.Append();
+            table.FieldByName("LOCATION").SetString(QString("Value %1").arg(value));
+            for (const auto& [column, field] : upload.numbers) {
+                try {
+                    table.FieldByName(column).SetInteger(value);
+                } catch (const ads::EAdsDatabaseError&) {
+                    table.FieldByName(column).SetInteger(0); // too wide for the column
+                }
+            }
+            table.Post();
+            rows.insert(upload.table, table.RecNo());
+        }
+        Pass();
+        for (const Upload& upload : uploads) {
+            SCOPED_TRACE(upload.table);
+            QList<FakeCloud::Request> posts;
+            for (const FakeCloud::Request& r : cloud.Requests())
+                if (r.method == "POST" && r.segments.value(0) == upload.resource)
+                    posts << r;
+            ASSERT_EQ(posts.size(), 1);
+            ads::TAdsTable stored(dm->TalvexConnection, upload.table);
+            stored.Open();
+            ASSERT_TRUE(stored.GotoRecord(rows.value(upload.table)));
+            for (const auto& [column, field] : upload.numbers) {
+                SCOPED_TRACE(column);
+                const double asStored = stored.FieldByName(column).AsFloat();
+                ASSERT_EQ(asStored, double(stored.FieldByName(column).AsInteger()));
+                EXPECT_EQ(FakeCloud::Value(posts[0].fields, field),
+                    QString::number(stored.FieldByName(column).AsInteger()));
+                EXPECT_EQ(FakeCloud::Value(posts[0].fields, field).toDouble(), asStored);
+            }
+        }
+    }
 }
 
 TEST_P(CloudSyncTest, ARowAddedDuringAPassGoesOnTheNextAndCloseEndsAPass)

@@ -427,9 +427,10 @@ namespace {
 struct CloudCopies : RecordingCloud {
     bool accepting = true;
     int transactions = 0;
-    bool CloudAddTransaction(ads::TAdsDataSet&) override
+    bool CloudAddTransaction(ads::TAdsDataSet& row) override
     {
         ++transactions;
+        calls << QString("Trans %1").arg(row.FieldByName("USER_ID").AsInteger());
         return accepting;
     }
     void CloudUpdateUserInOut(
@@ -499,9 +500,10 @@ TEST_F(TransIntakeTest, CloudFeedAndVideoLineFollowTheCommit)
         inCloud << trans.FieldByName("INCLOUD").AsBool();
     EXPECT_EQ(inCloud, (QList<bool> { true, false, false }));
     EXPECT_EQ(cloud.transactions, 3);
+    // Each event's in/out update goes before its transaction.
+    const QString in = "InOut 100 " + LoadLangString(282), out = "InOut 100 " + LoadLangString(283);
     EXPECT_EQ(cloud.calls,
-        (QStringList { "InOut 100 " + LoadLangString(282) + " 08:15:42",
-            "InOut 100 " + LoadLangString(283) + " 17:02:42" }));
+        (QStringList { in + " 08:15:42", "Trans 100", "Trans 555", out + " 17:02:42", "Trans 100" }));
     // The failing feed is taken as down and the intake goes on without it.
     EXPECT_EQ(feed.appended, 2);
     EXPECT_FALSE(feed.connected);
@@ -515,6 +517,14 @@ TEST_F(TransIntakeTest, CloudFeedAndVideoLineFollowTheCommit)
         video.lines[1], "Main|Front Door|TRANS: " + date + " 08:16 - Invalid ID - 555 - Front Door/Main\r\n");
     // A violation beeps; a valid use does not.
     EXPECT_EQ(beeps, 1);
+
+    // A stored report keeps that order record by record.
+    cloud.calls.clear();
+    form.TransReportsExpected = true;
+    form.PendingTransReports = 1;
+    Deliver(Report(5, { Entry, Unknown, Exit }));
+    EXPECT_EQ(cloud.calls,
+        (QStringList { in + " 08:15:00", "Trans 100", "Trans 555", out + " 17:02:00", "Trans 100" }));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // group numbers, a new location's rows in one transaction, and the rights each New command checks.
 #include "explorer/SiteFixture.h"
 
+#include "support/RecordingNeighbours.h"
 #include "texts/LangStrings.h"
 
 #include <QLabel>
@@ -149,6 +150,41 @@ TEST_F(AddSiteItemsTest, AccessGroupZoneIsCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(form->ReminderText, LoadLangString(4055));
     EXPECT_FALSE(nameDialog->edtZone->isVisibleTo(nameDialog.get()));
     EXPECT_EQ(nameDialog->edtZone->text(), "5");
+}
+
+// With mobile access on, the cloud hears of a new access group once it is stored, and its mark says
+// whether the cloud took it.
+TEST_F(AddSiteItemsTest, ANewAccessGroupGoesToTheCloudAsStored)
+{
+    struct GroupsCloud : RecordingCloud {
+        bool accept = true;
+        bool CloudAddAccessGroup(const QString& group, const QString& location, int zone) override
+        {
+            ads::TAdsTable stored(DM->TalvexConnection, "USRGROUPS.DBF");
+            stored.Open();
+            calls << QString("%1 %2 %3%4")
+                         .arg(group, location)
+                         .arg(zone)
+                         .arg(stored.Locate("GROUP_ID", { group }) ? "" : " (not stored)");
+            return accept;
+        }
+    } cloud;
+    Neighbours.Cloud = &cloud;
+    form->MobileAccessOn = true;
+    SelectedLocationNode = Location(Site);
+    for (const bool accept : { true, false }) {
+        cloud.accept = accept;
+        const QString name = accept ? "Night" : "Weekend";
+        Script({ { name, "5" } });
+        form->UserGroup1Click();
+        ads::TAdsTable groups(dm->TalvexConnection, "USRGROUPS.DBF");
+        groups.Open();
+        ASSERT_TRUE(groups.Locate("GROUP_ID", { name }));
+        EXPECT_EQ(groups.FieldByName("INCLOUD").AsBool(), accept) << name.toStdString();
+    }
+    EXPECT_EQ(
+        cloud.calls, (QStringList { "Night " + QString(Site) + " 5", "Weekend " + QString(Site) + " 5" }));
+    Neighbours.Cloud = nullptr;
 }
 
 TEST_F(AddSiteItemsTest, NewLocationGetsItsDefaultRowsAndNodes)

@@ -41,6 +41,18 @@
 
 namespace {
 
+// The cloud sees each new reader only once it is stored: a reader it was told of before says so.
+struct StoredReadersCloud : RecordingCloud {
+    bool CloudAddReader(ads::TAdsDataSet& readers) override
+    {
+        const QString name = readers.FieldByName("READER_ID").AsString().trimmed();
+        ads::TAdsTable stored(DM->TalvexConnection, "READERS.DBF");
+        stored.Open();
+        calls << "CloudAddReader " + name + (stored.Locate("READER_ID", { name }) ? "" : " (not stored)");
+        return acceptReaders;
+    }
+};
+
 using namespace commtest;
 
 // ---- Decoding ----
@@ -266,7 +278,7 @@ protected:
     TDM dm;
     sim::TcpPanelSimulator tcp;
     comm::PortHandle handle = 0;
-    RecordingCloud cloud;
+    StoredReadersCloud cloud;
     std::unique_ptr<TQVMainForm> form;
     std::unique_ptr<TfrmTagUpdateWait> jobDialog;
     std::unique_ptr<TQVExplForm> explorer;

@@ -168,6 +168,27 @@ TEST_F(ReaderRenameLineTest, ARenameAcknowledgedOnTheResendIsWrittenAndLoggedOnc
     EXPECT_EQ(boxes.Texts(), QStringList());
 }
 
+// Renamed twice with mobile access on: each rename goes to the cloud once, from the name the cloud
+// holds to the name just stored, after the panel took it.
+TEST_F(ReaderRenameLineTest, EachRenameGoesToTheCloudOnceWithTheStoredNames)
+{
+    RecordingCloud cloud;
+    Neighbours.Cloud = &cloud;
+    form->MobileAccessOn = true;
+    ASSERT_TRUE(explorer->RenameSiteItem({ 20, "Door A", "Gate", Site, 5 }))
+        << boxes.Texts().join("/").toStdString();
+    ASSERT_TRUE(explorer->RenameSiteItem({ 20, "Gate", "Porch", Site, 5 }))
+        << boxes.Texts().join("/").toStdString();
+    EXPECT_EQ(names.Name(5), "Porch");
+    EXPECT_EQ(cloud.calls,
+        (QStringList { "CloudRenameReader O'Brien Door A Gate", "CloudRenameReader O'Brien Gate Porch" }));
+    // The panel refuses a third: the cloud hears nothing of it.
+    names.SetUnanswered(5, sim::ReaderNames::NeverAnswer);
+    EXPECT_FALSE(explorer->RenameSiteItem({ 20, "Porch", "Yard", Site, 5 }));
+    EXPECT_EQ(cloud.calls.size(), 2);
+    Neighbours.Cloud = nullptr;
+}
+
 TEST_F(ReaderRenameLineTest, ARenameNeverAcknowledgedIsSentSixTimesThreeSecondsApartAndChangesNothing)
 {
     names.SetUnanswered(5, sim::ReaderNames::NeverAnswer);

@@ -878,8 +878,10 @@ void TAdsDataSet::Post()
                 QString("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, columns.join(" = ?, "), kRecNoColumn));
             update.BindInt(bindChanged(update), recNo);
             update.Execute();
+            // Every cell the window holds of a changed field takes the new value: a field read for
+            // itself, and an index key read only to walk the index, which a later read would return.
             for (int i = 0; i < dataFieldCount_; ++i) {
-                if (editModified_[i] && fieldRead_[i])
+                if (editModified_[i] && (fieldRead_[i] || window_.At(pos_, kFirstField + i).type != kNotRead))
                     window_.SetCell(pos_, kFirstField + i, editValues_[i]);
             }
             // This cursor's window now holds what it wrote; other cursors re-read theirs.

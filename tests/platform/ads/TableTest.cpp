@@ -311,6 +311,31 @@ TEST_P(TableTest, EditingPostsCancelsAndKeepsThePosition)
     EXPECT_FALSE(readers.GotoRecord(9999));
 }
 
+// A posted edit of an index key field reads back as written, also where the cursor read the key only to
+// walk the index and never as a field of its own.
+TEST_P(TableTest, AnEditedKeyFieldReadsBackAsPostedAfterEachPost)
+{
+    TAdsTable readers(connection, "READERS");
+    readers.Open();
+    AddReader(readers, 1, "A", "L");
+    AddReader(readers, 2, "B", "L");
+    AddReader(readers, 3, "C", "L");
+    readers.Close();
+    readers.Open();
+    readers.SetIndexName("RDRLR");
+    readers.First();
+    readers.Next();
+    ASSERT_EQ(readers.FieldByName("NODE_ID").AsInteger(), 2);
+    for (const char* name : { "B1", "B2", "B3" }) {
+        SCOPED_TRACE(name);
+        readers.Edit();
+        readers.FieldByName("READER_ID").SetString(name);
+        readers.Post();
+        EXPECT_EQ(readers.FieldByName("READER_ID").AsString(), name);
+        EXPECT_EQ(readers.FieldByName("NODE_ID").AsInteger(), 2);
+    }
+}
+
 TEST_P(TableTest, EventsRunAroundEachOperationAndAbortStopsIt)
 {
     TAdsTable readers(connection, "READERS");
