@@ -260,13 +260,8 @@ void TfrmPropQVACB::DisplayCardBtnClick()
         return;
     }
     const int d = end - start;
-    displayParts_ = ModelCode >= 4 ? d / 200 + d / 50 : d / 200 + (d > 4000 ? 80 : d / 50);
-    displayProgress_ = 0;
+    displayProgress_.Start(links_.Shell, ModelCode >= 4 ? d / 200 + d / 50 : CardDisplayParts(d));
     SetDisplayAborted(false);
-    if (links_.Shell) {
-        links_.Shell->SetJobProgress(0, displayParts_);
-        links_.Shell->ShowJobProgress();
-    }
     if (TfrmTagUpdateWait* job = links_.JobDialog) {
         OpenCardDisplayJob(*job, this, start, end, [this] {
             if (DisplayAborted())
@@ -356,8 +351,7 @@ void TfrmPropQVACB::ReceiveCardStatusReport(const std::uint8_t* m)
         std::copy(block.Data, block.Data + 2 * n, LimitedUseValues.begin() + 2 * LimitedUseCount);
         LimitedUseCount += n;
     }
-    if (displayProgress_ < displayParts_ && links_.Shell)
-        links_.Shell->SetJobProgress(++displayProgress_, displayParts_);
+    displayProgress_.Advance(links_.Shell);
     if (block.Last) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         if (links_.JobDialog)
@@ -371,12 +365,7 @@ void TfrmPropQVACB::ReceiveCardStatusReport(const std::uint8_t* m)
 void TfrmPropQVACB::EndCardDisplayJob()
 {
     tmrCardActivity->SetEnabled(false);
-    if (links_.Shell)
-        links_.Shell->HideJobProgress();
-    if (links_.JobDialog) {
-        links_.JobDialog->SetJobAbort(this, {});
-        links_.JobDialog->close();
-    }
+    CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
     setEnabled(true);
 }
 
@@ -409,7 +398,7 @@ void TfrmPropQVACB::tmrCardDispTimer()
     QApplication::restoreOverrideCursor();
     if (closing_)
         return;
-    if (vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, this) == vcl::mrYes)
+    if (RetryCardDisplay(this))
         DisplayCardBtnClick();
 }
 
@@ -436,17 +425,11 @@ void TfrmPropQVACB::ShowCardStatusList()
     SetDisplayAborted(true);
     QApplication::restoreOverrideCursor();
     EndCardDisplayJob();
-    const QString caption = LoadLangString(kCardStatusCaption) + ReaderName;
+    const CardStatusListing listing = CardStatusListingFor(ReaderName, lines);
     if (ShowCardList)
-        ShowCardList(caption, lines);
-    else if (links_.CardHolders) {
-        CardStatusListing listing;
-        listing.Caption = caption;
-        for (int id : { kCardColumn, kZoneColumn, kZoneColumn + 1, kZoneColumn + 2, kZoneColumn + 3 })
-            listing.Headers << LoadLangString(id);
-        listing.Lines = lines;
+        ShowCardList(listing.Caption, listing.Lines);
+    else if (links_.CardHolders)
         links_.CardHolders->ShowCardStatusList(listing);
-    }
 }
 
 // ---- Program Cards into a Time Zone ----

@@ -8,6 +8,7 @@
 #include "comm/FacilityCodeList.h"
 #include "comm/PanelConfigRecord.h"
 #include "comm/ReaderIoRecords.h"
+#include "config/CardStatusLines.h"
 #include "config/PanelDialogLinks.h"
 #include "services/DialogReplies.h"
 
@@ -533,8 +534,7 @@ private:
     std::array<int, PendingReplyCount> resends_ {};
     std::array<bool, PendingReplyCount> answered_ {};
     std::optional<comm::CardStatusBlock> lastBlock_; // the block stored last in the running display
-    int displayParts_ = 0;
-    int displayProgress_ = 0;
+    CardDisplayProgress displayProgress_;
     int ackAwaited_ = -1;
     QStringList unconfirmed_;
     bool exitRefusing_ = false;

@@ -422,14 +422,8 @@ void TProp47TqForm::DisplayCardBtnClick()
         Refuse(this, DisplayCardEndEdit, LoadLangString(kEndBelowStart));
         return;
     }
-    const int d = end - start;
-    CardDisplayParts = d / 200 + (d > 4000 ? 80 : d / 50);
-    CardDisplayProgress = 0;
+    displayProgress_.Start(links_.Shell, CardDisplayParts(end - start));
     SetCardStatusStopped(false);
-    if (links_.Shell) {
-        links_.Shell->SetJobProgress(0, CardDisplayParts);
-        links_.Shell->ShowJobProgress();
-    }
     if (TfrmTagUpdateWait* job = links_.JobDialog) {
         // The job dialog's Abort ends the retrieval; its blocks are refused from then on.
         OpenCardDisplayJob(*job, this, start, end, [this] {
@@ -507,8 +501,7 @@ void TProp47TqForm::ReceiveCardStatusReport(const std::uint8_t* m)
         std::copy(block->Data, block->Data + block->Cards / 2, CardZones.begin() + CardZoneCount / 2);
         CardZoneCount += block->Cards;
     }
-    if (CardDisplayProgress < CardDisplayParts && links_.Shell)
-        links_.Shell->SetJobProgress(++CardDisplayProgress, CardDisplayParts);
+    displayProgress_.Advance(links_.Shell);
     if (!block->Last) {
         tmrCardActivity->SetEnabled(true);
         return;
@@ -516,23 +509,13 @@ void TProp47TqForm::ReceiveCardStatusReport(const std::uint8_t* m)
     if (links_.JobDialog)
         ShowJobStatus(links_.JobDialog, LoadLangString(kFormatting));
     tmrCardDisp->SetEnabled(true);
-    if (links_.Shell)
-        links_.Shell->HideJobProgress();
-    if (links_.JobDialog) {
-        links_.JobDialog->SetJobAbort(this, {});
-        links_.JobDialog->close();
-    }
+    CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
 }
 
 void TProp47TqForm::tmrCardActivityTimer()
 {
     if (CardStatusStopped()) {
-        if (links_.Shell)
-            links_.Shell->HideJobProgress();
-        if (links_.JobDialog) {
-            links_.JobDialog->SetJobAbort(this, {});
-            links_.JobDialog->close();
-        }
+        CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
         setEnabled(true);
         raise();
         tmrCardActivity->SetEnabled(false);
@@ -556,17 +539,12 @@ void TProp47TqForm::tmrCardDispTimer()
         ShowCardStatusList();
         return;
     }
-    if (links_.Shell)
-        links_.Shell->HideJobProgress();
     RestoreCursor();
-    if (links_.JobDialog) {
-        links_.JobDialog->SetJobAbort(this, {});
-        links_.JobDialog->close();
-    }
+    CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
     setEnabled(true);
     if (closing_)
         return;
-    if (vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, this) == vcl::mrYes)
+    if (RetryCardDisplay(this))
         DisplayCardBtnClick();
 }
 
@@ -587,11 +565,7 @@ QStringList TProp47TqForm::CardStatusLines() const
 
 void TProp47TqForm::ShowCardStatusList()
 {
-    CardStatusListing listing;
-    listing.Caption = LoadLangString(kCardStatusCaption) + ReaderName;
-    for (int id : { kCardColumn, kZoneColumn, kZoneColumn + 1, kZoneColumn + 2, kZoneColumn + 3 })
-        listing.Headers << LoadLangString(id);
-    listing.Lines = CardStatusLines();
+    const CardStatusListing listing = CardStatusListingFor(ReaderName, CardStatusLines());
     tmrCardActivity->SetEnabled(false);
     SetCardStatusStopped(true);
     SetStayOnTop(false);

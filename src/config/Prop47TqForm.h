@@ -13,6 +13,7 @@
 #include "comm/DorvelleSettings.h"
 #include "comm/MessageTypes.h"
 #include "comm/ReaderIoRecords.h"
+#include "config/CardStatusLines.h"
 #include "config/PanelDialogLinks.h"
 #include "services/DialogReplies.h"
 
@@ -333,8 +334,7 @@ public:
     bool CardsAckReceived = false;
     bool CardsAckRefused = false;
     bool OwnCardStatusStopped = true; // without a main window
-    int CardDisplayParts = 0;
-    int CardDisplayProgress = 0;
+    CardDisplayProgress displayProgress_;
     // ==== end of the Cards page ====
 
     // ==== Transactions page (Prop47TqTransTab.cpp) ====
