@@ -41,9 +41,6 @@ inline constexpr int kTransInMemory = 1872;
 inline constexpr int kMemoryUsed = 1873;
 inline constexpr int kViewAll = 1880; // View All, As Occur, Clear All, each with its hint after it
 inline constexpr int kExcludeTypesBox = 4060;
-inline constexpr int kTypeText = 160;
-inline constexpr int kEventTypeText = 1000; // + the event type
-inline constexpr int kClearAllQuestion = 2970; // %1 events, %2 the reader
 inline constexpr int kSentLogTypes = 4193;
 
 // ---- Utilities ----
