@@ -478,8 +478,6 @@ private:
     void LockConfig();
     // The record of the two tabs' fields; none after the refusal of a field, with the focus in it.
     std::optional<comm::PanelConfigRecord> BuildPanelConfig();
-    // A field's whole number in the range, or none after a refusal naming the range, focus in the field.
-    std::optional<int> CheckedNumber(QLineEdit* field, int lowest, int highest);
     // Waits for a step's acknowledgement, notes it when refused or missing, and asks for its report again.
     bool ConfirmStep(int ackType, int stepText, PendingReply reply);
     // Notes a step whose acknowledgement was refused or missing, for the message after the Send.

@@ -441,8 +441,6 @@ private:
     void LockConfig();
     void ShowLimitedUseRange();
     bool OpenReaderZones(bool doorSchedule);
-    // A field's whole number in the range, or none after the refusal naming the range, focus in the field.
-    std::optional<int> CheckedNumber(QLineEdit* field, int lowest, int highest);
     // The configuration record of both pages' fields; none after the refusal of one.
     std::optional<comm::DorvelleSettings> CheckedSettings();
     bool CheckedDeviceId();
