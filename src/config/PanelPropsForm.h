@@ -20,12 +20,7 @@
 #include <optional>
 #include <vector>
 
-class ActivityLogService;
-class CardHolderServices;
-class ConfigServices;
 class TfrmPropQVACB;
-class ExplorerServices;
-class MainShell;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -39,18 +34,10 @@ class QSlider;
 class QDateEdit;
 class QTabWidget;
 class QWidget;
-class SitePaneTargets;
-class TransactionServices;
 class TfrmFac;
 class TfrmTcp;
-class TfrmTagUpdateWait;
-class TfrmTimeDate;
 struct InputFunctionEdit;
 struct OutputMembers;
-struct TMainFormState;
-namespace comm {
-class TQVProtocolForm;
-}
 namespace vcl {
 class TTimer;
 }

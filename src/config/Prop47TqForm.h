@@ -25,36 +25,23 @@
 #include <functional>
 #include <optional>
 
-class ActivityLogService;
-class CardHolderServices;
-class ConfigServices;
-class ExplorerServices;
-class MainShell;
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QWidget;
-class SitePaneTargets;
 class TProp47TqForm;
-class TfrmTagUpdateWait;
-class TfrmTimeDate;
-class TransactionServices;
-struct TMainFormState;
-namespace comm {
-class TQVProtocolForm;
-}
+struct CardStatusListing;
 namespace vcl {
 class TTimer;
 }
-class QAction;
-class QDateEdit;
-class QListWidget;
-struct CardStatusListing;
 
 // What the dialog works with, handed over by whoever opens it.
 struct Prop47TqLinks : PanelDialogLinks {
