@@ -5,14 +5,10 @@ namespace panelprops {
 inline constexpr int kCardsTab = 1670;
 inline constexpr int kProgCardsBox = 1671;
 inline constexpr int kLimUseBox = 1674;
-inline constexpr int kDaysButton = 1675; // to 1680 "None"
-inline constexpr int kDisplayCardBox = 1681;
 inline constexpr int kProgCardsSend = 1700;
 inline constexpr int kProgCardsSendHint = 1701;
 inline constexpr int kLimUseSend = 1702;
 inline constexpr int kLimUseSendHint = 1703;
-inline constexpr int kDisplay = 1704;
-inline constexpr int kDisplayHint = 1705;
 inline constexpr int kDoorTab = 1710;
 inline constexpr int kCurrentDoorState = 1712;
 inline constexpr int kOpenDoor = 1720; // Open, Unlock, Inactive, Normal, Refresh, each with its hint

@@ -8,11 +8,8 @@ namespace tqprops {
 inline constexpr int kProgCardsBox = 1671;
 inline constexpr int kTimeZone = 157;
 inline constexpr int kValue = 420;
-inline constexpr int kDaysButton = 1675; // to 1680 "None"
-inline constexpr int kDisplayCardBox = 1681;
 inline constexpr int kProgCardsSend = 1700; // each Send with its hint after it
 inline constexpr int kLimUseSend = 1702;
-inline constexpr int kDisplay = 1704;
 inline constexpr int kProgCardsQuestion = 405; // 405 + 406 + 407 + 408
 inline constexpr int kCommandSent = 409;
 inline constexpr int kNotConfirmed = 3118; // %1 the reader
