@@ -72,8 +72,8 @@ DisplayCardControls BuildDisplayCardBox(QWidget* sheet)
     return c;
 }
 
-void AddLimitedUseTypeButtons(
-    QGridLayout* grid, QWidget* box, QRadioButton** const (&buttons)[6], QObject* context, std::function<void(int)> choose)
+void AddLimitedUseTypeButtons(QGridLayout* grid, QWidget* box, QRadioButton** const (&buttons)[6],
+    QObject* context, std::function<void(int)> choose)
 {
     const char* const names[]
         = { "DaysButton", "DaysAfterButton", "WeeksButton", "UsesButton", "CounterButton", "NoneButton" };

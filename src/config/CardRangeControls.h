@@ -1,8 +1,8 @@
 #pragma once
 // The controls both panel dialogs' Cards tabs build alike: the Display Card Range box, the six buttons of
 // the limited-use rules, and the watch that runs an action when an edit is entered or clicked.
-#include <QObject>
 #include <QEvent>
+#include <QObject>
 #include <functional>
 #include <optional>
 
@@ -40,5 +40,5 @@ DisplayCardControls BuildDisplayCardBox(QWidget* sheet);
 
 // The rule buttons Days .. None, three a row from the grid's first row; choose runs with the rule's code
 // (0-5) on a click.
-void AddLimitedUseTypeButtons(
-    QGridLayout* grid, QWidget* box, QRadioButton** const (&buttons)[6], QObject* context, std::function<void(int)> choose);
+void AddLimitedUseTypeButtons(QGridLayout* grid, QWidget* box, QRadioButton** const (&buttons)[6],
+    QObject* context, std::function<void(int)> choose);

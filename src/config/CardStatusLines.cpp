@@ -97,7 +97,8 @@ void CloseCardDisplayJob(MainShell* shell, TfrmTagUpdateWait* job, QObject* runn
 
 bool RetryCardDisplay(QWidget* dialog)
 {
-    return vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, dialog) == vcl::mrYes;
+    return vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, dialog)
+        == vcl::mrYes;
 }
 
 CardStatusListing CardStatusListingFor(const QString& readerName, QStringList lines)

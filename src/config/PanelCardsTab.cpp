@@ -92,8 +92,8 @@ void TfrmPropQVACB::BuildCardsTab()
     RzDateTimeEdit1 = new QDateEdit(QDate::currentDate(), LimUseBox);
     RzDateTimeEdit1->setObjectName("RzDateTimeEdit1");
     RzDateTimeEdit1->setVisible(false);
-    QRadioButton** const radios[] = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton,
-        &NoneButton };
+    QRadioButton** const radios[]
+        = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton, &NoneButton };
     AddLimitedUseTypeButtons(lim, LimUseBox, radios, this, [this](int type) { SetLimitedUseType(type); });
     NoneButton->setChecked(true);
     lim->addWidget(Label(LoadLangString(1672) + ": ", LimUseBox), 2, 0);
@@ -118,8 +118,10 @@ void TfrmPropQVACB::BuildCardsTab()
     layout->addStretch();
     DisplayStartSaved = DisplayCardStartEdit->text();
     DisplayEndSaved = DisplayCardEndEdit->text();
-    new EditWatch(DisplayCardStartEdit, QEvent::FocusIn, [this] { DisplayStartSaved = DisplayCardStartEdit->text(); });
-    new EditWatch(DisplayCardEndEdit, QEvent::FocusIn, [this] { DisplayEndSaved = DisplayCardEndEdit->text(); });
+    new EditWatch(
+        DisplayCardStartEdit, QEvent::FocusIn, [this] { DisplayStartSaved = DisplayCardStartEdit->text(); });
+    new EditWatch(
+        DisplayCardEndEdit, QEvent::FocusIn, [this] { DisplayEndSaved = DisplayCardEndEdit->text(); });
     new EditWatch(ProgLimUseEndEdit, QEvent::MouseButtonRelease, [this] { ProgLimUseEndEditClick(); });
 
     connect(DisplayCardBtn, &QPushButton::clicked, this, [this] { DisplayCardBtnClick(); });

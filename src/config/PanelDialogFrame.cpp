@@ -34,7 +34,8 @@ std::optional<int> CheckedNumber(QWidget* dialog, QLineEdit* field, int lowest, 
     const int value = field->text().trimmed().toInt(&ok);
     if (ok && value >= lowest && value <= highest)
         return value;
-    vcl::MessageDlg(LoadLangString(kNumberRange).arg(lowest).arg(highest), vcl::MsgKind::Error, vcl::mbOK, dialog);
+    vcl::MessageDlg(
+        LoadLangString(kNumberRange).arg(lowest).arg(highest), vcl::MsgKind::Error, vcl::mbOK, dialog);
     field->setFocus();
     return std::nullopt;
 }

@@ -41,8 +41,8 @@ bool ConfirmClearEvents(QWidget* parent, bool maySend, const QString& events, co
 
 QListWidgetItem* AddEventTypeItem(QListWidget* list, int type)
 {
-    auto* item = new QListWidgetItem(
-        LoadLangString(kTypeText) + " " + QString::number(type) + ": " + LoadLangString(kEventTypeText + type));
+    auto* item = new QListWidgetItem(LoadLangString(kTypeText) + " " + QString::number(type) + ": "
+        + LoadLangString(kEventTypeText + type));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
     item->setData(EventTypeRole, type);

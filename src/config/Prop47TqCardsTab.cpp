@@ -94,7 +94,8 @@ void TProp47TqForm::BuildCardsSheet()
     auto* lim = new QGridLayout(LimUseBox);
     QRadioButton** const typeButtons[]
         = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton, &NoneButton };
-    AddLimitedUseTypeButtons(lim, LimUseBox, typeButtons, this, [this](int type) { SetLimitedUseType(type); });
+    AddLimitedUseTypeButtons(
+        lim, LimUseBox, typeButtons, this, [this](int type) { SetLimitedUseType(type); });
     NoneButton->setChecked(true);
     ProgLimUseStartEdit = Edit("ProgLimUseStartEdit", {}, LimUseBox);
     ProgLimUseEndEdit = Edit("ProgLimUseEndEdit", {}, LimUseBox);
