@@ -17,19 +17,19 @@ constexpr int kDaysButton = 1675; // to 1680 "None"
 constexpr int kDisplayCardBox = 1681;
 constexpr int kDisplay = 1704; // with its hint after it
 
-QLineEdit* Edit(const char* name, const QString& text, QWidget* parent)
+} // namespace
+
+QLineEdit* NamedEdit(const char* name, const QString& text, QWidget* parent)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(name);
     return edit;
 }
 
-QLabel* Caption(int id, QWidget* parent)
+QLabel* FieldCaption(int id, QWidget* parent)
 {
     return new QLabel(LoadLangString(id) + ": ", parent);
 }
-
-} // namespace
 
 std::optional<int> EditNumber(const QLineEdit* edit)
 {
@@ -59,14 +59,14 @@ DisplayCardControls BuildDisplayCardBox(QWidget* sheet)
     c.Box = new QGroupBox(LoadLangString(kDisplayCardBox), sheet);
     c.Box->setObjectName("DisplayCardBox");
     auto* grid = new QGridLayout(c.Box);
-    c.Start = Edit("DisplayCardStartEdit", "00001", c.Box);
-    c.End = Edit("DisplayCardEndEdit", "00100", c.Box);
+    c.Start = NamedEdit("DisplayCardStartEdit", "00001", c.Box);
+    c.End = NamedEdit("DisplayCardEndEdit", "00100", c.Box);
     c.Display = new QPushButton(LoadLangString(kDisplay), c.Box);
     c.Display->setObjectName("DisplayCardBtn");
     c.Display->setToolTip(LoadLangString(kDisplay + 1));
-    grid->addWidget(Caption(kStart, c.Box), 0, 0);
+    grid->addWidget(FieldCaption(kStart, c.Box), 0, 0);
     grid->addWidget(c.Start, 0, 1);
-    grid->addWidget(Caption(kEnd, c.Box), 0, 2);
+    grid->addWidget(FieldCaption(kEnd, c.Box), 0, 2);
     grid->addWidget(c.End, 0, 3);
     grid->addWidget(c.Display, 0, 4);
     return c;

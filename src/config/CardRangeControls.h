@@ -8,10 +8,16 @@
 
 class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QString;
 class QWidget;
+
+// An edit of this object name and text; the caption of a field: the text of id followed by ": ".
+QLineEdit* NamedEdit(const char* name, const QString& text, QWidget* parent);
+QLabel* FieldCaption(int id, QWidget* parent);
 
 // An edit's whole number, none when its text is not one.
 std::optional<int> EditNumber(const QLineEdit* edit);

@@ -46,18 +46,6 @@ constexpr std::uint8_t AcceptBlock = comm::MessageType::CardStatusReport;
 constexpr std::uint8_t RefuseBlock = comm::MessageType::CardStatusReport | 0x80;
 constexpr int WatchdogTicks = 5;
 
-QLineEdit* Edit(const char* name, const QString& text, QWidget* parent)
-{
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-QLabel* Label(const QString& text, QWidget* parent)
-{
-    return new QLabel(text, parent);
-}
-
 } // namespace
 
 void TfrmPropQVACB::BuildCardsTab()
@@ -67,17 +55,17 @@ void TfrmPropQVACB::BuildCardsTab()
     ProgCardsBox = new QGroupBox(LoadLangString(kProgCardsBox), CardsSheet);
     ProgCardsBox->setObjectName("ProgCardsBox");
     auto* prog = new QGridLayout(ProgCardsBox);
-    ProgZoneEdit = Edit("ProgZoneEdit", "00", ProgCardsBox);
-    ProgStartEdit = Edit("ProgStartEdit", "00001", ProgCardsBox);
-    ProgEndEdit = Edit("ProgEndEdit", "65535", ProgCardsBox);
+    ProgZoneEdit = NamedEdit("ProgZoneEdit", "00", ProgCardsBox);
+    ProgStartEdit = NamedEdit("ProgStartEdit", "00001", ProgCardsBox);
+    ProgEndEdit = NamedEdit("ProgEndEdit", "65535", ProgCardsBox);
     SendProgCardsBtn = new QPushButton(LoadLangString(kProgCardsSend), ProgCardsBox);
     SendProgCardsBtn->setObjectName("SendProgCardsBtn");
     SendProgCardsBtn->setToolTip(LoadLangString(kProgCardsSendHint));
-    prog->addWidget(Label(LoadLangString(1672) + ": ", ProgCardsBox), 0, 0);
+    prog->addWidget(FieldCaption(1672, ProgCardsBox), 0, 0);
     prog->addWidget(ProgStartEdit, 0, 1);
-    prog->addWidget(Label(LoadLangString(1673) + ": ", ProgCardsBox), 0, 2);
+    prog->addWidget(FieldCaption(1673, ProgCardsBox), 0, 2);
     prog->addWidget(ProgEndEdit, 0, 3);
-    prog->addWidget(Label(LoadLangString(157) + ": ", ProgCardsBox), 1, 0);
+    prog->addWidget(FieldCaption(157, ProgCardsBox), 1, 0);
     prog->addWidget(ProgZoneEdit, 1, 1);
     prog->addWidget(SendProgCardsBtn, 1, 3);
     layout->addWidget(ProgCardsBox);
@@ -85,9 +73,9 @@ void TfrmPropQVACB::BuildCardsTab()
     LimUseBox = new QGroupBox(LoadLangString(kLimUseBox), CardsSheet);
     LimUseBox->setObjectName("LimUseBox");
     auto* lim = new QGridLayout(LimUseBox);
-    ProgLimUseStartEdit = Edit("ProgLimUseStartEdit", {}, LimUseBox);
-    ProgLimUseEndEdit = Edit("ProgLimUseEndEdit", {}, LimUseBox);
-    ProgLimUseValueEdit = Edit("ProgLimUseValueEdit", "500", LimUseBox);
+    ProgLimUseStartEdit = NamedEdit("ProgLimUseStartEdit", {}, LimUseBox);
+    ProgLimUseEndEdit = NamedEdit("ProgLimUseEndEdit", {}, LimUseBox);
+    ProgLimUseValueEdit = NamedEdit("ProgLimUseValueEdit", "500", LimUseBox);
     ProgLimUseValueEdit->setReadOnly(true);
     RzDateTimeEdit1 = new QDateEdit(QDate::currentDate(), LimUseBox);
     RzDateTimeEdit1->setObjectName("RzDateTimeEdit1");
@@ -96,11 +84,11 @@ void TfrmPropQVACB::BuildCardsTab()
         = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton, &NoneButton };
     AddLimitedUseTypeButtons(lim, LimUseBox, radios, this, [this](int type) { SetLimitedUseType(type); });
     NoneButton->setChecked(true);
-    lim->addWidget(Label(LoadLangString(1672) + ": ", LimUseBox), 2, 0);
+    lim->addWidget(FieldCaption(1672, LimUseBox), 2, 0);
     lim->addWidget(ProgLimUseStartEdit, 2, 1);
-    lim->addWidget(Label(LoadLangString(1673) + ": ", LimUseBox), 2, 2);
+    lim->addWidget(FieldCaption(1673, LimUseBox), 2, 2);
     lim->addWidget(ProgLimUseEndEdit, 2, 3);
-    lim->addWidget(Label(LoadLangString(420) + ": ", LimUseBox), 3, 0);
+    lim->addWidget(FieldCaption(420, LimUseBox), 3, 0);
     lim->addWidget(ProgLimUseValueEdit, 3, 1);
     lim->addWidget(RzDateTimeEdit1, 3, 2);
     ProgLimUseBtn = new QPushButton(LoadLangString(kLimUseSend), LimUseBox);

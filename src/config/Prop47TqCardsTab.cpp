@@ -45,18 +45,6 @@ constexpr std::uint8_t AcceptBlock = MessageType::CardStatusReport;
 constexpr std::uint8_t RefuseBlock = MessageType::CardStatusReport | 0x80;
 constexpr int DaysType = 0, WeeksType = 2, UsesType = 3, NoneType = 5;
 
-QLineEdit* Edit(const char* name, const QString& text, QWidget* parent)
-{
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-QLabel* Caption(int id, QWidget* parent)
-{
-    return new QLabel(LoadLangString(id) + ": ", parent);
-}
-
 // Refuses an edit's entry: the error box, the focus back in the edit.
 bool Refuse(QWidget* parent, QLineEdit* edit, const QString& text)
 {
@@ -74,17 +62,17 @@ void TProp47TqForm::BuildCardsSheet()
     ProgCardsBox = new QGroupBox(LoadLangString(kProgCardsBox), CardsSheet);
     ProgCardsBox->setObjectName("ProgCardsBox");
     auto* prog = new QGridLayout(ProgCardsBox);
-    ProgZoneEdit = Edit("ProgZoneEdit", "00", ProgCardsBox);
-    ProgStartEdit = Edit("ProgStartEdit", "00001", ProgCardsBox);
-    ProgEndEdit = Edit("ProgEndEdit", QString::number(TopCard), ProgCardsBox);
+    ProgZoneEdit = NamedEdit("ProgZoneEdit", "00", ProgCardsBox);
+    ProgStartEdit = NamedEdit("ProgStartEdit", "00001", ProgCardsBox);
+    ProgEndEdit = NamedEdit("ProgEndEdit", QString::number(TopCard), ProgCardsBox);
     SendProgCardsBtn = new QPushButton(LoadLangString(kProgCardsSend), ProgCardsBox);
     SendProgCardsBtn->setObjectName("SendProgCardsBtn");
     SendProgCardsBtn->setToolTip(LoadLangString(kProgCardsSend + 1));
-    prog->addWidget(Caption(kTimeZone, ProgCardsBox), 0, 0);
+    prog->addWidget(FieldCaption(kTimeZone, ProgCardsBox), 0, 0);
     prog->addWidget(ProgZoneEdit, 0, 1);
-    prog->addWidget(Caption(kStart, ProgCardsBox), 1, 0);
+    prog->addWidget(FieldCaption(kStart, ProgCardsBox), 1, 0);
     prog->addWidget(ProgStartEdit, 1, 1);
-    prog->addWidget(Caption(kEnd, ProgCardsBox), 1, 2);
+    prog->addWidget(FieldCaption(kEnd, ProgCardsBox), 1, 2);
     prog->addWidget(ProgEndEdit, 1, 3);
     prog->addWidget(SendProgCardsBtn, 1, 4);
     layout->addWidget(ProgCardsBox);
@@ -97,20 +85,20 @@ void TProp47TqForm::BuildCardsSheet()
     AddLimitedUseTypeButtons(
         lim, LimUseBox, typeButtons, this, [this](int type) { SetLimitedUseType(type); });
     NoneButton->setChecked(true);
-    ProgLimUseStartEdit = Edit("ProgLimUseStartEdit", {}, LimUseBox);
-    ProgLimUseEndEdit = Edit("ProgLimUseEndEdit", {}, LimUseBox);
-    ProgLimUseValueEdit = Edit("ProgLimUseValueEdit", QString::number(MaxLimitedUseValue), LimUseBox);
+    ProgLimUseStartEdit = NamedEdit("ProgLimUseStartEdit", {}, LimUseBox);
+    ProgLimUseEndEdit = NamedEdit("ProgLimUseEndEdit", {}, LimUseBox);
+    ProgLimUseValueEdit = NamedEdit("ProgLimUseValueEdit", QString::number(MaxLimitedUseValue), LimUseBox);
     RzDateTimeEdit1 = new QDateEdit(QDate::currentDate(), LimUseBox);
     RzDateTimeEdit1->setObjectName("RzDateTimeEdit1");
     RzDateTimeEdit1->setVisible(false);
     ProgLimUseBtn = new QPushButton(LoadLangString(kLimUseSend), LimUseBox);
     ProgLimUseBtn->setObjectName("ProgLimUseBtn");
     ProgLimUseBtn->setToolTip(LoadLangString(kLimUseSend + 1));
-    lim->addWidget(Caption(kStart, LimUseBox), 2, 0);
+    lim->addWidget(FieldCaption(kStart, LimUseBox), 2, 0);
     lim->addWidget(ProgLimUseStartEdit, 2, 1);
-    lim->addWidget(Caption(kEnd, LimUseBox), 2, 2);
+    lim->addWidget(FieldCaption(kEnd, LimUseBox), 2, 2);
     lim->addWidget(ProgLimUseEndEdit, 2, 3);
-    lim->addWidget(Caption(kValue, LimUseBox), 3, 0);
+    lim->addWidget(FieldCaption(kValue, LimUseBox), 3, 0);
     lim->addWidget(ProgLimUseValueEdit, 3, 1);
     lim->addWidget(RzDateTimeEdit1, 3, 2);
     lim->addWidget(ProgLimUseBtn, 3, 3);
