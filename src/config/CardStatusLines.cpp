@@ -2,8 +2,11 @@
 
 #include "comm/CardStatusBlock.h"
 #include "services/CardHolderServices.h"
+#include "services/MainShell.h"
 #include "texts/LangStrings.h"
 #include "widgets/JobDialog.h"
+
+#include "platform/vcl/MessageBoxes.h"
 
 #include <QPlainTextEdit>
 
@@ -13,6 +16,10 @@ constexpr int kLimitedUseText = 1220; // + the rule, 0-5
 constexpr int kNo = 426;
 constexpr int kCounter = 4;
 constexpr int kHighestRule = 5;
+constexpr int kCardStatusCaption = 417;
+constexpr int kCardColumn = 388;
+constexpr int kZoneColumn = 418; // 418-421: Zone, Limited Use, Value, User Name
+constexpr int kRetryQuestion = 428;
 
 } // namespace
 
@@ -56,4 +63,51 @@ void OpenCardDisplayJob(TfrmTagUpdateWait& job, QObject* runner, int start, int 
             + QString::number(end) + ".");
     ShowJobStatus(&job, LoadLangString(kRetrieving));
     job.show();
+}
+
+void CardDisplayProgress::Start(MainShell* shell, int parts)
+{
+    parts_ = parts;
+    done_ = 0;
+    if (shell) {
+        shell->SetJobProgress(0, parts_);
+        shell->ShowJobProgress();
+    }
+}
+
+void CardDisplayProgress::Advance(MainShell* shell)
+{
+    if (done_ < parts_ && shell)
+        shell->SetJobProgress(++done_, parts_);
+}
+
+int CardDisplayParts(int span)
+{
+    return span / 200 + (span > 4000 ? 80 : span / 50);
+}
+
+void CloseCardDisplayJob(MainShell* shell, TfrmTagUpdateWait* job, QObject* runner)
+{
+    if (shell)
+        shell->HideJobProgress();
+    if (job) {
+        job->SetJobAbort(runner, {});
+        job->close();
+    }
+}
+
+bool RetryCardDisplay(QWidget* dialog)
+{
+    return vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, dialog)
+        == vcl::mrYes;
+}
+
+CardStatusListing CardStatusListingFor(const QString& readerName, QStringList lines)
+{
+    CardStatusListing listing;
+    listing.Caption = LoadLangString(kCardStatusCaption) + readerName;
+    for (int id : { kCardColumn, kZoneColumn, kZoneColumn + 1, kZoneColumn + 2, kZoneColumn + 3 })
+        listing.Headers << LoadLangString(id);
+    listing.Lines = std::move(lines);
+    return listing;
 }

@@ -2,6 +2,7 @@
 // from the panel in numbered blocks and lists it with the card holders' names, programs a card range into
 // a time zone, and gives a card range a limited-use rule.
 #include "config/CardHolderNames.h"
+#include "config/CardRangeControls.h"
 #include "config/CardStatusLines.h"
 #include "config/PanelPropsForm.h"
 #include "config/PanelPropsTexts.h"
@@ -45,65 +46,6 @@ constexpr std::uint8_t AcceptBlock = comm::MessageType::CardStatusReport;
 constexpr std::uint8_t RefuseBlock = comm::MessageType::CardStatusReport | 0x80;
 constexpr int WatchdogTicks = 5;
 
-QLineEdit* Edit(const char* name, const QString& text, QWidget* parent)
-{
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-QLabel* Label(const QString& text, QWidget* parent)
-{
-    return new QLabel(text, parent);
-}
-
-std::optional<int> Number(const QLineEdit* edit)
-{
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-// Saves an edit's text when the focus enters it.
-class EnterWatch : public QObject {
-public:
-    EnterWatch(QLineEdit* edit, QString& saved)
-        : QObject(edit)
-        , saved_(saved)
-    {
-        edit->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            saved_ = static_cast<QLineEdit*>(watched)->text();
-        return false;
-    }
-
-private:
-    QString& saved_;
-};
-
-// Runs an action when a mouse click on an edit has ended (the edit has placed its cursor by then).
-class ClickWatch : public QObject {
-public:
-    ClickWatch(QLineEdit* edit, std::function<void()> onClick)
-        : QObject(edit)
-        , onClick_(std::move(onClick))
-    {
-        edit->installEventFilter(this);
-    }
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            onClick_();
-        return false;
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
 } // namespace
 
 void TfrmPropQVACB::BuildCardsTab()
@@ -113,17 +55,17 @@ void TfrmPropQVACB::BuildCardsTab()
     ProgCardsBox = new QGroupBox(LoadLangString(kProgCardsBox), CardsSheet);
     ProgCardsBox->setObjectName("ProgCardsBox");
     auto* prog = new QGridLayout(ProgCardsBox);
-    ProgZoneEdit = Edit("ProgZoneEdit", "00", ProgCardsBox);
-    ProgStartEdit = Edit("ProgStartEdit", "00001", ProgCardsBox);
-    ProgEndEdit = Edit("ProgEndEdit", "65535", ProgCardsBox);
+    ProgZoneEdit = NamedEdit("ProgZoneEdit", "00", ProgCardsBox);
+    ProgStartEdit = NamedEdit("ProgStartEdit", "00001", ProgCardsBox);
+    ProgEndEdit = NamedEdit("ProgEndEdit", "65535", ProgCardsBox);
     SendProgCardsBtn = new QPushButton(LoadLangString(kProgCardsSend), ProgCardsBox);
     SendProgCardsBtn->setObjectName("SendProgCardsBtn");
     SendProgCardsBtn->setToolTip(LoadLangString(kProgCardsSendHint));
-    prog->addWidget(Label(LoadLangString(1672) + ": ", ProgCardsBox), 0, 0);
+    prog->addWidget(FieldCaption(1672, ProgCardsBox), 0, 0);
     prog->addWidget(ProgStartEdit, 0, 1);
-    prog->addWidget(Label(LoadLangString(1673) + ": ", ProgCardsBox), 0, 2);
+    prog->addWidget(FieldCaption(1673, ProgCardsBox), 0, 2);
     prog->addWidget(ProgEndEdit, 0, 3);
-    prog->addWidget(Label(LoadLangString(157) + ": ", ProgCardsBox), 1, 0);
+    prog->addWidget(FieldCaption(157, ProgCardsBox), 1, 0);
     prog->addWidget(ProgZoneEdit, 1, 1);
     prog->addWidget(SendProgCardsBtn, 1, 3);
     layout->addWidget(ProgCardsBox);
@@ -131,29 +73,22 @@ void TfrmPropQVACB::BuildCardsTab()
     LimUseBox = new QGroupBox(LoadLangString(kLimUseBox), CardsSheet);
     LimUseBox->setObjectName("LimUseBox");
     auto* lim = new QGridLayout(LimUseBox);
-    ProgLimUseStartEdit = Edit("ProgLimUseStartEdit", {}, LimUseBox);
-    ProgLimUseEndEdit = Edit("ProgLimUseEndEdit", {}, LimUseBox);
-    ProgLimUseValueEdit = Edit("ProgLimUseValueEdit", "500", LimUseBox);
+    ProgLimUseStartEdit = NamedEdit("ProgLimUseStartEdit", {}, LimUseBox);
+    ProgLimUseEndEdit = NamedEdit("ProgLimUseEndEdit", {}, LimUseBox);
+    ProgLimUseValueEdit = NamedEdit("ProgLimUseValueEdit", "500", LimUseBox);
     ProgLimUseValueEdit->setReadOnly(true);
     RzDateTimeEdit1 = new QDateEdit(QDate::currentDate(), LimUseBox);
     RzDateTimeEdit1->setObjectName("RzDateTimeEdit1");
     RzDateTimeEdit1->setVisible(false);
-    const char* const radioNames[]
-        = { "DaysButton", "DaysAfterButton", "WeeksButton", "UsesButton", "CounterButton", "NoneButton" };
-    QRadioButton** radios[] = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton, &NoneButton };
-    for (int type = 0; type < 6; ++type) {
-        auto* radio = new QRadioButton(LoadLangString(kDaysButton + type), LimUseBox);
-        radio->setObjectName(radioNames[type]);
-        *radios[type] = radio;
-        lim->addWidget(radio, type / 3, type % 3);
-        connect(radio, &QRadioButton::clicked, this, [this, type] { SetLimitedUseType(type); });
-    }
+    QRadioButton** const radios[]
+        = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton, &NoneButton };
+    AddLimitedUseTypeButtons(lim, LimUseBox, radios, this, [this](int type) { SetLimitedUseType(type); });
     NoneButton->setChecked(true);
-    lim->addWidget(Label(LoadLangString(1672) + ": ", LimUseBox), 2, 0);
+    lim->addWidget(FieldCaption(1672, LimUseBox), 2, 0);
     lim->addWidget(ProgLimUseStartEdit, 2, 1);
-    lim->addWidget(Label(LoadLangString(1673) + ": ", LimUseBox), 2, 2);
+    lim->addWidget(FieldCaption(1673, LimUseBox), 2, 2);
     lim->addWidget(ProgLimUseEndEdit, 2, 3);
-    lim->addWidget(Label(LoadLangString(420) + ": ", LimUseBox), 3, 0);
+    lim->addWidget(FieldCaption(420, LimUseBox), 3, 0);
     lim->addWidget(ProgLimUseValueEdit, 3, 1);
     lim->addWidget(RzDateTimeEdit1, 3, 2);
     ProgLimUseBtn = new QPushButton(LoadLangString(kLimUseSend), LimUseBox);
@@ -162,26 +97,20 @@ void TfrmPropQVACB::BuildCardsTab()
     lim->addWidget(ProgLimUseBtn, 3, 3);
     layout->addWidget(LimUseBox);
 
-    DisplayCardBox = new QGroupBox(LoadLangString(kDisplayCardBox), CardsSheet);
-    DisplayCardBox->setObjectName("DisplayCardBox");
-    auto* display = new QGridLayout(DisplayCardBox);
-    DisplayCardStartEdit = Edit("DisplayCardStartEdit", "00001", DisplayCardBox);
-    DisplayCardEndEdit = Edit("DisplayCardEndEdit", "00100", DisplayCardBox);
-    DisplayCardBtn = new QPushButton(LoadLangString(kDisplay), DisplayCardBox);
-    DisplayCardBtn->setObjectName("DisplayCardBtn");
-    DisplayCardBtn->setToolTip(LoadLangString(kDisplayHint));
-    display->addWidget(Label(LoadLangString(1672) + ": ", DisplayCardBox), 0, 0);
-    display->addWidget(DisplayCardStartEdit, 0, 1);
-    display->addWidget(Label(LoadLangString(1673) + ": ", DisplayCardBox), 0, 2);
-    display->addWidget(DisplayCardEndEdit, 0, 3);
-    display->addWidget(DisplayCardBtn, 0, 4);
+    const DisplayCardControls display = BuildDisplayCardBox(CardsSheet);
+    DisplayCardBox = display.Box;
+    DisplayCardStartEdit = display.Start;
+    DisplayCardEndEdit = display.End;
+    DisplayCardBtn = display.Display;
     layout->addWidget(DisplayCardBox);
     layout->addStretch();
     DisplayStartSaved = DisplayCardStartEdit->text();
     DisplayEndSaved = DisplayCardEndEdit->text();
-    new EnterWatch(DisplayCardStartEdit, DisplayStartSaved);
-    new EnterWatch(DisplayCardEndEdit, DisplayEndSaved);
-    new ClickWatch(ProgLimUseEndEdit, [this] { ProgLimUseEndEditClick(); });
+    new EditWatch(
+        DisplayCardStartEdit, QEvent::FocusIn, [this] { DisplayStartSaved = DisplayCardStartEdit->text(); });
+    new EditWatch(
+        DisplayCardEndEdit, QEvent::FocusIn, [this] { DisplayEndSaved = DisplayCardEndEdit->text(); });
+    new EditWatch(ProgLimUseEndEdit, QEvent::MouseButtonRelease, [this] { ProgLimUseEndEditClick(); });
 
     connect(DisplayCardBtn, &QPushButton::clicked, this, [this] { DisplayCardBtnClick(); });
     connect(SendProgCardsBtn, &QPushButton::clicked, this, [this] { SendProgCardsBtnClick(); });
@@ -228,7 +157,7 @@ QString WithoutLeadingZeros(const QString& saved)
 
 bool TfrmPropQVACB::CheckDisplayStart()
 {
-    const std::optional<int> start = Number(DisplayCardStartEdit);
+    const std::optional<int> start = EditNumber(DisplayCardStartEdit);
     if (!start || *start < 0)
         return Refuse(this, DisplayCardStartEdit, kStartInvalid, WithoutLeadingZeros(DisplayStartSaved));
     if (*start > 65535)
@@ -238,8 +167,8 @@ bool TfrmPropQVACB::CheckDisplayStart()
 
 bool TfrmPropQVACB::CheckDisplayEnd()
 {
-    const std::optional<int> start = Number(DisplayCardStartEdit);
-    const std::optional<int> end = Number(DisplayCardEndEdit);
+    const std::optional<int> start = EditNumber(DisplayCardStartEdit);
+    const std::optional<int> end = EditNumber(DisplayCardEndEdit);
     if (!end || *end < 0)
         return Refuse(this, DisplayCardEndEdit, kEndInvalid, DisplayEndSaved);
     if (start && *end - *start >= MaxDisplayRange)
@@ -253,20 +182,15 @@ void TfrmPropQVACB::DisplayCardBtnClick()
 {
     if (!CheckDisplayStart() || !CheckDisplayEnd())
         return;
-    const int start = *Number(DisplayCardStartEdit);
-    const int end = *Number(DisplayCardEndEdit);
+    const int start = *EditNumber(DisplayCardStartEdit);
+    const int end = *EditNumber(DisplayCardEndEdit);
     if (start > end) {
         Refuse(this, DisplayCardEndEdit, kEndBelowStart, DisplayEndSaved);
         return;
     }
     const int d = end - start;
-    displayParts_ = ModelCode >= 4 ? d / 200 + d / 50 : d / 200 + (d > 4000 ? 80 : d / 50);
-    displayProgress_ = 0;
+    displayProgress_.Start(links_.Shell, ModelCode >= 4 ? d / 200 + d / 50 : CardDisplayParts(d));
     SetDisplayAborted(false);
-    if (links_.Shell) {
-        links_.Shell->SetJobProgress(0, displayParts_);
-        links_.Shell->ShowJobProgress();
-    }
     if (TfrmTagUpdateWait* job = links_.JobDialog) {
         OpenCardDisplayJob(*job, this, start, end, [this] {
             if (DisplayAborted())
@@ -356,8 +280,7 @@ void TfrmPropQVACB::ReceiveCardStatusReport(const std::uint8_t* m)
         std::copy(block.Data, block.Data + 2 * n, LimitedUseValues.begin() + 2 * LimitedUseCount);
         LimitedUseCount += n;
     }
-    if (displayProgress_ < displayParts_ && links_.Shell)
-        links_.Shell->SetJobProgress(++displayProgress_, displayParts_);
+    displayProgress_.Advance(links_.Shell);
     if (block.Last) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         if (links_.JobDialog)
@@ -371,12 +294,7 @@ void TfrmPropQVACB::ReceiveCardStatusReport(const std::uint8_t* m)
 void TfrmPropQVACB::EndCardDisplayJob()
 {
     tmrCardActivity->SetEnabled(false);
-    if (links_.Shell)
-        links_.Shell->HideJobProgress();
-    if (links_.JobDialog) {
-        links_.JobDialog->SetJobAbort(this, {});
-        links_.JobDialog->close();
-    }
+    CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
     setEnabled(true);
 }
 
@@ -409,14 +327,14 @@ void TfrmPropQVACB::tmrCardDispTimer()
     QApplication::restoreOverrideCursor();
     if (closing_)
         return;
-    if (vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, this) == vcl::mrYes)
+    if (RetryCardDisplay(this))
         DisplayCardBtnClick();
 }
 
 QStringList TfrmPropQVACB::CardStatusLines() const
 {
-    const int start = Number(DisplayCardStartEdit).value_or(DisplayFirst);
-    const int end = Number(DisplayCardEndEdit).value_or(DisplayLast);
+    const int start = EditNumber(DisplayCardStartEdit).value_or(DisplayFirst);
+    const int end = EditNumber(DisplayCardEndEdit).value_or(DisplayLast);
     const QMap<int, QString> names
         = HolderNamesInRange(LocationName, FirstStatusCard, FirstStatusCard + std::max(0, end - start));
     CardStatusRead read;
@@ -436,24 +354,18 @@ void TfrmPropQVACB::ShowCardStatusList()
     SetDisplayAborted(true);
     QApplication::restoreOverrideCursor();
     EndCardDisplayJob();
-    const QString caption = LoadLangString(kCardStatusCaption) + ReaderName;
+    const CardStatusListing listing = CardStatusListingFor(ReaderName, lines);
     if (ShowCardList)
-        ShowCardList(caption, lines);
-    else if (links_.CardHolders) {
-        CardStatusListing listing;
-        listing.Caption = caption;
-        for (int id : { kCardColumn, kZoneColumn, kZoneColumn + 1, kZoneColumn + 2, kZoneColumn + 3 })
-            listing.Headers << LoadLangString(id);
-        listing.Lines = lines;
+        ShowCardList(listing.Caption, listing.Lines);
+    else if (links_.CardHolders)
         links_.CardHolders->ShowCardStatusList(listing);
-    }
 }
 
 // ---- Program Cards into a Time Zone ----
 
 void TfrmPropQVACB::ProgZoneEditExit()
 {
-    const std::optional<int> zone = Number(ProgZoneEdit);
+    const std::optional<int> zone = EditNumber(ProgZoneEdit);
     if (!zone || *zone < 0)
         Refuse(this, ProgZoneEdit, kInvalidZone);
     else if (*zone > 15)
@@ -467,7 +379,7 @@ void TfrmPropQVACB::SendProgCardsBtnClick()
         return;
     }
     // A zone the panel has not, or a reversed range, is refused rather than sent.
-    const std::optional<int> zone = Number(ProgZoneEdit);
+    const std::optional<int> zone = EditNumber(ProgZoneEdit);
     if (!zone || *zone < 0) {
         Refuse(this, ProgZoneEdit, kInvalidZone);
         return;
@@ -477,7 +389,7 @@ void TfrmPropQVACB::SendProgCardsBtnClick()
         return;
     }
     for (QLineEdit* edit : { ProgStartEdit, ProgEndEdit }) {
-        const std::optional<int> card = Number(edit);
+        const std::optional<int> card = EditNumber(edit);
         if (!card || *card < 1) {
             Refuse(this, edit, kCardBelow1);
             return;
@@ -487,8 +399,8 @@ void TfrmPropQVACB::SendProgCardsBtnClick()
             return;
         }
     }
-    const int start = *Number(ProgStartEdit);
-    const int end = *Number(ProgEndEdit);
+    const int start = *EditNumber(ProgStartEdit);
+    const int end = *EditNumber(ProgEndEdit);
     if (start > end) {
         Refuse(this, ProgEndEdit, kEndLessThanStart);
         return;
@@ -531,7 +443,7 @@ void TfrmPropQVACB::ProgLimUseEndEditClick()
 
 void TfrmPropQVACB::ProgLimUseValueEditExit()
 {
-    if (Number(ProgLimUseValueEdit).value_or(0) > MaxLimitedUseValue)
+    if (EditNumber(ProgLimUseValueEdit).value_or(0) > MaxLimitedUseValue)
         ProgLimUseValueEdit->setText(QString::number(MaxLimitedUseValue));
 }
 
@@ -554,8 +466,8 @@ void TfrmPropQVACB::ProgLimUseBtnClick()
         vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
         return;
     }
-    const std::optional<int> start = Number(ProgLimUseStartEdit);
-    const std::optional<int> end = Number(ProgLimUseEndEdit);
+    const std::optional<int> start = EditNumber(ProgLimUseStartEdit);
+    const std::optional<int> end = EditNumber(ProgLimUseEndEdit);
     if (!start || *start < 0 || *start > 65535) {
         Refuse(this, ProgLimUseStartEdit, kStartInvalid);
         return;
@@ -573,7 +485,7 @@ void TfrmPropQVACB::ProgLimUseBtnClick()
         return;
     }
     // A value that is no whole number stops the send rather than going out as 0.
-    const std::optional<int> value = Number(ProgLimUseValueEdit);
+    const std::optional<int> value = EditNumber(ProgLimUseValueEdit);
     if (!value || *value < 0 || *value > MaxLimitedUseValue) {
         vcl::MessageDlg(LoadLangString(kNumberRange).arg(0).arg(MaxLimitedUseValue), vcl::MsgKind::Error, vcl::mbOK,
             this);

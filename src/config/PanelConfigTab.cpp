@@ -7,6 +7,7 @@
 #include "config/InputSelectDlg.h"
 #include "config/Output2.h"
 #include "config/Outputs.h"
+#include "config/PanelDialogFrame.h"
 #include "config/PanelPropsTexts.h"
 #include "config/PanelPropsWidgets.h"
 
@@ -402,10 +403,10 @@ void TfrmPropQVACB::ConfigSendBtnClick()
         return;
     // Every field is checked before the first message: a bad one refuses the whole Send.
     if (ModelCode < 4) {
-        const auto start = CheckedNumber(LimUseStartEdit, 0, 65535);
+        const auto start = CheckedNumber(this, LimUseStartEdit, 0, 65535);
         if (!start)
             return;
-        const auto end = CheckedNumber(LimUseEndEdit, 0, 65535);
+        const auto end = CheckedNumber(this, LimUseEndEdit, 0, 65535);
         if (!end)
             return;
         if (*start > *end || *end - *start >= MaxLimitedUseSpan) {
@@ -418,7 +419,7 @@ void TfrmPropQVACB::ConfigSendBtnClick()
     const std::optional<comm::PanelConfigRecord> record = BuildPanelConfig();
     if (!record)
         return;
-    if (NodeIDEdit->isModified() && !CheckedNumber(NodeIDEdit, 1, 223))
+    if (NodeIDEdit->isModified() && !CheckedNumber(this, NodeIDEdit, 1, 223))
         return;
     SetBusyCursor();
     LockConfig();

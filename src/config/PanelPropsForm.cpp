@@ -1,5 +1,6 @@
 #include "config/PanelPropsForm.h"
 
+#include "config/PanelDialogFrame.h"
 #include "config/PanelPropsTexts.h"
 
 #include "comm/CommChannel.h"
@@ -301,13 +302,9 @@ void TfrmPropQVACB::FormShow()
 void TfrmPropQVACB::ApplyOperatorLock()
 {
     if (!MaySend())
-        for (const char* name : LockedControls)
-            if (auto* control = findChild<QWidget*>(name))
-                control->setEnabled(false);
+        DisableControls(this, LockedControls);
     if (!MayControlDoors())
-        for (const char* name : DoorControls)
-            if (auto* control = findChild<QWidget*>(name))
-                control->setEnabled(false);
+        DisableControls(this, DoorControls);
 }
 
 void TfrmPropQVACB::ApplyVisibility()
@@ -432,25 +429,24 @@ bool TfrmPropQVACB::RequestAndWait(PendingReply reply)
 
 void TfrmPropQVACB::tmrRespondTimer()
 {
-    for (int i = 0; i < PendingReplyCount; ++i) {
-        if (!Waiting[i])
-            continue;
-        const auto reply = static_cast<PendingReply>(i);
-        // Model 9 has no output configuration: the flag stays and holds back the later ones.
-        if (reply == PendingReply::OutputConfig && ModelCode == 9)
-            return;
-        if (resends_[i] >= MaxResends) {
-            Waiting[i] = false;
-            if (links_.Shell)
-                links_.Shell->AddNetMessage(LoadLangString(kNoReplyFrom) + " '" + ReaderName + "': "
-                    + LoadLangString(kRequestType) + " " + QString::number(RequestType(reply)));
-            QApplication::restoreOverrideCursor();
-            return;
-        }
-        ++resends_[i];
-        SendRequest(reply);
+    const std::optional<int> first = FirstAwaitedRequest(Waiting);
+    if (!first)
+        return;
+    const int i = *first;
+    const auto reply = static_cast<PendingReply>(i);
+    // Model 9 has no output configuration: the flag stays and holds back the later ones.
+    if (reply == PendingReply::OutputConfig && ModelCode == 9)
+        return;
+    if (resends_[i] >= MaxResends) {
+        Waiting[i] = false;
+        if (links_.Shell)
+            links_.Shell->AddNetMessage(LoadLangString(kNoReplyFrom) + " '" + ReaderName + "': "
+                + LoadLangString(kRequestType) + " " + QString::number(RequestType(reply)));
+        QApplication::restoreOverrideCursor();
         return;
     }
+    ++resends_[i];
+    SendRequest(reply);
 }
 
 void TfrmPropQVACB::RefreshBtnClick()

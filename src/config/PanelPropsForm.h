@@ -8,6 +8,7 @@
 #include "comm/FacilityCodeList.h"
 #include "comm/PanelConfigRecord.h"
 #include "comm/ReaderIoRecords.h"
+#include "config/CardStatusLines.h"
 #include "config/PanelDialogLinks.h"
 #include "services/DialogReplies.h"
 
@@ -19,12 +20,7 @@
 #include <optional>
 #include <vector>
 
-class ActivityLogService;
-class CardHolderServices;
-class ConfigServices;
 class TfrmPropQVACB;
-class ExplorerServices;
-class MainShell;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -38,18 +34,10 @@ class QSlider;
 class QDateEdit;
 class QTabWidget;
 class QWidget;
-class SitePaneTargets;
-class TransactionServices;
 class TfrmFac;
 class TfrmTcp;
-class TfrmTagUpdateWait;
-class TfrmTimeDate;
 struct InputFunctionEdit;
 struct OutputMembers;
-struct TMainFormState;
-namespace comm {
-class TQVProtocolForm;
-}
 namespace vcl {
 class TTimer;
 }
@@ -477,8 +465,6 @@ private:
     void LockConfig();
     // The record of the two tabs' fields; none after the refusal of a field, with the focus in it.
     std::optional<comm::PanelConfigRecord> BuildPanelConfig();
-    // A field's whole number in the range, or none after a refusal naming the range, focus in the field.
-    std::optional<int> CheckedNumber(QLineEdit* field, int lowest, int highest);
     // Waits for a step's acknowledgement, notes it when refused or missing, and asks for its report again.
     bool ConfirmStep(int ackType, int stepText, PendingReply reply);
     // Notes a step whose acknowledgement was refused or missing, for the message after the Send.
@@ -533,8 +519,7 @@ private:
     std::array<int, PendingReplyCount> resends_ {};
     std::array<bool, PendingReplyCount> answered_ {};
     std::optional<comm::CardStatusBlock> lastBlock_; // the block stored last in the running display
-    int displayParts_ = 0;
-    int displayProgress_ = 0;
+    CardDisplayProgress displayProgress_;
     int ackAwaited_ = -1;
     QStringList unconfirmed_;
     bool exitRefusing_ = false;

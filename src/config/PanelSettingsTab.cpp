@@ -4,6 +4,7 @@
 // group report of the reader type.
 #include "config/PanelPropsForm.h"
 
+#include "config/PanelDialogFrame.h"
 #include "config/PanelPropsTexts.h"
 #include "config/PanelPropsWidgets.h"
 #include "config/TimeDateForm.h"
@@ -155,17 +156,6 @@ void TfrmPropQVACB::SettingsEditBtnClick()
     SetSettingsFields(*this, true);
 }
 
-std::optional<int> TfrmPropQVACB::CheckedNumber(QLineEdit* field, int lowest, int highest)
-{
-    bool ok = false;
-    const int value = field->text().trimmed().toInt(&ok);
-    if (ok && value >= lowest && value <= highest)
-        return value;
-    vcl::MessageDlg(LoadLangString(kNumberRange).arg(lowest).arg(highest), vcl::MsgKind::Error, vcl::mbOK, this);
-    field->setFocus();
-    return std::nullopt;
-}
-
 bool TfrmPropQVACB::TapbTimeEditExit()
 {
     bool ok = false;
@@ -202,10 +192,10 @@ comm::ReaderLayouts TfrmPropQVACB::Layouts() const
 std::optional<comm::PanelConfigRecord> TfrmPropQVACB::BuildPanelConfig()
 {
     comm::PanelConfigRecord record;
-    const auto apb = CheckedNumber(TapbTimeEdit, 0, MaxMinutesOrSeconds);
+    const auto apb = CheckedNumber(this, TapbTimeEdit, 0, MaxMinutesOrSeconds);
     if (!apb)
         return std::nullopt;
-    const auto latch = CheckedNumber(LatchTimeEdit, 0, MaxMinutesOrSeconds);
+    const auto latch = CheckedNumber(this, LatchTimeEdit, 0, MaxMinutesOrSeconds);
     if (!latch)
         return std::nullopt;
     record.TimedApbMinutes = static_cast<std::uint8_t>(*apb);
@@ -215,10 +205,10 @@ std::optional<comm::PanelConfigRecord> TfrmPropQVACB::BuildPanelConfig()
     comm::ConfigTailValues tail;
     const comm::ConfigTailForm form = Layouts().settingsTail;
     if (form == comm::ConfigTailForm::LimitedUseRange) {
-        const auto start = CheckedNumber(LimUseStartEdit, 0, 65535);
+        const auto start = CheckedNumber(this, LimUseStartEdit, 0, 65535);
         if (!start)
             return std::nullopt;
-        const auto end = CheckedNumber(LimUseEndEdit, 0, 65535);
+        const auto end = CheckedNumber(this, LimUseEndEdit, 0, 65535);
         if (!end)
             return std::nullopt;
         tail.LimitedUseStart = static_cast<std::uint16_t>(*start);

@@ -1,11 +1,11 @@
 // The Transactions tab of the panel properties dialog: the panel's events shown in the reader-
 // transactions window, its event memory statistics and Clear All, and the event types it leaves out of
 // its memory.
+#include "config/PanelEventMemory.h"
 #include "config/PanelPropsForm.h"
 #include "config/PanelPropsTexts.h"
 #include "config/PanelPropsWidgets.h"
 
-#include "comm/ExclusionBitmap.h"
 #include "comm/MessageTypes.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/TransactionServices.h"
@@ -23,12 +23,6 @@
 #include <QVBoxLayout>
 
 using namespace panelprops;
-
-namespace {
-
-constexpr int EventTypeRole = Qt::UserRole;
-
-} // namespace
 
 void TfrmPropQVACB::BuildTransTab()
 {
@@ -96,12 +90,7 @@ void TfrmPropQVACB::FillEventTypeList()
         if ((type >= 15 && type <= 30) || (ModelCode <= 4 && (type == 57 || type == 58))
             || (ModelCode <= 3 && type >= 75))
             continue;
-        auto* item = new QListWidgetItem(
-            LoadLangString(kTypeText) + " " + QString::number(type) + ": " + LoadLangString(1000 + type));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(EventTypeRole, type);
-        chkLstBxTransLogTypes->addItem(item);
+        AddEventTypeItem(chkLstBxTransLogTypes, type);
     }
 }
 
@@ -123,14 +112,7 @@ void TfrmPropQVACB::TransAsOccurBtnClick()
 
 void TfrmPropQVACB::ClearTransBtnClick()
 {
-    if (!MaySend()) {
-        vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
-        return;
-    }
-    // The panel's events are gone for good: the operator confirms, knowing how many.
-    if (vcl::MessageDlg(LoadLangString(kClearAllQuestion).arg(TotalTransPanel->text(), ReaderName),
-            vcl::MsgKind::Warning, vcl::mbYesNo, this)
-        != vcl::mrYes)
+    if (!ConfirmClearEvents(this, MaySend(), TotalTransPanel->text(), ReaderName))
         return;
     if (links_.Engine)
         links_.Engine->TxClearTransBuff(static_cast<comm::PortHandle>(Port), NodeAddress);
@@ -146,25 +128,21 @@ void TfrmPropQVACB::TransStatsRefreshBtnClick()
 void TfrmPropQVACB::ShowTransStatsReport(const std::uint8_t* m)
 {
     ClearWaiting(PendingReply::TransStats);
-    TotalTransPanel->setText(QString::number(m[4] << 8 | m[5]));
-    PercentUsedPanel->setText(QString::number(m[7]) + "%");
+    ShowEventMemory(TotalTransPanel, PercentUsedPanel, m[4] << 8 | m[5], m[7]);
     ReplyCounted(TransRepliesDue);
 }
 
 void TfrmPropQVACB::btnEditLogTypesClick()
 {
-    const bool editing = btnEditLogTypes->text() == LoadLangString(kCancel);
+    const bool editing = EditingEventTypes(btnEditLogTypes);
     if (!editing && !MaySend())
         return;
-    btnEditLogTypes->setText(LoadLangString(editing ? kEdit : kCancel));
-    chkLstBxTransLogTypes->setEnabled(!editing);
-    btnSendLogTypes->setEnabled(!editing);
+    SetEventTypeEditing(btnEditLogTypes, chkLstBxTransLogTypes, btnSendLogTypes, !editing);
 }
 
 void TfrmPropQVACB::UncheckAll1Click()
 {
-    for (int i = 0; i < chkLstBxTransLogTypes->count(); ++i)
-        chkLstBxTransLogTypes->item(i)->setCheckState(Qt::Unchecked);
+    UncheckAllEventTypes(chkLstBxTransLogTypes);
 }
 
 void TfrmPropQVACB::btnSendLogTypesClick()
@@ -173,16 +151,10 @@ void TfrmPropQVACB::btnSendLogTypesClick()
         vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
         return;
     }
-    btnEditLogTypes->setText(LoadLangString(kEdit));
-    chkLstBxTransLogTypes->setEnabled(false);
-    btnSendLogTypes->setEnabled(false);
-    comm::ExclusionBitmap bitmap;
-    for (int i = 0; i < chkLstBxTransLogTypes->count(); ++i) {
-        const QListWidgetItem* item = chkLstBxTransLogTypes->item(i);
-        bitmap.SetExcluded(item->data(EventTypeRole).toInt(), item->checkState() == Qt::Checked);
-    }
+    SetEventTypeEditing(btnEditLogTypes, chkLstBxTransLogTypes, btnSendLogTypes, false);
     if (links_.Engine)
-        links_.Engine->TxSetTransLog(static_cast<comm::PortHandle>(Port), NodeAddress, bitmap.Data);
+        links_.Engine->TxSetTransLog(
+            static_cast<comm::PortHandle>(Port), NodeAddress, CheckedEventTypes(chkLstBxTransLogTypes).Data);
     Request(PendingReply::TransLog);
     TransRepliesDue = 1;
     SettingsChanged = true;
@@ -199,10 +171,7 @@ void TfrmPropQVACB::ShowTransLogReport(const std::uint8_t* m)
 {
     comm::ExclusionBitmap bitmap;
     if (bitmap.ReadReport(m, static_cast<int>(comm::ReplyLength(m[3]))))
-        for (int i = 0; i < chkLstBxTransLogTypes->count(); ++i) {
-            QListWidgetItem* item = chkLstBxTransLogTypes->item(i);
-            item->setCheckState(bitmap.Excluded(item->data(EventTypeRole).toInt()) ? Qt::Checked : Qt::Unchecked);
-        }
+        ShowExcludedEventTypes(chkLstBxTransLogTypes, bitmap);
     ClearWaiting(PendingReply::TransLog);
     ReplyCounted(TransRepliesDue);
 }

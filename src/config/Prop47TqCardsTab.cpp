@@ -3,6 +3,7 @@
 // the panel in numbered blocks, listed with the card holders' names. Both programming commands wait for
 // the panel's acknowledgement before saying they were carried out.
 #include "config/CardHolderNames.h"
+#include "config/CardRangeControls.h"
 #include "config/CardStatusLines.h"
 #include "config/Prop47TqForm.h"
 #include "config/Prop47TqPageTexts.h"
@@ -44,25 +45,6 @@ constexpr std::uint8_t AcceptBlock = MessageType::CardStatusReport;
 constexpr std::uint8_t RefuseBlock = MessageType::CardStatusReport | 0x80;
 constexpr int DaysType = 0, WeeksType = 2, UsesType = 3, NoneType = 5;
 
-QLineEdit* Edit(const char* name, const QString& text, QWidget* parent)
-{
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-QLabel* Caption(int id, QWidget* parent)
-{
-    return new QLabel(LoadLangString(id) + ": ", parent);
-}
-
-std::optional<int> Number(const QLineEdit* edit)
-{
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 // Refuses an edit's entry: the error box, the focus back in the edit.
 bool Refuse(QWidget* parent, QLineEdit* edit, const QString& text)
 {
@@ -70,28 +52,6 @@ bool Refuse(QWidget* parent, QLineEdit* edit, const QString& text)
     edit->setFocus();
     return false;
 }
-
-// Runs an action when the focus enters an edit, or when a mouse click on it has ended.
-class EditWatch : public QObject {
-public:
-    EditWatch(QLineEdit* edit, QEvent::Type type, std::function<void()> action)
-        : QObject(edit)
-        , type_(type)
-        , action_(std::move(action))
-    {
-        edit->installEventFilter(this);
-    }
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
-    {
-        if (event->type() == type_)
-            action_();
-        return false;
-    }
-
-private:
-    QEvent::Type type_;
-    std::function<void()> action_;
-};
 
 } // namespace
 
@@ -102,17 +62,17 @@ void TProp47TqForm::BuildCardsSheet()
     ProgCardsBox = new QGroupBox(LoadLangString(kProgCardsBox), CardsSheet);
     ProgCardsBox->setObjectName("ProgCardsBox");
     auto* prog = new QGridLayout(ProgCardsBox);
-    ProgZoneEdit = Edit("ProgZoneEdit", "00", ProgCardsBox);
-    ProgStartEdit = Edit("ProgStartEdit", "00001", ProgCardsBox);
-    ProgEndEdit = Edit("ProgEndEdit", QString::number(TopCard), ProgCardsBox);
+    ProgZoneEdit = NamedEdit("ProgZoneEdit", "00", ProgCardsBox);
+    ProgStartEdit = NamedEdit("ProgStartEdit", "00001", ProgCardsBox);
+    ProgEndEdit = NamedEdit("ProgEndEdit", QString::number(TopCard), ProgCardsBox);
     SendProgCardsBtn = new QPushButton(LoadLangString(kProgCardsSend), ProgCardsBox);
     SendProgCardsBtn->setObjectName("SendProgCardsBtn");
     SendProgCardsBtn->setToolTip(LoadLangString(kProgCardsSend + 1));
-    prog->addWidget(Caption(kTimeZone, ProgCardsBox), 0, 0);
+    prog->addWidget(FieldCaption(kTimeZone, ProgCardsBox), 0, 0);
     prog->addWidget(ProgZoneEdit, 0, 1);
-    prog->addWidget(Caption(kStart, ProgCardsBox), 1, 0);
+    prog->addWidget(FieldCaption(kStart, ProgCardsBox), 1, 0);
     prog->addWidget(ProgStartEdit, 1, 1);
-    prog->addWidget(Caption(kEnd, ProgCardsBox), 1, 2);
+    prog->addWidget(FieldCaption(kEnd, ProgCardsBox), 1, 2);
     prog->addWidget(ProgEndEdit, 1, 3);
     prog->addWidget(SendProgCardsBtn, 1, 4);
     layout->addWidget(ProgCardsBox);
@@ -120,51 +80,36 @@ void TProp47TqForm::BuildCardsSheet()
     LimUseBox = new QGroupBox(LoadLangString(kLimUseBox), CardsSheet);
     LimUseBox->setObjectName("LimUseBox");
     auto* lim = new QGridLayout(LimUseBox);
-    const char* const typeNames[]
-        = { "DaysButton", "DaysAfterButton", "WeeksButton", "UsesButton", "CounterButton", "NoneButton" };
-    QRadioButton** typeButtons[]
+    QRadioButton** const typeButtons[]
         = { &DaysButton, &DaysAfterButton, &WeeksButton, &UsesButton, &CounterButton, &NoneButton };
-    for (int type = 0; type <= NoneType; ++type) {
-        auto* button = new QRadioButton(LoadLangString(kDaysButton + type), LimUseBox);
-        button->setObjectName(typeNames[type]);
-        *typeButtons[type] = button;
-        lim->addWidget(button, type / 3, type % 3);
-        connect(button, &QRadioButton::clicked, this, [this, type] { SetLimitedUseType(type); });
-    }
+    AddLimitedUseTypeButtons(
+        lim, LimUseBox, typeButtons, this, [this](int type) { SetLimitedUseType(type); });
     NoneButton->setChecked(true);
-    ProgLimUseStartEdit = Edit("ProgLimUseStartEdit", {}, LimUseBox);
-    ProgLimUseEndEdit = Edit("ProgLimUseEndEdit", {}, LimUseBox);
-    ProgLimUseValueEdit = Edit("ProgLimUseValueEdit", QString::number(MaxLimitedUseValue), LimUseBox);
+    ProgLimUseStartEdit = NamedEdit("ProgLimUseStartEdit", {}, LimUseBox);
+    ProgLimUseEndEdit = NamedEdit("ProgLimUseEndEdit", {}, LimUseBox);
+    ProgLimUseValueEdit = NamedEdit("ProgLimUseValueEdit", QString::number(MaxLimitedUseValue), LimUseBox);
     RzDateTimeEdit1 = new QDateEdit(QDate::currentDate(), LimUseBox);
     RzDateTimeEdit1->setObjectName("RzDateTimeEdit1");
     RzDateTimeEdit1->setVisible(false);
     ProgLimUseBtn = new QPushButton(LoadLangString(kLimUseSend), LimUseBox);
     ProgLimUseBtn->setObjectName("ProgLimUseBtn");
     ProgLimUseBtn->setToolTip(LoadLangString(kLimUseSend + 1));
-    lim->addWidget(Caption(kStart, LimUseBox), 2, 0);
+    lim->addWidget(FieldCaption(kStart, LimUseBox), 2, 0);
     lim->addWidget(ProgLimUseStartEdit, 2, 1);
-    lim->addWidget(Caption(kEnd, LimUseBox), 2, 2);
+    lim->addWidget(FieldCaption(kEnd, LimUseBox), 2, 2);
     lim->addWidget(ProgLimUseEndEdit, 2, 3);
-    lim->addWidget(Caption(kValue, LimUseBox), 3, 0);
+    lim->addWidget(FieldCaption(kValue, LimUseBox), 3, 0);
     lim->addWidget(ProgLimUseValueEdit, 3, 1);
     lim->addWidget(RzDateTimeEdit1, 3, 2);
     lim->addWidget(ProgLimUseBtn, 3, 3);
     layout->addWidget(LimUseBox);
     SetLimitedUseType(NoneType);
 
-    DisplayCardBox = new QGroupBox(LoadLangString(kDisplayCardBox), CardsSheet);
-    DisplayCardBox->setObjectName("DisplayCardBox");
-    auto* display = new QGridLayout(DisplayCardBox);
-    DisplayCardStartEdit = Edit("DisplayCardStartEdit", "00001", DisplayCardBox);
-    DisplayCardEndEdit = Edit("DisplayCardEndEdit", "00100", DisplayCardBox);
-    DisplayCardBtn = new QPushButton(LoadLangString(kDisplay), DisplayCardBox);
-    DisplayCardBtn->setObjectName("DisplayCardBtn");
-    DisplayCardBtn->setToolTip(LoadLangString(kDisplay + 1));
-    display->addWidget(Caption(kStart, DisplayCardBox), 0, 0);
-    display->addWidget(DisplayCardStartEdit, 0, 1);
-    display->addWidget(Caption(kEnd, DisplayCardBox), 0, 2);
-    display->addWidget(DisplayCardEndEdit, 0, 3);
-    display->addWidget(DisplayCardBtn, 0, 4);
+    const DisplayCardControls display = BuildDisplayCardBox(CardsSheet);
+    DisplayCardBox = display.Box;
+    DisplayCardStartEdit = display.Start;
+    DisplayCardEndEdit = display.End;
+    DisplayCardBtn = display.Display;
     layout->addWidget(DisplayCardBox);
     layout->addStretch();
 
@@ -174,9 +119,9 @@ void TProp47TqForm::BuildCardsSheet()
     tmrCardDisp->SetOnTimer([this] { tmrCardDispTimer(); });
 
     new EditWatch(DisplayCardStartEdit, QEvent::FocusIn,
-        [this] { SavedDisplayStart = Number(DisplayCardStartEdit).value_or(SavedDisplayStart); });
+        [this] { SavedDisplayStart = EditNumber(DisplayCardStartEdit).value_or(SavedDisplayStart); });
     new EditWatch(DisplayCardEndEdit, QEvent::FocusIn,
-        [this] { SavedDisplayEnd = Number(DisplayCardEndEdit).value_or(SavedDisplayEnd); });
+        [this] { SavedDisplayEnd = EditNumber(DisplayCardEndEdit).value_or(SavedDisplayEnd); });
     new EditWatch(ProgLimUseEndEdit, QEvent::MouseButtonRelease, [this] { ProgLimUseEndEditClick(); });
     connect(ProgZoneEdit, &QLineEdit::editingFinished, this, [this] { ProgZoneEditExit(); });
     connect(ProgStartEdit, &QLineEdit::editingFinished, this, [this] { ProgCardEditExit(ProgStartEdit); });
@@ -202,7 +147,7 @@ void TProp47TqForm::ShowCardsSheet()
 
 bool TProp47TqForm::ProgZoneEditExit()
 {
-    const std::optional<int> zone = Number(ProgZoneEdit);
+    const std::optional<int> zone = EditNumber(ProgZoneEdit);
     if (!zone || *zone < 0)
         return Refuse(this, ProgZoneEdit, LoadLangString(kInvalidZone));
     if (*zone > 15)
@@ -212,7 +157,7 @@ bool TProp47TqForm::ProgZoneEditExit()
 
 bool TProp47TqForm::ProgCardEditExit(QLineEdit* edit)
 {
-    const std::optional<int> card = Number(edit);
+    const std::optional<int> card = EditNumber(edit);
     if (!card || *card < 1)
         return Refuse(this, edit, LoadLangString(kCardBelow1));
     if (*card > TopCard)
@@ -230,9 +175,9 @@ void TProp47TqForm::SendProgCardsBtnClick()
     // or a reversed range is refused.
     if (!ProgZoneEditExit() || !ProgCardEditExit(ProgStartEdit) || !ProgCardEditExit(ProgEndEdit))
         return;
-    const int zone = *Number(ProgZoneEdit);
-    const int start = *Number(ProgStartEdit);
-    const int end = *Number(ProgEndEdit);
+    const int zone = *EditNumber(ProgZoneEdit);
+    const int start = *EditNumber(ProgStartEdit);
+    const int end = *EditNumber(ProgEndEdit);
     if (start > end) {
         Refuse(this, ProgEndEdit, LoadLangString(kEndLessThanStart));
         return;
@@ -302,7 +247,7 @@ void TProp47TqForm::RzDateTimeEdit1Change()
 
 void TProp47TqForm::ProgLimUseValueEditExit()
 {
-    if (Number(ProgLimUseValueEdit).value_or(0) > MaxLimitedUseValue)
+    if (EditNumber(ProgLimUseValueEdit).value_or(0) > MaxLimitedUseValue)
         ProgLimUseValueEdit->setText(QString::number(MaxLimitedUseValue));
 }
 
@@ -323,18 +268,18 @@ void TProp47TqForm::ProgLimUseBtnClick()
         vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
         return;
     }
-    if (ProgLimUseStartEdit->text().trimmed().isEmpty() || !Number(ProgLimUseStartEdit)) {
+    if (ProgLimUseStartEdit->text().trimmed().isEmpty() || !EditNumber(ProgLimUseStartEdit)) {
         Refuse(this, ProgLimUseStartEdit, LoadLangString(kStartInvalid));
         return;
     }
-    if (ProgLimUseEndEdit->text().trimmed().isEmpty() || !Number(ProgLimUseEndEdit)) {
+    if (ProgLimUseEndEdit->text().trimmed().isEmpty() || !EditNumber(ProgLimUseEndEdit)) {
         Refuse(this, ProgLimUseEndEdit, LoadLangString(kEndInvalid));
         return;
     }
     if (!ProgCardEditExit(ProgLimUseStartEdit) || !ProgCardEditExit(ProgLimUseEndEdit))
         return;
-    const int start = *Number(ProgLimUseStartEdit);
-    const int end = *Number(ProgLimUseEndEdit);
+    const int start = *EditNumber(ProgLimUseStartEdit);
+    const int end = *EditNumber(ProgLimUseEndEdit);
     if (start > end) {
         Refuse(this, ProgLimUseEndEdit, LoadLangString(kEndLessThanStart));
         return;
@@ -343,7 +288,7 @@ void TProp47TqForm::ProgLimUseBtnClick()
         Refuse(this, ProgLimUseStartEdit, LoadLangString(kLimUseOver4000));
         return;
     }
-    const std::optional<int> value = Number(ProgLimUseValueEdit);
+    const std::optional<int> value = EditNumber(ProgLimUseValueEdit);
     if (!value || *value < 0 || *value > MaxLimitedUseValue) {
         Refuse(this, ProgLimUseValueEdit, LoadLangString(kNumberRange).arg(0).arg(MaxLimitedUseValue));
         return;
@@ -386,7 +331,7 @@ void TProp47TqForm::SetCardStatusStopped(bool stopped)
 
 bool TProp47TqForm::DisplayCardStartEditExit()
 {
-    const std::optional<int> start = Number(DisplayCardStartEdit);
+    const std::optional<int> start = EditNumber(DisplayCardStartEdit);
     if (start && *start >= 1 && *start <= TopCard)
         return true;
     DisplayCardStartEdit->setText(QString::number(SavedDisplayStart));
@@ -396,8 +341,8 @@ bool TProp47TqForm::DisplayCardStartEditExit()
 
 bool TProp47TqForm::DisplayCardEndEditExit()
 {
-    const std::optional<int> start = Number(DisplayCardStartEdit);
-    const std::optional<int> end = Number(DisplayCardEndEdit);
+    const std::optional<int> start = EditNumber(DisplayCardStartEdit);
+    const std::optional<int> end = EditNumber(DisplayCardEndEdit);
     if (!end || *end < 1) {
         DisplayCardEndEdit->setText(QString::number(SavedDisplayEnd));
         return Refuse(this, DisplayCardEndEdit, LoadLangString(!end ? kEndInvalid : kCardBelow1));
@@ -415,21 +360,15 @@ void TProp47TqForm::DisplayCardBtnClick()
 {
     if (!DisplayCardStartEditExit() || !DisplayCardEndEditExit())
         return;
-    const int start = *Number(DisplayCardStartEdit);
-    const int end = *Number(DisplayCardEndEdit);
+    const int start = *EditNumber(DisplayCardStartEdit);
+    const int end = *EditNumber(DisplayCardEndEdit);
     if (start > end) {
         DisplayCardEndEdit->setText(QString::number(SavedDisplayEnd));
         Refuse(this, DisplayCardEndEdit, LoadLangString(kEndBelowStart));
         return;
     }
-    const int d = end - start;
-    CardDisplayParts = d / 200 + (d > 4000 ? 80 : d / 50);
-    CardDisplayProgress = 0;
+    displayProgress_.Start(links_.Shell, CardDisplayParts(end - start));
     SetCardStatusStopped(false);
-    if (links_.Shell) {
-        links_.Shell->SetJobProgress(0, CardDisplayParts);
-        links_.Shell->ShowJobProgress();
-    }
     if (TfrmTagUpdateWait* job = links_.JobDialog) {
         // The job dialog's Abort ends the retrieval; its blocks are refused from then on.
         OpenCardDisplayJob(*job, this, start, end, [this] {
@@ -507,8 +446,7 @@ void TProp47TqForm::ReceiveCardStatusReport(const std::uint8_t* m)
         std::copy(block->Data, block->Data + block->Cards / 2, CardZones.begin() + CardZoneCount / 2);
         CardZoneCount += block->Cards;
     }
-    if (CardDisplayProgress < CardDisplayParts && links_.Shell)
-        links_.Shell->SetJobProgress(++CardDisplayProgress, CardDisplayParts);
+    displayProgress_.Advance(links_.Shell);
     if (!block->Last) {
         tmrCardActivity->SetEnabled(true);
         return;
@@ -516,23 +454,13 @@ void TProp47TqForm::ReceiveCardStatusReport(const std::uint8_t* m)
     if (links_.JobDialog)
         ShowJobStatus(links_.JobDialog, LoadLangString(kFormatting));
     tmrCardDisp->SetEnabled(true);
-    if (links_.Shell)
-        links_.Shell->HideJobProgress();
-    if (links_.JobDialog) {
-        links_.JobDialog->SetJobAbort(this, {});
-        links_.JobDialog->close();
-    }
+    CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
 }
 
 void TProp47TqForm::tmrCardActivityTimer()
 {
     if (CardStatusStopped()) {
-        if (links_.Shell)
-            links_.Shell->HideJobProgress();
-        if (links_.JobDialog) {
-            links_.JobDialog->SetJobAbort(this, {});
-            links_.JobDialog->close();
-        }
+        CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
         setEnabled(true);
         raise();
         tmrCardActivity->SetEnabled(false);
@@ -556,24 +484,19 @@ void TProp47TqForm::tmrCardDispTimer()
         ShowCardStatusList();
         return;
     }
-    if (links_.Shell)
-        links_.Shell->HideJobProgress();
     RestoreCursor();
-    if (links_.JobDialog) {
-        links_.JobDialog->SetJobAbort(this, {});
-        links_.JobDialog->close();
-    }
+    CloseCardDisplayJob(links_.Shell, links_.JobDialog, this);
     setEnabled(true);
     if (closing_)
         return;
-    if (vcl::MessageDlg(LoadLangString(kRetryQuestion), vcl::MsgKind::Error, vcl::mbYesNo, this) == vcl::mrYes)
+    if (RetryCardDisplay(this))
         DisplayCardBtnClick();
 }
 
 QStringList TProp47TqForm::CardStatusLines() const
 {
-    const int start = Number(DisplayCardStartEdit).value_or(CardZoneFirst);
-    const int end = Number(DisplayCardEndEdit).value_or(start);
+    const int start = EditNumber(DisplayCardStartEdit).value_or(CardZoneFirst);
+    const int end = EditNumber(DisplayCardEndEdit).value_or(start);
     const int lines = std::max(0, end - start + 1);
     CardStatusRead read;
     read.FirstCard = CardZoneFirst;
@@ -587,11 +510,7 @@ QStringList TProp47TqForm::CardStatusLines() const
 
 void TProp47TqForm::ShowCardStatusList()
 {
-    CardStatusListing listing;
-    listing.Caption = LoadLangString(kCardStatusCaption) + ReaderName;
-    for (int id : { kCardColumn, kZoneColumn, kZoneColumn + 1, kZoneColumn + 2, kZoneColumn + 3 })
-        listing.Headers << LoadLangString(id);
-    listing.Lines = CardStatusLines();
+    const CardStatusListing listing = CardStatusListingFor(ReaderName, CardStatusLines());
     tmrCardActivity->SetEnabled(false);
     SetCardStatusStopped(true);
     SetStayOnTop(false);

@@ -1,5 +1,6 @@
 #include "config/Prop47TqForm.h"
 
+#include "config/PanelDialogFrame.h"
 #include "config/Prop47TqTexts.h"
 
 #include "comm/MessageTypes.h"
@@ -165,13 +166,9 @@ void TProp47TqForm::FormShow()
 void TProp47TqForm::ApplyOperatorLock()
 {
     if (!MaySend())
-        for (const char* name : LockedControls)
-            if (auto* control = findChild<QWidget*>(name))
-                control->setEnabled(false);
+        DisableControls(this, LockedControls);
     if (!MayControlDoors())
-        for (const char* name : DoorCommands)
-            if (auto* control = findChild<QWidget*>(name))
-                control->setEnabled(false);
+        DisableControls(this, DoorCommands);
 }
 
 void TProp47TqForm::PageControl1Change()
@@ -238,11 +235,8 @@ void TProp47TqForm::tmrRespondTimer()
         return;
     const bool pending[PendingCount] = { StatusPending, ReaderIdPending, ConfigPending, TimeDatePending,
         InputConfigPending, GroupPending, FacCodesPending, TransStatsPending, TransLogPending };
-    for (int i = 0; i < PendingCount; ++i)
-        if (pending[i]) {
-            SendPendingRequest(i);
-            return;
-        }
+    if (const std::optional<int> first = FirstAwaitedRequest(pending))
+        SendPendingRequest(*first);
 }
 
 void TProp47TqForm::SetBusyCursor()

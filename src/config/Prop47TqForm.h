@@ -13,6 +13,7 @@
 #include "comm/DorvelleSettings.h"
 #include "comm/MessageTypes.h"
 #include "comm/ReaderIoRecords.h"
+#include "config/CardStatusLines.h"
 #include "config/PanelDialogLinks.h"
 #include "services/DialogReplies.h"
 
@@ -24,36 +25,23 @@
 #include <functional>
 #include <optional>
 
-class ActivityLogService;
-class CardHolderServices;
-class ConfigServices;
-class ExplorerServices;
-class MainShell;
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QWidget;
-class SitePaneTargets;
 class TProp47TqForm;
-class TfrmTagUpdateWait;
-class TfrmTimeDate;
-class TransactionServices;
-struct TMainFormState;
-namespace comm {
-class TQVProtocolForm;
-}
+struct CardStatusListing;
 namespace vcl {
 class TTimer;
 }
-class QAction;
-class QDateEdit;
-class QListWidget;
-struct CardStatusListing;
 
 // What the dialog works with, handed over by whoever opens it.
 struct Prop47TqLinks : PanelDialogLinks {
@@ -333,8 +321,7 @@ public:
     bool CardsAckReceived = false;
     bool CardsAckRefused = false;
     bool OwnCardStatusStopped = true; // without a main window
-    int CardDisplayParts = 0;
-    int CardDisplayProgress = 0;
+    CardDisplayProgress displayProgress_;
     // ==== end of the Cards page ====
 
     // ==== Transactions page (Prop47TqTransTab.cpp) ====
@@ -441,8 +428,6 @@ private:
     void LockConfig();
     void ShowLimitedUseRange();
     bool OpenReaderZones(bool doorSchedule);
-    // A field's whole number in the range, or none after the refusal naming the range, focus in the field.
-    std::optional<int> CheckedNumber(QLineEdit* field, int lowest, int highest);
     // The configuration record of both pages' fields; none after the refusal of one.
     std::optional<comm::DorvelleSettings> CheckedSettings();
     bool CheckedDeviceId();

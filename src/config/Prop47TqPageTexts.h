@@ -8,27 +8,16 @@ namespace tqprops {
 inline constexpr int kProgCardsBox = 1671;
 inline constexpr int kTimeZone = 157;
 inline constexpr int kValue = 420;
-inline constexpr int kDaysButton = 1675; // to 1680 "None"
-inline constexpr int kDisplayCardBox = 1681;
 inline constexpr int kProgCardsSend = 1700; // each Send with its hint after it
 inline constexpr int kLimUseSend = 1702;
-inline constexpr int kDisplay = 1704;
 inline constexpr int kProgCardsQuestion = 405; // 405 + 406 + 407 + 408
 inline constexpr int kCommandSent = 409;
 inline constexpr int kNotConfirmed = 3118; // %1 the reader
 inline constexpr int kLimUseQuestion = 410;
 inline constexpr int kRangeOver5000 = 411;
 inline constexpr int kEndBelowStart = 412;
-inline constexpr int kDisplayJobCaption = 413;
-inline constexpr int kRangeStart = 414;
-inline constexpr int kRangeEnd = 415;
-inline constexpr int kRetrieving = 416;
-inline constexpr int kCardStatusCaption = 417;
-inline constexpr int kCardColumn = 388;
-inline constexpr int kZoneColumn = 418; // 418-421: Zone, Limited Use, Value, User Name
 inline constexpr int kSequenceError = 424;
 inline constexpr int kFormatting = 425;
-inline constexpr int kRetryQuestion = 428;
 inline constexpr int kInvalidZone = 429;
 inline constexpr int kZoneAbove15 = 430;
 inline constexpr int kReaderTimeout = 431;
@@ -49,9 +38,6 @@ inline constexpr int kTransInMemory = 1872;
 inline constexpr int kMemoryUsed = 1873;
 inline constexpr int kViewAll = 1880; // View All, As Occur, Clear All, each with its hint after it
 inline constexpr int kExcludeTypesBox = 4060;
-inline constexpr int kTypeText = 160;
-inline constexpr int kEventTypeText = 1000; // + the event type
-inline constexpr int kClearAllQuestion = 2970; // %1 events, %2 the reader
 inline constexpr int kSentLogTypes = 4193;
 
 // ---- Utilities ----

@@ -3,6 +3,7 @@
 // this page and the Configuration page send; the configuration, time-date and reader ID reports.
 #include "config/Prop47TqForm.h"
 
+#include "config/PanelDialogFrame.h"
 #include "config/Prop47TqTexts.h"
 #include "config/TimeDateForm.h"
 
@@ -239,30 +240,19 @@ bool TProp47TqForm::TapbTimeEditExit()
     return false;
 }
 
-std::optional<int> TProp47TqForm::CheckedNumber(QLineEdit* field, int lowest, int highest)
-{
-    bool ok = false;
-    const int value = field->text().trimmed().toInt(&ok);
-    if (ok && value >= lowest && value <= highest)
-        return value;
-    vcl::MessageDlg(LoadLangString(kNumberRange).arg(lowest).arg(highest), vcl::MsgKind::Error, vcl::mbOK, this);
-    field->setFocus();
-    return std::nullopt;
-}
-
 std::optional<comm::DorvelleSettings> TProp47TqForm::CheckedSettings()
 {
     comm::DorvelleSettings settings;
-    const auto apb = CheckedNumber(TapbTimeEdit, 0, comm::DorvelleMaxMinutesOrSeconds);
+    const auto apb = CheckedNumber(this, TapbTimeEdit, 0, comm::DorvelleMaxMinutesOrSeconds);
     if (!apb)
         return std::nullopt;
-    const auto latch = CheckedNumber(LatchTimeEdit, 0, comm::DorvelleMaxMinutesOrSeconds);
+    const auto latch = CheckedNumber(this, LatchTimeEdit, 0, comm::DorvelleMaxMinutesOrSeconds);
     if (!latch)
         return std::nullopt;
-    const auto start = CheckedNumber(LimUseStartEdit, 0, comm::DorvelleTopCard);
+    const auto start = CheckedNumber(this, LimUseStartEdit, 0, comm::DorvelleTopCard);
     if (!start)
         return std::nullopt;
-    const auto end = CheckedNumber(LimUseEndEdit, 0, comm::DorvelleTopCard);
+    const auto end = CheckedNumber(this, LimUseEndEdit, 0, comm::DorvelleTopCard);
     if (!end)
         return std::nullopt;
     settings.TimedApbMinutes = *apb;
@@ -272,7 +262,7 @@ std::optional<comm::DorvelleSettings> TProp47TqForm::CheckedSettings()
     settings.RemoteReaderType = RemoteReaderType;
     settings.BaudIndex = BaudComboBox->currentIndex() < 0 ? ReportedBaudIndex : BaudComboBox->currentIndex();
     if (DailyRAPBOnButton->isChecked()) {
-        const auto hour = CheckedNumber(DialyRAPBHourEdit, 0, 23);
+        const auto hour = CheckedNumber(this, DialyRAPBHourEdit, 0, 23);
         if (!hour)
             return std::nullopt;
         settings.ForgiveHour = *hour;

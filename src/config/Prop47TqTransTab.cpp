@@ -1,11 +1,11 @@
 // The Transactions page of the Dorvelle 46TQ+ panel dialog: view, clear, statistics and the event types
 // the panel does not log.
+#include "config/PanelEventMemory.h"
 #include "config/Prop47TqForm.h"
 #include "config/Prop47TqPageTexts.h"
 #include "config/Prop47TqTexts.h"
 
 #include "comm/DorvelleReports.h"
-#include "comm/ExclusionBitmap.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/TransactionServices.h"
 #include "texts/LangStrings.h"
@@ -72,13 +72,8 @@ void TProp47TqForm::BuildTransSheet()
     auto* types = new QVBoxLayout(exclude);
     chkLstBxTransLogTypes = new QListWidget(exclude);
     chkLstBxTransLogTypes->setObjectName("chkLstBxTransLogTypes");
-    for (int type = 0; type < ListedEventTypes; ++type) {
-        auto* item = new QListWidgetItem(LoadLangString(kTypeText) + " " + QString::number(type) + ": "
-                + LoadLangString(kEventTypeText + type),
-            chkLstBxTransLogTypes);
-        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (int type = 0; type < ListedEventTypes; ++type)
+        AddEventTypeItem(chkLstBxTransLogTypes, type)->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     chkLstBxTransLogTypes->setEnabled(false);
     chkLstBxTransLogTypes->setContextMenuPolicy(Qt::ActionsContextMenu);
     UncheckAll1 = new QAction(QStringLiteral("Uncheck All"), chkLstBxTransLogTypes);
@@ -134,8 +129,7 @@ void TProp47TqForm::ShowTransStatsReport(const std::uint8_t* m)
     if (!stats || stats->Node != NodeId)
         return;
     TransStatsPending = false;
-    TotalTransPanel->setText(QString::number(stats->Transactions));
-    PercentUsedPanel->setText(QString::number(stats->PercentUsed) + "%");
+    ShowEventMemory(TotalTransPanel, PercentUsedPanel, stats->Transactions, stats->PercentUsed);
     ReplyCounted(TransRepliesDue);
 }
 
@@ -160,14 +154,7 @@ void TProp47TqForm::TransAsOccurBtnClick()
 
 void TProp47TqForm::ClearTransBtnClick()
 {
-    if (!MaySend()) {
-        vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
-        return;
-    }
-    // The panel's events are gone for good: the operator confirms, knowing how many.
-    if (vcl::MessageDlg(LoadLangString(kClearAllQuestion).arg(TotalTransPanel->text(), ReaderName),
-            vcl::MsgKind::Warning, vcl::mbYesNo, this)
-        != vcl::mrYes)
+    if (!ConfirmClearEvents(this, MaySend(), TotalTransPanel->text(), ReaderName))
         return;
     if (links_.Engine)
         links_.Engine->TxClearTransBuff(static_cast<comm::PortHandle>(Port), NodeId);
@@ -178,16 +165,13 @@ void TProp47TqForm::btnEditLogTypesClick()
 {
     if (!MaySend())
         return;
-    const bool editing = btnEditLogTypes->text() == LoadLangString(kCancel);
-    btnEditLogTypes->setText(LoadLangString(editing ? kEdit : kCancel));
-    chkLstBxTransLogTypes->setEnabled(!editing);
-    btnSendLogTypes->setEnabled(!editing);
+    SetEventTypeEditing(
+        btnEditLogTypes, chkLstBxTransLogTypes, btnSendLogTypes, !EditingEventTypes(btnEditLogTypes));
 }
 
 void TProp47TqForm::UncheckAll1Click()
 {
-    for (int i = 0; i < chkLstBxTransLogTypes->count(); ++i)
-        chkLstBxTransLogTypes->item(i)->setCheckState(Qt::Unchecked);
+    UncheckAllEventTypes(chkLstBxTransLogTypes);
 }
 
 void TProp47TqForm::btnSendLogTypesClick()
@@ -196,15 +180,10 @@ void TProp47TqForm::btnSendLogTypesClick()
         vcl::MessageDlg(LoadLangString(kNoRights), vcl::MsgKind::Error, vcl::mbOK, this);
         return;
     }
-    btnEditLogTypes->setText(LoadLangString(kEdit));
-    chkLstBxTransLogTypes->setEnabled(false);
-    btnSendLogTypes->setEnabled(false);
-    comm::ExclusionBitmap bitmap;
-    for (int type = 0; type < chkLstBxTransLogTypes->count(); ++type)
-        bitmap.SetExcluded(type, chkLstBxTransLogTypes->item(type)->checkState() == Qt::Checked);
+    SetEventTypeEditing(btnEditLogTypes, chkLstBxTransLogTypes, btnSendLogTypes, false);
     if (links_.Engine) {
         const auto port = static_cast<comm::PortHandle>(Port);
-        links_.Engine->TxSetTransLog(port, NodeId, bitmap.Data);
+        links_.Engine->TxSetTransLog(port, NodeId, CheckedEventTypes(chkLstBxTransLogTypes).Data);
         links_.Engine->TxRequestTransLog(port, NodeId);
     }
     TransLogPending = true;
@@ -218,8 +197,7 @@ void TProp47TqForm::ShowTransLogReport(const std::uint8_t* m)
     comm::ExclusionBitmap bitmap;
     if (m[1] != NodeId || !bitmap.ReadReport(m, ReportLength))
         return;
-    for (int type = 0; type < chkLstBxTransLogTypes->count(); ++type)
-        chkLstBxTransLogTypes->item(type)->setCheckState(bitmap.Excluded(type) ? Qt::Checked : Qt::Unchecked);
+    ShowExcludedEventTypes(chkLstBxTransLogTypes, bitmap);
     TransLogPending = false;
     ReplyCounted(TransRepliesDue);
 }
