@@ -154,7 +154,7 @@ TEST_F(UsersPage, ALocationWithAccentedLettersListsItsHolders)
     engine->SelectUserListLocation(depot, "0");
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(RowOf(34), -1);
-    EXPECT_EQ(form->RzLabelListViewCap->text(), " " + T(162) + depot + "/" + T(822) + ", 3 " + T(308));
+    EXPECT_EQ(engine->ListCaption(), " " + T(162) + depot + "/" + T(822) + ", 3 " + T(308));
 }
 
 // Every shown title fits its column: the designed widths ("Card #", "In/Out") and a longer title set later, as
