@@ -9,6 +9,7 @@
 #include "reports/LabelsDlg.h"
 #include "platform/ads/Schema.h"
 #include "platform/ads/SqliteBackend.h"
+#include "platform/ads/SqliteTextRule.h"
 #include "platform/ads/Table.h"
 #include "platform/ads/TableNames.h"
 #include "platform/report/Preview.h"
@@ -63,6 +64,8 @@ struct Site {
         service = std::make_unique<TBadgeService>(*labels, state);
         sqlite3_open_v2(QDir(program.folder.path()).filePath(ads::kDatabaseFileName).toUtf8().constData(), &bare,
             SQLITE_OPEN_READONLY, nullptr);
+        // The bare queries compare texts by the rule the file's indexes are ordered by.
+        ads::RegisterCaseBlindRule(bare);
     }
     ~Site() { sqlite3_close(bare); }
 

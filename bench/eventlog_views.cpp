@@ -22,6 +22,7 @@
 
 #include "platform/ads/Schema.h"
 #include "platform/ads/SqliteBackend.h"
+#include "platform/ads/SqliteTextRule.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/TableNames.h"
 #include "platform/vcl/Timer.h"
@@ -129,6 +130,8 @@ sqlite3* Bare()
         sqlite3* handle = nullptr;
         sqlite3_open_v2(QDir(Shared().folder.path()).filePath(ads::kDatabaseFileName).toUtf8().constData(), &handle,
             SQLITE_OPEN_READONLY, nullptr);
+        // The bare queries compare texts by the rule the file's indexes are ordered by.
+        ads::RegisterCaseBlindRule(handle);
         sqlite3_exec(handle, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
         sqlite3_exec(handle, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
         return handle;

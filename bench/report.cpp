@@ -7,6 +7,7 @@
 
 #include "platform/ads/Schema.h"
 #include "platform/ads/SqliteBackend.h"
+#include "platform/ads/SqliteTextRule.h"
 #include "platform/ads/TableNames.h"
 #include "platform/report/Exports.h"
 #include "support/BareRatio.h"
@@ -43,6 +44,8 @@ struct Database {
         Fill(program.dm->TalvexConnection, rows);
         sqlite3_open_v2(QDir(program.folder.path()).filePath(ads::kDatabaseFileName).toUtf8().constData(), &bare,
             SQLITE_OPEN_READONLY, nullptr);
+        // The bare queries compare texts by the rule the file's indexes are ordered by.
+        ads::RegisterCaseBlindRule(bare);
     }
     ~Database() { sqlite3_close(bare); }
 

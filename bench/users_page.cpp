@@ -21,6 +21,7 @@
 
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
+#include "platform/ads/SqliteTextRule.h"
 #include "platform/ads/Statement.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/MessageBoxes.h"
@@ -85,6 +86,8 @@ struct Page : bench::ProgramDatabase {
         if (screen <= 0)
             throw std::runtime_error("The Users grid shows no rows");
         sqlite3_open_v2(dm->TalvexConnection.DatabaseFile().toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
+        // The bare queries compare texts by the rule the file's indexes are ordered by.
+        ads::RegisterCaseBlindRule(bare);
     }
 
     ~Page()

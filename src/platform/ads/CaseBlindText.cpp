@@ -3,7 +3,6 @@
 #include <QList>
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -86,31 +85,62 @@ namespace {
         return order;
     }
 
-    bool IsAscii(const char* text, int length)
+    bool IsAscii(const unsigned char* text, int from, int length)
     {
-        for (int i = 0; i < length; ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x80)
+        for (int i = from; i < length; ++i)
+            if (text[i] >= 0x80)
                 return false;
         return true;
     }
 
-    int CompareAscii(const AsciiOrder& order, const char* a, int aLength, const char* b, int bLength)
+    // Places of what is left of a text after the other ended: >0 when a character that counts is
+    // left, 0 when only ignored ones are, -1 when a character beyond ASCII is (the collator decides).
+    int Rest(const AsciiOrder& order, const unsigned char* text, int from, int length)
+    {
+        int result = 0;
+        for (int i = from; i < length; ++i) {
+            if (text[i] >= 0x80)
+                return -1;
+            if (order.place[text[i]] != 0)
+                result = 1;
+        }
+        return result;
+    }
+
+    constexpr int kCollatorDecides = 2;
+
+    // The order of two texts through the table, in one pass while both are ASCII; kCollatorDecides when
+    // a character beyond ASCII is met (the first difference decides only when both are ASCII throughout).
+    int CompareAscii(const AsciiOrder& order, const unsigned char* a, int aLength, const unsigned char* b, int bLength)
     {
         int i = 0, j = 0;
-        for (;;) {
-            while (i < aLength && order.place[static_cast<unsigned char>(a[i])] == 0)
+        while (i < aLength && j < bLength) {
+            const unsigned char x = a[i], y = b[j];
+            if (x == y && x < 0x80) {
                 ++i;
-            while (j < bLength && order.place[static_cast<unsigned char>(b[j])] == 0)
                 ++j;
-            if (i == aLength || j == bLength)
-                return (i == aLength ? 0 : 1) - (j == bLength ? 0 : 1);
-            const int difference
-                = order.place[static_cast<unsigned char>(a[i])] - order.place[static_cast<unsigned char>(b[j])];
-            if (difference != 0)
-                return difference;
-            ++i;
-            ++j;
+                continue;
+            }
+            if ((x | y) >= 0x80)
+                return kCollatorDecides;
+            const int px = order.place[x], py = order.place[y];
+            if (px == py) {
+                ++i;
+                ++j;
+            } else if (px == 0) {
+                ++i;
+            } else if (py == 0) {
+                ++j;
+            } else {
+                if (!IsAscii(a, i + 1, aLength) || !IsAscii(b, j + 1, bLength))
+                    return kCollatorDecides;
+                return px < py ? -1 : 1;
+            }
         }
+        const int restA = Rest(order, a, i, aLength), restB = Rest(order, b, j, bLength);
+        if (restA < 0 || restB < 0)
+            return kCollatorDecides;
+        return restA - restB;
     }
 
     enum class Token { Literal, One, Any };
@@ -123,11 +153,13 @@ namespace {
 
 int CompareCaseBlind(const char* a, int aLength, const char* b, int bLength)
 {
-    if (aLength == bLength && std::memcmp(a, b, static_cast<size_t>(aLength)) == 0)
-        return 0;
     const AsciiOrder& order = Ascii();
-    if (order.usable && IsAscii(a, aLength) && IsAscii(b, bLength))
-        return CompareAscii(order, a, aLength, b, bLength);
+    if (order.usable) {
+        const int result = CompareAscii(order, reinterpret_cast<const unsigned char*>(a), aLength,
+            reinterpret_cast<const unsigned char*>(b), bLength);
+        if (result != kCollatorDecides)
+            return result;
+    }
     return Collate(ThreadCollator(), a, aLength, b, bLength);
 }
 

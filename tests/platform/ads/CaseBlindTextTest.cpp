@@ -144,22 +144,31 @@ TEST_P(CaseBlindTextTest, ACaseBlindIndexKeepsTheRulesOrderAndRangesFollowIt)
 ADS_ON_BOTH_BACKENDS(CaseBlindTextTest);
 
 // The quick comparison of ASCII texts answers as the collation does, over every printable and
-// control character.
-TEST(CaseBlindOrderTest, AsciiTextsCompareAsTheCollationOrdersThem)
+// control character, and texts that hold a character beyond ASCII anywhere are still ordered as the
+// collation orders them.
+TEST(CaseBlindOrderTest, TextsCompareAsTheCollationOrdersThem)
 {
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open("und-u-ks-level2", &status);
     ASSERT_TRUE(U_SUCCESS(status));
     QRandomGenerator random(77);
-    const auto text = [&] {
-        QByteArray t;
+    const QList<char32_t> beyondAscii { U'é', U'É', U'Ł', U'ß', U'\u0301', U'\u00A0', U'Ÿ', U'æ' };
+    const auto text = [&](bool ascii) {
+        QString t;
         const int length = random.bounded(0, 6);
-        for (int i = 0; i < length; ++i)
-            t += char(random.bounded(i % 3 == 0 ? 0 : 32, 128));
-        return t;
+        for (int i = 0; i < length; ++i) {
+            if (!ascii && random.bounded(4) == 0)
+                t += QString::fromUcs4(&beyondAscii[random.bounded(int(beyondAscii.size()))], 1);
+            else
+                t += QChar(random.bounded(i % 3 == 0 ? 0 : 32, 128));
+        }
+        return t.toUtf8();
     };
-    for (int i = 0; i < 200000; ++i) {
-        const QByteArray a = text(), b = text();
+    for (int i = 0; i < 300000; ++i) {
+        const bool ascii = i % 2 == 0;
+        QByteArray a = text(ascii), b = text(ascii);
+        if (i % 5 == 0)
+            b.prepend(a); // a shared beginning
         const int expected = ucol_strcollUTF8(collator, a.constData(), int(a.size()), b.constData(), int(b.size()), &status);
         const int got = CompareCaseBlind(a.constData(), int(a.size()), b.constData(), int(b.size()));
         ASSERT_EQ((got > 0) - (got < 0), expected) << a.toHex().toStdString() << " " << b.toHex().toStdString();
