@@ -1,16 +1,14 @@
 #include "mainwin/AboutBox.h"
 
 #include "texts/LangStrings.h"
-#include "widgets/SplashForm.h"
+#include "widgets/OemBranding.h"
 #include "mainwin/AboutBoxKeys.h"
 #include "mainwin/MainForm.h"
 
-#include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -76,12 +74,16 @@ TAboutBox::TAboutBox(TQVMainForm* mainForm)
 
     const QString title
         = mainForm && !mainForm->ProgramTitle.isEmpty() ? mainForm->ProgramTitle : QString("TALVEX");
-    const QStringList oem = ReadOemConfig();
-    if (QFileInfo::exists(vcl::FileBesideProgram("OemConfig.ini"))) {
-        const QString picture = oem.value(1).trimmed();
-        QPixmap brand;
-        if (!picture.isEmpty() && QFileInfo::exists(picture) && brand.load(picture)) {
-            ProgramIcon->setPixmap(brand);
+    const OemConfig config = ReadOemConfig();
+    if (!config.refusedFile.isEmpty())
+        ShowRefusedOemFile(config.refusedFile, this);
+    const QStringList& oem = config.lines;
+    if (config.present) {
+        const OemPicture brand = LoadOemPicture(oem.value(1).trimmed());
+        if (!brand.refusedFile.isEmpty())
+            ShowRefusedOemFile(brand.refusedFile, this);
+        if (!brand.picture.isNull()) {
+            ProgramIcon->setPixmap(brand.picture);
         } else {
             ProgramIcon->hide();
             for (QLabel* label : { Label3, Version, Copyright })

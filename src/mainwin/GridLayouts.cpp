@@ -1,6 +1,8 @@
 #include "mainwin/GridLayouts.h"
 
-#include <QFile>
+#include "platform/vcl/RegularFile.h"
+#include "texts/LangStrings.h"
+
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QTableView>
@@ -9,18 +11,30 @@
 namespace {
 const QString Signature = QStringLiteral("TalvexGridLayout");
 constexpr int MaxColumnWidth = 10000;
+constexpr qint64 MaxFileSize = 1024 * 1024;
+constexpr int kNotRegularFileText = 4837;
 } // namespace
 
 GridLayoutLoad LoadGridLayout(QTableView& grid, const QString& path, QString& error)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Anyone may put a file beside the program: only a regular file of a layout's size is read.
+    const vcl::RegularFileRead file = vcl::ReadRegularFile(path, MaxFileSize);
+    switch (file.outcome) {
+    case vcl::RegularFileRead::Missing:
         return GridLayoutLoad::Missing;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = path + ": " + file.errorString();
+    case vcl::RegularFileRead::NotRegular:
+        error = LoadLangString(kNotRegularFileText) + path;
         return GridLayoutLoad::Failed;
+    case vcl::RegularFileRead::TooLarge:
+        error = path + QString(": larger than %1 bytes").arg(MaxFileSize);
+        return GridLayoutLoad::Failed;
+    case vcl::RegularFileRead::Unreadable:
+        error = path + ": cannot be read";
+        return GridLayoutLoad::Failed;
+    case vcl::RegularFileRead::Ok:
+        break;
     }
-    QTextStream in(&file);
+    QTextStream in(file.bytes);
     const QStringList head = in.readLine().split(' ', Qt::SkipEmptyParts);
     bool countOk = false;
     const int count = head.value(2).toInt(&countOk);

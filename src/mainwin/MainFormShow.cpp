@@ -18,6 +18,7 @@
 #include "services/TransactionServices.h"
 #include "services/VideoServices.h"
 #include "texts/LangStrings.h"
+#include "widgets/OemBranding.h"
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/IniFile.h"
@@ -25,8 +26,6 @@
 #include "platform/vcl/Timer.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -36,7 +35,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextStream>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -156,12 +154,10 @@ void TQVMainForm::RunFirstShowSteps()
     Unattended = false;
     step("OemConfig.ini", [&] {
         ProgramTitle = "TALVEX";
-        QFile oem(QDir::current().filePath("OemConfig.ini"));
-        if (oem.exists() && oem.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const QString title = QTextStream(&oem).readLine().trimmed();
-            if (!title.isEmpty())
-                ProgramTitle = title;
-        }
+        // A branding file refused here was named to the operator by the splash screen of this start.
+        const QString title = ReadOemConfig().lines.value(0).trimmed();
+        if (!title.isEmpty())
+            ProgramTitle = title;
     });
 
     JobStepBusy = PanelTransViewOn = TimeZoneFormOpen = false;

@@ -1,18 +1,15 @@
 #include "widgets/SplashForm.h"
 
-#include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
+#include "widgets/OemBranding.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,18 +33,6 @@ QPixmap BuiltInPicture()
 
 } // namespace
 
-QStringList ReadOemConfig()
-{
-    QFile file(vcl::FileBesideProgram("OemConfig.ini"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines;
-    QTextStream in(&file);
-    while (!in.atEnd())
-        lines << in.readLine();
-    return lines;
-}
-
 TfrmLMLinkSplash::TfrmLMLinkSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
@@ -63,12 +48,16 @@ TfrmLMLinkSplash::TfrmLMLinkSplash(QWidget* parent)
     Panel2->setStyleSheet("color: white; background: transparent;");
     Panel2->setGeometry(12, kHeight - 40, kWidth - 24, 28);
 
-    if (QFileInfo::exists(vcl::FileBesideProgram("OemConfig.ini"))) {
-        const QString pictureFile = ReadOemConfig().value(1).trimmed();
-        QPixmap picture;
-        ShowSplash = !pictureFile.isEmpty() && QFileInfo::exists(pictureFile) && picture.load(pictureFile);
+    const OemConfig oem = ReadOemConfig();
+    if (!oem.refusedFile.isEmpty())
+        ShowRefusedOemFile(oem.refusedFile);
+    if (oem.present) {
+        const OemPicture brand = LoadOemPicture(oem.lines.value(1).trimmed());
+        if (!brand.refusedFile.isEmpty())
+            ShowRefusedOemFile(brand.refusedFile);
+        ShowSplash = !brand.picture.isNull();
         if (ShowSplash)
-            Image1->setPixmap(picture);
+            Image1->setPixmap(brand.picture);
     }
     ApplyAppStyle(vcl::Registry::ReadString("Settings", "appStyle", "Windows"));
 

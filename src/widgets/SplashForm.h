@@ -1,7 +1,7 @@
 #pragma once
 // TfrmLMLinkSplash: the splash screen shown while the program starts. It carries the status line of
 // the start-up work, honours the branding file "OemConfig.ini" (its second line names the picture; a
-// picture that does not exist means no splash at all) and applies the operator's visual style, the
+// picture that does not exist or is refused means no splash at all) and applies the operator's visual style, the
 // setting "Settings"/"appStyle".
 #include "services/SplashServices.h"
 
@@ -27,6 +27,3 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
-
-// The lines of the branding file "OemConfig.ini" (beside the program); empty when there is none.
-QStringList ReadOemConfig();

@@ -7,8 +7,12 @@
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
+#include "support/NonRegularFile.h"
+#include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,7 +23,11 @@ namespace {
 
 class AboutBoxTest : public ::testing::Test {
 protected:
-    void TearDown() override { QFile::remove(vcl::WritableFileBesideProgram("OemConfig.ini")); }
+    void TearDown() override
+    {
+        QFile::remove(vcl::WritableFileBesideProgram("OemConfig.ini"));
+        QDir(vcl::WritableFileBesideProgram("OemConfig.ini")).removeRecursively();
+    }
 
     TQVMainForm form;
     vcl::MessageBoxRecorder boxes;
@@ -55,6 +63,38 @@ TEST_F(AboutBoxTest, BrandingWithAMissingPictureHidesItAndTheContactTexts)
     EXPECT_TRUE(box.OvcURL2->text().contains("https://brand.example"));
     EXPECT_TRUE(box.Memo1->isHidden());
     EXPECT_EQ(box.height(), 294);
+}
+
+TEST_F(AboutBoxTest, ABrandingFileOrPictureThatIsNotARegularFileIsRefusedAtOnceByName)
+{
+    TempFolder folder;
+    const QString oem = vcl::WritableFileBesideProgram("OemConfig.ini");
+    const QString picture = folder.file("brand.png");
+    for (const NonRegularKind kind : kNonRegularKinds) {
+        SCOPED_TRACE(NonRegularKindName(kind));
+        for (const bool pictureRefused : { false, true }) {
+            boxes.Clear();
+            QFile::remove(oem);
+            QDir(oem).removeRecursively();
+            if (pictureRefused) {
+                QFile file(oem);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("Brand Access\n" + QFile::encodeName(picture) + "\nhelp@brand.example\n");
+            }
+            const QString refused = pictureRefused ? picture : oem;
+            ASSERT_TRUE(PlaceNonRegularFile(kind, refused));
+            QElapsedTimer held;
+            held.start();
+            TAboutBox box(&form);
+            EXPECT_LT(held.elapsed(), 1000);
+            EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4837) + refused });
+            // A refused branding file leaves the box unbranded; a refused picture leaves it out.
+            EXPECT_EQ(box.Memo1->isHidden(), pictureRefused);
+            EXPECT_EQ(box.ProgramIcon->isHidden(), pictureRefused);
+            QFile::remove(refused);
+            QDir(refused).removeRecursively();
+        }
+    }
 }
 
 TEST_F(AboutBoxTest, OnlyTheWholeKeySequenceShowsTheCredits)

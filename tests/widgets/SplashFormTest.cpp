@@ -4,9 +4,13 @@
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/MessageBoxes.h"
 #include "platform/vcl/Registry.h"
+#include "texts/LangStrings.h"
+#include "support/NonRegularFile.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
@@ -19,7 +23,9 @@ class SplashFormTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        QFile::remove(vcl::WritableFileBesideProgram("OemConfig.ini"));
+        const QString oem = vcl::WritableFileBesideProgram("OemConfig.ini");
+        QFile::remove(oem);
+        QDir(oem).removeRecursively();
         vcl::Registry::DeleteValue("Settings", "appStyle");
     }
 
@@ -56,6 +62,43 @@ TEST_F(SplashFormTest, BrandingDecidesThePictureAndWhetherTheSplashShows)
     WriteOemConfig(folder.file("missing.png"));
     TfrmLMLinkSplash none;
     EXPECT_FALSE(none.ShowSplash);
+}
+
+TEST_F(SplashFormTest, ABrandingFileOrPictureThatIsNotARegularFileIsRefusedAtOnceByName)
+{
+    for (const NonRegularKind kind : kNonRegularKinds) {
+        SCOPED_TRACE(NonRegularKindName(kind));
+        const QString oem = vcl::WritableFileBesideProgram("OemConfig.ini");
+        {
+            // No branding: the built-in splash.
+            boxes.Clear();
+            ASSERT_TRUE(PlaceNonRegularFile(kind, oem));
+            QElapsedTimer held;
+            held.start();
+            TfrmLMLinkSplash splash;
+            EXPECT_LT(held.elapsed(), 1000);
+            EXPECT_TRUE(splash.ShowSplash);
+            EXPECT_EQ(splash.Image1->pixmap().size(), splash.size());
+            EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4837) + oem });
+            QFile::remove(oem);
+            QDir(oem).removeRecursively();
+        }
+        {
+            // A picture that cannot be shown: no splash.
+            boxes.Clear();
+            const QString picture = folder.file("brand.png");
+            ASSERT_TRUE(PlaceNonRegularFile(kind, picture));
+            WriteOemConfig(picture);
+            QElapsedTimer held;
+            held.start();
+            TfrmLMLinkSplash splash;
+            EXPECT_LT(held.elapsed(), 1000);
+            EXPECT_FALSE(splash.ShowSplash);
+            EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(4837) + picture });
+            QFile::remove(picture);
+            QDir(picture).removeRecursively();
+        }
+    }
 }
 
 TEST_F(SplashFormTest, StyleFromTheSettingsAndAnUnknownStyleLeavesTheCurrentOne)

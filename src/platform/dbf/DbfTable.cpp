@@ -56,6 +56,27 @@ quint32 Big32(const uchar* p) { return (quint32(p[0]) << 24) | (p[1] << 16) | (p
 quint16 Big16(const uchar* p) { return quint16((p[0] << 8) | p[1]); }
 quint64 Little64(const uchar* p) { return Little32(p) | (quint64(Little32(p + 4)) << 32); }
 
+// Opens the file for reading when it is a regular file, else says why not. It is opened without waiting:
+// a FIFO put in the place of a table or its memo file would hold the program in an ordinary open.
+QString OpenRegularFile(QFile& file, const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENXIO || errno == EISDIR
+            ? QString("is not a regular file")
+            : QString("cannot be opened (%1)").arg(QString::fromLocal8Bit(::strerror(errno)));
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return "is not a regular file";
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return "cannot be opened (" + file.errorString() + ")";
+    }
+    return {};
+}
+
 // Maps the file, or reads it whole where mapping is not possible.
 const uchar* MapWhole(QFile& file, QByteArray& fallback, qint64& size)
 {
@@ -98,18 +119,8 @@ TDbfTable::TDbfTable(const QString& path)
     , name_(QFileInfo(path).fileName())
     , file_(path)
 {
-    // Opened without waiting and read only as a regular file: a FIFO in the table's place would hold the
-    // program in its open.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat info { };
-    if (fd < 0)
-        Fail(QString("cannot be opened (%1)").arg(QString::fromLocal8Bit(::strerror(errno))));
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        Fail("is not a regular file");
-    }
-    if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        Fail("cannot be opened (" + file_.errorString() + ")");
+    if (const QString fault = OpenRegularFile(file_, path); !fault.isEmpty())
+        Fail(fault);
     data_ = MapWhole(file_, fallback_, size_);
     if (size_ < kHeaderSize)
         Fail(QString("short file: %1 bytes, the header alone takes %2").arg(size_).arg(kHeaderSize));
@@ -202,8 +213,8 @@ void TDbfTable::OpenMemoFile()
     if (memoPath.isEmpty())
         throw EDbfError(memoName_ + ": the memo file of " + name_ + " is missing");
     memoFile_ = std::make_unique<QFile>(memoPath);
-    if (!memoFile_->open(QIODevice::ReadOnly))
-        throw EDbfError(memoName_ + ": cannot be opened (" + memoFile_->errorString() + ")");
+    if (const QString fault = OpenRegularFile(*memoFile_, memoPath); !fault.isEmpty())
+        throw EDbfError(memoName_ + ": " + fault);
     memo_ = MapWhole(*memoFile_, memoFallback_, memoSize_);
     if (memoSize_ < kMemoHeaderSize)
         throw EDbfError(QString("%1: short file: %2 bytes, the header alone takes %3")
@@ -220,7 +231,9 @@ QString TDbfTable::FindFile(const QString& folder, const QString& name)
     const QDir dir(folder);
     if (dir.exists(name))
         return dir.filePath(name);
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    // Entries of every kind, as for the exact name: a directory by that name is the file found, for its
+    // reader to refuse by name rather than report missing.
+    for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
     return {};

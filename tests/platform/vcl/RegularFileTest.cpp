@@ -1,10 +1,13 @@
 // Files others can place, put there as a FIFO, a directory or a device: every reader of such files
 // refuses them at once (a FIFO without a writer would hold an ordinary open for ever) and says which
 // file it refused; a regular file or a link to one reads as before.
+#include "platform/dbf/DbfTable.h"
 #include "platform/vcl/FirmwareImage.h"
 #include "platform/vcl/IniFile.h"
 #include "platform/vcl/RegularFile.h"
 
+#include "support/DbfWriter.h"
+#include "support/NonRegularFile.h"
 #include "support/TempFolder.h"
 
 #include <QCryptographicHash>
@@ -13,27 +16,8 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace {
-
-enum class Kind { Fifo, Directory, Device };
-
-// Puts a file of the kind at path: a device node when this user may make one, else a link to /dev/null.
-bool Place(Kind kind, const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    switch (kind) {
-    case Kind::Fifo:
-        return ::mkfifo(native.constData(), 0600) == 0;
-    case Kind::Directory:
-        return QDir().mkpath(path);
-    case Kind::Device:
-        return ::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0 || QFile::link("/dev/null", path);
-    }
-    return false;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -45,6 +29,26 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 QByteArray Sha256Line(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  image.bin\n";
+}
+
+// An old installation's table with a memo column: OLD.DBF and OLD.FPT.
+QString SaveOldTable(const QDir& folder)
+{
+    DbfWriter writer({ { "NAME", 'C', 8 }, { "NOTE", 'M', 10 } });
+    writer.Row({ "Lee", QByteArray("memo") });
+    return writer.Save(folder.path(), "OLD");
+}
+
+// What opening the old table raised, or "(opened)".
+std::string OldTableRefusal(const QDir& folder)
+{
+    try {
+        dbf::TDbfTable table(folder.filePath("OLD.DBF"));
+        table.Verify();
+    } catch (const dbf::EDbfError& error) {
+        return error.what();
+    }
+    return "(opened)";
 }
 
 } // namespace
@@ -80,17 +84,25 @@ TEST(RegularFileTest, AFifoADirectoryOrADeviceInPlaceOfAnyReadFileIsRefusedAtOnc
                 const vcl::FirmwareImage read = vcl::ReadFirmwareImage(folder.filePath("image.bin"), 4096);
                 return read.verdict == vcl::FirmwareImage::NotRegular && read.refusedFile == target && read.bytes.isEmpty();
             } },
+        { "old table", "OLD.DBF",
+            [](const QDir& folder, const QString&) {
+                return OldTableRefusal(folder) == "OLD.DBF: is not a regular file";
+            } },
+        { "old table's memo file", "OLD.FPT",
+            [](const QDir& folder, const QString&) {
+                return OldTableRefusal(folder) == "OLD.FPT: is not a regular file";
+            } },
     };
     for (const Reader& reader : readers) {
-        for (const Kind kind : { Kind::Fifo, Kind::Directory, Kind::Device }) {
-            SCOPED_TRACE(std::string(reader.name) + " as kind " + std::to_string(int(kind)));
+        for (const NonRegularKind kind : kNonRegularKinds) {
+            SCOPED_TRACE(std::string(reader.name) + " as a " + NonRegularKindName(kind));
             TempFolder temp;
             const QDir folder(temp.path());
             WriteFile(folder.filePath("image.bin"), image);
             WriteFile(folder.filePath("image.bin.sha256"), Sha256Line(image));
+            SaveOldTable(folder);
             const QString target = folder.filePath(reader.target);
-            QFile::remove(target);
-            ASSERT_TRUE(Place(kind, target));
+            ASSERT_TRUE(PlaceNonRegularFile(kind, target));
             QElapsedTimer held;
             held.start();
             EXPECT_TRUE(reader.refused(folder, target));
@@ -119,4 +131,7 @@ TEST(RegularFileTest, RegularFilesAndLinksToThemReadAsBeforeUpToTheirLimit)
     EXPECT_EQ(ini.ReadString("S", "k", {}), "v");
     EXPECT_TRUE(ini.WriteString("S", "k2", "w"));
     EXPECT_FALSE(vcl::TIniFile(folder.filePath("missing.ini")).Refused());
+    SaveOldTable(folder);
+    dbf::TDbfTable table(folder.filePath("OLD.DBF"));
+    EXPECT_EQ(table.GetBlob("NOTE"), "memo");
 }
