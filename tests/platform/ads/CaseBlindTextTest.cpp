@@ -2,6 +2,7 @@
 // match their other case, accents still count, and case-blind indexes keep the same order.
 #include "AdsFixture.h"
 
+#include "platform/ads/AdsError.h"
 #include "platform/ads/CaseBlindText.h"
 #include "platform/ads/Query.h"
 #include "platform/ads/TableNames.h"
@@ -258,6 +259,56 @@ TEST_P(CaseBlindUpgradeTest, AFileOfTheOldOrderIsRebuiltAndStaysAPlainDatabaseFi
     rows.SetSQL("SELECT LASTNAME FROM HOLDERS WHERE CARD IN (1, 99) ORDER BY CARD");
     rows.Open();
     EXPECT_EQ(Walk(rows, "LASTNAME"), QStringList({ "Zoë Ærø", "Written Elsewhere" }));
+}
+
+// Two keys of a unique index that the old order told apart but the rule does not ("Ÿvonne" and
+// "ÿvonne") stop the rebuild: the open says why and the file stays as it was, to be mended and opened again.
+TEST_P(CaseBlindUpgradeTest, ARebuildThatFailsChangesNothingAndSaysWhy)
+{
+    const QString file = QDir(folder.path()).filePath(kDatabaseFileName);
+    TAdsTableDef holders;
+    holders.name = "HOLDERS.DBF";
+    holders.fields = ParseFieldList("CARD,Integer;LASTNAME,Char,20");
+    holders.indexes = { { "LASTNAME", "LASTNAME", true } };
+    connection.Dictionary().DefineTable(holders);
+    TAdsTable(connection, "HOLDERS.DBF").Open();
+    connection.Disconnect();
+    // Runs statements on the file as another program would; the first column of the last one's rows.
+    const auto raw = [&](const char* sql) {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+        QStringList rows;
+        EXPECT_EQ(sqlite3_exec(
+                      other, sql,
+                      [](void* out, int, char** values, char**) {
+                          *static_cast<QStringList*>(out) << QString::fromUtf8(values[0]);
+                          return 0;
+                      },
+                      &rows, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(other);
+        sqlite3_close(other);
+        return rows;
+    };
+    raw("REINDEX NOCASE; INSERT INTO HOLDERS (CARD, LASTNAME) VALUES (1, 'Ÿvonne'), (2, 'ÿvonne');"
+        "PRAGMA user_version = 0");
+
+    try {
+        connection.Connect();
+        FAIL() << "the open went on with two equal keys in a unique index";
+    } catch (const EAdsDatabaseError& error) {
+        EXPECT_TRUE(error.Message().contains("case-blind indexes")) << error.Message().toStdString();
+        EXPECT_TRUE(error.Message().contains("HOLDERS.LASTNAME")) << error.Message().toStdString();
+    }
+    EXPECT_EQ(raw("SELECT LASTNAME FROM HOLDERS ORDER BY CARD"), QStringList({ "Ÿvonne", "ÿvonne" }));
+    EXPECT_EQ(raw("PRAGMA user_version"), QStringList { "0" });
+
+    raw("DELETE FROM HOLDERS WHERE CARD = 2");
+    connection.Connect();
+    TAdsTable table(connection, "HOLDERS.DBF");
+    table.SetIndexName("LASTNAME");
+    table.Open();
+    EXPECT_TRUE(table.FindKey({ "ŸVONNE" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, CaseBlindUpgradeTest, ::testing::Values(TAdsServerType::Local), AdsBackendName);
