@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 
 #include "ScriptedAdministrator.h"
+#include "TreeClicks.h"
 
 #include "cards/TimeZoneForm.h"
 #include "data/DataModule.h"
@@ -87,33 +88,6 @@ protected:
         AppendLocationWithFixedGroups(connection, Location, "Secret1", {});
         CreateDefaultTimeZones(connection, Location);
     }
-
-    static QTreeWidgetItem* ChildOfKind(QTreeWidgetItem* node, int kind)
-    {
-        for (int i = 0; node && i < node->childCount(); ++i)
-            if (ExplorerNodeKind(node->child(i)) == kind)
-                return node->child(i);
-        return nullptr;
-    }
-
-    // Press and release on the item, and for a double click a second press and release, as the mouse
-    // sends them.
-    static void Click(QTreeWidget* view, QTreeWidgetItem* item, bool twice = false)
-    {
-        view->scrollToItem(item);
-        const QPoint at = view->visualItemRect(item).center();
-        const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-            QApplication::sendEvent(view->viewport(), &event);
-        };
-        send(QEvent::MouseButtonPress, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, Qt::NoButton);
-        if (!twice)
-            return;
-        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, Qt::NoButton);
-    }
-    static void DoubleClick(QTreeWidget* view, QTreeWidgetItem* item) { Click(view, item, true); }
 
     static int ColumnOf(const QTableView* grid, const QString& title)
     {
@@ -198,8 +172,8 @@ TEST_F(ProgramWindowTest, TheTimeZoneEditorOpensFromEveryWayOfTheSitePane)
         };
     };
     const Way ways[] = {
-        { "double click on Time Zones", timeZones, [&] { DoubleClick(form.QVTreeView, timeZones); } },
-        { "double click on Door Schedule", doorSchedule, [&] { DoubleClick(form.QVTreeView, doorSchedule); } },
+        { "double click on Time Zones", timeZones, [&] { DoubleClickItem(form.QVTreeView, timeZones); } },
+        { "double click on Door Schedule", doorSchedule, [&] { DoubleClickItem(form.QVTreeView, doorSchedule); } },
         { "Enter on Time Zones", timeZones,
             [&] {
                 form.QVTreeView->setCurrentItem(timeZones);
@@ -270,7 +244,7 @@ TEST_F(ProgramWindowTest, TheTimeZoneEditorOpensFromEveryWayOfTheSitePane)
             TimeZoneForm->close();
         }
     });
-    DoubleClick(form.QVTreeView, timeZones);
+    DoubleClickItem(form.QVTreeView, timeZones);
     ASSERT_FALSE(boxes.Texts().isEmpty());
     EXPECT_EQ(boxes.Texts().first(), LoadLangString(4105));
     EXPECT_EQ(frmTagUpdateWait->windowTitle(), LoadLangString(229));
@@ -423,9 +397,9 @@ TEST_F(ProgramWindowTest, TheUsersViewOfTheLastRunComesBackAtTheNextStart)
         ASSERT_TRUE(location);
         location->setExpanded(true);
         QApplication::processEvents(); // its rows laid out
-        Click(form.QVTreeView, ChildOfKind(location, ReaderGroupNodeKind));
+        ClickItem(form.QVTreeView, ChildOfKind(location, ReaderGroupNodeKind));
         ASSERT_TRUE(form.RzLabelListViewCap->text().contains("/")) << form.RzLabelListViewCap->text().toStdString();
-        Click(form.QVTreeView, ChildOfKind(location, UsersNodeKind));
+        ClickItem(form.QVTreeView, ChildOfKind(location, UsersNodeKind));
         expectUsersPage(form);
         form.DontAskBackup = true;
         form.close();
@@ -469,7 +443,7 @@ TEST_F(ProgramWindowTest, TheTransactionsCaptionCountsTheRowsShown)
     for (const Case& c : { Case { root, LoadLangString(821) + " (" + LoadLangString(916) + ")", 3 },
              Case { location, QString(Location) + "/" + LoadLangString(821), 2 } }) {
         SCOPED_TRACE(c.scope.toStdString());
-        Click(form.QVTreeView, ChildOfKind(c.parent, TransactionsNodeKind));
+        ClickItem(form.QVTreeView, ChildOfKind(c.parent, TransactionsNodeKind));
         EXPECT_EQ(form.SelectedLocation, "Transactions");
         EXPECT_EQ(grid->model()->rowCount(), c.rows);
         EXPECT_EQ(form.RzLabelListViewCap->text(), head + c.scope + ", " + QString::number(c.rows) + tail);

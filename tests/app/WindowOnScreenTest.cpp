@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 
 #include "ScriptedAdministrator.h"
+#include "TreeClicks.h"
 
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
@@ -90,8 +91,9 @@ TEST_F(WindowOnScreenTest, ASavedGeometryLargerThanTheScreenOrOffItOpensOnTheScr
                                                            << form.frameGeometry().height() << "+"
                                                            << form.frameGeometry().x() << "+" << form.frameGeometry().y();
         // A size that fits keeps its size.
-        if (geometry.width() <= Screen.width())
+        if (geometry.width() <= Screen.width()) {
             EXPECT_EQ(form.size(), geometry.size());
+        }
         form.DontAskBackup = true;
         form.close();
     }
@@ -121,28 +123,6 @@ protected:
         cameras.FieldByName("SRVR_PORT").SetString("8000");
         cameras.FieldByName("CAM_NUM").SetInteger(1);
         cameras.Post();
-    }
-
-    static QTreeWidgetItem* ChildOfKind(QTreeWidgetItem* node, int kind)
-    {
-        for (int i = 0; node && i < node->childCount(); ++i)
-            if (ExplorerNodeKind(node->child(i)) == kind)
-                return node->child(i);
-        return nullptr;
-    }
-
-    static void DoubleClick(QTreeWidget* view, QTreeWidgetItem* item)
-    {
-        view->scrollToItem(item);
-        const QPoint at = view->visualItemRect(item).center();
-        const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-            QApplication::sendEvent(view->viewport(), &event);
-        };
-        send(QEvent::MouseButtonPress, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, Qt::NoButton);
-        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, Qt::NoButton);
     }
 
     // The frame lies inside the room below the page's tool bar, at the chosen aspect or cut to the room's
@@ -198,7 +178,7 @@ TEST_F(VideoPageWindowTest, TheVideoPageKeepsTheWindowsSizeAndItsFrameInsideItsR
             ASSERT_EQ(items.size(), 1);
             form.QVListView->setCurrentItem(items.front());
             items.front()->setSelected(true);
-            DoubleClick(form.QVListView, items.front());
+            DoubleClickItem(form.QVListView, items.front());
         },
     };
     const QSize sizes[] = { { 1024, 720 }, { 700, 900 }, { 1200, 500 }, { 1024, 720 } };

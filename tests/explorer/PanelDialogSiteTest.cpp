@@ -2,6 +2,7 @@
 // loopback TCP: a new Device ID reaches the panel, the site tables and the main window's contents list, and
 // the reader type None, In, Out tells the panel to leave one fixed reader group before it joins the other.
 #include "DoorLineFixture.h"
+#include "GroupControlBytes.h"
 
 #include "config/PanelPropsForm.h"
 
@@ -93,21 +94,7 @@ protected:
         return texts;
     }
 
-    // Group Control to the node without its CRC: the group at [2], the node's bit in the map for a join.
-    static sim::Bytes GroupControl(int group, bool join)
-    {
-        sim::Bytes m(34, 0);
-        m[0] = DoorNode;
-        m[1] = comm::PcNode;
-        m[2] = static_cast<std::uint8_t>(group);
-        m[3] = MT::GroupControl;
-        const std::uint16_t password = comm::NetworkPasswordValueOf(Password);
-        m[4] = static_cast<std::uint8_t>(password >> 8);
-        m[5] = static_cast<std::uint8_t>(password);
-        if (join)
-            m[6 + DoorNode / 8] = static_cast<std::uint8_t>(0x80 >> (DoorNode % 8));
-        return m;
-    }
+    static sim::Bytes GroupControl(int group, bool join) { return GroupControlWithoutCrc(DoorNode, group, join, Password); }
     std::vector<sim::Bytes> GroupControls() const
     {
         std::vector<sim::Bytes> out;

@@ -2,6 +2,7 @@
 // new bus addresses: the real engine on a loopback TCP line to the simulated readers, the main window's
 // message pump routing their answers, every wait on the test clock.
 #include "DoorLineFixture.h"
+#include "GroupControlBytes.h"
 #include "support/SettleLines.h"
 #include "support/SqliteRows.h"
 #include "SiteIntegrity.h"
@@ -75,22 +76,6 @@ protected:
                 out.push_back(m.bytes);
         return out;
     }
-    // The Group Control a reader gets to join (or leave) a group: 36 bytes, the group at [2], the node's
-    // bit in the map from [6].
-    static sim::Bytes GroupControl(int node, int group, bool join)
-    {
-        sim::Bytes m(36, 0);
-        m[0] = static_cast<std::uint8_t>(node);
-        m[1] = comm::PcNode;
-        m[2] = static_cast<std::uint8_t>(group);
-        m[3] = MT::GroupControl;
-        const std::uint16_t password = comm::NetworkPasswordValueOf(Password);
-        m[4] = static_cast<std::uint8_t>(password >> 8);
-        m[5] = static_cast<std::uint8_t>(password);
-        if (join)
-            m[6 + node / 8] = static_cast<std::uint8_t>(0x80 >> (node % 8));
-        return m;
-    }
     static sim::Bytes WithoutCrc(sim::Bytes m)
     {
         m.resize(m.size() - 2);
@@ -139,7 +124,7 @@ TEST_F(ReaderGroupDropsTest, AJoinAcknowledgedOnTheThirdAttemptWritesOneRowAndOn
     const std::vector<sim::Bytes> sent = Frames(MT::GroupControl);
     ASSERT_EQ(sent.size(), 3u);
     for (const sim::Bytes& frame : sent)
-        EXPECT_EQ(WithoutCrc(frame), WithoutCrc(GroupControl(5, 227, true)));
+        EXPECT_EQ(WithoutCrc(frame), GroupControlWithoutCrc(5, 227, true, Password));
     EXPECT_EQ(groups.Groups("S5"), (std::set<int> { 227 }));
     EXPECT_EQ(Column("SELECT READER_ID, NODE_ID FROM GRP_RDR WHERE GROUP_ID = 'Annex'"), QStringList { "Door 5|5" });
     EXPECT_EQ(Log("Reader '"), QStringList { "Reader 'Door 5' Added to Group 'Annex'." });
@@ -174,8 +159,8 @@ TEST_F(ReaderGroupDropsTest, AReaderMovedFromInToOutKeepsOneRowAndOneNode)
     EXPECT_EQ(Members("OUT Readers"), QStringList { "Door 6@6" });
     const std::vector<sim::Bytes> sent = Frames(MT::GroupControl);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(WithoutCrc(sent[0]), WithoutCrc(GroupControl(6, 224, false)));
-    EXPECT_EQ(WithoutCrc(sent[1]), WithoutCrc(GroupControl(6, 225, true)));
+    EXPECT_EQ(WithoutCrc(sent[0]), GroupControlWithoutCrc(6, 224, false, Password));
+    EXPECT_EQ(WithoutCrc(sent[1]), GroupControlWithoutCrc(6, 225, true, Password));
 }
 
 TEST_F(ReaderGroupDropsTest, AnAccessGroupDropWritesTheGroupsZoneAndSendsNothing)
@@ -245,7 +230,7 @@ TEST_F(ReaderGroupDropsTest, InOrOutFromThePanelDialogLeavesTheOtherGroupThenJoi
         const std::vector<sim::Bytes> sent = Frames(MT::GroupControl);
         ASSERT_EQ(sent.size(), step.frames.size());
         for (std::size_t i = 0; i < sent.size(); ++i)
-            EXPECT_EQ(WithoutCrc(sent[i]), WithoutCrc(GroupControl(7, step.frames[i].first, step.frames[i].second))) << i;
+            EXPECT_EQ(WithoutCrc(sent[i]), GroupControlWithoutCrc(7, step.frames[i].first, step.frames[i].second, Password)) << i;
         EXPECT_EQ(Column("SELECT GROUP_ID FROM GRP_RDR WHERE READER_ID = 'Door 7' AND GROUP_ID LIKE '%Readers'"),
             step.rows);
         EXPECT_EQ(Members("IN Readers").contains("Door 7@7"), step.rows.contains("IN Readers"));
@@ -263,8 +248,8 @@ TEST_F(ReaderGroupDropsTest, InOrOutFromThePanelDialogLeavesTheOtherGroupThenJoi
     EXPECT_EQ(Members("OUT Readers"), QStringList { "Door 6@6" });
     std::vector<sim::Bytes> sent = Frames(MT::GroupControl);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(WithoutCrc(sent[0]), WithoutCrc(GroupControl(6, 224, false)));
-    EXPECT_EQ(WithoutCrc(sent[1]), WithoutCrc(GroupControl(6, 225, true)));
+    EXPECT_EQ(WithoutCrc(sent[0]), GroupControlWithoutCrc(6, 224, false, Password));
+    EXPECT_EQ(WithoutCrc(sent[1]), GroupControlWithoutCrc(6, 225, true, Password));
 
     // A reader that never confirms gets no row, and the operator is told.
     groups.SetUnanswered(5, sim::ReaderGroups::NeverAnswer);

@@ -5,6 +5,7 @@
 #include "platform/ads/Connection.h"
 #include "platform/ads/SqlFunctions.h"
 #include "platform/ads/SqliteTextRule.h"
+#include "platform/ads/SqliteValues.h"
 #include "platform/ads/StagedRestore.h"
 #include "platform/ads/WriteTurns.h"
 
@@ -193,18 +194,6 @@ namespace {
         SyncFile(QFileInfo(live).absolutePath());
         sqlite3_exec(hold, "ROLLBACK", nullptr, nullptr, nullptr);
         return true;
-    }
-
-    QString ArgText(sqlite3_value* value)
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
-    }
-
-    void ResultText(sqlite3_context* context, const QString& text)
-    {
-        const QByteArray bytes = text.toUtf8();
-        sqlite3_result_text(context, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
     }
 
     void Padr(sqlite3_context* context, int argc, sqlite3_value** argv)

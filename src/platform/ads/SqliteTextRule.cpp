@@ -1,6 +1,7 @@
 #include "platform/ads/SqliteTextRule.h"
 
 #include "platform/ads/CaseBlindText.h"
+#include "platform/ads/SqliteValues.h"
 
 #include <QString>
 #include <sqlite3.h>
@@ -17,18 +18,6 @@ namespace {
         return CompareCaseBlind(static_cast<const char*>(a), aLength, static_cast<const char*>(b), bLength);
     }
 
-    QString Text(sqlite3_value* value)
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        return QString::fromUtf8(text, sqlite3_value_bytes(value));
-    }
-
-    void ResultText(sqlite3_context* context, const QString& text)
-    {
-        const QByteArray bytes = text.toUtf8();
-        sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-
     // UPPER and LOWER: ASCII texts, the most common, are changed in place of a copy.
     template <bool Upper>
     void ChangeCase(sqlite3_context* context, int, sqlite3_value** argv)
@@ -41,7 +30,7 @@ namespace {
         for (int i = 0; i < length && ascii; ++i)
             ascii = static_cast<unsigned char>(text[i]) < 0x80;
         if (!ascii)
-            return ResultText(context, Upper ? UpperCaseText(Text(argv[0])) : LowerCaseText(Text(argv[0])));
+            return ResultText(context, Upper ? UpperCaseText(ArgText(argv[0])) : LowerCaseText(ArgText(argv[0])));
         char* out = static_cast<char*>(sqlite3_malloc(length + 1));
         if (!out)
             return sqlite3_result_error_nomem(context);
@@ -66,12 +55,12 @@ namespace {
             return sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
         QChar escape;
         if (argc == 3) {
-            const QString escapeText = Text(argv[2]);
+            const QString escapeText = ArgText(argv[2]);
             if (escapeText.size() != 1)
                 return sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
             escape = escapeText[0];
         }
-        sqlite3_result_int(context, LikeCaseBlind(Text(argv[0]), Text(argv[1]), escape) ? 1 : 0);
+        sqlite3_result_int(context, LikeCaseBlind(ArgText(argv[0]), ArgText(argv[1]), escape) ? 1 : 0);
     }
 
 } // namespace
