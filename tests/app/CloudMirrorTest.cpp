@@ -20,6 +20,7 @@
 #include "support/EventLine.h"
 #include "support/FakeCloud.h"
 #include "support/TempFolder.h"
+#include "support/TypeInto.h"
 #include "widgets/AddRdrDlg.h"
 
 #include "platform/ads/Query.h"
@@ -274,17 +275,11 @@ TEST_F(CloudMirrorTest, AnUntrustedServiceGetsNothingAndTheConnectSaysSo)
 
 namespace {
 
-// Types into an edit as the keyboard does: the old text selected and replaced key by key.
+// Types into an edit with the focus on it, as the keyboard does.
 void Type(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
-    edit->selectAll();
-    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
-    QApplication::sendEvent(edit, &erase);
-    for (const QChar c : text) {
-        QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &key);
-    }
+    TypeInto(edit, text);
 }
 
 // Press and release of the left button in the middle of the widget.

@@ -17,6 +17,8 @@
 #include "services/BadgeServices.h"
 #include "services/NeighbourServices.h"
 
+#include "support/TypeInto.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -89,18 +91,8 @@ protected:
 
     void Click(const char* name) { Control<QPushButton>(name)->click(); }
 
-    // Types into an edit as the keyboard does: the old text selected and replaced key by key.
-    void Type(const char* name, const QString& text)
-    {
-        QLineEdit* edit = Control(name);
-        edit->selectAll();
-        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
-        QApplication::sendEvent(edit, &erase);
-        for (const QChar c : text) {
-            QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &key);
-        }
-    }
+    // Types into the named edit as the keyboard does.
+    void Type(const char* name, const QString& text) { TypeInto(Control(name), text); }
 
     void SetText(const char* name, const QString& text) { Control(name)->setText(text); }
 
