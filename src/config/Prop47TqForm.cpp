@@ -269,14 +269,15 @@ void TProp47TqForm::CountConfigurationReply()
 
 void TProp47TqForm::SetStayOnTop(bool on)
 {
-    if (stayOnTop_ == on)
-        return;
+    // The window flags of the shown dialog stay as they are: a change hides the window, which ends its
+    // modal run, and the window shown again after it would leave the main window blocked for good. The
+    // dialog is modal over the main window and each nested window is modal over the dialog; after one the
+    // dialog is brought to the front with the keyboard.
     stayOnTop_ = on;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing the window flags hides a shown window.
-    if (visible)
-        show();
+    if (on && isVisible() && !closing_) {
+        raise();
+        activateWindow();
+    }
 }
 
 int TProp47TqForm::ExecNested(QDialog& dialog)

@@ -123,7 +123,8 @@ public:
     // The operator may change settings (full explorer rights) / may command the door (full or limited).
     bool MaySend() const;
     bool MayControlDoors() const;
-    // Nested windows: the dialog drops its stay-on-top style while one is shown and takes it back after.
+    // Nested windows: the dialog steps back while one is shown and comes to the front again after it;
+    // its window flags never change while it is shown.
     void SetStayOnTop(bool on);
     bool StayOnTop() const { return stayOnTop_; }
     int ExecNested(QDialog& dialog);

@@ -17,12 +17,11 @@ void Status(const QString& text)
 
 void JobMessage(const QString& text)
 {
-    const bool onTop = frmTagUpdateWait && (frmTagUpdateWait->windowFlags() & Qt::WindowStaysOnTopHint);
-    if (onTop)
-        frmTagUpdateWait->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    // The message is modal over the job dialog, whose window flags stay as they are: a change would hide
+    // the shown dialog and end its modality. The dialog comes to the front again afterwards.
     vcl::ShowMessage(text);
-    if (onTop)
-        frmTagUpdateWait->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (frmTagUpdateWait && frmTagUpdateWait->isVisible())
+        frmTagUpdateWait->raise();
 }
 
 } // namespace configjobs

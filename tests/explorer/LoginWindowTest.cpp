@@ -3,13 +3,12 @@
 // Logout are offered alike in the Explorer menu, the tool bar and the pop-up menu, and run from each.
 // The real main window, job dialog, explorer and engine against simulated readers on loopback TCP.
 #include "ExplorerLineFixture.h"
+#include "MainWindowInput.h"
 
 #include "sim/ReaderLogins.h"
 #include "texts/LangStrings.h"
 
-#include <QApplication>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -65,36 +64,13 @@ protected:
         return group && group->childCount() > 0 ? group->child(0) : nullptr;
     }
 
-    // A left click on a tree node, through the window system.
-    void ClickNode(QTreeWidgetItem* node)
-    {
-        Tree()->scrollToItem(node);
-        const QRect cell = Tree()->visualItemRect(node);
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, InWindow(Tree()->viewport(), cell.center()));
-        vcl::ProcessMessages();
-    }
+    void ClickNode(QTreeWidgetItem* node) { mainwindowinput::ClickNode(*form, node); }
 
     // The main window takes a click on the tree, a key in the tree and a click on a menu title.
     void ExpectTheWindowTakesInput(const char* after)
     {
         SCOPED_TRACE(after);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        Tree()->collapseAll();
-        Tree()->expandAll();
-        ClickNode(Group());
-        EXPECT_EQ(Tree()->currentItem(), Group());
-        QTest::keyClick(Window(), Qt::Key_Up);
-        vcl::ProcessMessages();
-        EXPECT_EQ(Tree()->currentItem(), Tree()->itemAbove(Group()));
-        QMenuBar* bar = form->menuBar();
-        QMenu* explorerMenu = form->Menu("View1");
-        ASSERT_NE(explorerMenu, nullptr);
-        const QRect title = bar->actionGeometry(explorerMenu->menuAction());
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, InWindow(bar, title.center()));
-        vcl::ProcessMessages();
-        EXPECT_TRUE(explorerMenu->isVisible());
-        explorerMenu->close();
-        vcl::ProcessMessages();
+        mainwindowinput::ExpectTheWindowTakesInput(*form, Group());
     }
 
     // A left click on a button of the job dialog, through its window.
