@@ -1,6 +1,7 @@
 #include "cloud/CloudDB.h"
 
 #include "cloud/CloudSync.h"
+#include "cloud/MobilePoll.h"
 #include "cloud/WebDataModule.h"
 #include "data/DataModule.h"
 #include "services/MainShell.h"
@@ -70,6 +71,8 @@ TfrmCloudDB::~TfrmCloudDB()
         photoTasks_->waitForDone();
     // A running pass ends and is joined before what it reports to goes.
     sync_.reset();
+    // A tick still waiting for a reply ends here (its reply no longer comes to this form).
+    pollTick_.reset();
 }
 
 void TfrmCloudDB::Button1Click() { hide(); }

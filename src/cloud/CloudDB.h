@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QVariantList>
 #include <functional>
@@ -31,7 +33,13 @@ class TDtMdlCloud;
 class TWDM;
 struct CloudClientSettings;
 struct CloudEntry;
+template <typename T>
+class PollStep;
+class PollRequest;
+class PollPause;
+struct Refusals;
 }
+class QTreeWidgetItem;
 
 class TfrmCloudDB final : public QDialog, public CloudServices {
 public:
@@ -70,11 +78,14 @@ public:
 
     void Button1Click();
     // The mobile-command poll's tick: asks for the devices' rows and returns; when they are in, carries
-    // out at most one command of them, then the heartbeat and the lockdown-state refresh. Ticks while
-    // that is under way are skipped.
+    // out at most one command of them, then the heartbeat and the lockdown-state refresh, each request's
+    // reply going on with the tick. Ticks while that is under way are skipped; a tick one of whose
+    // requests nothing answered makes the poll wait longer before the next.
     void tmrCheckMobileCmdsTimer();
     // True from a tick's start until what it started is done.
     bool MobilePollBusy() const { return pollBusy_; }
+    // True while lockdown state texts wait to go to the devices or one is out.
+    bool LockdownStateSending() const { return lockdownSending_; }
     // Sets the door mode of a reader of the connected location (command index of cloud::kDoorCommands)
     // and asks for its status; false when no location is connected or it has no such reader.
     bool MobileSetDoorMode(int command, const QString& reader);
@@ -140,30 +151,47 @@ public:
     void CloudReportSendCardsState(const QString& state) override;
 
 private:
+    // ---- the mobile-command poll (a tick is a chain of steps, see MobilePoll.h) ----
     enum class DeviceOutcome { NextDevice, EndOfPass };
-    void MobileListArrived(const cloud::CloudReply& list);
-    DeviceOutcome HandleDevice(const cloud::CloudEntry& device, int id);
-    DeviceOutcome ConnectRequest(const cloud::CloudEntry& device, int id);
-    void SendHeartbeat();
-    // Answers one device; a request nothing answered ends the tick (raises CloudUnreachable).
-    void AnswerDevice(int id, const cloud::Fields& fields);
-    cloud::CloudReply MustAnswer(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
+    // What one tick may still do: a bounded number of device answers and one location connect.
+    struct TickBudget {
+        int answers = 0;
+        bool connected = false;
+    };
+    static constexpr int kMaxDeviceAnswersPerTick = 10;
+    cloud::PollStep<void> RunPollTick();
+    cloud::PollStep<void> CarryOutDeviceCommands(cloud::CloudReply list);
+    cloud::PollStep<DeviceOutcome> HandleDevice(const cloud::CloudEntry& device, int id, TickBudget& budget);
+    cloud::PollStep<void> ConnectRequest(const cloud::CloudEntry& device, int id, QTreeWidgetItem* node);
+    // A request of the poll; with mustAnswer, one nothing answered ends the tick (raises CloudUnreachable).
+    cloud::PollRequest Ask(const QByteArray& method, const QString& path, const cloud::Fields& fields, bool mustAnswer,
+        qsizetype maxReplyBytes = cloud::kMaxReplyBytes);
+    // Answers one device; a request nothing answered ends the tick.
+    cloud::PollRequest AnswerDevice(int id, const cloud::Fields& fields);
+    cloud::PollPause Pace();
+    // The lockdown state text of the connected location, as the devices show it.
+    QString LockdownStateText();
+    // Sends the lockdown state text when it differs from the last one sent or waiting to go; done (when
+    // given) is told whether the service answered, at once when nothing had to go.
+    void FlagLockdown(const QString& state, std::function<void(bool answered)> done);
+    void SendNextLockdownState();
     // The line in the messages pane and, with the device's id, in the activity log.
     void Audit(const QString& text, const QString& id);
-    // One line for an entry of a list the poll cannot use, once per entry; any line once per key.
+    // A line given once per key (the keys remembered are bounded).
     void LineOnce(const QByteArray& key, const QString& text);
-    void RefuseOnce(const QByteArray& key, const QString& what, const QString& reason);
+    // The one line for the refused entries of a list of the given kind ("device", "card-holder", ...), or
+    // for the whole list refused (listFailure); a line is given when it differs from the kind's last.
+    void ReportRefusals(const QString& kind, const cloud::Refusals& refused, const QString& listFailure = {});
     // The card-holder and location batches of a device; the device is answered after the batch.
     // mark: "Insert", "Delete" or "Update".
-    void UserBatch(const cloud::CloudEntry& device, int id, const QString& mark);
+    cloud::PollStep<void> UserBatch(const cloud::CloudEntry& device, int id, const QString& mark);
     // One marked card holder taken into the local table: stored (or removed), failed (kept marked), not
     // stored here, or taken already on an earlier tick.
     enum class UserOutcome { Applied, Failed, Missing, AlreadyTaken };
     UserOutcome InsertUser(const cloud::CloudEntry& entry, int card);
     UserOutcome DeleteUser(const cloud::CloudEntry& entry, int card, bool photos);
     UserOutcome UpdateUser(const cloud::CloudEntry& entry, int card);
-    void LocationBatch(const cloud::CloudEntry& device, int id);
-    QList<cloud::CloudEntry> MarkedUsers(const QString& mark);
+    cloud::PollStep<void> LocationBatch(const cloud::CloudEntry& device, int id);
     void StartPhotoDownload(const QString& fileName, int card, const QString& location);
 
     // One request of an operation with the status texts that count as success and its error prefix.
@@ -189,7 +217,10 @@ private:
 
     MainShell& shell_;
     std::unique_ptr<cloud::TWDM> wdm_;
-    QSet<QByteArray> refusedSeen_;
+    // The last refusal line of each kind of list, and the keys of the lines given once.
+    QHash<QString, QString> lastRefusal_;
+    QSet<QByteArray> linesGiven_;
+    static constexpr int kMaxLinesRemembered = 1024;
     // Starts a pass of the kind the module's pending flag says; false when one runs.
     bool StartSyncPass();
     std::unique_ptr<cloud::TDtMdlCloud> sync_;
@@ -197,4 +228,14 @@ private:
     std::unique_ptr<QThreadPool> photoTasks_;
     bool pollBusy_ = false;
     int pollFailures_ = 0; // ticks in a row whose requests got no answer
+    std::unique_ptr<cloud::PollStep<void>> pollTick_; // the running (or last) tick
+    QElapsedTimer pollPace_; // since the tick last went on
+    // The lockdown state texts to send, in order; the first is out while lockdownSending_.
+    struct LockdownState {
+        QString text;
+        QList<std::function<void(bool)>> done;
+    };
+    QList<LockdownState> lockdownStates_;
+    bool lockdownSending_ = false;
+    static constexpr int kMaxLockdownStates = 16;
 };

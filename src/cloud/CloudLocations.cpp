@@ -1,6 +1,7 @@
 // Locations in the cloud: the add, the connection and lockdown states, the rename and delete that
 // reach every resource of the location, and the lockdown state the mobile devices show.
 #include "cloud/CloudDB.h"
+#include "cloud/WebDataModule.h"
 
 #include "data/DataModule.h"
 #include "services/ExplorerServices.h"
@@ -12,6 +13,7 @@
 #include "platform/ads/Table.h"
 
 #include <QTreeWidgetItem>
+#include <utility>
 
 using cloud::kOk;
 using cloud::kOkCreated;
@@ -109,17 +111,65 @@ void TfrmCloudDB::CloudDeleteLocation(const QString& location)
         cloud::kLocationFlag);
 }
 
-void TfrmCloudDB::CloudFlagLockdown(const QString& state)
+void TfrmCloudDB::CloudFlagLockdown(const QString& state) { FlagLockdown(state, {}); }
+
+void TfrmCloudDB::FlagLockdown(const QString& state, std::function<void(bool answered)> done)
 {
-    if (!IsCloudConnected() || state == LastLockdownText)
+    if (!IsCloudConnected()) {
+        if (done)
+            done(true);
         return;
-    const cloud::CloudReply reply
-        = Send("PUT", ResourcePath("mobileDevices", {}, true, kBulk), { { "Lockdown", state } });
-    // A state nothing answered is sent again at the next call.
-    if (reply.Answered)
-        LastLockdownText = state;
+    }
+    // Compared with the last text sent, or with the last one waiting to go.
+    if (state == (lockdownStates_.isEmpty() ? LastLockdownText : lockdownStates_.last().text)) {
+        if (lockdownStates_.isEmpty()) {
+            if (done)
+                done(true);
+        } else if (done) {
+            lockdownStates_.last().done << std::move(done);
+        }
+        return;
+    }
+    // The texts go in order, one at a time; past the bound, the newest waiting text stands for the ones
+    // after it (the devices show the latest state).
+    if (lockdownStates_.size() >= kMaxLockdownStates) {
+        lockdownStates_.last().text = state;
+        if (done)
+            lockdownStates_.last().done << std::move(done);
+    } else {
+        lockdownStates_.append({ state, {} });
+        if (done)
+            lockdownStates_.last().done << std::move(done);
+    }
+    if (!lockdownSending_)
+        SendNextLockdownState();
 }
 
+void TfrmCloudDB::SendNextLockdownState()
+{
+    if (lockdownStates_.isEmpty() || lockdownSending_)
+        return;
+    if (!wdm_) {
+        const QList<LockdownState> dropped = std::exchange(lockdownStates_, {});
+        for (const LockdownState& state : dropped)
+            for (const auto& done : state.done)
+                done(false);
+        return;
+    }
+    lockdownSending_ = true;
+    wdm_->Start({ "PUT", ResourcePath("mobileDevices", {}, true, kBulk), { { "Lockdown", lockdownStates_.first().text } },
+                    {} },
+        this, [this](const cloud::CloudReply& reply) {
+            const LockdownState sent = lockdownStates_.takeFirst();
+            lockdownSending_ = false;
+            // A state nothing answered is sent again at the next call.
+            if (reply.Answered)
+                LastLockdownText = sent.text;
+            SendNextLockdownState();
+            for (const auto& done : sent.done)
+                done(reply.Answered);
+        });
+}
 void TfrmCloudDB::actStartLockdownExecute()
 {
     if (!shell_.LockdownButtonVisible()) {
@@ -155,26 +205,22 @@ void TfrmCloudDB::actCancelLockdownExecute()
     }
 }
 
-void TfrmCloudDB::actRefreshLockdownStatusExecute()
+void TfrmCloudDB::actRefreshLockdownStatusExecute() { CloudFlagLockdown(LockdownStateText()); }
+
+QString TfrmCloudDB::LockdownStateText()
 {
-    if (!ConnectedLocationNode) {
-        CloudFlagLockdown("No Loc");
-        return;
-    }
+    if (!ConnectedLocationNode)
+        return "No Loc";
     ExplorerServices* explorer = Neighbours.Explorer;
-    if (!explorer || !DM || !explorer->FindLocationRecord(ConnectedLocationNode->text(0).trimmed())) {
-        CloudFlagLockdown("Error");
-        return;
-    }
+    if (!explorer || !DM || !explorer->FindLocationRecord(ConnectedLocationNode->text(0).trimmed()))
+        return "Error";
     ads::TAdsTable& row = DM->ApllLocations;
     if (!row.FieldByName("LD_ENBL").AsBool())
-        CloudFlagLockdown("Disabled");
-    else if (row.FieldByName("DEF_LD_GRP").IsNull())
-        CloudFlagLockdown("Undefined");
-    else if (!row.FieldByName("LD_ACTIVE").AsBool())
-        CloudFlagLockdown("OFF");
-    else {
-        const qint64 mode = row.FieldByName("DEF_LD_MDE").AsInteger();
-        CloudFlagLockdown(QString("LD %1 ON").arg(mode == 0 ? 1 : mode == 1 ? 2 : 3));
-    }
+        return "Disabled";
+    if (row.FieldByName("DEF_LD_GRP").IsNull())
+        return "Undefined";
+    if (!row.FieldByName("LD_ACTIVE").AsBool())
+        return "OFF";
+    const qint64 mode = row.FieldByName("DEF_LD_MDE").AsInteger();
+    return QString("LD %1 ON").arg(mode == 0 ? 1 : mode == 1 ? 2 : 3);
 }

@@ -34,6 +34,7 @@ constexpr int kVoidUsersText = 128;
 const QStringList kUserFields { "UserNum", "PrevUserNum", "UsrGrp_ID", "LastName", "FirstName", "Location",
     "PhotFName", "Parking_ID", "Tel_EXT", "Dept", "Title", "TagNum", "User_1", "User_2", "User_7", "MobileChange" };
 const QStringList kLocationFields { "Location", "Def_LD_MDE", "MobileChange" };
+const QString kMobileDevicesBulk = ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } }));
 
 // The card-holder triggers stay quiet while a batch writes; given back on every way out.
 class SuppressUserTriggers {
@@ -108,6 +109,14 @@ std::optional<int> InTransaction(const QList<std::tuple<QString, QString, QVaria
     return rows;
 }
 
+bool StoreLockdownMode(const QString& location, int mode)
+{
+    SuppressUserTriggers quiet;
+    return InTransaction({ { "Mobile location update",
+               "UPDATE [LOCATIONS.DBF] SET DEF_LD_MDE = ? WHERE UPPER(LOCATION) = UPPER(?);", { mode, location } } })
+        .has_value();
+}
+
 void Upkeep(int card, const QString& location, const QString& group)
 {
     if (DM->CardChanges)
@@ -115,24 +124,6 @@ void Upkeep(int card, const QString& location, const QString& group)
 }
 
 } // namespace
-
-QList<CloudEntry> TfrmCloudDB::MarkedUsers(const QString& mark)
-{
-    const cloud::CloudReply reply = MustAnswer("GET", ResourcePath("users", {}, true));
-    QString failure;
-    const std::optional<cloud::EntryList> list = cloud::ReadEntryList(reply.Body, kUserFields, failure);
-    if (!list) {
-        RefuseOnce("user list " + failure.toUtf8(), "card-holder list", failure);
-        return {};
-    }
-    for (const auto& [key, reason] : list->Refused)
-        RefuseOnce(key, "card-holder entry", reason);
-    QList<CloudEntry> marked;
-    for (const CloudEntry& entry : list->Entries)
-        if (entry.Value("MobileChange") == mark)
-            marked << entry;
-    return marked;
-}
 
 namespace {
 
@@ -276,7 +267,7 @@ TfrmCloudDB::UserOutcome TfrmCloudDB::UpdateUser(const CloudEntry& entry, int ca
     return UserOutcome::Applied;
 }
 
-void TfrmCloudDB::UserBatch(const CloudEntry& device, int id, const QString& mark)
+cloud::PollStep<void> TfrmCloudDB::UserBatch(const CloudEntry& device, int id, const QString& mark)
 {
     const QString name = device.Value("MobName"), idText = QString::number(id);
     const bool photos = device.Value("PhotoChange") == "1";
@@ -286,14 +277,36 @@ void TfrmCloudDB::UserBatch(const CloudEntry& device, int id, const QString& mar
     // "added", "deleted", "updated" and the failure's verb.
     const QString done = mark == "Insert" ? "added" : mark == "Delete" ? "deleted" : "updated";
     const QString doing = mark == "Insert" ? "adding" : mark == "Delete" ? "deleting" : "updating";
-    for (const CloudEntry& entry : MarkedUsers(mark)) {
-        const QString problem = UserEntryProblem(entry, mark, photoFolder);
+    QList<CloudEntry> marked;
+    {
+        auto listRequest = Ask("GET", ResourcePath("users", QStringList(), true), cloud::Fields(), true,
+            cloud::kMaxListReplyBytes);
+        const cloud::CloudReply reply = co_await listRequest;
+        QString failure;
+        const std::optional<cloud::EntryList> list = cloud::ReadEntryList(reply, kUserFields, failure);
+        cloud::Refusals refused;
+        if (list) {
+            refused.Add(list->FirstRefusal, list->RefusedCount);
+            for (const CloudEntry& entry : list->Entries) {
+                if (entry.Value("MobileChange") != mark)
+                    continue;
+                // Every marked entry is looked at before any is taken: one line tells the refused ones.
+                auto pause = Pace();
+                co_await pause;
+                const QString problem = UserEntryProblem(entry, mark, photoFolder);
+                if (problem.isEmpty())
+                    marked << entry;
+                else
+                    refused.Add(problem);
+            }
+        }
+        ReportRefusals("card-holder", refused, list ? QString() : failure);
+    }
+    for (const CloudEntry& entry : marked) {
+        auto pause = Pace();
+        co_await pause;
         const QString location = entry.Value("Location").trimmed();
         const QString number = entry.Value("UserNum");
-        if (!problem.isEmpty()) {
-            RefuseOnce((mark + ' ' + location + '/' + number + ' ' + problem).toUtf8(), "card-holder entry", problem);
-            continue;
-        }
         const int card = *cloud::CardNumberText(number);
         const UserOutcome outcome = mark == "Insert" ? InsertUser(entry, card)
             : mark == "Delete"                       ? DeleteUser(entry, card, photos)
@@ -313,51 +326,59 @@ void TfrmCloudDB::UserBatch(const CloudEntry& device, int id, const QString& mar
                                    : failure,
                 idText);
         }
-        MustAnswer("PUT", ResourcePath("users", { location, number }, true), { { "MobileChange", QString() } });
+        auto cleared
+            = Ask("PUT", ResourcePath("users", QStringList() << location << number, true), cloud::Field("MobileChange", QString()), true);
+        co_await cleared;
     }
-    AnswerDevice(id, { { "UserChange", QString() }, { "PhotoChange", "0" } });
-    RaiseFlag(cloud::kUserFlag);
+    auto answer = AnswerDevice(id, cloud::Field("UserChange", QString()) + cloud::Field("PhotoChange", "0"));
+    co_await answer;
+    // The devices' change flag; its reply does not matter.
+    auto flag = Ask("PUT", kMobileDevicesBulk, cloud::Field(cloud::kUserFlag, "1"), false);
+    co_await flag;
     if (DM && DM->AplCrdUsr.Active())
         DM->AplCrdUsr.Refresh();
     if (Neighbours.CardHolders)
         Neighbours.CardHolders->RefreshUserCount();
 }
 
-void TfrmCloudDB::LocationBatch(const CloudEntry& device, int id)
+cloud::PollStep<void> TfrmCloudDB::LocationBatch(const CloudEntry& device, int id)
 {
     const QString name = device.Value("MobName"), idText = QString::number(id);
-    const cloud::CloudReply reply = MustAnswer("GET", ResourcePath("locations", {}, true));
+    auto listRequest = Ask("GET", ResourcePath("locations", QStringList(), true), cloud::Fields(), true,
+        cloud::kMaxListReplyBytes);
+    const cloud::CloudReply reply = co_await listRequest;
     QString failure;
-    const std::optional<cloud::EntryList> list = cloud::ReadEntryList(reply.Body, kLocationFields, failure);
-    if (!list)
-        RefuseOnce("location list " + failure.toUtf8(), "location list", failure);
-    for (const auto& [key, reason] : list ? list->Refused : decltype(list->Refused) {})
-        RefuseOnce(key, "location entry", reason);
-    for (const CloudEntry& entry : list ? list->Entries : QList<CloudEntry> {}) {
-        if (entry.Value("MobileChange") != "Update")
-            continue;
-        const QString location = entry.Value("Location").trimmed();
-        const QString mode = entry.Value("Def_LD_MDE");
-        QString problem;
-        if (!LocationKnown(location))
-            problem = "location '" + location + "' is unknown";
-        else if (mode.size() != 1 || mode[0] < u'0' || mode[0] > u'2')
-            problem = "lockdown mode '" + mode + "' is not 0 to 2";
-        if (!problem.isEmpty()) {
-            RefuseOnce(("Location " + location + ' ' + problem).toUtf8(), "location entry", problem);
-            continue;
+    const std::optional<cloud::EntryList> list = cloud::ReadEntryList(reply, kLocationFields, failure);
+    cloud::Refusals refused;
+    QList<std::pair<QString, int>> changes; // location and lockdown mode
+    if (list) {
+        refused.Add(list->FirstRefusal, list->RefusedCount);
+        for (const CloudEntry& entry : list->Entries) {
+            if (entry.Value("MobileChange") != "Update")
+                continue;
+            auto pause = Pace();
+            co_await pause;
+            const QString location = entry.Value("Location").trimmed();
+            const QString mode = entry.Value("Def_LD_MDE");
+            if (!LocationKnown(location))
+                refused.Add("location '" + location + "' is unknown");
+            else if (mode.size() != 1 || mode[0] < u'0' || mode[0] > u'2')
+                refused.Add("lockdown mode '" + mode + "' is not 0 to 2");
+            else
+                changes.append({ location, mode.toInt() });
         }
-        std::optional<int> rows;
-        {
-            SuppressUserTriggers quiet;
-            rows = InTransaction({ { "Mobile location update",
-                "UPDATE [LOCATIONS.DBF] SET DEF_LD_MDE = ? WHERE UPPER(LOCATION) = UPPER(?);",
-                { mode.toInt(), location } } });
-        }
-        if (!rows)
+    }
+    ReportRefusals("location", refused, list ? QString() : failure);
+    for (const auto& [location, mode] : changes) {
+        auto pause = Pace();
+        co_await pause;
+        if (!StoreLockdownMode(location, mode))
             continue;
         Audit("Location " + location + " updated by mobile device '" + name + "'.", idText);
-        MustAnswer("PUT", ResourcePath("locations", { location }, false), { { "MobileChange", QString() } });
+        auto cleared
+            = Ask("PUT", ResourcePath("locations", QStringList(location), false), cloud::Field("MobileChange", QString()), true);
+        co_await cleared;
     }
-    AnswerDevice(id, { { "LocationChange", QString() } });
+    auto answer = AnswerDevice(id, cloud::Field("LocationChange", QString()));
+    co_await answer;
 }

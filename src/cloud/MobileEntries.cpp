@@ -1,6 +1,5 @@
 #include "cloud/MobileEntries.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +15,8 @@ const DoorCommand kDoorCommands[5] = {
 };
 
 namespace {
+
+const char* const kTooLarge = "the reply is too large";
 
 bool HasControlCharacters(const QString& text)
 {
@@ -45,7 +46,7 @@ QString FieldProblem(const QString& name, const QJsonValue& value)
 std::optional<EntryList> ReadEntryList(const QByteArray& body, const QStringList& fields, QString& failure)
 {
     if (body.size() > kMaxListReplyBytes) {
-        failure = "the reply is too large";
+        failure = kTooLarge;
         return std::nullopt;
     }
     QJsonParseError error;
@@ -54,31 +55,47 @@ std::optional<EntryList> ReadEntryList(const QByteArray& body, const QStringList
         failure = "the reply is no list";
         return std::nullopt;
     }
+    const QJsonArray items = document.array();
     EntryList list;
-    for (const QJsonValue& item : document.array()) {
-        const QByteArray key
-            = QCryptographicHash::hash(QJsonDocument(QJsonArray { item }).toJson(QJsonDocument::Compact),
-                QCryptographicHash::Sha1);
+    list.Entries.reserve(items.size());
+    const auto refuse = [&list](const QString& reason) {
+        if (list.RefusedCount++ == 0)
+            list.FirstRefusal = reason;
+    };
+    for (const QJsonValue& item : items) {
         if (!item.isObject()) {
-            list.Refused.append({ key, "an entry is not a record" });
+            refuse("an entry is not a record");
             continue;
         }
         const QJsonObject object = item.toObject();
-        CloudEntry entry;
+        CloudEntry entry { fields, {} };
         QString problem;
-        for (const QString& name : fields) {
-            const QJsonValue value = object.value(name);
-            problem = FieldProblem(name, value);
-            if (!problem.isEmpty())
-                break;
-            entry.Fields.insert(name, value.toString());
+        for (qsizetype n = 0; n < fields.size() && problem.isEmpty(); ++n) {
+            const QJsonValue value = object.value(fields[n]);
+            problem = FieldProblem(fields[n], value);
+            const QString text = value.toString();
+            if (problem.isEmpty() && !text.isEmpty()) {
+                while (entry.Values.size() < n)
+                    entry.Values.append(QString());
+                entry.Values.append(text);
+            }
         }
         if (problem.isEmpty())
             list.Entries.append(std::move(entry));
         else
-            list.Refused.append({ key, problem });
+            refuse(problem);
     }
+    list.Entries.squeeze();
     return list;
+}
+
+std::optional<EntryList> ReadEntryList(const CloudReply& reply, const QStringList& fields, QString& failure)
+{
+    if (reply.Oversized) {
+        failure = kTooLarge;
+        return std::nullopt;
+    }
+    return ReadEntryList(reply.Body, fields, failure);
 }
 
 namespace {

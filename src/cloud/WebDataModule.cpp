@@ -217,6 +217,9 @@ private:
                 Issue(outgoing, target);
                 return;
             }
+            // Redirected round and round: no answer.
+            outgoing->deliver({ false, 0, {}, {}, QStringLiteral("too many redirects") });
+            return;
         }
         if (answer.Answered) {
             answer.StatusCode = status.toInt();

@@ -5,6 +5,7 @@
 
 #include "services/NeighbourServices.h"
 #include "services/SiteTreeNodes.h"
+#include "support/RealTimeUntil.h"
 #include "support/RecordingNeighbours.h"
 #include "texts/LangStrings.h"
 
@@ -251,6 +252,8 @@ TEST_F(CloudConnectionTest, TheLockdownStateGoesOutOnlyWhenItChanged)
     shell.lockdownButton = true;
     form->actCancelLockdownExecute();
     ConnectedLocationNode = nullptr;
+    // The texts go out one after another, in order, while the window goes on.
+    ASSERT_TRUE(RealTimeUntil([this] { return !form->LockdownStateSending(); }));
     EXPECT_EQ(Rendered(cloud),
         (QStringList { "PUT mobileDevices/?bulk=true Lockdown=No Loc", "PUT mobileDevices/?bulk=true Lockdown=LD 2 ON",
             "PUT mobileDevices/?bulk=true Lockdown=Error", "PUT mobileDevices/?bulk=true Lockdown=Stopping",

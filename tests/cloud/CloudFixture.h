@@ -17,11 +17,15 @@
 #include "platform/vcl/Timer.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
 #include <QDir>
 #include <QTreeWidget>
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -183,6 +187,31 @@ public:
         shell.lines.clear();
     }
 
+    // From now on every request checks, while it is out, that the interface thread still handles events;
+    // a request during which it did not (the thread waited for its reply) is named in HeldRequests.
+    void WatchInterfaceThread()
+    {
+        auto held = held_;
+        cloud.SetWatch([held](const FakeCloud::Request& request) {
+            auto turned = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [turned] { *turned = true; }, Qt::QueuedConnection);
+            // Longer than the thread could be busy with its own work, shorter than the client's time-out
+            // and the wait for it: a thread waiting for this reply never turns in time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1400);
+            while (!*turned && std::chrono::steady_clock::now() < deadline)
+                QThread::msleep(1);
+            if (!*turned) {
+                QMutexLocker lock(&held->mutex);
+                held->requests << Render(request);
+            }
+        });
+    }
+    QStringList HeldRequests() const
+    {
+        QMutexLocker lock(&held_->mutex);
+        return held_->requests;
+    }
+
     // The INCLOUD mark of the rows a WHERE selects, as "T"/"F" texts.
     QStringList InCloud(const QString& table, const QString& where, const QVariantList& params)
     {
@@ -200,6 +229,13 @@ public:
     FakeCloud cloud;
     CloudTestShell shell;
     std::unique_ptr<TfrmCloudDB> form;
+
+private:
+    struct Held {
+        QMutex mutex;
+        QStringList requests;
+    };
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
 };
 
 class CloudFixture : public ::testing::Test, public CloudWorld { };

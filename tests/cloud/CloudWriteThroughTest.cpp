@@ -3,6 +3,7 @@
 // only where it counts as success, and nothing sent while disconnected.
 #include "CloudFixture.h"
 
+#include "support/RealTimeUntil.h"
 #include "texts/LangStrings.h"
 
 #include <functional>
@@ -202,7 +203,11 @@ QList<Operation> Operations()
             { "PUT transactions/?bulk=true&delete=true", flagTrans }, { "REST bulk transaction delete error: " }, {},
             [](const FakeCloud& c) { EXPECT_TRUE(c.Records("transactions").isEmpty()); } },
         { "FlagTransChange", [](TfrmCloudDB& f) { f.CloudFlagTransChange(); return true; }, { flagTrans }, {}, {}, {} },
-        { "FlagLockdown", [](TfrmCloudDB& f) { f.CloudFlagLockdown("LD 2 ON"); return true; },
+        { "FlagLockdown",
+            [](TfrmCloudDB& f) {
+                f.CloudFlagLockdown("LD 2 ON");
+                return RealTimeUntil([&f] { return !f.LockdownStateSending(); });
+            },
             { "PUT mobileDevices/?bulk=true Lockdown=LD 2 ON" }, {}, {},
             [](const FakeCloud& c) { EXPECT_EQ(Field(c, "mobileDevices", "MobID", "8", "Lockdown"), "LD 2 ON"); } },
     };

@@ -5,7 +5,9 @@
 #include "cloud/MobileEntries.h"
 #include "cloud/PhotoDownload.h"
 #include "data/CardChangeServices.h"
+#include "texts/LangStrings.h"
 #include "support/ActivityLog.h"
+#include "support/AllocationPeak.h"
 #include "support/RealTimeUntil.h"
 #include "support/RecordingNeighbours.h"
 
@@ -342,11 +344,14 @@ TEST_F(MobileCommandsTest, HostileCardHolderEntriesChangeNothing)
         EXPECT_EQ(Holders(card), 0) << card;
     EXPECT_EQ(Holders(606), 1);
     EXPECT_FALSE(QFile::exists(folder.path() + "/evil.jpg"));
-    EXPECT_EQ(shell.lines.filter("refused").size(), hostile.size()) << shell.lines.join("\n").toStdString();
+    // One line for the list: how many entries were refused and why the first was.
+    EXPECT_EQ(shell.lines.filter("refused"),
+        QStringList { "Mobile card-holder entries refused: 8, the first: field FirstName holds control characters." })
+        << shell.lines.join("\n").toStdString();
     AddDevice("61", { { "UserChange", "Insert" } });
     shell.lines.clear();
     Tick();
-    EXPECT_TRUE(shell.lines.filter("refused").isEmpty()); // each once
+    EXPECT_TRUE(shell.lines.filter("refused").isEmpty()); // the same list again: no new line
 }
 
 TEST_F(MobileCommandsTest, ABatchCutByTheServiceIsTakenUpWhereItStopped)
@@ -519,4 +524,193 @@ TEST_F(MobileCommandsTest, AFloodedReplyIsReadOnlyToTheListLimit)
     EXPECT_LT(peak - before, cloud::kMaxListReplyBytes + (32 << 20)) << peak - before;
     EXPECT_EQ(shell.lines, QStringList { "Mobile device list refused: the reply is too large." });
     EXPECT_EQ(form->tmrCheckMobileCmds->Interval(), 500);
+}
+
+// A tick of the poll whose requests the service stops answering: the interface thread goes on handling
+// events while each request is out, the tick fails with one line, and the poll asks less often.
+class MobilePollFailureTest : public MobileCommandsTest {
+protected:
+    void SetUp() override
+    {
+        MobileCommandsTest::SetUp();
+        WatchInterfaceThread();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(HeldRequests(), QStringList());
+        MobileCommandsTest::TearDown();
+    }
+    static FakeCloud::Answer Redirect(const QString& target)
+    {
+        return { 307, "Temporary Redirect", FakeCloud::Manner::Answer, 0, false, {},
+            "Location: " + target.toUtf8() + "\r\n" };
+    }
+};
+
+TEST_F(MobilePollFailureTest, AnyRequestNothingAnswersFailsTheTickAndBacksThePollOff)
+{
+    ConnectedLocationNode = &locationNode;
+    DM->ApllLocations.First();
+    FakeCloud elsewhere;
+    const QString away = elsewhere.BaseAddress() + "mobileDevices/";
+    struct Case {
+        const char* name;
+        FakeCloud::Script script;
+        bool heartbeatDue;
+        QStringList lines; // besides the connectivity line
+    };
+    const QList<Case> cases {
+        { "lockdown state", [](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+             if (r.path.startsWith("mobileDevices") && !r.fields.isEmpty() && r.fields[0].first == "Lockdown")
+                 return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Close };
+             return std::nullopt;
+         },
+            false, {} },
+        { "heartbeat", [](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+             if (r.path.startsWith("customers"))
+                 return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Close };
+             return std::nullopt;
+         },
+            true, {} },
+        { "device answer", [](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+             if (r.method == "PUT" && r.segments.value(1) == "300") // the row keeps its command
+                 return FakeCloud::Answer { 500, "Closed", FakeCloud::Manner::Close };
+             return std::nullopt;
+         },
+            false, {} },
+        { "redirect loop", [](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+             if (r.method == "GET" && r.path.startsWith("mobileDevices"))
+                 return Redirect("/api/mobileDevices/?range=all");
+             return std::nullopt;
+         },
+            false, {} },
+        { "redirect away", [away](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+             if (r.method == "GET" && r.path.startsWith("mobileDevices"))
+                 return Redirect(away);
+             return std::nullopt;
+         },
+            false, { LoadLangString(4836) + away } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.SetScript({});
+        Tick(); // a healthy tick: the poll at its pace, the lockdown state taken
+        ASSERT_EQ(form->tmrCheckMobileCmds->Interval(), 500);
+        if (QString(c.name) == "lockdown state")
+            form->LastLockdownText.clear();
+        if (QString(c.name) == "device answer")
+            AddDevice("300", { { "DoorState", "Door 1::Door Open" }, { "DoorExe", "1" } });
+        form->HeartbeatTicks = c.heartbeatDue ? 21 : 0;
+        cloud.SetScript(c.script);
+        // A failed heartbeat waits for its own period: the ticks after it send none and are answered.
+        const QList<int> intervals = c.heartbeatDue ? QList<int> { 1000, 500, 500 } : QList<int> { 1000, 2000, 4000 };
+        for (const int& interval : intervals) {
+            shell.lines.clear();
+            cloud.ClearRequests();
+            Tick();
+            const QStringList failed = c.lines + QStringList { "Cloud connectivity error, check internet connection." };
+            EXPECT_EQ(shell.lines, interval == 500 ? QStringList() : failed);
+            EXPECT_EQ(form->tmrCheckMobileCmds->Interval(), interval);
+            EXPECT_EQ(Rendered(cloud).filter("customers/").isEmpty(), !c.heartbeatDue || &interval != &intervals[0]);
+        }
+        EXPECT_EQ(elsewhere.Connections(), 0);
+    }
+    cloud.SetScript({});
+    Tick();
+    EXPECT_EQ(form->tmrCheckMobileCmds->Interval(), 500);
+}
+
+TEST_F(MobilePollFailureTest, ATickAnswersABoundedNumberOfDevicesAndConnectsOneLocation)
+{
+    QStringList connects;
+    neighbours.explorerReplies.onConnectLocation = [&](const QString&) {
+        connects << SelectedLocationNode->text(0);
+        ConnectedLocationNode = SelectedLocationNode;
+    };
+    for (int n = 0; n < 25; ++n)
+        AddDevice(QString::number(400 + n), { { "LocConnect", "Nowhere" } });
+    for (int n = 0; n < 3; ++n)
+        AddDevice(QString::number(500 + n), { { "LocConnect", Location } });
+    const auto answers = [this] {
+        QStringList ids;
+        for (const FakeCloud::Request& r : cloud.Requests())
+            if (r.method == "PUT" && r.segments.value(0) == "mobileDevices" && r.segments.size() == 2)
+                ids << r.segments[1];
+        return ids;
+    };
+    QStringList all;
+    for (const int expected : { 10, 10, 6, 1, 1, 0 }) {
+        cloud.ClearRequests();
+        Tick();
+        EXPECT_EQ(answers().size(), expected) << answers().join(' ').toStdString();
+        all += answers();
+    }
+    // In the order of the list, each device once; one location connect per tick.
+    QStringList order;
+    for (int n = 0; n < 25; ++n)
+        order << QString::number(400 + n);
+    order << "500" << "501" << "502";
+    EXPECT_EQ(all, order);
+    EXPECT_EQ(connects, QStringList(3, Location));
+    EXPECT_EQ(Device("424", "LocConnect"), "2");
+    EXPECT_EQ(Device("502", "LocConnect"), "");
+}
+
+TEST_F(MobilePollFailureTest, AListOfManyRefusedEntriesGivesOneLineInLittleMemory)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QString line;
+    };
+    const auto fill = [](const std::function<QByteArray(int)>& entry) {
+        QByteArray body = "[";
+        for (int n = 0;; ++n) {
+            const QByteArray next = (n ? "," : "") + entry(n);
+            if (body.size() + next.size() + 1 > cloud::kMaxListReplyBytes)
+                break;
+            body += next;
+        }
+        return body + "]";
+    };
+    const QByteArray empty = fill([](int) { return QByteArray("{}"); });
+    const QByteArray distinct = fill([](int n) { return QByteArray::number(n); });
+    const QList<Case> cases {
+        { "empty records", empty,
+            QString("Mobile device entries refused: %1, the first: MobID '' is no device number.")
+                .arg(empty.count("{}")) },
+        { "distinct non-records", distinct,
+            QString("Mobile device entries refused: %1, the first: an entry is not a record.")
+                .arg(distinct.count(',') + 1) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray body = c.body;
+        cloud.SetScript([body](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+            if (r.method == "GET" && r.path.startsWith("mobileDevices"))
+                return FakeCloud::Answer { 200, "OK", FakeCloud::Manner::Answer, 0, false, body };
+            return std::nullopt;
+        });
+        shell.lines.clear();
+        ResetAllocationPeak();
+        Tick();
+        EXPECT_LT(AllocationPeakAboveReset(), 64 << 20) << AllocationPeakAboveReset();
+        EXPECT_EQ(shell.lines, QStringList { c.line });
+        // The same list again: no line, and the poll at its pace.
+        Tick();
+        EXPECT_EQ(shell.lines, QStringList { c.line });
+        EXPECT_EQ(form->tmrCheckMobileCmds->Interval(), 500);
+    }
+}
+
+TEST_F(MobilePollFailureTest, AListDeclaredLargerThanTheLimitIsTooLarge)
+{
+    cloud.SetScript([](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+        if (r.method == "GET" && r.path.startsWith("mobileDevices"))
+            return FakeCloud::Answer { 200, "OK", FakeCloud::Manner::Flood, 0, false, {},
+                "Content-Length: 10737418240\r\n", 64 << 10 };
+        return std::nullopt;
+    });
+    Tick();
+    EXPECT_EQ(shell.lines, QStringList { "Mobile device list refused: the reply is too large." });
 }

@@ -206,6 +206,13 @@ private:
     void Answer(QSslSocket* socket, const Request& request)
     {
         std::optional<FakeCloud::Answer> scripted;
+        FakeCloud::Watch watch;
+        {
+            QMutexLocker lock(&owner_.mutex_);
+            watch = owner_.watch_;
+        }
+        if (watch)
+            watch(request);
         {
             QMutexLocker lock(&owner_.mutex_);
             owner_.requests_.append(request);
@@ -330,6 +337,12 @@ QList<FakeCloud::Request> FakeCloud::Requests() const
 {
     QMutexLocker lock(&mutex_);
     return requests_;
+}
+
+void FakeCloud::SetWatch(Watch watch)
+{
+    QMutexLocker lock(&mutex_);
+    watch_ = std::move(watch);
 }
 
 void FakeCloud::SetScript(Script script)

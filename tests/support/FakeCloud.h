@@ -68,6 +68,10 @@ public:
     // Asked for every request on the server's thread; nullopt: the model answers.
     using Script = std::function<std::optional<Answer>(const Request&)>;
     void SetScript(Script script);
+    // Called on the server's thread for every request before it is logged and answered, outside the
+    // model's lock (so it may wait for the client's side).
+    using Watch = std::function<void(const Request&)>;
+    void SetWatch(Watch watch);
 
     QList<Request> Requests() const;
     void ClearRequests();
@@ -95,6 +99,7 @@ private:
 
     mutable QMutex mutex_;
     Script script_;
+    Watch watch_;
     QList<Request> requests_;
     QHash<QString, QList<Record>> model_;
     QHash<QString, QByteArray> photos_;
