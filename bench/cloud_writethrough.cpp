@@ -1,8 +1,12 @@
-// Live events with the cloud mirror on: events stored per second through the transaction store, each
-// posted to the fake cloud service over HTTPS on loopback with its change flag, as a ratio to two bare
-// requests per event on the same client (the floor the mirror itself sets); and the longest single
-// event, which is how long the message pump is held.
+// Live events with the cloud mirror on, as a ratio to the same events with it off: events stored per
+// second through the transaction store, each mirrored to the fake cloud service over HTTPS on loopback
+// (its POST and change flag), for a service that answers at once, one that answers each request 20 ms
+// late, and one that answers nothing. The time of the mirror counts both the store of each event and
+// the handling of the replies that come back, meanwhile and after the last event. The longest hold is
+// the longest single step of the interface thread: one event's store, or one turn of its event loop
+// with the replies it handles.
 #include "cloud/CloudDB.h"
+#include "cloud/CloudSync.h"
 #include "cloud/WebDataModule.h"
 #include "comm/MessageTypes.h"
 #include "data/DataModule.h"
@@ -21,7 +25,9 @@
 #include "support/StoreOnDatabase.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -30,16 +36,20 @@ namespace {
 
 constexpr std::uint8_t Node = bench::StoreNode;
 
+// How the service answers.
+enum class Service { Healthy, Latency20ms, Silent };
+
 // The store on a database with one location and its reader, the cloud form connected to the fake.
 struct MirroredStore : bench::StoreOnDatabase {
-    MirroredStore()
+    explicit MirroredStore(int timeoutMs)
     {
         form->MobileAccessOn = true;
         mirror = std::make_unique<TfrmCloudDB>(*form);
-        mirror->ClientSettings = [this] {
+        mirror->ClientSettings = [this, timeoutMs] {
             cloud::CloudClientSettings settings;
             settings.BaseAddress = QUrl(service.BaseAddress());
             settings.CaFile = FakeCloud::CaFile();
+            settings.TimeoutMs = timeoutMs;
             return settings;
         };
         mirror->CreateWebDataModule();
@@ -57,47 +67,117 @@ struct MirroredStore : bench::StoreOnDatabase {
     bool connected = false;
 };
 
+// Counts the events the interface thread's loop hands out.
+struct EventCount : QObject {
+    std::int64_t events = 0;
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++events;
+        return false;
+    }
+};
+
+// Runs the interface thread's event loop once; its seconds when it handled anything (a turn with
+// nothing to do costs the program the same with the mirror off).
+double Turn(const EventCount& count)
+{
+    const std::int64_t before = count.events;
+    const double seconds = bench::SecondsOf([] { QCoreApplication::processEvents(); });
+    return count.events == before ? 0 : seconds;
+}
+
 void BM_LiveEventsWithCloud(benchmark::State& state)
 {
-    MirroredStore db;
+    const auto kind = static_cast<Service>(state.range(0));
+    // The silent service gets a short time-out, so that a client that waits does not wait for ever.
+    MirroredStore db(kind == Service::Silent ? 1000 : 10000);
     if (!db.connected) {
         state.SkipWithError("the cloud did not connect");
         return;
     }
+    // What the connect started (the upload pass) is done, and its end taken in, before the events come.
+    db.mirror->SyncModule().Wait(30000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (kind == Service::Latency20ms)
+        db.service.SetScript([](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
+            return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 20 };
+        });
+    else if (kind == Service::Silent)
+        db.service.SetScript([](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
+            return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Never };
+        });
+
     int id = 0;
     std::uint8_t sequence = 0;
-    double storeSeconds = 0, bareSeconds = 0, longest = 0;
+    double offSeconds = 0, onSeconds = 0, longest = 0;
     std::int64_t events = 0;
-    for (auto _ : state) {
+    const auto store = [&] {
         sim::Bytes message = sim::ReaderEvents::LiveEvent(Node, ++sequence, "Bench Door", bench::ValidAccessRecord(++id));
         message.resize(comm::MaxReceivedMessageLength);
         const double one = bench::SecondsOf([&] { db.store->ProcessRealTimeEvent(1, message.data()); });
-        storeSeconds += one;
         longest = std::max(longest, one);
-
-        // The same two requests bare: the event's POST and the change flag.
-        bareSeconds += bench::SecondsOf([&] {
-            cloud::TWDM& client = *db.mirror->WDM();
-            client.Execute({ "POST", "transactions/",
-                { { "Node_ID", "5" }, { "Reader_ID", "Bench Door" }, { "Location", "Main" },
-                    { "Date", "2026-03-01 02:03:04" }, { "Trans_Type", "13" }, { "User_ID", QString::number(id) },
-                    { "LastName", "" }, { "FirstName", "" }, { "Str_Tran", "Valid Access" }, { "UsrGrp_ID", "" } },
-                {} });
-            client.Execute({ "PUT", "mobileDevices/?bulk=true", { { "TransChng", "1" } }, {} });
-        });
+        return one;
+    };
+    EventCount count;
+    QCoreApplication::instance()->installEventFilter(&count);
+    for (auto _ : state) {
+        // The same event with the mirror off, then with it on and the replies that are in.
+        db.form->MobileAccessOn = false;
+        offSeconds += store();
+        db.form->MobileAccessOn = true;
+        onSeconds += store();
+        const double turn = Turn(count);
+        onSeconds += turn;
+        longest = std::max(longest, turn);
         ++events;
     }
-    state.counters["events_per_s"] = static_cast<double>(events) / storeSeconds;
-    state.counters["bare_events_per_s"] = static_cast<double>(events) / bareSeconds;
-    state.counters["ratio_to_bare"] = bareSeconds / storeSeconds;
-    state.counters["longest_stall_ms"] = longest * 1000;
+    // The replies still to come are handled too; only the loop's turns count, not the waits between.
+    int quiet = 0;
+    qsizetype seen = db.service.Requests().size();
+    for (int n = 0; n < 5000 && quiet < 300; ++n) {
+        const double turn = Turn(count);
+        onSeconds += turn;
+        longest = std::max(longest, turn);
+        QThread::msleep(1);
+        const qsizetype now = db.service.Requests().size();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
+    QCoreApplication::instance()->removeEventFilter(&count);
+    state.counters["off_events_per_s"] = static_cast<double>(events) / offSeconds;
+    state.counters["on_events_per_s"] = static_cast<double>(events) / onSeconds;
+    state.counters["ratio_to_off"] = offSeconds / onSeconds;
+    state.counters["longest_hold_ms"] = longest * 1000;
 }
 
-BENCHMARK(BM_LiveEventsWithCloud)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveEventsWithCloud)
+    ->ArgName("service")
+    ->Arg(static_cast<int>(Service::Healthy))
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LiveEventsWithCloud)
+    ->ArgName("service")
+    ->Arg(static_cast<int>(Service::Latency20ms))
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// A client that waits for a silent service waits its time-out for each event: few events say enough.
+BENCHMARK(BM_LiveEventsWithCloud)
+    ->ArgName("service")
+    ->Arg(static_cast<int>(Service::Silent))
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The network client asks for a runtime folder; with none set, Qt would leave one in the temp folder.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     return bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -92,14 +92,6 @@ private:
 
 bool CloudOn(CardHolderHostServices& host) { return host.CloudAccessOn() && Neighbours.Cloud; }
 
-void SetInCloud(int card, const QString& location)
-{
-    int changed = 0;
-    DM->ExecSql("Mark card holder in cloud",
-        "UPDATE [CARDUS2.DBF] SET INCLOUD = True WHERE (USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?));",
-        { card, StatementLocation(location) }, changed);
-}
-
 } // namespace
 
 int TTagUserForm::RunRangeDialog(TfrmAddUsrBlk& dialog)
@@ -234,14 +226,13 @@ void TTagUserForm::AddUserRange(const QString& location)
     }
 
     if (failure.isEmpty()) {
-        // Each card holder counts as mirrored only once the cloud has taken it.
+        // Each card holder counts as mirrored only once the cloud has taken it (the mirror marks it).
         if (CloudOn(*host_)) {
             for (int card : regrouped)
-                if (Neighbours.Cloud->CloudUpdateUserAccessGroup(card, group, location))
-                    SetInCloud(card, location);
+                Neighbours.Cloud->CloudUpdateUserAccessGroup(card, group, location, true);
             for (int card : added)
-                if (users.FindKey({ card }) && Neighbours.Cloud->CloudAddUser(users))
-                    SetInCloud(card, location);
+                if (users.FindKey({ card }))
+                    Neighbours.Cloud->CloudAddUser(users);
         }
         MarkRangeDone(location);
     }

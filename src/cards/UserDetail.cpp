@@ -617,12 +617,8 @@ bool TfrmUserDetail::Save(bool asNew)
     CloudServices* cloud = Neighbours.Cloud;
     if (host_.CloudAccessOn() && cloud) {
         if (asNew) {
-            // The row is marked as mirrored only when the cloud took it.
-            if (cloud->CloudAddUser(users)) {
-                users.Edit();
-                users.FieldByName("INCLOUD").SetBool(true);
-                PostRow();
-            }
+            // The mirror marks the row INCLOUD once the cloud took it.
+            cloud->CloudAddUser(users);
         } else {
             cloud->CloudUpdateUser(users, int(LoadedCardNumber));
         }

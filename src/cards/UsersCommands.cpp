@@ -55,7 +55,7 @@ void SetCurrentGroup(ads::TAdsTable& users, const QString& group, bool cloud)
     users.Post();
     if (cloud && Neighbours.Cloud)
         Neighbours.Cloud->CloudUpdateUserAccessGroup(int(users.FieldByName("USERNUM").AsInteger()), group,
-            users.FieldByName("LOCATION").AsString().trimmed());
+            users.FieldByName("LOCATION").AsString().trimmed(), false);
 }
 
 // Gives each listed row the group where it differs; the number of rows changed.

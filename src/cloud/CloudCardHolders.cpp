@@ -2,6 +2,7 @@
 #include "cloud/CloudDB.h"
 #include "cloud/RowValues.h"
 
+#include "cloud/WriteQueue.h"
 #include "texts/LangStrings.h"
 
 #include "platform/ads/DataSet.h"
@@ -26,22 +27,27 @@ const char* const kRangeWhere = "(USERNUM >= ?) AND (USERNUM <= ?) AND (UPPER(LO
 
 } // namespace
 
-bool TfrmCloudDB::CloudAddAccessGroup(const QString& group, const QString& location, int timeZone)
+void TfrmCloudDB::CloudAddAccessGroup(const QString& group, const QString& location, int timeZone)
 {
     if (!IsCloudConnected())
-        return false;
-    return Run({ { "POST", ResourcePath("userGroups", {}, true),
-                   { { "Group_ID", group }, { "Location", location }, { "Time_Zone", QString::number(timeZone) } },
-                   { "OK", "Created" }, "REST insert access group error: " } },
-        nullptr);
+        return;
+    Queue({ { "POST", ResourcePath("userGroups", {}, true),
+              { { "Group_ID", group }, { "Location", location }, { "Time_Zone", QString::number(timeZone) } },
+              { "OK", "Created" }, "REST insert access group error: " } },
+        nullptr,
+        [this, group, location] {
+            SetInCloud("USRGROUPS.DBF", "(UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))",
+                { group, location });
+        },
+        {}, true);
 }
 
 void TfrmCloudDB::CloudDeleteAccessGroup(const QString& group, const QString& location)
 {
     if (!IsCloudConnected())
         return;
-    Run({ { "DELETE", ResourcePath("userGroups", { location, group }, true), {}, kOk,
-            "REST bulk access group delete error: " },
+    Queue({ { "DELETE", ResourcePath("userGroups", { location, group }, true), {}, kOk,
+              "REST bulk access group delete error: " },
             { "PUT", ResourcePath("users", { location }, true), { { "UsrGrp_ID", LoadLangString(128) } },
                 { "OK", "Not Found" }, "REST bulk user access group change error: " } },
         cloud::kUserFlag);
@@ -51,20 +57,22 @@ void TfrmCloudDB::CloudRenameAccessGroup(const QString& location, const QString&
 {
     if (!IsCloudConnected())
         return;
-    if (Run({ { "PUT", ResourcePath("userGroups", { location, oldName }, true), { { "Group_ID", newName } }, kOk,
-                "REST access group rename error: " },
-                { "PUT", UserPath(location, oldName), { { "UsrGrp_ID", newName } }, kOk,
-                    "REST user access group rename error: " } },
-            cloud::kUserFlag))
-        return;
-    ClearInCloud("USRGROUPS.DBF", "(UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))", { newName, location });
-    ClearInCloud("CARDUS2.DBF", "(UPPER(USRGRP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))", { newName, location });
+    Queue({ { "PUT", ResourcePath("userGroups", { location, oldName }, true), { { "Group_ID", newName } }, kOk,
+              "REST access group rename error: " },
+              { "PUT", UserPath(location, oldName), { { "UsrGrp_ID", newName } }, kOk,
+                  "REST user access group rename error: " } },
+        cloud::kUserFlag, {}, [this, location, newName] {
+            ClearInCloud(
+                "USRGROUPS.DBF", "(UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))", { newName, location });
+            ClearInCloud(
+                "CARDUS2.DBF", "(UPPER(USRGRP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))", { newName, location });
+        });
 }
 
-bool TfrmCloudDB::CloudAddUser(ads::TAdsDataSet& cardHolder)
+void TfrmCloudDB::CloudAddUser(ads::TAdsDataSet& cardHolder)
 {
     if (!IsCloudConnected())
-        return false;
+        return;
     cloud::Fields fields { { "Location", Text(cardHolder, "LOCATION") }, { "UserNum", Number(cardHolder, "USERNUM") },
         { "UsrGrp_ID", Text(cardHolder, "USRGRP_ID") }, { "LastName", Text(cardHolder, "LASTNAME") },
         { "FirstName", Text(cardHolder, "FIRSTNAME") }, { "MI", Text(cardHolder, "MI") },
@@ -76,26 +84,27 @@ bool TfrmCloudDB::CloudAddUser(ads::TAdsDataSet& cardHolder)
         fields.append({ QString("User_%1").arg(n), Text(cardHolder, QString("USER_%1").arg(n).toLatin1().constData()) });
     fields += { { "EmplAsci", Text(cardHolder, "EMPLASCI") }, { "PhotFName", Text(cardHolder, "PHOTFNAME") },
         { "Badge_Tpl", Text(cardHolder, "BADGE_TPL") } };
-    const cloud::CloudReply reply = Send("POST", ResourcePath("users", {}, true), fields);
-    if (!reply.Answered) {
-        Line("REST user insert exception");
-        return false;
-    }
-    if (reply.StatusText != "OK" && reply.StatusText != "Created") {
-        Report("REST user insert error: ", reply);
-        return false;
-    }
-    RaiseFlag(cloud::kUserFlag);
-    return true;
+    const QString location = Text(cardHolder, "LOCATION");
+    const int card = int(cardHolder.FieldByName("USERNUM").AsInteger());
+    cloud::WriteUnit unit = Unit(
+        { { "POST", ResourcePath("users", {}, true), fields, cloud::kOkCreated, "REST user insert error: " } },
+        cloud::kUserFlag);
+    unit.Steps.first().Unanswered = "REST user insert exception";
+    unit.Insert = true;
+    unit.Taken = [this, location, card] {
+        SetInCloud("CARDUS2.DBF", "(USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?))", { card, location });
+    };
+    Writes().Queue(std::move(unit));
 }
 
-bool TfrmCloudDB::CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard)
+void TfrmCloudDB::CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard)
 {
     if (!IsCloudConnected())
-        return false;
+        return;
     // Addressed by the number the cloud holds, so a changed card number moves the cloud's record.
     const QString location = Text(cardHolder, "LOCATION");
-    const bool taken = Run({ { "PUT", UserPath(location, QString::number(cloudCard)),
+    const int card = int(cardHolder.FieldByName("USERNUM").AsInteger());
+    Queue({ { "PUT", UserPath(location, QString::number(cloudCard)),
                                { { "UserNum", Number(cardHolder, "USERNUM") }, { "UsrGrp_ID", Text(cardHolder, "USRGRP_ID") },
                                    { "LastName", Text(cardHolder, "LASTNAME") }, { "FirstName", Text(cardHolder, "FIRSTNAME") },
                                    { "Parking_ID", Text(cardHolder, "PARKING_ID") }, { "Tel_EXT", Text(cardHolder, "TEL_EXT") },
@@ -104,22 +113,21 @@ bool TfrmCloudDB::CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard)
                                    { "User_1", Text(cardHolder, "USER_1") }, { "User_2", Text(cardHolder, "USER_2") },
                                    { "User_7", Text(cardHolder, "USER_7") } },
                                kOk, "REST update user error: " } },
-        cloud::kUserFlag);
-    if (!taken)
-        ClearUserInCloud(location, int(cardHolder.FieldByName("USERNUM").AsInteger()));
-    return taken;
+        cloud::kUserFlag, {}, [this, location, card] { ClearUserInCloud(location, card); });
 }
 
-bool TfrmCloudDB::CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location)
+void TfrmCloudDB::CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location, bool markTaken)
 {
     if (!IsCloudConnected())
-        return false;
-    const bool taken = Run({ { "PUT", UserPath(location, QString::number(card)), { { "UsrGrp_ID", group } }, kOk,
-                               "REST update user access group error: " } },
-        cloud::kUserFlag);
-    if (!taken)
-        ClearUserInCloud(location, card);
-    return taken;
+        return;
+    std::function<void()> taken;
+    if (markTaken)
+        taken = [this, location, card] {
+            SetInCloud("CARDUS2.DBF", "(USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?))", { card, location });
+        };
+    Queue({ { "PUT", UserPath(location, QString::number(card)), { { "UsrGrp_ID", group } }, kOk,
+              "REST update user access group error: " } },
+        cloud::kUserFlag, std::move(taken), [this, location, card] { ClearUserInCloud(location, card); });
 }
 
 void TfrmCloudDB::CloudSetUserRangeAccessGroup(
@@ -128,9 +136,9 @@ void TfrmCloudDB::CloudSetUserRangeAccessGroup(
     if (!IsCloudConnected())
         return;
     // This operation's line is the status text alone.
-    if (!Run({ { "PUT", UserRangePath(location, firstCard, lastCard), { { "UsrGrp_ID", group } }, kOk, QString() } },
-            cloud::kUserFlag))
-        ClearInCloud("CARDUS2.DBF", kRangeWhere, { firstCard, lastCard, location });
+    Queue({ { "PUT", UserRangePath(location, firstCard, lastCard), { { "UsrGrp_ID", group } }, kOk, QString() } },
+        cloud::kUserFlag, {},
+        [this, firstCard, lastCard, location] { ClearInCloud("CARDUS2.DBF", kRangeWhere, { firstCard, lastCard, location }); });
 }
 
 void TfrmCloudDB::CloudDeleteUserRange(const QString& location, quint16 firstCard, quint16 lastCard)
@@ -141,7 +149,7 @@ void TfrmCloudDB::CloudDeleteUserRange(const QString& location, quint16 firstCar
         ? UserPath(location, QString::number(firstCard))
         : ResourcePath("users", { location }, true,
               Query({ { "range", QString("%1,%2").arg(firstCard).arg(lastCard) }, { "delete", "true/" } }));
-    Run({ { firstCard == lastCard ? "DELETE" : "PUT", path, {}, kOk, "REST bulk user range delete error: " } },
+    Queue({ { firstCard == lastCard ? "DELETE" : "PUT", path, {}, kOk, "REST bulk user range delete error: " } },
         cloud::kUserFlag);
 }
 
@@ -149,20 +157,18 @@ void TfrmCloudDB::CloudForgiveUserRange(const QString& location, quint16 first, 
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", UserRangePath(location, first, last), { { "User_6", QString() } }, kOk,
-                 "REST user forgive range error: " } },
-            cloud::kUserFlag))
-        ClearInCloud("CARDUS2.DBF", kRangeWhere, { first, last, location });
+    Queue({ { "PUT", UserRangePath(location, first, last), { { "User_6", QString() } }, kOk,
+              "REST user forgive range error: " } },
+        cloud::kUserFlag, {}, [this, first, last, location] { ClearInCloud("CARDUS2.DBF", kRangeWhere, { first, last, location }); });
 }
 
 void TfrmCloudDB::CloudForgiveAllUsers(const QString& location)
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", ResourcePath("users", { location }, true, Query({ { "bulk", "true" } })), { { "User_6", QString() } },
-                 kOk, "REST user in/out forgive error: " } },
-            cloud::kUserFlag))
-        ClearInCloud("CARDUS2.DBF", "UPPER(LOCATION) = UPPER(?)", { location });
+    Queue({ { "PUT", ResourcePath("users", { location }, true, Query({ { "bulk", "true" } })), { { "User_6", QString() } },
+              kOk, "REST user in/out forgive error: " } },
+        cloud::kUserFlag, {}, [this, location] { ClearInCloud("CARDUS2.DBF", "UPPER(LOCATION) = UPPER(?)", { location }); });
 }
 
 void TfrmCloudDB::CloudUpdateUserInOut(
@@ -170,9 +176,7 @@ void TfrmCloudDB::CloudUpdateUserInOut(
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", UserPath(location, QString::number(card)),
-                 { { "User_6", inOut }, { "User_4", date }, { "User_5", time } }, kOk,
-                 "REST update user in/out error: " } },
-            cloud::kUserFlag))
-        ClearUserInCloud(location, card);
+    Queue({ { "PUT", UserPath(location, QString::number(card)),
+              { { "User_6", inOut }, { "User_4", date }, { "User_5", time } }, kOk, "REST update user in/out error: " } },
+        cloud::kUserFlag, {}, [this, location, card] { ClearUserInCloud(location, card); });
 }

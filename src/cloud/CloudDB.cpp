@@ -3,6 +3,7 @@
 #include "cloud/CloudSync.h"
 #include "cloud/MobilePoll.h"
 #include "cloud/WebDataModule.h"
+#include "cloud/WriteQueue.h"
 #include "data/DataModule.h"
 #include "services/MainShell.h"
 #include "texts/LangStrings.h"
@@ -66,6 +67,8 @@ TfrmCloudDB::TfrmCloudDB(MainShell& shell, QWidget* parent)
 
 TfrmCloudDB::~TfrmCloudDB()
 {
+    // What the cloud took is marked, or the next pass would send it again.
+    FlushTransactionMarks();
     // The photo downloads end before what they report to goes.
     if (photoTasks_)
         photoTasks_->waitForDone();
@@ -95,6 +98,7 @@ void TfrmCloudDB::CreateWebDataModule()
             this, [this, target] { Line(LoadLangString(kRedirectRefusedText) + target); }, Qt::AutoConnection);
     };
     wdm_ = std::make_unique<cloud::TWDM>(settings);
+    wdm_->SetReplyObserver([this](const CloudReply& reply) { ServiceReplied(reply); });
 }
 
 void TfrmCloudDB::Line(const QString& text) const { shell_.AddNetMessage(text); }
@@ -135,20 +139,6 @@ void TfrmCloudDB::Report(const QString& prefix, const CloudReply& reply)
     }
 }
 
-bool TfrmCloudDB::Run(const QList<Step>& steps, const char* flag)
-{
-    for (const Step& step : steps) {
-        const CloudReply reply = Send(step.method, step.path, step.fields);
-        if (!reply.Answered || !step.accepted.contains(reply.StatusText)) {
-            Report(step.prefix, reply);
-            return false;
-        }
-    }
-    if (flag)
-        RaiseFlag(flag);
-    return true;
-}
-
 bool TfrmCloudDB::CloudConnect()
 {
     const auto failed = [this] {
@@ -182,8 +172,8 @@ bool TfrmCloudDB::CloudConnect()
     CloudConnected = true;
     if (EnableCloudSetup)
         EnableCloudSetup(true);
-    // What did not reach the cloud while it was off goes up now.
-    StartSyncPass();
+    // What did not reach the cloud while it was off goes up now, once what is queued is sent.
+    ResumeWrites();
     return true;
 }
 

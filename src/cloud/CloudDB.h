@@ -2,11 +2,14 @@
 // The cloud form TfrmCloudDB (frmCloudDB): normally hidden, shown by "Manage Remote Connections...".
 // It owns the connection to the cloud service, the guard every cloud operation passes first, the
 // mobile-command poll's timer and the write-through operations that mirror the site, card holders and
-// events into the cloud. Each operation sends its requests in order through the web data module and
-// stops at the first one the service does not accept: one line in the network-messages pane (the
-// operation's prefix and the status text, or the prefix alone when nothing answered), no change flag,
-// and the local row's INCLOUD cleared so that the next synchronisation pass sends it again. No failure
-// of the service raises out of an operation.
+// events into the cloud. Each write-through queues its requests as one unit and returns: the write
+// queue sends them in order from the web data module's thread and hands each reply back to this
+// thread, so no operation waits for the service. A unit stops at the first request the service does
+// not accept: one line in the network-messages pane (the operation's prefix and the status text, or
+// the prefix alone when nothing answered), no change flag, and the local row's INCLOUD cleared so that
+// the next synchronisation pass sends it again; a row the cloud took is marked INCLOUD then. While the
+// service gives no answer nothing is queued, the rows stay unsent, and a pass sends them once it
+// answers again. No failure of the service raises out of an operation.
 #include "cloud/CloudProtocol.h"
 #include "services/CloudServices.h"
 
@@ -31,6 +34,7 @@ class QThreadPool;
 namespace cloud {
 class TDtMdlCloud;
 class TWDM;
+class TWriteQueue;
 struct CloudClientSettings;
 struct CloudEntry;
 template <typename T>
@@ -38,6 +42,8 @@ class PollStep;
 class PollRequest;
 class PollPause;
 struct Refusals;
+struct WriteStep;
+struct WriteUnit;
 }
 class QTreeWidgetItem;
 
@@ -91,6 +97,10 @@ public:
     bool MobileSetDoorMode(int command, const QString& reader);
     // The pool the photo downloads run on; the form waits for them when it goes.
     QThreadPool& PhotoTasks();
+    // No write-through is queued or under way.
+    bool CloudWritesIdle() const;
+    // The service gave no answer: write-throughs are not sent (their rows wait) until it answers again.
+    bool CloudWritesStopped() const;
     void actStartLockdownExecute();
     void actCancelLockdownExecute();
     void actRefreshLockdownStatusExecute();
@@ -108,14 +118,14 @@ public:
     cloud::TDtMdlCloud& SyncModule();
     void ShowCloudForm() override;
 
-    bool CloudAddLocation(const QString& location) override;
+    void CloudAddLocation(const QString& location) override;
     void CloudUpdateLocationConnection(const QString& location, bool connected, const QString& user) override;
     void CloudUpdateLockdownStatus() override;
     void CloudRenameLocation(const QString& oldName, const QString& newName) override;
     void CloudDeleteLocation(const QString& location) override;
     void CloudFlagLockdown(const QString& state) override;
 
-    bool CloudAddReader(ads::TAdsDataSet& readers) override;
+    void CloudAddReader(ads::TAdsDataSet& readers) override;
     void CloudDeleteReader(const QString& reader, const QString& location) override;
     void CloudRenameReader(const QString& location, const QString& oldName, const QString& newName) override;
     void CloudRenameReaderGroup(const QString& location, const QString& oldName, const QString& newName) override;
@@ -129,12 +139,12 @@ public:
     void CloudUpdateReaderStatus(ads::TAdsDataSet& readers) override;
     void CloudReplaceReader(const QString& location, const QString& oldName, const QString& newName) override;
 
-    bool CloudAddAccessGroup(const QString& group, const QString& location, int timeZone) override;
+    void CloudAddAccessGroup(const QString& group, const QString& location, int timeZone) override;
     void CloudDeleteAccessGroup(const QString& group, const QString& location) override;
     void CloudRenameAccessGroup(const QString& location, const QString& oldName, const QString& newName) override;
-    bool CloudAddUser(ads::TAdsDataSet& cardHolder) override;
-    bool CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard) override;
-    bool CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location) override;
+    void CloudAddUser(ads::TAdsDataSet& cardHolder) override;
+    void CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard) override;
+    void CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location, bool markTaken) override;
     void CloudSetUserRangeAccessGroup(
         quint16 firstCard, quint16 lastCard, const QString& location, const QString& group) override;
     void CloudDeleteUserRange(const QString& location, quint16 firstCard, quint16 lastCard) override;
@@ -143,10 +153,10 @@ public:
     void CloudUpdateUserInOut(int card, const QString& location, const QString& inOut, const QString& date,
         const QString& time) override;
 
-    bool CloudAddTransaction(ads::TAdsDataSet& transactions) override;
+    void CloudAddTransaction(ads::TAdsDataSet& transactions) override;
     void CloudDeleteAllTransactions() override;
     void CloudFlagTransChange() override;
-    bool CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder) override;
+    void CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder) override;
     void CloudDeletePendingUserPhotos(QStringList& resources) override;
     void CloudReportSendCardsState(const QString& state) override;
 
@@ -202,9 +212,35 @@ private:
         QStringList accepted;
         QString prefix;
     };
-    // Sends the steps in order; true when every one was accepted, then the flag (when given) is raised.
-    // The first step not accepted writes its line and ends the run.
-    bool Run(const QList<Step>& steps, const char* flag);
+    // Queues the steps as one unit, then the flag (when given). taken runs once every step was
+    // accepted, failed once one was not or the unit was not sent. An insert waits for the pass while
+    // one runs (the pass sends its row).
+    void Queue(const QList<Step>& steps, const char* flag, std::function<void()> taken = {},
+        std::function<void()> failed = {}, bool insert = false);
+    cloud::TWriteQueue& Writes();
+    static cloud::WriteUnit Unit(const QList<Step>& steps, const char* flag);
+    static cloud::WriteStep FlagStep(const char* flag);
+    // Sets INCLOUD of the rows the statement's WHERE selects, after the cloud took them.
+    void SetInCloud(const QString& table, const QString& where, const QVariantList& params);
+    // Sets INCLOUD of the stored transaction at recNo if it still holds what was sent.
+    void MarkTransactionInCloud(qint64 recNo, const cloud::Fields& sent);
+    void FlushTransactionMarks();
+    // Starts a pass when rows were left unsent, the service answers and the queue is empty.
+    void MaybeStartSyncPass();
+    void SyncPassEnded(bool answered);
+    // Every reply of the web data module: a service that answers again takes the queue up again.
+    void ServiceReplied(const cloud::CloudReply& reply);
+    // Takes the queue up again and leaves the rows for a pass (after a connect, or an answer again).
+    void ResumeWrites();
+    struct PendingMark {
+        qint64 recNo;
+        cloud::Fields sent;
+    };
+    std::unique_ptr<cloud::TWriteQueue> writes_;
+    QList<PendingMark> pendingMarks_;
+    vcl::TTimer* markTimer_ = nullptr; // writes the marks that wait
+    QStringList photoDeletes_; // photo resources whose delete got no answer, sent again later
+    void QueuePhotoDeletes(const QStringList& resources);
     cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
     void RaiseFlag(const char* flag);
     void Report(const QString& prefix, const cloud::CloudReply& reply);

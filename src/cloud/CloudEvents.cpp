@@ -2,13 +2,13 @@
 #include "cloud/CloudDB.h"
 #include "cloud/RowValues.h"
 
-#include "cloud/WebDataModule.h"
-#include "widgets/BusyCursor.h"
+#include "cloud/WriteQueue.h"
 #include "widgets/UserPhotos.h"
 
 #include "platform/ads/DataSet.h"
 
 #include <QFileInfo>
+#include <utility>
 
 using cloud::Query;
 using cloud::Number;
@@ -30,80 +30,84 @@ QString PhotoPath(const QString& entry)
 
 } // namespace
 
-bool TfrmCloudDB::CloudAddTransaction(ads::TAdsDataSet& transactions)
+cloud::Fields cloud::TransactionFields(ads::TAdsDataSet& transactions)
 {
-    if (!IsCloudConnected())
-        return false;
     const QDateTime when(transactions.FieldByName("TRANSDATE").AsDate(),
         QTime(int(transactions.FieldByName("HOUR").AsInteger()), int(transactions.FieldByName("MINUTE").AsInteger()),
             int(transactions.FieldByName("SECOND").AsInteger())));
-    const cloud::CloudReply reply = Send("POST", ResourcePath("transactions", {}, true),
-        { { "Node_ID", Number(transactions, "NODE_ID") }, { "Reader_ID", Text(transactions, "READER_ID") },
-            { "Location", Text(transactions, "LOCATION") }, { "Date", cloud::CloudDateTime(when) },
-            { "Trans_Type", Number(transactions, "TRANS_TYPE") }, { "User_ID", Number(transactions, "USER_ID") },
-            { "LastName", Text(transactions, "LASTNAME") }, { "FirstName", Text(transactions, "FIRSTNAME") },
-            { "Str_Tran", Text(transactions, "STR_TRANS") }, { "UsrGrp_ID", Text(transactions, "USRGRP_ID") } });
-    if (!reply.Answered || (reply.StatusText != "OK" && reply.StatusText != "Created")) {
-        Report("REST trans write error: ", reply);
-        return false;
-    }
-    RaiseFlag(cloud::kTransFlag);
-    return true;
+    return { { "Node_ID", Number(transactions, "NODE_ID") }, { "Reader_ID", Text(transactions, "READER_ID") },
+        { "Location", Text(transactions, "LOCATION") }, { "Date", cloud::CloudDateTime(when) },
+        { "Trans_Type", Number(transactions, "TRANS_TYPE") }, { "User_ID", Number(transactions, "USER_ID") },
+        { "LastName", Text(transactions, "LASTNAME") }, { "FirstName", Text(transactions, "FIRSTNAME") },
+        { "Str_Tran", Text(transactions, "STR_TRANS") }, { "UsrGrp_ID", Text(transactions, "USRGRP_ID") } };
+}
+
+void TfrmCloudDB::CloudAddTransaction(ads::TAdsDataSet& transactions)
+{
+    if (!IsCloudConnected())
+        return;
+    const cloud::Fields fields = cloud::TransactionFields(transactions);
+    const qint64 recNo = transactions.RecNo();
+    Queue({ { "POST", ResourcePath("transactions", {}, true), fields, cloud::kOkCreated, "REST trans write error: " } },
+        cloud::kTransFlag, [this, recNo, fields] { MarkTransactionInCloud(recNo, fields); }, {}, true);
 }
 
 void TfrmCloudDB::CloudDeleteAllTransactions()
 {
     if (!IsCloudConnected())
         return;
-    Run({ { "PUT", ResourcePath("transactions", {}, true, Query({ { "bulk", "true" }, { "delete", "true" } })), {},
-            { "OK" }, "REST bulk transaction delete error: " } },
+    Queue({ { "PUT", ResourcePath("transactions", {}, true, Query({ { "bulk", "true" }, { "delete", "true" } })), {},
+              { "OK" }, "REST bulk transaction delete error: " } },
         cloud::kTransFlag);
 }
 
 void TfrmCloudDB::CloudFlagTransChange()
 {
     if (IsCloudConnected())
-        RaiseFlag(cloud::kTransFlag);
+        Queue({}, cloud::kTransFlag);
 }
 
-bool TfrmCloudDB::CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder)
+void TfrmCloudDB::CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder)
 {
     if (!IsCloudConnected() || !wdm_)
-        return false;
+        return;
     const QString name = Text(cardHolder, "PHOTFNAME").trimmed();
     if (name.isEmpty() || !DatabaseFolder)
-        return false;
-    TBusyCursor busy;
+        return;
     // Only a file of the photo folder is ever read.
     const QString file = PhotoPathInside(PhotoFolder(DatabaseFolder()), name);
     if (file.isEmpty() || !QFileInfo(file).isFile())
-        return false;
+        return;
     const QString location = Text(cardHolder, "LOCATION"), card = Number(cardHolder, "USERNUM");
-    const cloud::CloudReply reply
-        = wdm_->Execute({ "POST", ResourcePath("userPhotos", { location, card }, false), {}, file });
-    if (!reply.Answered) {
-        Line("Exception on REST photo write");
-        return false;
-    }
-    if (reply.StatusCode != 200 && reply.StatusCode != 201) {
-        Line("REST resouce userPhotos/" + location + '/' + card + " error: " + reply.StatusText);
-        return false;
-    }
-    return true;
+    cloud::WriteStep upload;
+    upload.Request = { "POST", ResourcePath("userPhotos", { location, card }, false), {}, file };
+    upload.AcceptedCodes = { 200, 201 };
+    upload.Prefix = "REST resouce userPhotos/" + location + '/' + card + " error: ";
+    upload.Unanswered = "Exception on REST photo write";
+    cloud::WriteUnit unit;
+    unit.Steps << upload;
+    Writes().Queue(std::move(unit));
 }
 
 void TfrmCloudDB::CloudDeletePendingUserPhotos(QStringList& resources)
 {
     if (resources.isEmpty() || !IsCloudConnected())
         return;
+    // The list is the mirror's now: a delete nothing answered (or not sent) is sent again later.
+    QueuePhotoDeletes(std::exchange(resources, {}));
+}
+
+void TfrmCloudDB::QueuePhotoDeletes(const QStringList& resources)
+{
     for (const QString& entry : resources) {
-        // The replies do not matter; a request nothing answered keeps the list for a later run.
-        if (!Send("DELETE", PhotoPath(entry)).Answered) {
-            Line("Exception on REST photo delete");
-            return;
-        }
+        cloud::WriteStep remove;
+        remove.Request = { "DELETE", PhotoPath(entry), {}, {} };
+        remove.Unanswered = "Exception on REST photo delete"; // the replies do not matter
+        cloud::WriteUnit unit;
+        unit.Steps << remove;
+        unit.Failed = [this, entry](cloud::NotTaken, int) { photoDeletes_ << entry; };
+        Writes().Queue(std::move(unit));
     }
-    resources.clear();
 }
 
 void TfrmCloudDB::CloudReportSendCardsState(const QString& state)
@@ -111,7 +115,13 @@ void TfrmCloudDB::CloudReportSendCardsState(const QString& state)
     // Only the device that asked for the running send hears of it; other sends have no device to tell.
     if (SendCardsDeviceId == NoCardSendDevice || !IsCloudConnected())
         return;
-    Send("PUT", ResourcePath("mobileDevices", { QString::number(SendCardsDeviceId) }, false), { { "SendCards", state } });
+    cloud::WriteStep report;
+    report.Request = { "PUT", ResourcePath("mobileDevices", { QString::number(SendCardsDeviceId) }, false),
+        { { "SendCards", state } }, {} };
+    report.Quiet = true;
+    cloud::WriteUnit unit;
+    unit.Steps << report;
+    Writes().Queue(std::move(unit));
     if (state == "Sent" || state == "Card send aborted")
         SendCardsDeviceId = NoCardSendDevice;
 }

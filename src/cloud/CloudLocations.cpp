@@ -29,19 +29,19 @@ const QString kBulkDelete = Query({ { "bulk", "true" }, { "delete", "true" } });
 
 } // namespace
 
-bool TfrmCloudDB::CloudAddLocation(const QString& location)
+void TfrmCloudDB::CloudAddLocation(const QString& location)
 {
     if (!IsCloudConnected() || !DM)
-        return false;
+        return;
     ads::TAdsQuery row(DM->TalvexConnection,
         "SELECT LOCATION, DEF_LD_GRP, SIGNATURE1 FROM [LOCATIONS.DBF] WHERE UPPER(LOCATION) = UPPER(?);");
     row.SetParams({ location });
     row.Open();
     if (row.Eof())
-        return false;
+        return;
     // A new location goes up with the defaults of a new row. Its network password stays on this PC: the
     // app has no use for it.
-    return Run({ { "POST", ResourcePath("locations", {}, true),
+    Queue({ { "POST", ResourcePath("locations", {}, true),
                    { { "Location", row.FieldByName("LOCATION").AsString() }, { "Auto_Login", "0" },
                        { "Connected", "0" }, { "Time_Sync", "0" }, { "Password", QString() }, { "SendCOK", "F" },
                        { "DL_Mode", "0" }, { "LD_Enbl", "0" }, { "LD_Active", "0" }, { "Def_LD_MDE", "0" },
@@ -49,18 +49,18 @@ bool TfrmCloudDB::CloudAddLocation(const QString& location)
                        { "DEF_LD_GRP", row.FieldByName("DEF_LD_GRP").AsString() },
                        { "Signature1", QString::number(row.FieldByName("SIGNATURE1").AsInteger()) } },
                    kOkCreated, "REST location insert error: " } },
-        cloud::kLocationFlag);
+        cloud::kLocationFlag,
+        [this, location] { SetInCloud("LOCATIONS.DBF", "UPPER(LOCATION) = UPPER(?)", { location }); }, {}, true);
 }
 
 void TfrmCloudDB::CloudUpdateLocationConnection(const QString& location, bool connected, const QString& user)
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", ResourcePath("locations", { location }, true),
-                 { { "Connected", Flag(connected) }, { "Connect_By", user } }, kOk,
-                 "REST update location connection status error: " } },
-            cloud::kLocationFlag))
-        ClearLocationInCloud(location);
+    Queue({ { "PUT", ResourcePath("locations", { location }, true),
+              { { "Connected", Flag(connected) }, { "Connect_By", user } }, kOk,
+              "REST update location connection status error: " } },
+        cloud::kLocationFlag, {}, [this, location] { ClearLocationInCloud(location); });
 }
 
 void TfrmCloudDB::CloudUpdateLockdownStatus()
@@ -70,13 +70,12 @@ void TfrmCloudDB::CloudUpdateLockdownStatus()
     ads::TAdsTable& row = DM->ApllLocations;
     const QString location = row.FieldByName("LOCATION").AsString();
     const auto number = [&row](const char* field) { return QString::number(row.FieldByName(field).AsInteger()); };
-    if (!Run({ { "PUT", ResourcePath("locations", { location }, true),
-                 { { "Def_LD_ORE", number("DEF_LD_ORE") }, { "Def_LD_ORS", number("DEF_LD_ORS") },
-                     { "Def_LD_MDE", number("DEF_LD_MDE") }, { "LD_Active", Flag(row.FieldByName("LD_ACTIVE").AsBool()) },
-                     { "LD_Enbl", Flag(row.FieldByName("LD_ENBL").AsBool()) } },
-                 kOk, "REST update lockdown status error: " } },
-            cloud::kLocationFlag))
-        ClearLocationInCloud(location);
+    Queue({ { "PUT", ResourcePath("locations", { location }, true),
+              { { "Def_LD_ORE", number("DEF_LD_ORE") }, { "Def_LD_ORS", number("DEF_LD_ORS") },
+                  { "Def_LD_MDE", number("DEF_LD_MDE") }, { "LD_Active", Flag(row.FieldByName("LD_ACTIVE").AsBool()) },
+                  { "LD_Enbl", Flag(row.FieldByName("LD_ENBL").AsBool()) } },
+              kOk, "REST update lockdown status error: " } },
+        cloud::kLocationFlag, {}, [this, location] { ClearLocationInCloud(location); });
 }
 
 void TfrmCloudDB::CloudRenameLocation(const QString& oldName, const QString& newName)
@@ -84,7 +83,7 @@ void TfrmCloudDB::CloudRenameLocation(const QString& oldName, const QString& new
     if (!IsCloudConnected())
         return;
     const cloud::Fields moved { { "Location", newName } };
-    if (!Run({ { "PUT", ResourcePath("userGroups", { oldName }, true, kBulk), moved, kOk,
+    Queue({ { "PUT", ResourcePath("userGroups", { oldName }, true, kBulk), moved, kOk,
                    "REST accsss group rename error: " },
                  { "PUT", ResourcePath("readers", { oldName }, true, kBulk), moved, kOk,
                      "REST reader location rename error: " },
@@ -93,15 +92,14 @@ void TfrmCloudDB::CloudRenameLocation(const QString& oldName, const QString& new
                      "REST user location rename error: " },
                  { "PUT", ResourcePath("transactions", { oldName }, true, kBulk), moved, kOk,
                      "REST transaction location rename error: " } },
-            cloud::kLocationFlag))
-        ClearLocationInCloud(newName);
+        cloud::kLocationFlag, {}, [this, newName] { ClearLocationInCloud(newName); });
 }
 
 void TfrmCloudDB::CloudDeleteLocation(const QString& location)
 {
     if (!IsCloudConnected())
         return;
-    Run({ { "PUT", ResourcePath("readers", { location }, true, kBulkDelete), {}, kOkNotFound,
+    Queue({ { "PUT", ResourcePath("readers", { location }, true, kBulkDelete), {}, kOkNotFound,
             "REST bulk reader delete error: " },
             { "PUT", ResourcePath("users", { location }, true, kBulkDelete), {}, kOkNotFound,
                 "REST bulk user delete error: " },

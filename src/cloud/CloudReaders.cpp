@@ -3,6 +3,7 @@
 #include "cloud/CloudDB.h"
 #include "cloud/RowValues.h"
 
+#include "cloud/WriteQueue.h"
 #include "data/DataModule.h"
 
 #include "platform/ads/DataSet.h"
@@ -25,12 +26,13 @@ QString ReaderPath(const QString& location, const QString& reader)
 
 } // namespace
 
-bool TfrmCloudDB::CloudAddReader(ads::TAdsDataSet& readers)
+void TfrmCloudDB::CloudAddReader(ads::TAdsDataSet& readers)
 {
     if (!IsCloudConnected())
-        return false;
+        return;
+    const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
     // A new reader goes up logged out and offline, whatever its row says.
-    return Run({ { "POST", ResourcePath("readers", {}, true),
+    Queue({ { "POST", ResourcePath("readers", {}, true),
                    { { "Node_ID", Number(readers, "NODE_ID") }, { "Reader_ID", Text(readers, "READER_ID") },
                        { "Location", Text(readers, "LOCATION") }, { "Group_ID", Text(readers, "GROUP_ID") },
                        { "Com_Handle", Number(readers, "COM_HANDEL") }, { "Rdr_Type", Number(readers, "RDR_TYPE") },
@@ -39,31 +41,35 @@ bool TfrmCloudDB::CloudAddReader(ads::TAdsDataSet& readers)
                        { "Panel_SN", Text(readers, "PANEL_SN") }, { "Cur_Mode", Text(readers, "CUR_MODE") },
                        { "Phys_State", Text(readers, "PHYS_STATE") } },
                    { "OK", "Created" }, "REST reader insert error: " } },
-        cloud::kReaderFlag);
+        cloud::kReaderFlag,
+        [this, location, reader] {
+            SetInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?))",
+                { location, reader });
+        },
+        {}, true);
 }
 
 void TfrmCloudDB::CloudDeleteReader(const QString& reader, const QString& location)
 {
     if (!IsCloudConnected())
         return;
-    Run({ { "DELETE", ReaderPath(location, reader), {}, kOk, "REST reader delete error: " } }, cloud::kReaderGoneFlag);
+    Queue({ { "DELETE", ReaderPath(location, reader), {}, kOk, "REST reader delete error: " } }, cloud::kReaderGoneFlag);
 }
 
 void TfrmCloudDB::CloudRenameReader(const QString& location, const QString& oldName, const QString& newName)
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", ReaderPath(location, oldName), { { "Reader_ID", newName } }, kOk, "REST reader rename error: " } },
-            cloud::kReaderGoneFlag))
-        ClearReaderInCloud(location, newName);
+    Queue({ { "PUT", ReaderPath(location, oldName), { { "Reader_ID", newName } }, kOk, "REST reader rename error: " } },
+        cloud::kReaderGoneFlag, {}, [this, location, newName] { ClearReaderInCloud(location, newName); });
 }
 
 void TfrmCloudDB::CloudRenameReaderGroup(const QString& location, const QString& oldName, const QString& newName)
 {
     if (!IsCloudConnected())
         return;
-    Run({ { "PUT", ReaderPath(location, oldName), { { "Group_ID", newName } }, { "OK", "Not Found" },
-            "REST connection group rename error: " } },
+    Queue({ { "PUT", ReaderPath(location, oldName), { { "Group_ID", newName } }, { "OK", "Not Found" },
+              "REST connection group rename error: " } },
         nullptr);
 }
 
@@ -71,11 +77,12 @@ void TfrmCloudDB::CloudSetGroupComHandle(const QString& location, const QString&
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", ResourcePath("readers", { location }, true, Query({ { "bulk", "true" }, { "Group_ID", group } })),
-                 { { "Com_Handle", QString::number(portHandle) } }, kOk,
-                 "REST reader connection handle change error: " } },
-            cloud::kReaderFlag))
-        ClearInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))", { location, group });
+    Queue({ { "PUT", ResourcePath("readers", { location }, true, Query({ { "bulk", "true" }, { "Group_ID", group } })),
+              { { "Com_Handle", QString::number(portHandle) } }, kOk, "REST reader connection handle change error: " } },
+        cloud::kReaderFlag, {}, [this, location, group] {
+            ClearInCloud(
+                "READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))", { location, group });
+        });
 }
 
 void TfrmCloudDB::CloudSetReadersLogin(bool allReaders, bool loggedIn, const QString& location, const QString& group)
@@ -83,24 +90,24 @@ void TfrmCloudDB::CloudSetReadersLogin(bool allReaders, bool loggedIn, const QSt
     if (!IsCloudConnected())
         return;
     const QString query = allReaders ? Query({ { "bulk", "true" } }) : Query({ { "bulk", "true" }, { "Group_ID", group } });
-    if (Run({ { "PUT", ResourcePath("readers", { location }, true, query), { { "PC_Login", Flag(loggedIn) } }, kOk,
-                "REST update reader login status error: " } },
-            cloud::kReaderFlag))
-        return;
-    if (allReaders)
-        ClearInCloud("READERS.DBF", "UPPER(LOCATION) = UPPER(?)", { location });
-    else
-        ClearInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))", { location, group });
+    Queue({ { "PUT", ResourcePath("readers", { location }, true, query), { { "PC_Login", Flag(loggedIn) } }, kOk,
+              "REST update reader login status error: " } },
+        cloud::kReaderFlag, {}, [this, allReaders, location, group] {
+            if (allReaders)
+                ClearInCloud("READERS.DBF", "UPPER(LOCATION) = UPPER(?)", { location });
+            else
+                ClearInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))",
+                    { location, group });
+        });
 }
 
 void TfrmCloudDB::CloudSetReaderLogin(const QString& reader, bool loggedIn, const QString& location)
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", cloud::RootedResourcePath("readers", { location, reader }), { { "PC_Login", Flag(loggedIn) } },
-                 kOk, "REST reader login status error: " } },
-            cloud::kReaderFlag))
-        ClearReaderInCloud(location, reader);
+    Queue({ { "PUT", cloud::RootedResourcePath("readers", { location, reader }), { { "PC_Login", Flag(loggedIn) } },
+              kOk, "REST reader login status error: " } },
+        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderConnection(
@@ -108,11 +115,10 @@ void TfrmCloudDB::CloudUpdateReaderConnection(
 {
     if (!IsCloudConnected())
         return;
-    if (!Run({ { "PUT", ReaderPath(location, reader),
-                 { { "PC_Login", Flag(pcLogin) }, { "Comm_OK", Flag(commOk) }, { "Rdr_Img", QString::number(rdrImg) } },
-                 kOk, "REST update reader connection status error: " } },
-            cloud::kReaderFlag))
-        ClearReaderInCloud(location, reader);
+    Queue({ { "PUT", ReaderPath(location, reader),
+              { { "PC_Login", Flag(pcLogin) }, { "Comm_OK", Flag(commOk) }, { "Rdr_Img", QString::number(rdrImg) } },
+              kOk, "REST update reader connection status error: " } },
+        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderNodeId(ads::TAdsDataSet& readers)
@@ -120,10 +126,9 @@ void TfrmCloudDB::CloudUpdateReaderNodeId(ads::TAdsDataSet& readers)
     if (!IsCloudConnected())
         return;
     const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
-    if (!Run({ { "PUT", ReaderPath(location, reader), { { "Node_ID", Number(readers, "NODE_ID") } }, kOk,
-                 "REST update reader node ID error: " } },
-            cloud::kReaderFlag))
-        ClearReaderInCloud(location, reader);
+    Queue({ { "PUT", ReaderPath(location, reader), { { "Node_ID", Number(readers, "NODE_ID") } }, kOk,
+              "REST update reader node ID error: " } },
+        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderFirmware()
@@ -132,10 +137,9 @@ void TfrmCloudDB::CloudUpdateReaderFirmware()
         return;
     ads::TAdsTable& readers = DM->ApllReaders;
     const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
-    if (!Run({ { "PUT", ReaderPath(location, reader), { { "SW_Rev", Number(readers, "SW_REV") } }, kOk,
-                 "REST update reader firmware version error: " } },
-            cloud::kReaderFlag))
-        ClearReaderInCloud(location, reader);
+    Queue({ { "PUT", ReaderPath(location, reader), { { "SW_Rev", Number(readers, "SW_REV") } }, kOk,
+              "REST update reader firmware version error: " } },
+        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderStatus(ads::TAdsDataSet& readers)
@@ -143,12 +147,11 @@ void TfrmCloudDB::CloudUpdateReaderStatus(ads::TAdsDataSet& readers)
     if (!IsCloudConnected())
         return;
     const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
-    if (!Run({ { "PUT", ReaderPath(location, reader),
-                 { { "Phys_State", Text(readers, "PHYS_STATE") }, { "Cur_Mode", Text(readers, "CUR_MODE") },
-                     { "Com_Handle", Number(readers, "COM_HANDEL") }, { "Rdr_Img", Number(readers, "RDR_IMG") } },
-                 kOk, "REST reader status error: " } },
-            cloud::kReaderFlag))
-        ClearReaderInCloud(location, reader);
+    Queue({ { "PUT", ReaderPath(location, reader),
+              { { "Phys_State", Text(readers, "PHYS_STATE") }, { "Cur_Mode", Text(readers, "CUR_MODE") },
+                  { "Com_Handle", Number(readers, "COM_HANDEL") }, { "Rdr_Img", Number(readers, "RDR_IMG") } },
+              kOk, "REST reader status error: " } },
+        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
 }
 
 void TfrmCloudDB::CloudReplaceReader(const QString& location, const QString& oldName, const QString& newName)
@@ -163,16 +166,22 @@ void TfrmCloudDB::CloudReplaceReader(const QString& location, const QString& old
     row.Open();
     if (row.Eof())
         return;
-    if (!Run({ { "PUT", ReaderPath(location, oldName),
-                 { { "Serial_Num", Text(row, "SERIAL_NUM") }, { "Panel_SN", Text(row, "PANEL_SN") },
-                     { "Phys_State", Text(row, "PHYS_STATE") }, { "Cur_Mode", Text(row, "CUR_MODE") },
-                     { "Com_Handle", Number(row, "COM_HANDEL") }, { "SW_Rev", Number(row, "SW_REV") },
-                     { "Rdr_Num", Number(row, "RDR_NUM") }, { "Rdr_Type", Number(row, "RDR_TYPE") },
-                     { "Rdr_Img", Number(row, "RDR_IMG") } },
-                 kOk, "REST reader replace error: " } },
-            cloud::kReaderFlag)) {
-        ClearReaderInCloud(location, oldName);
-        return;
-    }
-    CloudDeleteReader(newName, location);
+    // One unit: the record that stays takes the new device's details, then the new reader's own
+    // record goes; a replace the cloud did not take leaves the reader to the next pass.
+    QList<Step> steps { { "PUT", ReaderPath(location, oldName),
+        { { "Serial_Num", Text(row, "SERIAL_NUM") }, { "Panel_SN", Text(row, "PANEL_SN") },
+            { "Phys_State", Text(row, "PHYS_STATE") }, { "Cur_Mode", Text(row, "CUR_MODE") },
+            { "Com_Handle", Number(row, "COM_HANDEL") }, { "SW_Rev", Number(row, "SW_REV") },
+            { "Rdr_Num", Number(row, "RDR_NUM") }, { "Rdr_Type", Number(row, "RDR_TYPE") },
+            { "Rdr_Img", Number(row, "RDR_IMG") } },
+        kOk, "REST reader replace error: " } };
+    cloud::WriteUnit unit = Unit(steps, cloud::kReaderFlag);
+    unit.Steps << Unit({ { "DELETE", ReaderPath(location, newName), {}, kOk, "REST reader delete error: " } },
+        cloud::kReaderGoneFlag)
+                      .Steps;
+    unit.Failed = [this, location, oldName](cloud::NotTaken, int step) {
+        if (step == 0)
+            ClearReaderInCloud(location, oldName);
+    };
+    Writes().Queue(std::move(unit));
 }

@@ -147,10 +147,11 @@ public:
 
     void Run()
     {
+        bool answered = true;
         try {
             db_.Connect();
-            if (setup_.FullResync && !Clear())
-                return;
+            if (setup_.FullResync && !Clear(answered))
+                return Finish(answered);
             for (const Entity* entity : { &kLocations, &kTransactions, &kCardHolders, &kAccessGroups, &kReaders })
                 Upload(*entity);
             Step();
@@ -159,16 +160,23 @@ public:
             Status("Cloud synchronisation stopped");
         } catch (const Unreachable&) {
             // The status line names the entity that got no answer.
+            answered = false;
         } catch (const std::exception& error) {
             Log("Cloud synchronisation: " + QString::fromUtf8(error.what()));
         }
+        Finish(answered);
+    }
+
+private:
+    void Finish(bool answered)
+    {
         try {
             db_.Disconnect();
         } catch (const std::exception&) {
         }
+        Post([answered](TDtMdlCloud& module) { module.LastPassAnswered = answered; });
     }
 
-private:
     // ---- Reports, in order, on the user-interface thread ----
     template <typename F> void Post(F apply)
     {
@@ -202,7 +210,7 @@ private:
     {
         if (stop_)
             throw Stopped();
-        return client_.Execute({ method, path, fields, photo });
+        return client_.SendAndWait({ method, path, fields, photo });
     }
 
     // A statement of the pass; false (with its kind in the activity log) when the database refused it.
@@ -218,7 +226,7 @@ private:
         }
     }
 
-    bool Clear()
+    bool Clear(bool& answered)
     {
         Status("Starting cloud db full re-sync");
         int done = 0;
@@ -228,6 +236,7 @@ private:
                 "PUT", ResourcePath(entity->Cleared, {}, true, Query({ { "bulk", "true" }, { "delete", "true" } })));
             if (!reply.Answered) {
                 Status(entity->ClearException);
+                answered = false;
                 return false;
             }
             if (reply.StatusCode != 200 && reply.StatusCode != 404) {
@@ -482,7 +491,13 @@ bool TDtMdlCloud::Start(SyncSetup setup)
     stop_ = false;
     setup.FullResync = FullResync();
     CloudSyncBusy = true;
+    LastPassAnswered = true;
     thread_ = std::make_unique<ThreadCloud>(std::move(setup), *this, stop_);
+    // Told once the thread is done, so that another pass may start from the report.
+    connect(thread_.get(), &QThread::finished, this, [this] {
+        if (Reports.Ended)
+            Reports.Ended(LastPassAnswered);
+    });
     thread_->start();
     return true;
 }

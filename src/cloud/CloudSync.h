@@ -39,6 +39,8 @@ struct SyncReports {
     std::function<void(const QString&)> Status;
     std::function<void()> Step;
     std::function<void(const QString&)> LogLine;
+    // The pass's thread is done; answered is false when it ended because the service did not answer.
+    std::function<void(bool answered)> Ended;
 };
 
 // Rows a pass sends of the transactions of one location at most (newest first); the rest go on
@@ -61,6 +63,8 @@ public:
     std::atomic<bool> CloudSyncBusy { false };
     // The last status line.
     QString CloudSyncStatus;
+    // Whether the service answered the last pass to its end (or to a refusal).
+    bool LastPassAnswered = true;
 
     SyncReports Reports;
 

@@ -3,6 +3,7 @@
 #include "cloud/CloudDB.h"
 #include "cloud/CloudSync.h"
 #include "cloud/WebDataModule.h"
+#include "cloud/WriteQueue.h"
 
 #include "data/DataModule.h"
 #include "services/MainShell.h"
@@ -24,12 +25,15 @@ cloud::TDtMdlCloud& TfrmCloudDB::SyncModule()
                 } catch (const std::exception&) {
                 }
         };
+        sync_->Reports.Ended = [this](bool answered) { SyncPassEnded(answered); };
     }
     return *sync_;
 }
 
 bool TfrmCloudDB::StartSyncPass()
 {
+    // The pass must see every row the cloud took as marked.
+    FlushTransactionMarks();
     cloud::TDtMdlCloud& module = SyncModule();
     if (module.Running() || !wdm_ || !DM)
         return false;
@@ -44,7 +48,11 @@ bool TfrmCloudDB::StartSyncPass()
     setup.ServerType = db.ServerType();
     setup.ServerConnection = db.ServerConnection();
     syncSteps_ = 0;
-    return module.Start(setup);
+    if (!module.Start(setup))
+        return false;
+    // The pass sends every unmarked row: an insert queued now would send its row twice.
+    Writes().HoldInserts(true);
+    return true;
 }
 
 bool TfrmCloudDB::StartFullResync(bool accountWipeConfirmed)

@@ -59,7 +59,7 @@ bool TGetPhotoTask::Invoke()
     TWDM client(settings_);
     client.SetCredentials(user_, password_);
     const qsizetype base64Limit = kMaxPhotoBytes * 4 / 3 + 16;
-    const CloudReply reply = client.Execute({ "GET", resource, {}, {}, base64Limit });
+    const CloudReply reply = client.SendAndWait({ "GET", resource, {}, {}, base64Limit });
     if (reply.Answered && reply.StatusCode != 200) {
         Say("REST resouce userPhotos/" + Location + '/' + QString::number(UserNumber)
             + "?acceptDefault=true&asJSON=true error: " + reply.StatusText);

@@ -7,6 +7,7 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -217,7 +218,7 @@ private:
                 Issue(outgoing, target);
                 return;
             }
-            // Redirected round and round: no answer.
+            // A service that sends a request round in circles does not answer it.
             outgoing->deliver({ false, 0, {}, {}, QStringLiteral("too many redirects") });
             return;
         }
@@ -273,7 +274,22 @@ void TWDM::Post(const CloudRequest& request, std::function<void(CloudReply)> del
         Qt::QueuedConnection);
 }
 
-CloudReply TWDM::Execute(const CloudRequest& request)
+CloudReply TWDM::Execute(const CloudRequest& request) { return Wait(request); }
+
+CloudReply TWDM::SendAndWait(const CloudRequest& request)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return { false, 0, {}, {}, QStringLiteral("not waited for on the interface thread") };
+    return Wait(request);
+}
+
+void TWDM::SetReplyObserver(std::function<void(const CloudReply&)> observer)
+{
+    observer_ = std::make_shared<std::function<void(const CloudReply&)>>(std::move(observer));
+}
+
+CloudReply TWDM::Wait(const CloudRequest& request)
 {
     auto done = std::make_shared<std::promise<CloudReply>>();
     std::future<CloudReply> reply = done->get_future();
@@ -293,14 +309,16 @@ void TWDM::Start(const CloudRequest& request, QObject* receiver, std::function<v
 {
     QPointer<QObject> alive(receiver);
     const auto refused = settings_.RedirectRefused;
-    Post(request, [alive, refused, done = std::move(done)](CloudReply answer) {
+    Post(request, [alive, refused, observer = observer_, done = std::move(done)](CloudReply answer) {
         if (!alive)
             return;
         QMetaObject::invokeMethod(
             alive.data(),
-            [refused, done, answer = std::move(answer)] {
+            [refused, observer, done, answer = std::move(answer)] {
                 if (!answer.RefusedRedirect.isEmpty() && refused)
                     refused(answer.RefusedRedirect);
+                if (observer && *observer)
+                    (*observer)(answer);
                 done(answer);
             },
             Qt::QueuedConnection);

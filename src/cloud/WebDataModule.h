@@ -1,13 +1,13 @@
 #pragma once
 // The web data module WDM: the one HTTP client of the cloud form's traffic. Its QNetworkAccessManager
-// lives on a thread of its own; Execute sends one request there and blocks the caller until the reply
-// is in or the transfer time-out has passed, without running an event loop of the caller's, so no
-// timer or message handler of the caller's thread runs meanwhile; Start sends one and hands the reply
-// to a receiver's thread later, so that thread never waits. HTTPS only with the peer verified,
+// lives on a thread of its own; Start sends one request there and hands the reply to a receiver's
+// thread later, so that thread never waits. A thread of its own (the synchronisation pass, a photo
+// download) may wait for a reply with SendAndWait; the interface thread never does. HTTPS only with the peer verified,
 // HTTP/1.1 (the reason phrase is the reply's status text), basic authentication on every request.
 // Each request ends at the time-out however slowly its reply arrives, stops reading its reply one byte
 // past its limit, and follows a redirect only within the base address's scheme, host and port: the
-// account's credentials never go anywhere else.
+// account's credentials never go anywhere else; a request redirected more than five times got no
+// answer.
 #include "cloud/CloudProtocol.h"
 
 #include <QString>
@@ -42,15 +42,23 @@ public:
 
     // Sends the request and waits for its reply (at most the time-out). Never raises.
     CloudReply Execute(const CloudRequest& request);
+    // The same for a thread of its own: it waits for the reply (at most the time-out). On the
+    // interface thread it sends nothing and answers as a service that did not answer.
+    CloudReply SendAndWait(const CloudRequest& request);
     // Sends the request and returns at once; done receives the reply (at most the time-out later) on
     // the receiver's thread, unless the receiver is gone by then.
     void Start(const CloudRequest& request, QObject* receiver, std::function<void(const CloudReply&)> done);
+    // Told of every reply Start delivers, on the receiver's thread just before its receiver: whether
+    // the service answers.
+    void SetReplyObserver(std::function<void(const CloudReply&)> observer);
 
 private:
     class Worker;
     void Post(const CloudRequest& request, std::function<void(CloudReply)> deliver);
+    CloudReply Wait(const CloudRequest& request);
     CloudClientSettings settings_;
     QByteArray authorization_;
+    std::shared_ptr<std::function<void(const CloudReply&)>> observer_;
     std::unique_ptr<class QThread> thread_;
     Worker* worker_ = nullptr; // lives on thread_
 };

@@ -147,7 +147,8 @@ void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
 {
     CloudServices* cloud = Neighbours.Cloud;
     if (shell_.MobileAccessEnabled() && cloud) {
-        // Each event as it was stored: the card holder's in/out state first, then the transaction.
+        // Each event as it was stored: the card holder's in/out state first, then the transaction. The
+        // mirror marks the row INCLOUD once the cloud took it.
         std::size_t inOutSent = 0;
         const auto sendInOut = [&](std::size_t upTo) {
             for (; inOutSent < upTo && inOutSent < inOutChanges_.size(); ++inOutSent) {
@@ -158,11 +159,8 @@ void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
         };
         for (const StoredRow& row : rows) {
             sendInOut(row.inOutUpTo);
-            if (!rows_.GotoRecord(row.recNo) || !cloud->CloudAddTransaction(rows_))
-                continue;
-            rows_.Edit();
-            rows_.FieldByName("INCLOUD").SetBool(true);
-            rows_.Post();
+            if (rows_.GotoRecord(row.recNo))
+                cloud->CloudAddTransaction(rows_);
         }
         sendInOut(inOutChanges_.size());
     }

@@ -222,13 +222,9 @@ void TQVExplForm::UserGroup1Click()
         groups.FieldByName("LOCATION").SetString(location);
         groups.FieldByName("TIME_ZONE").SetInteger(zone);
         groups.Post();
-        // The mirror gets the group once it is stored; INCLOUD records whether it took it.
-        if (shell_.MobileAccessEnabled() && Neighbours.Cloud
-            && Neighbours.Cloud->CloudAddAccessGroup(name, location, zone)) {
-            groups.Edit();
-            groups.FieldByName("INCLOUD").SetBool(true);
-            groups.Post();
-        }
+        // The mirror gets the group once it is stored; it marks INCLOUD once the cloud took it.
+        if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
+            Neighbours.Cloud->CloudAddAccessGroup(name, location, zone);
     } catch (const std::exception& error) {
         RemoveNewNode(NewNodeNamed(name, AccessGroupNodeKind));
         ReportFailedAdd(LoadLangString(4155) + name + LoadLangString(4153) + location, error);

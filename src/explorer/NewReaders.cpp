@@ -298,12 +298,9 @@ void TQVExplForm::AddNewReaderRows(ads::TAdsTable& found, const QString& locatio
     readers.FieldByName("COM_HANDEL").SetInteger(DiscoveryPort);
     readers.FieldByName("PANEL_SN").SetString(Text(found, "PANEL_SN"));
     readers.Post();
-    // The mirror gets the reader as stored; INCLOUD records only what it took.
-    if (shell_.MobileAccessEnabled() && Neighbours.Cloud && Neighbours.Cloud->CloudAddReader(readers)) {
-        readers.Edit();
-        readers.FieldByName("INCLOUD").SetBool(true);
-        readers.Post();
-    }
+    // The mirror gets the reader as stored; it marks INCLOUD once the cloud took it.
+    if (shell_.MobileAccessEnabled() && Neighbours.Cloud)
+        Neighbours.Cloud->CloudAddReader(readers);
 
     ads::TAdsTable& configurations = Opened(DM->apllRdrCfg);
     configurations.Append();

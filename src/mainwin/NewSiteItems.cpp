@@ -157,18 +157,10 @@ void TQVMainForm::MirrorNewLocation(const QString& location)
     CloudServices* cloud = Neighbours.Cloud;
     if (!MobileAccessOn || !cloud)
         return;
-    // INCLOUD is set only for what the cloud took.
-    int rows = 0;
-    if (cloud->CloudAddLocation(location))
-        DM->ExecSql("new location in cloud", "UPDATE [LOCATIONS.DBF] SET INCLOUD = True WHERE UPPER(LOCATION) = UPPER(?)",
-            { location }, rows);
-    for (const auto& [id, zone] : { std::pair { 128, 0 }, std::pair { 132, 1 } }) {
-        const QString group = LoadLangString(id);
-        if (cloud->CloudAddAccessGroup(group, location, zone))
-            DM->ExecSql("new access group in cloud",
-                "UPDATE [USRGROUPS.DBF] SET INCLOUD = True WHERE UPPER(GROUP_ID) = UPPER(?) AND UPPER(LOCATION) = UPPER(?)",
-                { group, location }, rows);
-    }
+    // The mirror sets INCLOUD of what the cloud takes.
+    cloud->CloudAddLocation(location);
+    for (const auto& [id, zone] : { std::pair { 128, 0 }, std::pair { 132, 1 } })
+        cloud->CloudAddAccessGroup(LoadLangString(id), location, zone);
 }
 
 void TQVMainForm::Location1Click()

@@ -1,6 +1,8 @@
 #pragma once
 // What the main window asks of the cloud form TfrmCloudDB, which lives in a higher folder and
-// implements this interface. Each does nothing when the cloud is not connected.
+// implements this interface. Each does nothing when the cloud is not connected. The write-throughs
+// queue their requests and return at once; a row the cloud takes is marked INCLOUD when its reply is
+// in, a row it did not take is left (or marked) unsent for the next synchronisation pass.
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -53,10 +55,12 @@ public:
         (void)reader, (void)location, (void)pcLogin, (void)commOk, (void)rdrImg;
     }
 
-    // ---- Card holders. The two that mirror one card holder return true only when the cloud took it. ----
-    // Posts the card holder of the current row of cardHolder.
-    virtual bool CloudAddUser(ads::TAdsDataSet& cardHolder) = 0;
-    virtual bool CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location) = 0;
+    // ---- Card holders ----
+    // Posts the card holder of the current row of cardHolder; its row is marked INCLOUD once taken.
+    virtual void CloudAddUser(ads::TAdsDataSet& cardHolder) = 0;
+    // The card holder's access group; markTaken: its row is marked INCLOUD once the cloud took it.
+    virtual void CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location, bool markTaken)
+        = 0;
     virtual void CloudDeleteUserRange(const QString& location, quint16 firstCard, quint16 lastCard) = 0;
     virtual void CloudSetUserRangeAccessGroup(
         quint16 firstCard, quint16 lastCard, const QString& location, const QString& group)
@@ -80,22 +84,19 @@ public:
     virtual void CloudForgiveUserRange(const QString& /*location*/, quint16 /*first*/, quint16 /*last*/) { }
 
     // ---- Transactions and in/out state ----
-    // Posts one stored transaction row (the current row of transactions); true only when the cloud took it.
-    virtual bool CloudAddTransaction(ads::TAdsDataSet& /*transactions*/) { return false; }
+    // Posts one stored transaction row (the current row of transactions), marked INCLOUD once taken.
+    virtual void CloudAddTransaction(ads::TAdsDataSet& /*transactions*/) { }
     virtual void CloudForgiveAllUsers(const QString& /*location*/) { }
     // Deletes every transaction of the cloud (the live table was erased).
     virtual void CloudDeleteAllTransactions() { }
     // Tells the mobile devices that the transactions changed (an archive run moved some).
     virtual void CloudFlagTransChange() { }
 
-    // ---- Site items: true only when the cloud took the row. ----
-    virtual bool CloudAddLocation(const QString& /*location*/) { return false; }
-    virtual bool CloudAddAccessGroup(const QString& /*group*/, const QString& /*location*/, int /*timeZone*/)
-    {
-        return false;
-    }
-    // Posts the reader of the current row of readers, before that row is posted.
-    virtual bool CloudAddReader(ads::TAdsDataSet& /*readers*/) { return false; }
+    // ---- Site items, each row marked INCLOUD once the cloud took it ----
+    virtual void CloudAddLocation(const QString& /*location*/) { }
+    virtual void CloudAddAccessGroup(const QString& /*group*/, const QString& /*location*/, int /*timeZone*/) { }
+    // Posts the reader of the current row of readers (a stored row).
+    virtual void CloudAddReader(ads::TAdsDataSet& /*readers*/) { }
 
     // ---- Renamed and deleted site items ----
     virtual void CloudRenameLocation(const QString& /*oldName*/, const QString& /*newName*/) { }
@@ -111,11 +112,10 @@ public:
     virtual void CloudUpdateReaderNodeId(ads::TAdsDataSet& /*readers*/) { }
 
     // ---- The user dialog's card holder (the current row of cardHolder) ----
-    // Puts the card holder to the cloud under the card number the cloud holds (the number before an edit);
-    // true when the cloud took it.
-    virtual bool CloudUpdateUser(ads::TAdsDataSet& /*cardHolder*/, int /*cloudCard*/) { return false; }
-    // Posts the card holder's photo file; true when the cloud took it.
-    virtual bool CloudUploadUserPhoto(ads::TAdsDataSet& /*cardHolder*/) { return false; }
+    // Puts the card holder to the cloud under the card number the cloud holds (the number before an edit).
+    virtual void CloudUpdateUser(ads::TAdsDataSet& /*cardHolder*/, int /*cloudCard*/) { }
+    // Posts the card holder's photo file.
+    virtual void CloudUploadUserPhoto(ads::TAdsDataSet& /*cardHolder*/) { }
 
     // Shows the cloud account form TfrmCloudDB, not modally.
     virtual void ShowCloudForm() { }

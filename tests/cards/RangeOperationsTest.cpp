@@ -102,7 +102,7 @@ TEST_F(RangeOperationsTest, AddFailingPartWayLeavesTheTableAsItWas)
     ExpectFlagsCleared();
 }
 
-TEST_F(RangeOperationsTest, AddMarksOnlyCardHoldersTheCloudTook)
+TEST_F(RangeOperationsTest, AddHandsEachCardHolderToTheMirrorToMarkOnceTaken)
 {
     host.cloudOn = true;
     AddHolder(2, kObrien, "Staff");
@@ -112,14 +112,10 @@ TEST_F(RangeOperationsTest, AddMarksOnlyCardHoldersTheCloudTook)
     engine->AddUserRange(kObrien);
 
     EXPECT_EQ(neighbours.cloud.calls,
-        (QStringList { "CloudUpdateUserAccessGroup 2 Guests " + kObrien, "CloudAddUser 1", "CloudAddUser 3" }));
-    EXPECT_EQ(Holders(kObrien, "INCLOUD"), (QStringList { "1:True", "2:True", "3:True" }));
+        (QStringList { "CloudUpdateUserAccessGroup 2 Guests " + kObrien + " (marked when taken)", "CloudAddUser 1",
+            "CloudAddUser 3" }));
+    EXPECT_EQ(Holders(kObrien, "INCLOUD"), (QStringList { "1:False", "2:False", "3:False" }));
     EXPECT_EQ(Holders("Main", "INCLOUD"), QStringList { "9:False" });
-
-    neighbours.cloud.acceptUsers = false;
-    AnswerRange("4", "4", "Guests");
-    engine->AddUserRange(kObrien);
-    EXPECT_EQ(Location(4, Holders(kObrien, "INCLOUD")), "False");
 }
 
 TEST_F(RangeOperationsTest, DeleteVoidModifyChangeExactlyTheLocationsRange)

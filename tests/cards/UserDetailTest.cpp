@@ -147,12 +147,11 @@ TEST_F(UserDetailTest, EditingANumberAndGroupPostsTheRowKeepsTheAnswerTableAndUp
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
-TEST_F(UserDetailTest, AddingThroughTheEngineReportsTheAddedCardAndMarksItMirroredOnlyWhenTheCloudTookIt)
+TEST_F(UserDetailTest, AddingThroughTheEngineReportsTheAddedCardAndLeavesItUnsentForTheMirrorToMark)
 {
     host.cloudOn = true;
     for (const bool accepted : { true, false }) {
         SCOPED_TRACE(accepted);
-        neighbours.cloud.acceptUsers = accepted;
         neighbours.cloud.calls.clear();
         const int card = accepted ? 40 : 41;
         engine->ExecUserDetail = [&](TfrmUserDetail& shown) {
@@ -174,7 +173,7 @@ TEST_F(UserDetailTest, AddingThroughTheEngineReportsTheAddedCardAndMarksItMirror
         EXPECT_EQ(engine->LastAddedCardNumber, card);
         EXPECT_FALSE(engine->AddingUser);
         EXPECT_EQ(StoredField(card, "USRGRP_ID"), "Staff");
-        EXPECT_EQ(StoredField(card, "INCLOUD"), accepted ? "True" : "False");
+        EXPECT_EQ(StoredField(card, "INCLOUD"), "False");
         EXPECT_EQ(neighbours.cloud.calls, QStringList { QString("CloudAddUser %1").arg(card) });
         EXPECT_TRUE(Answers().contains(QString("1/%1/2/Link A/3").arg(card)));
     }

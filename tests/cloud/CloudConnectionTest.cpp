@@ -68,6 +68,7 @@ TEST_F(CloudConnectionTest, ConnectGoesOnWhenNoDeviceIsFoundAndFailsOnAnyOtherRe
         return std::nullopt;
     });
     EXPECT_TRUE(form->CloudConnect());
+    ASSERT_TRUE(WaitForPass()); // its requests are not the next connect's
 
     for (const char* refused : { "mobileDevices", "customers" }) {
         SCOPED_TRACE(refused);
@@ -95,9 +96,10 @@ TEST_F(CloudConnectionTest, ARefusedOfflineReportKeepsTheConnection)
     EXPECT_EQ(shell.lines, QStringList { "REST set server status error: Service Unavailable" });
 }
 
-// A service that never answers, answers too late or drops the connection: the operation gives up
-// within the time-out, writes its line alone and raises nothing; the next operation works again.
-TEST_F(CloudConnectionTest, NoAnswerEndsTheOperationWithinTheTimeOut)
+// A service that never answers, answers too late or drops the connection: the operation returns at
+// once; when the client gives up (within the time-out) its line comes alone and the mirror sends
+// nothing more, leaving the rows unsent, until the service answers again.
+TEST_F(CloudConnectionTest, NoAnswerStopsTheMirrorUntilTheServiceAnswersAgain)
 {
     Connect();
     const struct {
@@ -120,12 +122,22 @@ TEST_F(CloudConnectionTest, NoAnswerEndsTheOperationWithinTheTimeOut)
         });
         QElapsedTimer held;
         held.start();
-        EXPECT_FALSE(form->CloudAddTransaction(DM->ApllTrans));
-        EXPECT_LT(held.elapsed(), 1500 + 500);
+        form->CloudAddTransaction(DM->ApllTrans);
+        EXPECT_LT(held.elapsed(), 500);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(shell.lines, QStringList { "REST trans write error" });
+        EXPECT_TRUE(form->CloudWritesStopped());
         active = false;
+        const qsizetype sent = cloud.Requests().size();
         form->CloudUpdateReaderConnection("Door 1", L, true, true, 9);
+        EXPECT_EQ(cloud.Requests().size(), sent);
+        EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "F" });
         EXPECT_EQ(shell.lines.size(), 1) << shell.lines.join('\n').toStdString();
+        // The next answer takes the mirror up again, and a pass sends what waited.
+        ASSERT_TRUE(AnsweredRequest());
+        EXPECT_FALSE(form->CloudWritesStopped());
+        ASSERT_TRUE(WaitForPass());
+        EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "T" });
         cloud.SetScript({});
     }
     EXPECT_TRUE(form->CloudConnectedState());
@@ -148,6 +160,7 @@ TEST_F(CloudConnectionTest, NamesThatLookLikePathsOrQueriesReachExactlyTheirReco
         form->CloudSetReaderLogin(name, true, L);
         form->CloudUpdateReaderConnection(name, L, true, true, 3);
     }
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(shell.lines, QStringList());
     for (const FakeCloud::Record& record : cloud.Records("readers")) {
         const QString reader = FakeCloud::Value(record, "Reader_ID");
@@ -157,7 +170,7 @@ TEST_F(CloudConnectionTest, NamesThatLookLikePathsOrQueriesReachExactlyTheirReco
     EXPECT_EQ(cloud.Records("readers").size(), 2 + int(std::size(names)));
 }
 
-TEST_F(CloudConnectionTest, FailedUpdatesClearTheRowsInCloudMarkAndAddsSayWhetherTheCloudTookTheRow)
+TEST_F(CloudConnectionTest, FailedUpdatesClearTheRowsInCloudMark)
 {
     Connect();
     cloud.SetScript([](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
@@ -165,17 +178,53 @@ TEST_F(CloudConnectionTest, FailedUpdatesClearTheRowsInCloudMarkAndAddsSayWhethe
             return FakeCloud::Answer { 500, "Internal Server Error" };
         return std::nullopt;
     });
-    EXPECT_FALSE(form->CloudAddUser(DM->AplCrdUsr));
-    EXPECT_FALSE(form->CloudAddReader(DM->ApllReaders));
-    EXPECT_FALSE(form->CloudAddTransaction(DM->ApllTrans));
-    EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "T" });
-
     form->CloudUpdateReaderStatus(DM->ApllReaders);
-    EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "F" });
-    EXPECT_FALSE(form->CloudUpdateUser(DM->AplCrdUsr, 12));
-    EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "F" });
+    form->CloudUpdateUser(DM->AplCrdUsr, 12);
     form->CloudUpdateLocationConnection(L, true, "WS");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "F" });
+    EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "F" });
     EXPECT_EQ(InCloud("LOCATIONS.DBF", "LOCATION = ?", { L }), QStringList { "F" });
+}
+
+// An added row is marked INCLOUD when the cloud's reply says it took it, not before, and not when the
+// cloud refused it.
+TEST_F(CloudConnectionTest, AnAddMarksItsRowOnceTheCloudTookIt)
+{
+    AppendRow(DM->TalvexConnection, "USRGROUPS.DBF", { { "GROUP_ID", "Night" }, { "LOCATION", L } });
+    const struct {
+        const char* name;
+        std::function<void(TfrmCloudDB&)> add;
+        QString table, where;
+        QVariantList key;
+    } adds[] = {
+        { "transaction", [](TfrmCloudDB& f) { f.CloudAddTransaction(DM->ApllTrans); }, "QVTRANS.DBF", "USER_ID = ?",
+            { 15 } },
+        { "card holder", [](TfrmCloudDB& f) { f.CloudAddUser(DM->AplCrdUsr); }, "CARDUS2.DBF", "USERNUM = ?", { 15 } },
+        { "reader", [](TfrmCloudDB& f) { f.CloudAddReader(DM->ApllReaders); }, "READERS.DBF", "READER_ID = ?",
+            { "Door 1" } },
+        { "location", [](TfrmCloudDB& f) { f.CloudAddLocation(L); }, "LOCATIONS.DBF", "LOCATION = ?", { L } },
+        { "access group", [](TfrmCloudDB& f) { f.CloudAddAccessGroup("Night", L, 2); }, "USRGROUPS.DBF",
+            "GROUP_ID = ?", { "Night" } },
+    };
+    Connect();
+    for (const bool refused : { true, false }) {
+        for (const auto& add : adds) {
+            SCOPED_TRACE(std::string(add.name) + (refused ? " refused" : " taken"));
+            int rows = 0;
+            DM->ExecSql("test", "UPDATE [" + add.table + "] SET INCLOUD = False;", {}, rows);
+            cloud.SetScript([refused](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
+                if (refused)
+                    return FakeCloud::Answer { 500, "Internal Server Error" };
+                return std::nullopt;
+            });
+            add.add(*form);
+            EXPECT_EQ(InCloud(add.table, add.where, add.key), QStringList { "F" });
+            ASSERT_TRUE(Settle());
+            clock.Advance(1000); // the marks of taken transactions are written together
+            EXPECT_EQ(InCloud(add.table, add.where, add.key), QStringList { refused ? "F" : "T" });
+        }
+    }
 }
 
 TEST_F(CloudConnectionTest, APhotoGoesUpAsTheUserPhotoPartOnlyFromThePhotoFolder)
@@ -184,14 +233,16 @@ TEST_F(CloudConnectionTest, APhotoGoesUpAsTheUserPhotoPartOnlyFromThePhotoFolder
     QDir(folder.path()).mkdir("User_photos");
     const QByteArray jpeg("\xFF\xD8\xFF\xE0 picture bytes \xFF\xD9", 22);
     folder.write("User_photos/lake.jpg", jpeg);
-    EXPECT_TRUE(form->CloudUploadUserPhoto(DM->AplCrdUsr));
+    form->CloudUploadUserPhoto(DM->AplCrdUsr);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Rendered(cloud), QStringList { "POST userPhotos/" + L + "/15 [userPhoto]" });
     EXPECT_EQ(cloud.Photo(L, "15"), jpeg);
     EXPECT_TRUE(cloud.Requests().first().headers.value("content-type").startsWith("multipart/form-data"));
 
     // A refusal by status code; a name leading out of the folder or a missing file sends nothing.
     cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 500, "Internal Server Error" }); });
-    EXPECT_FALSE(form->CloudUploadUserPhoto(DM->AplCrdUsr));
+    form->CloudUploadUserPhoto(DM->AplCrdUsr);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(shell.lines, QStringList { "REST resouce userPhotos/" + L + "/15 error: Internal Server Error" });
     cloud.ClearRequests();
     folder.write("secret.jpg", jpeg);
@@ -199,34 +250,45 @@ TEST_F(CloudConnectionTest, APhotoGoesUpAsTheUserPhotoPartOnlyFromThePhotoFolder
         DM->AplCrdUsr.Edit();
         DM->AplCrdUsr.FieldByName("PHOTFNAME").SetString(name);
         DM->AplCrdUsr.Post();
-        EXPECT_FALSE(form->CloudUploadUserPhoto(DM->AplCrdUsr)) << name;
+        form->CloudUploadUserPhoto(DM->AplCrdUsr);
+        EXPECT_TRUE(form->CloudWritesIdle()) << name;
     }
     EXPECT_TRUE(cloud.Requests().isEmpty());
 }
 
-TEST_F(CloudConnectionTest, PendingPhotosAreDeletedAndTheListKeptWhenNothingAnswers)
+TEST_F(CloudConnectionTest, PendingPhotosAreDeletedAndOnesNothingAnsweredGoAgainOnceTheServiceAnswers)
 {
     Connect();
     QStringList pending { "userPhotos/" + L + "/12", "userPhotos/A/B/13" };
     form->CloudDeletePendingUserPhotos(pending);
+    EXPECT_TRUE(pending.isEmpty());
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Rendered(cloud), (QStringList { "DELETE userPhotos/" + L + "/12", "DELETE userPhotos/A/B/13" }));
     EXPECT_EQ(cloud.Requests()[1].segments, (QStringList { "userPhotos", "A/B", "13" }));
-    EXPECT_TRUE(pending.isEmpty());
 
-    pending = QStringList { "userPhotos/" + L + "/12" };
+    cloud.ClearRequests();
+    pending = QStringList { "userPhotos/" + L + "/12", "userPhotos/" + L + "/14" };
     cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 0, {}, FakeCloud::Manner::Close }); });
     form->CloudDeletePendingUserPhotos(pending);
-    EXPECT_EQ(pending.size(), 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(shell.lines, QStringList { "Exception on REST photo delete" });
+    cloud.SetScript({});
+    cloud.ClearRequests();
+    ASSERT_TRUE(AnsweredRequest());
+    ASSERT_TRUE(Settle());
+    const QStringList again = Rendered(cloud).filter("DELETE ");
+    EXPECT_EQ(again, (QStringList { "DELETE userPhotos/" + L + "/12", "DELETE userPhotos/" + L + "/14" }));
 }
 
 TEST_F(CloudConnectionTest, CardSendStatesGoOnlyToTheAskingDeviceWhileItsSendRuns)
 {
     Connect();
     form->CloudReportSendCardsState("CDL"); // a send nobody asked for from a device
-    EXPECT_TRUE(cloud.Requests().isEmpty());
+    EXPECT_TRUE(form->CloudWritesIdle());
     form->SendCardsDeviceId = 8;
     for (const char* state : { "CDL", "END", "Sent", "SCD" })
         form->CloudReportSendCardsState(state);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Rendered(cloud),
         (QStringList { "PUT mobileDevices/8 SendCards=CDL", "PUT mobileDevices/8 SendCards=END",
             "PUT mobileDevices/8 SendCards=Sent" }));

@@ -14,12 +14,14 @@
 
 #include "platform/ads/Query.h"
 #include "platform/ads/Table.h"
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/Timer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
-#include <QThread>
 #include <QDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <QStringList>
@@ -181,8 +183,7 @@ public:
     {
         ASSERT_TRUE(form->CloudConnect());
         // The upload pass that every connect starts.
-        ASSERT_TRUE(form->SyncModule().Wait(30000));
-        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(WaitForPass());
         cloud.ClearRequests();
         shell.lines.clear();
     }
@@ -212,6 +213,46 @@ public:
         return held_->requests;
     }
 
+    // Runs the event loop until every queued write-through is done: their replies come back from the
+    // client's thread as events. False when they are not done within ms.
+    bool Settle(int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!form->CloudWritesIdle()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
+    // One request of the client's that the service answers, as the mobile poll's next tick makes;
+    // false when its reply is not in within ms.
+    bool AnsweredRequest(int ms = 10000)
+    {
+        auto done = std::make_shared<bool>(false);
+        form->WDM()->Start({ "GET", "customers/", {}, {} }, form.get(), [done](const cloud::CloudReply&) { *done = true; });
+        QDeadlineTimer deadline(ms);
+        while (!*done) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    // Waits for a running synchronisation pass and takes in what it reported (its end included).
+    bool WaitForPass(int ms = 30000)
+    {
+        if (!form->SyncModule().Wait(ms))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
     // The INCLOUD mark of the rows a WHERE selects, as "T"/"F" texts.
     QStringList InCloud(const QString& table, const QString& where, const QVariantList& params)
     {
@@ -224,6 +265,8 @@ public:
         return marks;
     }
 
+    // The form's timers (the mobile poll's) fire only when a test fires them or moves this clock.
+    vcl::TestClock clock;
     TempFolder folder;
     std::unique_ptr<TDM> dm;
     FakeCloud cloud;

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimer>
+#include <future>
 
 namespace {
 
@@ -447,7 +448,7 @@ TEST_F(MobileCommandsTest, PhotoDownloadsWriteOnlyPicturesUnderTheLimit)
         cloud::TGetPhotoTask task(form->WDM()->Settings(), shell.email, shell.password, photos, "p.jpg", 42, Location);
         QStringList lines;
         task.Line = [&lines](const QString& text) { lines << text; };
-        EXPECT_EQ(task.Invoke(), c.written);
+        EXPECT_EQ(std::async(std::launch::async, [&task] { return task.Invoke(); }).get(), c.written); // a pool's thread
         EXPECT_EQ(QFile::exists(photos + "/p.jpg"), c.written);
         EXPECT_EQ(lines, c.line.isEmpty() ? QStringList() : QStringList { c.line });
     }

@@ -423,15 +423,13 @@ TEST_F(TransIntakeTest, EndedAtACommitSeamThenRestarted)
 
 namespace {
 
-// The cloud as the store sees it: takes transactions while accepting, records in/out updates.
+// The cloud as the store sees it: records the transactions and in/out updates it is handed.
 struct CloudCopies : RecordingCloud {
-    bool accepting = true;
     int transactions = 0;
-    bool CloudAddTransaction(ads::TAdsDataSet& row) override
+    void CloudAddTransaction(ads::TAdsDataSet& row) override
     {
         ++transactions;
         calls << QString("Trans %1").arg(row.FieldByName("USER_ID").AsInteger());
-        return accepting;
     }
     void CloudUpdateUserInOut(
         int card, const QString&, const QString& inOut, const QString&, const QString& time) override
@@ -488,17 +486,16 @@ TEST_F(TransIntakeTest, CloudFeedAndVideoLineFollowTheCommit)
     store->Feed = &feed;
 
     Deliver(LiveEvent(5, 1, Entry));
-    cloud.accepting = false;
     Deliver(LiveEvent(5, 2, Unknown)); // the feed fails on this one
     Deliver(LiveEvent(5, 3, Exit));
 
-    // Every row is stored; INCLOUD says which reached the cloud.
+    // Every row is stored, unsent: the mirror marks INCLOUD once the cloud took a row.
     ads::TAdsTable trans(DM->TalvexConnection, "QVTRANS.DBF");
     trans.Open();
     QList<bool> inCloud;
     for (trans.First(); !trans.Eof(); trans.Next())
         inCloud << trans.FieldByName("INCLOUD").AsBool();
-    EXPECT_EQ(inCloud, (QList<bool> { true, false, false }));
+    EXPECT_EQ(inCloud, (QList<bool> { false, false, false }));
     EXPECT_EQ(cloud.transactions, 3);
     // Each event's in/out update goes before its transaction.
     const QString in = "InOut 100 " + LoadLangString(282), out = "InOut 100 " + LoadLangString(283);

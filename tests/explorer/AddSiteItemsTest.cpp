@@ -152,13 +152,12 @@ TEST_F(AddSiteItemsTest, AccessGroupZoneIsCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(nameDialog->edtZone->text(), "5");
 }
 
-// With mobile access on, the cloud hears of a new access group once it is stored, and its mark says
-// whether the cloud took it.
+// With mobile access on, the cloud hears of a new access group once it is stored; the mirror marks it
+// once the cloud took it.
 TEST_F(AddSiteItemsTest, ANewAccessGroupGoesToTheCloudAsStored)
 {
     struct GroupsCloud : RecordingCloud {
-        bool accept = true;
-        bool CloudAddAccessGroup(const QString& group, const QString& location, int zone) override
+        void CloudAddAccessGroup(const QString& group, const QString& location, int zone) override
         {
             ads::TAdsTable stored(DM->TalvexConnection, "USRGROUPS.DBF");
             stored.Open();
@@ -166,21 +165,18 @@ TEST_F(AddSiteItemsTest, ANewAccessGroupGoesToTheCloudAsStored)
                          .arg(group, location)
                          .arg(zone)
                          .arg(stored.Locate("GROUP_ID", { group }) ? "" : " (not stored)");
-            return accept;
         }
     } cloud;
     Neighbours.Cloud = &cloud;
     form->MobileAccessOn = true;
     SelectedLocationNode = Location(Site);
-    for (const bool accept : { true, false }) {
-        cloud.accept = accept;
-        const QString name = accept ? "Night" : "Weekend";
+    for (const QString name : { "Night", "Weekend" }) {
         Script({ { name, "5" } });
         form->UserGroup1Click();
         ads::TAdsTable groups(dm->TalvexConnection, "USRGROUPS.DBF");
         groups.Open();
         ASSERT_TRUE(groups.Locate("GROUP_ID", { name }));
-        EXPECT_EQ(groups.FieldByName("INCLOUD").AsBool(), accept) << name.toStdString();
+        EXPECT_FALSE(groups.FieldByName("INCLOUD").AsBool()) << name.toStdString();
     }
     EXPECT_EQ(
         cloud.calls, (QStringList { "Night " + QString(Site) + " 5", "Weekend " + QString(Site) + " 5" }));

@@ -43,13 +43,12 @@ namespace {
 
 // The cloud sees each new reader only once it is stored: a reader it was told of before says so.
 struct StoredReadersCloud : RecordingCloud {
-    bool CloudAddReader(ads::TAdsDataSet& readers) override
+    void CloudAddReader(ads::TAdsDataSet& readers) override
     {
         const QString name = readers.FieldByName("READER_ID").AsString().trimmed();
         ads::TAdsTable stored(DM->TalvexConnection, "READERS.DBF");
         stored.Open();
         calls << "CloudAddReader " + name + (stored.Locate("READER_ID", { name }) ? "" : " (not stored)");
-        return acceptReaders;
     }
 };
 
@@ -430,7 +429,7 @@ TEST_F(NewReadersTest, OkAddsEachNewReaderWithItsDefaultRows)
     EXPECT_EQ(readers.FieldByName("SW_REV").AsInteger(), 230);
     EXPECT_TRUE(readers.FieldByName("COMM_OK").AsBool());
     EXPECT_FALSE(readers.FieldByName("PC_LOGIN").AsBool());
-    EXPECT_TRUE(readers.FieldByName("INCLOUD").AsBool());
+    EXPECT_FALSE(readers.FieldByName("INCLOUD").AsBool()); // the mirror marks it once the cloud took it
     ASSERT_TRUE(readers.Locate("READER_ID", { "Gate" }));
     EXPECT_EQ(readers.FieldByName("RDR_IMG").AsInteger(), 10);
     EXPECT_EQ(cloud.calls, QStringList({ "CloudAddReader Lobby", "CloudAddReader Gate" }));
@@ -461,10 +460,9 @@ TEST_F(NewReadersTest, OkAddsEachNewReaderWithItsDefaultRows)
     EXPECT_EQ(SelectedLocationNode, ConnectedLocationNode);
 }
 
-TEST_F(NewReadersTest, ARefusedCloudLeavesInCloudOff)
+TEST_F(NewReadersTest, ANewReaderIsStoredUnsentForTheMirrorToMark)
 {
     form->MobileAccessOn = true;
-    cloud.acceptReaders = false;
     Found({ 9, "N-5", "Lobby" });
     AnswerDialog(true);
     explorer->btnTableViewClick();

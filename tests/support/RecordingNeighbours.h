@@ -562,17 +562,14 @@ struct RecordingCloud : CloudServices {
     {
         calls << QString("CloudSetReadersLogin %1 %2 %3 %4").arg(allReaders).arg(loggedIn).arg(location, group);
     }
-    // What the card-holder calls answer; a test sets these to play a cloud that refuses.
-    bool acceptUsers = true;
-    bool CloudAddUser(ads::TAdsDataSet& cardHolder) override
+    void CloudAddUser(ads::TAdsDataSet& cardHolder) override
     {
         calls << QString("CloudAddUser %1").arg(cardHolder.FieldByName("USERNUM").AsInteger());
-        return acceptUsers;
     }
-    bool CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location) override
+    void CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location, bool markTaken) override
     {
-        calls << QString("CloudUpdateUserAccessGroup %1 %2 %3").arg(card).arg(group, location);
-        return acceptUsers;
+        calls << QString("CloudUpdateUserAccessGroup %1 %2 %3").arg(card).arg(group, location)
+                + (markTaken ? " (marked when taken)" : "");
     }
     void CloudDeleteUserRange(const QString& location, quint16 first, quint16 last) override
     {
@@ -587,12 +584,9 @@ struct RecordingCloud : CloudServices {
         calls << "CloudDeletePendingUserPhotos " + resources.join(",");
         resources.clear();
     }
-    // What CloudAddReader answers.
-    bool acceptReaders = true;
-    bool CloudAddReader(ads::TAdsDataSet& readers) override
+    void CloudAddReader(ads::TAdsDataSet& readers) override
     {
         calls << "CloudAddReader " + readers.FieldByName("READER_ID").AsString().trimmed();
-        return acceptReaders;
     }
     // Renamed and deleted site items.
     void CloudRenameLocation(const QString& from, const QString& to) override
@@ -629,15 +623,13 @@ struct RecordingCloud : CloudServices {
         calls << QString("CloudForgiveUserRange %1 %2 %3").arg(location).arg(first).arg(last);
     }
     // The user dialog's card holder: "CloudUpdateUser <cloud card> <card>", "CloudUploadUserPhoto <file>".
-    bool CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard) override
+    void CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard) override
     {
         calls << QString("CloudUpdateUser %1 %2").arg(cloudCard).arg(cardHolder.FieldByName("USERNUM").AsInteger());
-        return acceptUsers;
     }
-    bool CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder) override
+    void CloudUploadUserPhoto(ads::TAdsDataSet& cardHolder) override
     {
         calls << "CloudUploadUserPhoto " + cardHolder.FieldByName("PHOTFNAME").AsString().trimmed();
-        return true;
     }
 };
 

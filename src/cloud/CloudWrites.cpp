@@ -1,0 +1,173 @@
+// The cloud form's side of the write queue: units queued from the operations, the INCLOUD marks their
+// outcomes leave, and the synchronisation pass that sends what the queue left: after the service
+// answers again, after a full queue has emptied, and after a pass that ran while inserts waited.
+#include "cloud/CloudDB.h"
+#include "cloud/CloudSync.h"
+#include "cloud/RowValues.h"
+#include "cloud/WebDataModule.h"
+#include "cloud/WriteQueue.h"
+
+#include "data/DataModule.h"
+
+#include "platform/ads/Table.h"
+#include "platform/vcl/Timer.h"
+
+#include <utility>
+
+using cloud::ResourcePath;
+
+namespace {
+
+// Marks of taken transactions are written together, in one database transaction: when this many
+// wait, this long after the first, before a pass and when the form goes. A commit for each event
+// would cost the intake as much again as storing it.
+constexpr qsizetype kMarksPerWrite = 64;
+constexpr int kMarkDelayMs = 1000;
+
+} // namespace
+
+cloud::TWriteQueue& TfrmCloudDB::Writes()
+{
+    if (!writes_) {
+        writes_ = std::make_unique<cloud::TWriteQueue>(
+            [this] { return wdm_.get(); }, [this](const QString& text) { Line(text); }, this);
+        writes_->OnIdle = [this] { MaybeStartSyncPass(); };
+    }
+    return *writes_;
+}
+
+bool TfrmCloudDB::CloudWritesIdle() const { return !writes_ || writes_->Idle(); }
+
+bool TfrmCloudDB::CloudWritesStopped() const { return writes_ && writes_->Stopped(); }
+
+cloud::WriteUnit TfrmCloudDB::Unit(const QList<Step>& steps, const char* flag)
+{
+    cloud::WriteUnit unit;
+    for (const Step& step : steps) {
+        cloud::WriteStep request;
+        request.Request = { step.method, step.path, step.fields, {} };
+        request.Accepted = step.accepted;
+        request.Prefix = step.prefix;
+        unit.Steps << request;
+    }
+    if (flag)
+        unit.Steps << FlagStep(flag);
+    return unit;
+}
+
+void TfrmCloudDB::Queue(const QList<Step>& steps, const char* flag, std::function<void()> taken,
+    std::function<void()> failed, bool insert)
+{
+    cloud::WriteUnit unit = Unit(steps, flag);
+    unit.Insert = insert;
+    unit.Taken = std::move(taken);
+    if (failed)
+        unit.Failed = [failed = std::move(failed)](cloud::NotTaken, int) { failed(); };
+    Writes().Queue(std::move(unit));
+}
+
+cloud::WriteStep TfrmCloudDB::FlagStep(const char* flag)
+{
+    cloud::WriteStep step;
+    step.Request = { "PUT", ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } })),
+        { { flag, "1" } }, {} };
+    step.Quiet = true;
+    return step;
+}
+
+void TfrmCloudDB::SetInCloud(const QString& table, const QString& where, const QVariantList& params)
+{
+    if (!DM)
+        return;
+    int rows = 0;
+    DM->ExecSql("row taken by the cloud", "UPDATE [" + table + "] SET INCLOUD = True WHERE " + where + ";", params,
+        rows);
+}
+
+void TfrmCloudDB::MarkTransactionInCloud(qint64 recNo, const cloud::Fields& sent)
+{
+    pendingMarks_.append({ recNo, sent });
+    if (pendingMarks_.size() >= kMarksPerWrite) {
+        FlushTransactionMarks();
+        return;
+    }
+    if (!markTimer_) {
+        markTimer_ = new vcl::TTimer(this, kMarkDelayMs, false);
+        markTimer_->SetOnTimer([this] { FlushTransactionMarks(); });
+    }
+    if (!markTimer_->Enabled())
+        markTimer_->SetEnabled(true);
+}
+
+void TfrmCloudDB::FlushTransactionMarks()
+{
+    if (markTimer_)
+        markTimer_->SetEnabled(false);
+    if (pendingMarks_.isEmpty() || !DM)
+        return;
+    ads::TAdsConnection& db = DM->TalvexConnection;
+    // A mark written inside the intake's open transaction would go if that transaction were given up.
+    if (db.InTransaction()) {
+        if (markTimer_)
+            markTimer_->SetEnabled(true);
+        return;
+    }
+    const QList<PendingMark> marks = std::exchange(pendingMarks_, {});
+    try {
+        ads::TAdsTable rows(db, "QVTRANS.DBF");
+        rows.Open();
+        db.BeginTransaction();
+        for (const PendingMark& mark : marks) {
+            // Only the row that was sent: a record number that now holds another row stays unmarked.
+            if (!rows.GotoRecord(mark.recNo) || cloud::TransactionFields(rows) != mark.sent)
+                continue;
+            rows.Edit();
+            rows.FieldByName("INCLOUD").SetBool(true);
+            rows.Post();
+        }
+        db.Commit();
+    } catch (const std::exception& error) {
+        if (db.InTransaction())
+            db.Rollback();
+        // The rows stay unmarked: the next pass sends them again rather than never.
+        Line(QString("Cloud mark not stored: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void TfrmCloudDB::MaybeStartSyncPass()
+{
+    if (!CloudConnected || !writes_ || !writes_->LeftForPass() || writes_->Stopped() || !writes_->Idle())
+        return;
+    if (SyncModule().Running())
+        return; // its end looks again
+    writes_->ClearLeftForPass();
+    StartSyncPass();
+}
+
+void TfrmCloudDB::SyncPassEnded(bool answered)
+{
+    if (writes_)
+        writes_->HoldInserts(false);
+    if (!answered) {
+        Writes().Stop();
+        return;
+    }
+    MaybeStartSyncPass();
+}
+
+void TfrmCloudDB::ResumeWrites()
+{
+    cloud::TWriteQueue& writes = Writes();
+    writes.Resume();
+    writes.LeaveForPass();
+    if (!photoDeletes_.isEmpty())
+        QueuePhotoDeletes(std::exchange(photoDeletes_, {}));
+    MaybeStartSyncPass();
+}
+
+void TfrmCloudDB::ServiceReplied(const cloud::CloudReply& reply)
+{
+    // The service answers again: what waited goes with a pass.
+    if (reply.Answered && writes_ && writes_->Stopped() && CloudConnected)
+        ResumeWrites();
+}
