@@ -359,13 +359,15 @@ private:
     // above; a marked reader of a lower model advances the backup's progress by skippedParts.
     bool PositionConfigReader(const char* markField, int minType, int skippedParts = 0);
     void ReportUnreachableRow(const QString& reader);
-    bool FindBackupTarget(int block);
+    // The next marked reader from the current row that has the block; metReader (when given) is set when a
+    // marked reader was met at all, also one whose model lacks the block.
+    bool FindBackupTarget(int block, bool* metReader = nullptr);
     void AdvanceBackupProgress(int parts = 1);
     static int BackupBlockParts(int block, int holidayPage, int zone);
     QString BackupStatusText(int block) const;
     void SendBackupRequest(int block);
     void AskBackupBlock(int block);
-    bool FindRestoreTarget(int block);
+    bool FindRestoreTarget(int block, bool* metReader = nullptr);
     void BlobFailure();
     void AdvanceRestoreProgress();
     QString RestoreStatusText(int block) const;
