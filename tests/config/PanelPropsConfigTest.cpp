@@ -355,10 +355,7 @@ TEST_F(PanelPropsConfigTest, EveryFieldInputAndOutputIsSentInOrder)
         configured[9] = 0x20 | 7;
         EXPECT_EQ(data[at++], configured);
         EXPECT_EQ(explorer.calls.filter("SetReaderInOutGroup"),
-            QStringList { QString("SetReaderInOutGroup %1 %2 %3 %4 24")
-                              .arg(line.handle)
-                              .arg(LoadLangString(130), Name(k))
-                              .arg(k.node) });
+            QStringList { QString("SetReaderInOutGroup %1 224 %2 %3 24").arg(line.handle).arg(Name(k)).arg(k.node) });
         EXPECT_TRUE(LoggedActions(db()).contains(LoadLangString(4191) + Name(k) + LoadLangString(4153) + "Main"));
         EXPECT_TRUE(form.SettingsChanged);
         EXPECT_EQ(boxes.Shown().size(), 0u);
@@ -381,8 +378,8 @@ TEST_F(PanelPropsConfigTest, ReaderTypeFollowsTheGroupReportAndGoesToTheExplorer
     struct Case {
         QRadioButton* TfrmPropQVACB::*button;
         int group;
-    } cases[] = { { &TfrmPropQVACB::PrimaryOutButton, 131 }, { &TfrmPropQVACB::PrimaryNoneButton, 238 },
-        { &TfrmPropQVACB::PrimaryInButton, 130 } };
+    } cases[] = { { &TfrmPropQVACB::PrimaryOutButton, 225 }, { &TfrmPropQVACB::PrimaryNoneButton, 0 },
+        { &TfrmPropQVACB::PrimaryInButton, 224 } };
     for (const Case& c : cases) {
         form.ConfigEditBtn->click();
         (form.*c.button)->click();
@@ -390,7 +387,7 @@ TEST_F(PanelPropsConfigTest, ReaderTypeFollowsTheGroupReportAndGoesToTheExplorer
         form.ConfigSendBtn->click();
         Run(100);
         EXPECT_EQ(explorer.calls.filter("SetReaderInOutGroup").size(), 1);
-        EXPECT_TRUE(explorer.calls.filter("SetReaderInOutGroup").value(0).contains(LoadLangString(c.group)));
+        EXPECT_EQ(explorer.calls.filter("SetReaderInOutGroup").value(0).split(' ').value(2), QString::number(c.group));
         EXPECT_FALSE(form.PrimaryTypeChanged);
     }
     // The report selects the button, from this reader only; a choice not yet sent stays.
