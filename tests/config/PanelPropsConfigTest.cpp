@@ -171,8 +171,9 @@ TEST_F(PanelPropsConfigTest, RefreshShowsTheReadersMemory)
             EXPECT_EQ(form.LimUseStartEdit->text(), QString::number(s[4] << 8 | s[5]));
             EXPECT_EQ(form.LimUseEndEdit->text(), QString::number(s[6] << 8 | s[7]));
         }
-        if (k.tail == T::LatchPolarityAndMode)
+        if (k.tail == T::LatchPolarityAndMode) {
             EXPECT_EQ(form.cBoxLatchPol->isChecked(), (s[4] & 1) != 0);
+        }
         EXPECT_EQ(!form.cBoxLatchPol->isHidden(), k.model >= 5 && k.gateway);
         EXPECT_EQ(!form.cBoxReaderMode->isHidden(),
             k.gateway && (k.model == 11 || (k.model == 4 && k.tail == T::ReaderModeFixed)));
@@ -184,8 +185,9 @@ TEST_F(PanelPropsConfigTest, RefreshShowsTheReadersMemory)
         // The memory keeps the Set's flag positions; the short report exchanges those of inputs 1 and 3.
         const std::uint8_t flags = memory.inputs[1];
         EXPECT_EQ(form.Inputs[0].remoteOpen, k.model < 5 ? (flags & 0x20) != 0 : (flags & 0x08) != 0);
-        if (k.model < 5)
+        if (k.model < 5) {
             EXPECT_EQ(form.Inputs[0].bell, (flags & 0x40) != 0);
+        }
         if (k.outputs != O::None || k.model == 7) {
             const int function = k.outputs == O::Legacy ? memory.outputs[0] >> 5 : memory.outputs[0] >> 4;
             EXPECT_EQ(form.OutputPanel->text(), function == 12 ? LoadLangString(1274) : LoadLangString(1260 + function));
