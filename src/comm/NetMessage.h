@@ -26,6 +26,8 @@ inline constexpr std::uint8_t PcNode = 2; // the PC's bus address
 // own groups) reaches the group's members.
 inline constexpr std::uint8_t HighestBusNode = 223;
 inline constexpr std::uint8_t FirstGroupAddress = 224;
+inline constexpr std::uint8_t InReadersAddress = 224; // the fixed reader group IN Readers
+inline constexpr std::uint8_t OutReadersAddress = 225; // the fixed reader group OUT Readers
 inline constexpr std::uint8_t LastGroupAddress = 250;
 inline constexpr std::uint8_t BroadcastNode = 0; // destination of every node of a line
 inline constexpr std::size_t MinMessageLength = 6; // destination, source, flags, type and the CRC (an Ack)

@@ -10,6 +10,7 @@
 #include "config/TimeDateForm.h"
 
 #include "comm/MessageTypes.h"
+#include "comm/NetMessage.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/ExplorerServices.h"
 #include "services/FirmwareVersions.h"
@@ -50,8 +51,6 @@ constexpr int kNoAnswer = 4898;
 constexpr int kPanelConfigStep = 4899;
 constexpr int kSentSettings = 4189;
 constexpr int kRangeCaption = 917;
-constexpr int kInReaders = 130;
-constexpr int kOutReaders = 131;
 constexpr int MaxMinutesOrSeconds = 30;
 constexpr int ReaderItemKind = 20;
 constexpr int HoursPerServiceCount = 4;
@@ -397,7 +396,7 @@ bool TfrmPropQVACB::SendReaderTypeChange()
     // The explorer sends the leave and the join, awaits their acknowledgements and keeps GRP_RDR.
     if (links_.Explorer)
         links_.Explorer->SetReaderInOutGroup(Port,
-            LoadLangString(PrimaryType == 1 ? kInReaders : PrimaryType == 2 ? kOutReaders : 238), ReaderName,
+            PrimaryType == 1 ? comm::InReadersAddress : PrimaryType == 2 ? comm::OutReadersAddress : 0, ReaderName,
             NodeAddress, IconIndex);
     Request(PendingReply::Group);
     return true;

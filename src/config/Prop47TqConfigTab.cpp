@@ -7,6 +7,7 @@
 #include "config/Prop47TqTexts.h"
 
 #include "comm/DorvelleReports.h"
+#include "comm/NetMessage.h"
 #include "comm/TQVProtocolForm.h"
 #include "services/ExplorerServices.h"
 #include "texts/LangStrings.h"
@@ -304,13 +305,13 @@ void TProp47TqForm::SendPrimaryReaderType()
     if (!PrimaryTypeChanged)
         return;
     PrimaryTypeChanged = false;
-    static constexpr int GroupTexts[] = { kNoGroup, kInReaders, kOutReaders };
+    static constexpr int GroupAddresses[] = { 0, comm::InReadersAddress, comm::OutReadersAddress };
     if (PrimaryReaderType < 0 || PrimaryReaderType > 2)
         return;
     // The explorer leaves the other group and joins this one, awaiting each, and updates the site tables.
     if (links_.Explorer)
         links_.Explorer->SetReaderInOutGroup(
-            Port, LoadLangString(GroupTexts[PrimaryReaderType]), ReaderName.trimmed(), NodeId, IconImageIndex);
+            Port, GroupAddresses[PrimaryReaderType], ReaderName.trimmed(), NodeId, IconImageIndex);
     if (links_.Engine)
         links_.Engine->TxRequestGrpRpt(static_cast<comm::PortHandle>(Port), NodeId);
     GroupPending = true;

@@ -258,11 +258,12 @@ bool TQVExplForm::FindNextBackupReader(int minType)
     return PositionConfigReader("NEED_CFG", minType, 1);
 }
 
-// The next marked reader from the current row that has the block.
-bool TQVExplForm::FindBackupTarget(int block)
+bool TQVExplForm::FindBackupTarget(int block, bool* metReader)
 {
     const BlockInfo& info = Info(block);
     while (FindNextBackupReader(info.minType)) {
+        if (metReader)
+            *metReader = true;
         const cb::ReaderForm reader = CurrentReaderForm();
         const int gateway = PortGatewayType(CurrentConfigPort());
         const bool has = (block == TransLog && cb::HasTransLog(reader))
@@ -374,11 +375,14 @@ void TQVExplForm::BackupBlockStep(int block)
         CfgHolidayPage = 0;
     if (block == TimeZones)
         CfgZone = 0;
-    if (FindBackupTarget(block)) {
+    bool metReader = false;
+    if (FindBackupTarget(block, &metReader)) {
         AskBackupBlock(block);
         return;
     }
-    if (Info(block).abortWhenNone) {
+    // Only no marked reader at all ends the job: readers whose model lacks the block (a model without
+    // facility codes) are done with it, and the job goes on to its end.
+    if (Info(block).abortWhenNone && !metReader) {
         BackupJobRun.abortFlag = 1;
         if (block == TimeZones)
             vcl::ShowMessage(LoadLangString(NoRowText));

@@ -191,10 +191,12 @@ bool TQVExplForm::FindNextRestoreReader(int minType)
     return PositionConfigReader("RESTORE", minType);
 }
 
-bool TQVExplForm::FindRestoreTarget(int block)
+bool TQVExplForm::FindRestoreTarget(int block, bool* metReader)
 {
     const BlockInfo& info = Info(block);
     while (FindNextRestoreReader(info.minType)) {
+        if (metReader)
+            *metReader = true;
         const cb::ReaderForm reader = CurrentReaderForm();
         bool has = true;
         if (block == InputPolarity || block == Battery)
@@ -409,11 +411,13 @@ void TQVExplForm::RestoreBlockStep(int block)
     DM->apllRdrCfg.First();
     CfgHolidayPage = 0;
     CfgZone = 0;
-    if (FindRestoreTarget(block)) {
+    bool metReader = false;
+    if (FindRestoreTarget(block, &metReader)) {
         SendRestoreFromHere(block);
         return;
     }
-    if (Info(block).abortWhenNone) {
+    // As in the backup: readers whose model lacks the block are done with it; only none at all ends the job.
+    if (Info(block).abortWhenNone && !metReader) {
         RestoreJobRun.abortFlag = 1;
         JobMessage(LoadLangString(NoRowText));
         return;

@@ -359,13 +359,15 @@ private:
     // above; a marked reader of a lower model advances the backup's progress by skippedParts.
     bool PositionConfigReader(const char* markField, int minType, int skippedParts = 0);
     void ReportUnreachableRow(const QString& reader);
-    bool FindBackupTarget(int block);
+    // The next marked reader from the current row that has the block; metReader (when given) is set when a
+    // marked reader was met at all, also one whose model lacks the block.
+    bool FindBackupTarget(int block, bool* metReader = nullptr);
     void AdvanceBackupProgress(int parts = 1);
     static int BackupBlockParts(int block, int holidayPage, int zone);
     QString BackupStatusText(int block) const;
     void SendBackupRequest(int block);
     void AskBackupBlock(int block);
-    bool FindRestoreTarget(int block);
+    bool FindRestoreTarget(int block, bool* metReader = nullptr);
     void BlobFailure();
     void AdvanceRestoreProgress();
     QString RestoreStatusText(int block) const;
@@ -629,9 +631,9 @@ public:
     // ==== Reader-group membership, node addresses, item properties and reader icons ====
     // Each checks the operator's rights itself; the panel is told first and the tables change only after
     // the reader confirmed, in one transaction.
-    // Puts the reader into IN Readers or OUT Readers (string 130 or 131), or into neither (string 238).
-    void SetReaderInOutGroup(
-        int port, const QString& groupName, const QString& readerName, int node, int image) override;
+    // Puts the reader into IN Readers or OUT Readers (found by their addresses 224 and 225), or into
+    // neither (address 0).
+    void SetReaderInOutGroup(int port, int groupAddress, const QString& readerName, int node, int image) override;
     // Gives the reader with that serial number of the connected location the new bus address.
     bool ChangeReaderNodeId(int port, int newNode, const QString& serialNumber) override;
     void ChangeIcon1Click();

@@ -26,8 +26,8 @@ using namespace sitetables;
 
 namespace {
 
-constexpr int InReadersNumber = 224;
-constexpr int OutReadersNumber = 225;
+constexpr int InReadersNumber = comm::InReadersAddress;
+constexpr int OutReadersNumber = comm::OutReadersAddress;
 constexpr int JoinWaitMs = 400;
 // The device moved by Change Bus Address is asked for its status at its new address.
 constexpr int AddressConfirmWaitMs = 1000;
@@ -327,21 +327,21 @@ void TQVExplForm::ReplaceReader(const QString& targetName, int targetNode, const
 
 // ---- IN Readers and OUT Readers from the panel dialogs ----
 
-void TQVExplForm::SetReaderInOutGroup(int port, const QString& groupName, const QString& readerName, int node, int image)
+void TQVExplForm::SetReaderInOutGroup(int port, int groupAddress, const QString& readerName, int node, int image)
 {
     if (!MayChangeReaders(1, "Properties"))
         return;
     const QString location = ConnectedLocationName();
     const QString reader = readerName.trimmed();
-    const QString group = groupName.trimmed();
-    const bool none = group == LoadLangString(238);
-    int number = 0;
-    if (!none) {
-        if (!FindConnGroupRecord(group, location))
-            return;
-        number = Int(DM->ApllGroups, "GRP_NODE");
-        if (number == 0)
-            return;
+    const int number = groupAddress == InReadersNumber || groupAddress == OutReadersNumber ? groupAddress : 0;
+    const bool none = number == 0;
+    // The fixed groups are found by their addresses, as a drop finds the other one: their names are those
+    // of the language the location was built in.
+    const QString group = none ? QString() : ReaderGroupNamed(number, location);
+    if (!none && group.isEmpty()) {
+        FillListView(SelectedTreeNode);
+        vcl::MessageDlg(LoadLangString(183), vcl::MsgKind::Error, vcl::mbOK, shell_.DialogParent());
+        return;
     }
     // The panel leaves the fixed group it must no longer be in before it joins the other one, whatever the
     // membership rows say: a panel may hold a group its row has lost.

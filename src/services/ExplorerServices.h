@@ -82,9 +82,10 @@ public:
         const QString& /*location*/, int /*node*/)
     {
     }
-    // Puts the reader into IN Readers or OUT Readers (the group's name as the string table gives it), or
-    // into neither ("NONE"), and tells its panel.
-    virtual void SetReaderInOutGroup(int /*port*/, const QString& /*groupName*/, const QString& /*readerName*/,
+    // Puts the reader into IN Readers or OUT Readers, named by their group addresses
+    // (comm::InReadersAddress, comm::OutReadersAddress) whatever language the site was built in, or into
+    // neither (address 0), and tells its panel.
+    virtual void SetReaderInOutGroup(int /*port*/, int /*groupAddress*/, const QString& /*readerName*/,
         int /*node*/, int /*image*/)
     {
     }

@@ -171,8 +171,9 @@ TEST_F(PanelPropsConfigTest, RefreshShowsTheReadersMemory)
             EXPECT_EQ(form.LimUseStartEdit->text(), QString::number(s[4] << 8 | s[5]));
             EXPECT_EQ(form.LimUseEndEdit->text(), QString::number(s[6] << 8 | s[7]));
         }
-        if (k.tail == T::LatchPolarityAndMode)
+        if (k.tail == T::LatchPolarityAndMode) {
             EXPECT_EQ(form.cBoxLatchPol->isChecked(), (s[4] & 1) != 0);
+        }
         EXPECT_EQ(!form.cBoxLatchPol->isHidden(), k.model >= 5 && k.gateway);
         EXPECT_EQ(!form.cBoxReaderMode->isHidden(),
             k.gateway && (k.model == 11 || (k.model == 4 && k.tail == T::ReaderModeFixed)));
@@ -184,8 +185,9 @@ TEST_F(PanelPropsConfigTest, RefreshShowsTheReadersMemory)
         // The memory keeps the Set's flag positions; the short report exchanges those of inputs 1 and 3.
         const std::uint8_t flags = memory.inputs[1];
         EXPECT_EQ(form.Inputs[0].remoteOpen, k.model < 5 ? (flags & 0x20) != 0 : (flags & 0x08) != 0);
-        if (k.model < 5)
+        if (k.model < 5) {
             EXPECT_EQ(form.Inputs[0].bell, (flags & 0x40) != 0);
+        }
         if (k.outputs != O::None || k.model == 7) {
             const int function = k.outputs == O::Legacy ? memory.outputs[0] >> 5 : memory.outputs[0] >> 4;
             EXPECT_EQ(form.OutputPanel->text(), function == 12 ? LoadLangString(1274) : LoadLangString(1260 + function));
@@ -355,10 +357,7 @@ TEST_F(PanelPropsConfigTest, EveryFieldInputAndOutputIsSentInOrder)
         configured[9] = 0x20 | 7;
         EXPECT_EQ(data[at++], configured);
         EXPECT_EQ(explorer.calls.filter("SetReaderInOutGroup"),
-            QStringList { QString("SetReaderInOutGroup %1 %2 %3 %4 24")
-                              .arg(line.handle)
-                              .arg(LoadLangString(130), Name(k))
-                              .arg(k.node) });
+            QStringList { QString("SetReaderInOutGroup %1 224 %2 %3 24").arg(line.handle).arg(Name(k)).arg(k.node) });
         EXPECT_TRUE(LoggedActions(db()).contains(LoadLangString(4191) + Name(k) + LoadLangString(4153) + "Main"));
         EXPECT_TRUE(form.SettingsChanged);
         EXPECT_EQ(boxes.Shown().size(), 0u);
@@ -381,8 +380,8 @@ TEST_F(PanelPropsConfigTest, ReaderTypeFollowsTheGroupReportAndGoesToTheExplorer
     struct Case {
         QRadioButton* TfrmPropQVACB::*button;
         int group;
-    } cases[] = { { &TfrmPropQVACB::PrimaryOutButton, 131 }, { &TfrmPropQVACB::PrimaryNoneButton, 238 },
-        { &TfrmPropQVACB::PrimaryInButton, 130 } };
+    } cases[] = { { &TfrmPropQVACB::PrimaryOutButton, 225 }, { &TfrmPropQVACB::PrimaryNoneButton, 0 },
+        { &TfrmPropQVACB::PrimaryInButton, 224 } };
     for (const Case& c : cases) {
         form.ConfigEditBtn->click();
         (form.*c.button)->click();
@@ -390,7 +389,7 @@ TEST_F(PanelPropsConfigTest, ReaderTypeFollowsTheGroupReportAndGoesToTheExplorer
         form.ConfigSendBtn->click();
         Run(100);
         EXPECT_EQ(explorer.calls.filter("SetReaderInOutGroup").size(), 1);
-        EXPECT_TRUE(explorer.calls.filter("SetReaderInOutGroup").value(0).contains(LoadLangString(c.group)));
+        EXPECT_EQ(explorer.calls.filter("SetReaderInOutGroup").value(0).split(' ').value(2), QString::number(c.group));
         EXPECT_FALSE(form.PrimaryTypeChanged);
     }
     // The report selects the button, from this reader only; a choice not yet sent stays.

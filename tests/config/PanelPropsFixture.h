@@ -60,9 +60,9 @@ struct RecordingNodeChanges : RecordingExplorer {
     {
         calls << QString("RestoreSingleReader %1 %2").arg(reader).arg(node);
     }
-    void SetReaderInOutGroup(int port, const QString& group, const QString& reader, int node, int image) override
+    void SetReaderInOutGroup(int port, int group, const QString& reader, int node, int image) override
     {
-        calls << QString("SetReaderInOutGroup %1 %2 %3 %4 %5").arg(port).arg(group, reader).arg(node).arg(image);
+        calls << QString("SetReaderInOutGroup %1 %2 %3 %4 %5").arg(port).arg(group).arg(reader).arg(node).arg(image);
     }
     bool renameSucceeds = true;
     bool RenameReader(int port, const QString& oldName, const QString& newName, int node, const QString& location,

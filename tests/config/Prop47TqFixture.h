@@ -7,6 +7,7 @@
 
 #include "config/Prop47TqForm.h"
 #include "config/TimeDateForm.h"
+#include "comm/NetMessage.h"
 #include "sim/DorvellePanel.h"
 #include "texts/LangStrings.h"
 
@@ -53,11 +54,11 @@ struct TqExplorer : RecordingNodeChanges {
     }
     // The explorer's group change reaches the panel (the panels keep their memberships).
     std::function<void(std::uint8_t node, bool in, bool out)> onGroupChange;
-    void SetReaderInOutGroup(int port, const QString& group, const QString& reader, int node, int image) override
+    void SetReaderInOutGroup(int port, int group, const QString& reader, int node, int image) override
     {
         RecordingNodeChanges::SetReaderInOutGroup(port, group, reader, node, image);
         if (onGroupChange)
-            onGroupChange(static_cast<std::uint8_t>(node), group == LoadLangString(130), group == LoadLangString(131));
+            onGroupChange(static_cast<std::uint8_t>(node), group == comm::InReadersAddress, group == comm::OutReadersAddress);
     }
 };
 

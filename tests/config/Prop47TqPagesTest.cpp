@@ -112,7 +112,7 @@ TEST_F(Prop47TqPagesTest, EachPageShowsTheMemoryAndSendsItsEditsWithTheFollowUpR
                 EXPECT_TRUE(f.DailyRAPBOffButton->isChecked());
                 EXPECT_EQ(f.DialyRAPBHourEdit->text(), "00");
                 EXPECT_EQ(f.LimUseEndEdit->text(), "4009");
-                EXPECT_EQ(explorer.calls.last(), QString("SetReaderInOutGroup %1 %2 Gate 7 24").arg(line.handle).arg(LoadLangString(130)));
+                EXPECT_EQ(explorer.calls.last(), QString("SetReaderInOutGroup %1 224 Gate 7 24").arg(line.handle));
                 EXPECT_TRUE(f.PrimaryInButton->isChecked());
                 EXPECT_FALSE(f.InputsChanged || f.PrimaryTypeChanged);
                 EXPECT_TRUE(f.SettingsChanged);

@@ -492,3 +492,31 @@ TEST_F(ConfigRestoreTest, SingleReaderBackupAndRestoreLeaveStaleMarksOfOtherRead
     EXPECT_FALSE(Field("Tq", "RESTORE").toBool());
     EXPECT_EQ(n.cards.calls, QStringList { QString("SendUsersToReader %1 5").arg(port) });
 }
+
+// Readers of a model without facility codes on their own: their FAC block is passed over and each job runs
+// to its end, for all readers and for one reader, with nothing to tell the operator.
+TEST_F(ConfigRestoreTest, ReadersWithoutFacilityCodesAloneAreBackedUpAndRestoredToTheirEnd)
+{
+    const ModelReader second { "Lm250", 12, 2, 250 };
+    const RoundTrip trip = BackUpAndSwap({ Readers[1], second });
+    EXPECT_FALSE(Field("Lm", "NEED_CFG").toBool());
+    EXPECT_FALSE(Field("Lm250", "NEED_CFG").toBool());
+    explorer->btnRestoreRdrsClick();
+    ASSERT_TRUE(RunUntil([&] { return !RestoreRuns(); }, 600000));
+    EXPECT_TRUE(memory.Memory(4) == trip.before.at(4));
+    EXPECT_TRUE(memory.Memory(12) == trip.before.at(12));
+    EXPECT_FALSE(Field("Lm250", "RESTORE").toBool());
+    EXPECT_EQ(n.cards.calls, QStringList { "SendUsersToAllReaders" });
+
+    n.cards.calls.clear();
+    log.clear();
+    explorer->BackupSingleReader("Lm250", 12);
+    ASSERT_TRUE(RunUntil([&] { return !BackupRuns(); }, 600000));
+    EXPECT_EQ(log.last(), "Job complete");
+    memory.AddReader(12, 2, 250, false);
+    explorer->RestoreSingleReader("Lm250", 12);
+    ASSERT_TRUE(RunUntil([&] { return !RestoreRuns(); }, 600000));
+    EXPECT_TRUE(memory.Memory(12) == trip.before.at(12));
+    EXPECT_EQ(n.cards.calls, QStringList { QString("SendUsersToReader %1 12").arg(port) });
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+}

@@ -28,7 +28,7 @@ protected:
         const std::uint16_t password = comm::NetworkPasswordValueOf(Password);
         for (auto [node, serial] : { std::pair { 5, "S5" }, { 6, "S6" }, { 7, "S7" }, { 12, "NEW12" } })
             devices.Add({ .node = static_cast<std::uint8_t>(node), .serial = serial, .model = 4, .firmware = 320,
-                .readerNumber = 2, .panelSerial = "PNEW", .passwordValue = password });
+                .readerNumber = 2, .name = {}, .panelSerial = "PNEW", .passwordValue = password });
         bus.SetResponder([this](const sim::ReceivedMessage& message) {
             std::vector<sim::Bytes> answers = groups.Answer(message).value_or(std::vector<sim::Bytes> {});
             ++handled;
@@ -214,16 +214,16 @@ TEST_F(ReaderGroupDropsTest, RefusedDropsSendAndChangeNothing)
 TEST_F(ReaderGroupDropsTest, InOrOutFromThePanelDialogLeavesTheOtherGroupThenJoins)
 {
     struct Step {
-        QString group;
+        int group;
         std::vector<std::pair<int, bool>> frames; // group address, join
         QStringList rows;
     } steps[] = {
-        { "IN Readers", { { 225, false }, { 224, true } }, { "IN Readers" } },
-        { "OUT Readers", { { 224, false }, { 225, true } }, { "OUT Readers" } },
-        { LoadLangString(238), { { 224, false }, { 225, false } }, {} },
+        { 224, { { 225, false }, { 224, true } }, { "IN Readers" } },
+        { 225, { { 224, false }, { 225, true } }, { "OUT Readers" } },
+        { 0, { { 224, false }, { 225, false } }, {} },
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.group.toStdString());
+        SCOPED_TRACE(step.group);
         bus.Clear();
         explorer->SetReaderInOutGroup(handle, step.group, "Door 7", 7, 20);
         Run(500);
@@ -242,7 +242,7 @@ TEST_F(ReaderGroupDropsTest, InOrOutFromThePanelDialogLeavesTheOtherGroupThenJoi
 
     // Door 6 has a row in IN Readers: Out removes it, the panel leaves 224 first.
     bus.Clear();
-    explorer->SetReaderInOutGroup(handle, "OUT Readers", "Door 6", 6, 20);
+    explorer->SetReaderInOutGroup(handle, 225, "Door 6", 6, 20);
     Run(500);
     EXPECT_EQ(Members("IN Readers"), QStringList());
     EXPECT_EQ(Members("OUT Readers"), QStringList { "Door 6@6" });
@@ -253,10 +253,20 @@ TEST_F(ReaderGroupDropsTest, InOrOutFromThePanelDialogLeavesTheOtherGroupThenJoi
 
     // A reader that never confirms gets no row, and the operator is told.
     groups.SetUnanswered(5, sim::ReaderGroups::NeverAnswer);
-    explorer->SetReaderInOutGroup(handle, "IN Readers", "Door 5", 5, 20);
+    explorer->SetReaderInOutGroup(handle, 224, "Door 5", 5, 20);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GRP_RDR WHERE READER_ID = 'Door 5' AND GROUP_ID LIKE '%Readers'"), 0);
     ASSERT_EQ(boxes.Texts().size(), 1);
     EXPECT_TRUE(boxes.Texts()[0].contains("Door 5"));
+
+    // A location that has lost its OUT Readers group: the operator is told, and the panel is sent nothing.
+    dm->TalvexConnection.Execute("DELETE FROM GROUPS WHERE GRP_NODE = 225");
+    dm->TalvexConnection.NoteWrite();
+    boxes.Clear();
+    bus.Clear();
+    explorer->SetReaderInOutGroup(handle, 225, "Door 7", 7, 20);
+    Run(500);
+    EXPECT_EQ(boxes.Texts(), QStringList { LoadLangString(183) });
+    EXPECT_TRUE(Frames(MT::GroupControl).empty());
 }
 
 // ---- Replacing a silent reader ----

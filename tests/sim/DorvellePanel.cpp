@@ -1,6 +1,7 @@
 #include "sim/DorvellePanel.h"
 
 #include "sim/ReaderConfigMemory.h"
+#include "sim/ReaderGroups.h"
 #include "sim/ReaderDoorState.h"
 
 #include "comm/MessageTypes.h"
@@ -107,6 +108,18 @@ std::string DorvellePanel::Name(std::uint8_t node) const
     return found == panels_.end() ? std::string() : found->second.name;
 }
 
+std::set<int> DorvellePanel::Groups(std::uint8_t node) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = panels_.find(node);
+    std::set<int> groups;
+    if (found != panels_.end() && found->second.in)
+        groups.insert(comm::InReadersAddress);
+    if (found != panels_.end() && found->second.out)
+        groups.insert(comm::OutReadersAddress);
+    return groups;
+}
+
 std::vector<Bytes> DorvellePanel::Received(std::uint8_t node) const
 {
     std::lock_guard lock(mutex_);
@@ -180,6 +193,15 @@ std::optional<std::vector<Bytes>> DorvellePanel::Own(std::uint8_t node, Panel& p
         for (std::size_t i = 6; i + 2 < m.size() && m[i] != 0; ++i)
             name += static_cast<char>(m[i]);
         panel.name = name;
+        return std::vector<Bytes> { Ack(node, m[3], false) };
+    }
+    case MT::GroupControl: {
+        // IN Readers and OUT Readers are joined and left by the node's bit in the map; any group is acknowledged.
+        const bool join = ReaderGroups::Joins(m, node);
+        if (m[2] == comm::InReadersAddress)
+            panel.in = join;
+        else if (m[2] == comm::OutReadersAddress)
+            panel.out = join;
         return std::vector<Bytes> { Ack(node, m[3], false) };
     }
     case MT::RequestGroupReport: {

@@ -4,7 +4,7 @@
 // facility codes, with the serial number, firmware and service counter of the configuration report;
 // ReaderDoorState the door. A panel here keeps the rest: its clock (set by the Time Synch broadcast, type
 // 11, reported by the time-date report 57), its name (Set Reader ID 55, reader ID report 54) and its
-// membership of IN Readers and OUT Readers (group report 62).
+// membership of IN Readers and OUT Readers (joined and left by Group Control, told by group report 62).
 //
 // Knobs per node, for everything the node answers: silent (nothing answered, nothing stored), refusing
 // (every set acknowledged with bit 7, memory kept as it was), and answering as another node (the reports
@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
 
     Clock ClockOf(std::uint8_t node) const;
     std::string Name(std::uint8_t node) const;
+    // The fixed groups (224 IN Readers, 225 OUT Readers) the node is in.
+    std::set<int> Groups(std::uint8_t node) const;
     // Every message addressed to the node (or broadcast), in order, as received (CRC included).
     std::vector<Bytes> Received(std::uint8_t node) const;
 

@@ -11,13 +11,19 @@ namespace MT = comm::MessageType;
 
 constexpr std::size_t NodeMapOffset = 6;
 
-bool NodeBitSet(const Bytes& m, int node)
+} // namespace
+
+bool ReaderGroups::Joins(const Bytes& m, int node)
 {
     const std::size_t at = NodeMapOffset + static_cast<std::size_t>(node / 8);
     return at + 2 < m.size() && (m[at] & (0x80 >> (node % 8))) != 0;
 }
 
-} // namespace
+void ReaderGroups::SetGroups(const std::string& serial, std::set<int> groups)
+{
+    std::lock_guard lock(mutex_);
+    groups_[serial] = std::move(groups);
+}
 
 void ReaderGroups::SetUnanswered(int node, int count)
 {
@@ -61,7 +67,7 @@ std::optional<std::vector<Bytes>> ReaderGroups::Answer(const ReceivedMessage& me
         --left;
         return std::vector<Bytes> {};
     }
-    if (NodeBitSet(m, node))
+    if (Joins(m, node))
         groups_[device->serial].insert(m[2]);
     else
         groups_[device->serial].erase(m[2]);

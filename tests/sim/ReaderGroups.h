@@ -25,8 +25,13 @@ public:
     {
     }
 
+    // The device with that serial number is in these groups (by address) and no others.
+    void SetGroups(const std::string& serial, std::set<int> groups);
     // The Group Controls the device on that node leaves unanswered before it takes one.
     void SetUnanswered(int node, int count);
+    // Whether a Group Control joins the node to its group (the node's bit set in its map) or makes it leave.
+    static bool Joins(const Bytes& groupControl, int node);
+
     // The groups (by address) the device with that serial number belongs to.
     std::set<int> Groups(const std::string& serial) const;
     int GroupControls() const;
