@@ -188,6 +188,8 @@ void TfrmUserDetail::BuildControls()
     btnClear = Button(this, "btnClear", LoadLangString(kClear));
     lblBadgeTemplate = Named(new QLabel(LoadLangString(kBadgeTemplate), this), "lblBadgeTemplate");
     cmbBadgeTemplate = Named(new QComboBox(this), "cmbBadgeTemplate");
+    // The box grows with the longest template name, which arrives after the dialog is built.
+    cmbBadgeTemplate->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     btnBadge = Button(this, "btnBadge", LoadLangString(kBadge), LoadLangString(kBadgeHint));
     btnPrint = Button(this, "btnPrint", LoadLangString(kPrint));
 

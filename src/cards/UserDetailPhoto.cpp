@@ -132,6 +132,8 @@ void TfrmUserDetail::FillBadgeTemplates(const QString& wanted)
             users.FieldByName("BADGE_TPL").SetString(fallback);
     }
     cmbBadgeTemplate->setCurrentIndex(at);
+    // The longest name shows whole: the box is never made narrower than its contents need.
+    cmbBadgeTemplate->setMinimumWidth(cmbBadgeTemplate->sizeHint().width());
     loading_ = false;
 }
 

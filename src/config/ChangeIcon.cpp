@@ -3,22 +3,30 @@
 #include "texts/LangStrings.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace {
 
 // The picture shown by each list entry, in list order; entries 0-14 take their captions from the string
-// table, entry 15 keeps its own.
+// table, entry 15 shows a second keypad under the keypad's text.
 constexpr std::array<int, TfrmChangeIcon::PictureCount> EntryPictures { 3, 4, 5, 6, 7, 8, 9, 2, 1, 10, 11, 12, 13, 0, 14,
     15 };
 constexpr int FirstCaptionText = 3641;
+constexpr int KeypadText = 3649;
 constexpr int PictureSize = 48;
+// Room around a tile's picture and caption, beside the item view's own text margins.
+constexpr int TileMargin = 6;
+constexpr int VisibleColumns = 4;
+constexpr int VisibleRows = 3;
 
 // A plain picture for each number: a coloured tile carrying the number.
 QIcon Picture(int number)
@@ -50,12 +58,14 @@ TfrmChangeIcon::TfrmChangeIcon(QWidget* parent)
     ListView1->setViewMode(QListView::IconMode);
     ListView1->setIconSize(QSize(PictureSize, PictureSize));
     ListView1->setResizeMode(QListView::Adjust);
+    ListView1->setMovement(QListView::Static);
+    ListView1->setWordWrap(false);
+    ListView1->setTextElideMode(Qt::ElideNone);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int entry = 0; entry < PictureCount; ++entry) {
         auto* item = new QListWidgetItem(ImageList1[PictureOfEntry(entry)], QString(), ListView1);
         item->setData(Qt::UserRole, PictureOfEntry(entry));
     }
-    ListView1->item(PictureCount - 1)->setText("Keypad");
     OKBtn->setDefault(true);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(OKBtn, QDialogButtonBox::AcceptRole);
@@ -91,8 +101,26 @@ void TfrmChangeIcon::Preselect(int picture)
 
 void TfrmChangeIcon::FormShow()
 {
-    for (int entry = 0; entry < PictureCount - 1; ++entry)
-        ListView1->item(entry)->setText(LoadLangString(FirstCaptionText + entry));
+    for (int entry = 0; entry < PictureCount; ++entry)
+        ListView1->item(entry)->setText(LoadLangString(entry < PictureCount - 1 ? FirstCaptionText + entry : KeypadText));
+    FitTilesToCaptions();
+}
+
+void TfrmChangeIcon::FitTilesToCaptions()
+{
+    // Every tile is as wide as the widest caption of the chosen language, so no caption is cut or runs
+    // into its neighbour's.
+    const QFontMetrics metrics(ListView1->font());
+    int widest = PictureSize;
+    for (int entry = 0; entry < ListView1->count(); ++entry)
+        widest = std::max(widest, metrics.horizontalAdvance(ListView1->item(entry)->text()));
+    const int textMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1);
+    const QSize tile(widest + textMargin + 2 * TileMargin, PictureSize + metrics.height() + 3 * TileMargin);
+    ListView1->setGridSize(tile);
+    const int frame = 2 * ListView1->frameWidth();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ListView1);
+    ListView1->setMinimumSize(VisibleColumns * tile.width() + frame + scrollBar + 2 * ListView1->spacing(),
+        VisibleRows * tile.height() + frame);
 }
 
 void TfrmChangeIcon::ListView1Click()

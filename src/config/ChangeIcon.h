@@ -1,6 +1,7 @@
 #pragma once
 // TfrmChangeIcon: the reader icon chooser, created for one use. ListView1 shows the sixteen reader
-// pictures of ImageList1 with their captions; clicking an entry makes its picture SelectedIcon. The
+// pictures of ImageList1 with their captions in the chosen language, on tiles as wide as the widest
+// caption; clicking an entry makes its picture SelectedIcon. The
 // caller sets the caption, may preset SelectedIcon, shows it modally and reads the result; the dialog
 // stores nothing. A picture n is the reader's RDR_IMG 2 x n + 10.
 #include <QDialog>
@@ -36,6 +37,10 @@ public:
 
     void FormShow();
     void ListView1Click();
+
+private:
+    // Sizes the list's tiles from the captions' widths in the list's font.
+    void FitTilesToCaptions();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -127,6 +127,9 @@ void TfrmPropQVACB::BuildFrame()
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
+    // Every tab shows its whole caption: the dialog is as wide as the tab bar needs in any language.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideNone);
     layout->addWidget(PageControl1);
     CardsSheet = Sheet(PageControl1, "CardsSheet", kCardsTab);
     DoorSheet = Sheet(PageControl1, "DoorSheet", kDoorTab);
@@ -157,7 +160,7 @@ void TfrmPropQVACB::BuildFrame()
     Image1 = new QLabel(GroupBox1);
     Image1->setObjectName("Image1");
     icon->addWidget(Image1);
-    BitBtn1 = new QPushButton(QStringLiteral("Change"), GroupBox1);
+    BitBtn1 = new QPushButton(LoadLangString(kChangeIcon), GroupBox1);
     BitBtn1->setObjectName("BitBtn1");
     icon->addWidget(BitBtn1);
     settings->addWidget(GroupBox1, 2, 0);

@@ -385,6 +385,8 @@ public:
     void ShowCtrlIdReport(const std::uint8_t* message);
     void ShowTimeDateReport(const std::uint8_t* message);
     void ShowReaderIdReport(const std::uint8_t* message);
+    // The reader's new name; the caption, the model's prefix followed by the name, follows it.
+    void SetReaderName(const QString& name);
 
     // ---- Settings tab ----
     void SettingsEditBtnClick();

@@ -24,6 +24,7 @@ inline constexpr int kReaderBox = 3403;
 inline constexpr int kFirmwareVersion = 3402;
 inline constexpr int kDeviceIdLabel = 1760;
 inline constexpr int kReaderIconBox = 1762;
+inline constexpr int kChangeIcon = 1809; // "Change"
 inline constexpr int kConfigTab = 1839;
 inline constexpr int kNetworkNodeBox = 1847;
 inline constexpr int kNodeRange = 1837;

@@ -279,7 +279,7 @@ bool TfrmPropQVACB::SendReaderIdChange()
     if (!links_.Explorer
         || !links_.Explorer->RenameReader(Port, ReaderName, name, NodeAddress, LocationName, IconIndex))
         return false;
-    ReaderName = name;
+    SetReaderName(name);
     Request(PendingReply::ReaderId);
     // The main window's list shows the new name too.
     if (SelectedTreeNode)

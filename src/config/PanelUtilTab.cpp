@@ -358,12 +358,20 @@ void TfrmPropQVACB::ShowTimeDateReport(const std::uint8_t* m)
     ReplyCounted(UtilRepliesDue);
 }
 
+void TfrmPropQVACB::SetReaderName(const QString& name)
+{
+    const QString caption = windowTitle();
+    if (!ReaderName.isEmpty() && caption.endsWith(ReaderName))
+        setWindowTitle(caption.left(caption.size() - ReaderName.size()) + name);
+    ReaderName = name;
+}
+
 void TfrmPropQVACB::ShowReaderIdReport(const std::uint8_t* m)
 {
     ClearWaiting(PendingReply::ReaderId);
     answered_[static_cast<int>(PendingReply::ReaderId)] = true;
     const QString name = ReportText(m, 4, 20);
     IDEdit->setText(name);
-    ReaderName = name.trimmed();
+    SetReaderName(name.trimmed());
     ReplyCounted(UtilRepliesDue);
 }

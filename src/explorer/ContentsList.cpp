@@ -79,8 +79,9 @@ void BuildColumns(QTreeWidget& list, int kind)
     list.setColumnCount(std::max<int>(1, captions.size()));
     list.setHeaderLabels(captions.isEmpty() ? QStringList { QString() } : captions);
     for (int i = 0; i < int(columns.size()); ++i) {
-        list.setColumnWidth(i, columns[i].width);
         list.headerItem()->setTextAlignment(i, columns[i].left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        // A column is at least as wide as its heading needs in the chosen language.
+        list.setColumnWidth(i, std::max(columns[i].width, list.header()->sectionSizeHint(i)));
     }
 }
 

@@ -315,7 +315,9 @@ bool TQVExplForm::DeleteExplorerItem(const QString& name, int kind, int node, in
         return false;
     const QString item = name.trimmed();
     const QString where = location.trimmed();
-    const QString quoted = " '" + item + "' ";
+    // Strings 4142/4144 open the group's quote and 4143 closes it and opens the location's; the line adds
+    // only the reader's quotes and the closing one.
+    const QString quoted = " '" + item + "'";
     bool done = false;
     QString logLine;
     switch (kind) {
@@ -346,12 +348,10 @@ bool TQVExplForm::DeleteExplorerItem(const QString& name, int kind, int node, in
             logLine = LoadLangString(4446) + item;
         } else if (parentKind == ReaderGroupNodeKind) {
             done = RemoveReaderFromReaderGroup(item, group, where);
-            logLine = LoadLangString(3403) + quoted + LoadLangString(4142) + " '" + group + "' "
-                + LoadLangString(4143) + " '" + where + "'";
+            logLine = LoadLangString(3403) + quoted + LoadLangString(4142) + group + LoadLangString(4143) + where + "'";
         } else {
             done = RemoveReaderFromAccessGroup(item, group, where);
-            logLine = LoadLangString(3403) + quoted + LoadLangString(4144) + " '" + group + "' "
-                + LoadLangString(4143) + " '" + where + "'";
+            logLine = LoadLangString(3403) + quoted + LoadLangString(4144) + group + LoadLangString(4143) + where + "'";
         }
         break;
     }

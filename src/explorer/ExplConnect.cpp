@@ -31,6 +31,7 @@ namespace {
 
 constexpr int OpenFailed = 0xFFFF;
 constexpr int TcpConnectWaitMs = 10000;
+constexpr int ConnectJobTitle = 245; // "Job: Connect to ", carrying its own blank before the name
 constexpr int DialTimeoutSteps = 75;
 // Message-box and status texts added to those of the connect job.
 constexpr int LocationHeldElsewhereText = 4996;
@@ -434,7 +435,7 @@ void TQVExplForm::ConnectLocation(bool singleGroup, const QString& group)
             job->MemoStatus->clear();
             job->ShowModal();
         }
-        job->SetJob("Job: Connect to " + QString(" ") + location, this, [this] {
+        job->SetJob(LoadLangString(ConnectJobTitle) + location, this, [this] {
             AbortConnectJob();
             return true;
         });

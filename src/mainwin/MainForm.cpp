@@ -15,6 +15,7 @@
 #include "widgets/TopLines.h"
 #include "widgets/Launcher.h"
 #include "widgets/ScreenFit.h"
+#include "widgets/ProgramLanguage.h"
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Table.h"
 #include "platform/vcl/AppExceptions.h"
@@ -86,6 +87,7 @@ TQVMainForm::TQVMainForm(QWidget* owner)
     LanguageOffset = LanguageBlockSize * language;
     // Dates and month names in the operator's language.
     QLocale::setDefault(LanguageLocale(language));
+    ApplyProgramLanguage(language);
 
     ProgramFolder = vcl::ProgramFolder() + '/';
     LayoutFolder = ProgramFolder;

@@ -526,6 +526,10 @@ void TQVMainForm::QVListViewDblClick()
         }
         break;
     case VideoNodeKind:
+        // The tree shows the listed location's Video node selected, as when the page is opened from the tree.
+        if (explorer && SelectedTreeNode)
+            if (QTreeWidgetItem* node = explorer->FindLocationChildNode(item->text(0), kind, SelectedTreeNode->text(0)))
+                QVTreeView->setCurrentItem(node);
         OpenListChild(item);
         if (QWidget* panel = findChild<QWidget*>("RzPnlVideo"))
             panel->setToolTip(LoadLangString(4692));

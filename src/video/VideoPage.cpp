@@ -199,8 +199,11 @@ void VideoPage::SetPtzButtons(bool enabled)
 
 QString VideoPage::ListCaption(int lastText) const
 {
-    return " " + LoadLangString(TextContentsOf) + host_.transactionLocation() + "/" + LoadLangString(TextVideo) +
-        " - " + LoadLangString(lastText);
+    // The page shows the cameras of its listed location; the transaction row's location stands in only when
+    // no location's cameras were listed.
+    const QString location = listedLocation_.isEmpty() ? host_.transactionLocation() : listedLocation_;
+    return " " + LoadLangString(TextContentsOf) + location + "/" + LoadLangString(TextVideo) + " - "
+        + LoadLangString(lastText);
 }
 
 namespace {
@@ -214,6 +217,7 @@ void VideoPage::LoadLocationCameras(const QString& cameraDescription)
     cameraList_->clear();
     listed_.clear();
     const std::optional<QString> location = host_.selectedLocation();
+    listedLocation_ = location.value_or(QString());
     if (!location)
         return;
     for (CameraRow& row : host_.locationCameras(*location)) {

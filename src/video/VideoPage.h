@@ -94,6 +94,7 @@ private:
     QAction* aspect169_ = nullptr;
     bool& videoActive_;
     std::vector<CameraRow> listed_;
+    QString listedLocation_; // the location whose cameras the list shows
     std::unique_ptr<RecorderControl> recorder_;
 };
 

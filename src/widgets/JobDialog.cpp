@@ -53,7 +53,7 @@ TfrmTagUpdateWait::TfrmTagUpdateWait(JobDialogHost* host, QWidget* parent)
     lblElapsedTime->setObjectName("lblElapsedTime");
     lblElapsedTime->setGeometry(190, 40, 180, 20);
 
-    btnDetails = new QPushButton("Details >>", this);
+    btnDetails = new QPushButton(LoadLangString(4098) + " >>", this);
     btnDetails->setObjectName("btnDetails");
     btnDetails->setGeometry(8, 78, 96, 28);
     btnOK = new QPushButton(this);

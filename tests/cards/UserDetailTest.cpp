@@ -17,16 +17,19 @@
 #include "services/BadgeServices.h"
 #include "services/NeighbourServices.h"
 
+#include "support/ChosenLanguage.h"
 #include "support/TypeInto.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -456,6 +459,30 @@ TEST_F(UserDetailTest, CaptionPinAndFieldLabels)
     EXPECT_TRUE(Control<QGroupBox>("grpLimitedUse")->isHidden()); // no location connected
     EXPECT_TRUE(Control<QPushButton>("btnBadge")->isEnabled());
     EXPECT_TRUE(Control<QPushButton>("btnPrint")->isEnabled());
+}
+
+// The badge template box shows the whole name of the template, and its label, in each language.
+TEST_F(UserDetailTest, TheBadgeTemplateShowsWholeInEachLanguage)
+{
+    for (const CheckedLanguage& language : CheckedLanguages) {
+        SCOPED_TRACE(language.name);
+        ChosenLanguage chosen(language.number);
+        downloadsites::AddRow(db(), "BadgeLayouts.adt", { { "LAYOUT_NAME", LoadLangString(4587) } });
+        Open(20);
+        QApplication::processEvents();
+        auto* box = Control<QComboBox>("cmbBadgeTemplate");
+        ASSERT_GT(box->count(), 0);
+        EXPECT_EQ(box->currentText(), LoadLangString(4587));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        EXPECT_LE(TextWidth(box->font(), box->currentText()), field.width());
+        auto* label = Control<QLabel>("lblBadgeTemplate");
+        EXPECT_EQ(label->text(), LoadLangString(4573));
+        EXPECT_LE(TextWidth(label->font(), label->text()), label->contentsRect().width());
+        dialog.reset();
+    }
 }
 
 TEST_F(UserDetailTest, BadgeOpensTheDesignerOnTheHolderAndPrintShowsItsSheet)

@@ -3,11 +3,13 @@
 #include "config/ChangeIcon.h"
 #include "config/ConfigPart.h"
 
+#include "support/ChosenLanguage.h"
 #include "texts/LangStrings.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,10 +24,38 @@ TEST(ChangeIconTest, EntriesShowTheirPicturesAndCaptions)
     for (int entry = 0; entry < 16; ++entry) {
         SCOPED_TRACE(entry);
         EXPECT_EQ(TfrmChangeIcon::PictureOfEntry(entry), pictures[entry]);
-        EXPECT_EQ(chooser.ListView1->item(entry)->text(), entry < 15 ? LoadLangString(3641 + entry) : QString("Keypad"));
+        // The sixteenth, a second keypad, reads as the first one does.
+        EXPECT_EQ(chooser.ListView1->item(entry)->text(), LoadLangString(entry < 15 ? 3641 + entry : 3649));
     }
     EXPECT_EQ(chooser.Label1->text(), LoadLangString(3640));
     EXPECT_EQ(chooser.OKBtn->text(), LoadLangString(1650));
+}
+
+// Each caption shows whole in the chosen language on a tile of its own: no tile runs into another.
+TEST(ChangeIconTest, EveryCaptionShowsWholeOnItsOwnTileInEachLanguage)
+{
+    for (const CheckedLanguage& language : CheckedLanguages) {
+        SCOPED_TRACE(language.name);
+        ChosenLanguage chosen(language.number);
+        TfrmChangeIcon chooser;
+        chooser.show();
+        chooser.ListView1->doItemsLayout();
+        QListWidget* list = chooser.ListView1;
+        // The item view keeps this much of a tile beside the caption's text.
+        const int textMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        for (int entry = 0; entry < list->count(); ++entry) {
+            QListWidgetItem* item = list->item(entry);
+            SCOPED_TRACE(item->text().toStdString());
+            EXPECT_EQ(item->text(), LoadLangString(entry < 15 ? 3641 + entry : 3649));
+            const QRect tile = list->visualItemRect(item);
+            EXPECT_LE(TextWidth(list->font(), item->text()) + textMargin, tile.width());
+            for (int other = entry + 1; other < list->count(); ++other)
+                EXPECT_FALSE(tile.intersects(list->visualItemRect(list->item(other))))
+                    << "runs into " << list->item(other)->text().toStdString();
+        }
+        // At least a row of tiles fits across the list without scrolling sideways.
+        EXPECT_LE(list->gridSize().width(), list->viewport()->width());
+    }
 }
 
 TEST(ChangeIconTest, ClickingAnEntryChoosesItsPictureAndNothingSelectedKeepsThePreset)

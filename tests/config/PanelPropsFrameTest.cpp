@@ -9,6 +9,7 @@
 #include "services/ConfigServices.h"
 #include "services/DialogOpeners.h"
 #include "services/FirmwareVersions.h"
+#include "support/ChosenLanguage.h"
 #include "texts/LangStrings.h"
 #include "widgets/SiteImages.h"
 
@@ -18,6 +19,8 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -394,6 +397,43 @@ TEST_F(PanelPropsFrameTest, OpenerAnswersTheLpxRequestAndLeavesTheOther)
     EXPECT_EQ(opening.Outcome.ReaderName, "Front Door");
     EXPECT_TRUE(opening.Outcome.SettingsChanged);
     EXPECT_FALSE(DialogReplies.IsOpen(ReplyDialog::PanelLpx));
+}
+
+// The tab bar holds every tab whole and without scroll arrows, and the icon's Change button reads in the
+// chosen language, in each language.
+TEST_F(PanelPropsFrameTest, EveryTabAndTheChangeButtonShowWholeInEachLanguage)
+{
+    for (const CheckedLanguage& language : CheckedLanguages) {
+        SCOPED_TRACE(language.name);
+        ChosenLanguage chosen(language.number);
+        TfrmPropQVACB form(Links());
+        form.show();
+        QApplication::processEvents();
+        QTabBar* tabs = form.PageControl1->tabBar();
+        EXPECT_LE(tabs->sizeHint().width(), tabs->width());
+        for (int i = 0; i < tabs->count(); ++i) {
+            SCOPED_TRACE(tabs->tabText(i).toStdString());
+            const QRect tab = tabs->tabRect(i);
+            EXPECT_TRUE(tabs->rect().contains(tab));
+            EXPECT_LE(TextWidth(tabs->font(), tabs->tabText(i)), tab.width());
+        }
+        EXPECT_EQ(form.BitBtn1->text(), LoadLangString(1809));
+        EXPECT_LE(TextWidth(form.BitBtn1->font(), form.BitBtn1->text()), form.BitBtn1->contentsRect().width());
+    }
+}
+
+// The caption, the model's prefix and the reader's name, follows the name the reader reports and a rename.
+TEST_F(PanelPropsFrameTest, TheCaptionFollowsTheReadersNewName)
+{
+    TfrmPropQVACB& form = Make(Lpx, 3, false);
+    form.setWindowTitle("QV-LPX : Front");
+    form.FormShow();
+    EXPECT_EQ(form.ReaderName, "Front Door");
+    EXPECT_EQ(form.windowTitle(), "QV-LPX : Front Door");
+    form.IDEdit->setText("Side Gate");
+    ASSERT_TRUE(form.SendReaderIdChange());
+    EXPECT_EQ(form.windowTitle(), "QV-LPX : Side Gate");
+    EXPECT_EQ(explorer.calls.filter("RenameReader"), QStringList { QString("RenameReader %1 Front Door Side Gate 5 Main 24").arg(line.handle) });
 }
 
 } // namespace

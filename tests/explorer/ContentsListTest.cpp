@@ -2,10 +2,12 @@
 // styles, the nodes that only move the listed node, and the caption of a reader's group.
 #include "explorer/SiteFixture.h"
 
+#include "support/ChosenLanguage.h"
 #include "texts/LangStrings.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 
 namespace {
 
@@ -127,6 +129,31 @@ TEST_F(ContentsListTest, EachKindListsItsRowsColumnsAndCaptionInReportStyle)
     EXPECT_EQ(got, QString(ReportListing).split('\n'));
     // The shared tables keep no filter from the fill.
     EXPECT_TRUE(dm->ApllReaders.Filter().isEmpty());
+}
+
+// Every column heading shows whole in each language: a column is at least as wide as its heading.
+TEST_F(ContentsListTest, EveryHeadingShowsWholeInEachLanguage)
+{
+    form->ListButtonClick();
+    QHeaderView* header = form->QVListView->header();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (const CheckedLanguage& language : CheckedLanguages) {
+        SCOPED_TRACE(language.name);
+        ChosenLanguage chosen(language.number);
+        // Each node with the text id of its list's second heading.
+        const std::pair<QTreeWidgetItem*, int> nodes[] = { { Root(), 4133 }, { Location(Site), 156 },
+            { Node("Line", ConnectionGroupNodeKind), 156 }, { Node("IN Readers", ReaderGroupNodeKind), 4492 },
+            { Node("Staff", AccessGroupNodeKind), 4492 } };
+        for (const auto& [node, second] : nodes) {
+            SCOPED_TRACE(node->text(0).toStdString());
+            Fill(node);
+            EXPECT_EQ(form->QVListView->headerItem()->text(1), LoadLangString(second));
+            for (int c = 0; c < form->QVListView->columnCount(); ++c) {
+                const QString heading = form->QVListView->headerItem()->text(c);
+                EXPECT_LE(TextWidth(header->font(), heading) + margins, header->sectionSize(c)) << heading.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ContentsListTest, IconStylesShowCaptionsOnlyAndTableRowsKeepTheirTexts)

@@ -304,7 +304,7 @@ TEST_F(ExplFormTest, ALocationWithTwoConvertersAndASerialLineConnectsAndDisconne
     EXPECT_EQ(a->form->RzStatusPane2->text(), "Connections: 3");
     EXPECT_EQ(vcl::Registry::ReadString("Com", "lastLocation", ""), Location);
     EXPECT_TRUE(ToolButtonVisible(a->form->findChild<QToolButton*>("btnSendFull")));
-    EXPECT_EQ(a->dialog->windowTitle(), "Job: Connect to  O'Brien's");
+    EXPECT_EQ(a->dialog->windowTitle(), "Job: Connect to O'Brien's");
     EXPECT_EQ(JobLines(*a),
         (QStringList { "Starting connect job.", "Making connection to :North",
             "Connecting to reader gateway.", "Making connection to :South", "Connecting to reader gateway.",

@@ -6,9 +6,13 @@
 #include "services/SiteItemNames.h"
 #include "widgets/JobDialog.h"
 
+#include "support/ActivityLog.h"
+#include "support/ChosenLanguage.h"
+
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
+#include <tuple>
 #include <QPlainTextEdit>
 
 namespace {
@@ -93,6 +97,29 @@ TEST_F(SiteCascadeTest, EachRenameAndDeleteChangesOnlyItsItemsRowsAndKeepsTheSit
         for (const char* photo : { "p1.jpg", "p2.jpg" })
             Touch(folder.path() + "/User_photos/" + photo);
         form->BuildExplorerTree();
+    }
+}
+
+// The activity line of a reader taken out of a reader or access group quotes each name once: the texts
+// around the names carry their own quote marks.
+TEST_F(SiteCascadeTest, TheLineOfAReaderLeavingAGroupQuotesEachNameOnceInEachLanguage)
+{
+    for (const CheckedLanguage& language : CheckedLanguages) {
+        SCOPED_TRACE(language.name);
+        ChosenLanguage chosen(language.number);
+        for (const auto& [kind, group, text] : { std::tuple { 2, "Lobby", 4142 }, std::tuple { 3, "Staff", 4144 } }) {
+            dm->TalvexConnection.BeginTransaction();
+            ASSERT_TRUE(explorer->DeleteExplorerItem("Door B", 10, 2, kind, group, Site, true));
+            const QStringList actions = LoggedActions(dm->TalvexConnection);
+            ASSERT_FALSE(actions.isEmpty());
+            const QString line = actions.last();
+            EXPECT_EQ(line, LoadLangString(3403) + " 'Door B'" + LoadLangString(text) + group + LoadLangString(4143) + Site + "'");
+            EXPECT_FALSE(line.contains("' '")) << line.toStdString();
+            EXPECT_FALSE(line.contains("  ")) << line.toStdString();
+            dm->TalvexConnection.Rollback();
+            dm->TalvexConnection.NoteWrite();
+            form->BuildExplorerTree();
+        }
     }
 }
 

@@ -6,10 +6,12 @@
 #include "texts/LangStrings.h"
 #include "widgets/Launcher.h"
 #include "widgets/Navigator.h"
+#include "widgets/ProgramLanguage.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/MessageBoxTexts.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/Timer.h"
 #include "support/QtPrinters.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -103,7 +106,8 @@ TEST(MainFormTexts, EveryCaptionAndHintComesFromTheStringFileOfTheLanguage)
         int offset;
         QString file;
     };
-    for (const Language& language : { Language { "0", 0, "en" }, Language { "2", 10000, "fr" } }) {
+    for (const Language& language :
+        { Language { "0", 0, "en" }, Language { "2", 10000, "fr" }, Language { "3", 15000, "de" } }) {
         SCOPED_TRACE(language.file.toStdString());
         WriteLanguageFile(language.fileValue);
         TQVMainForm form;
@@ -161,9 +165,17 @@ TEST(MainFormTexts, EveryCaptionAndHintComesFromTheStringFileOfTheLanguage)
             { "RzLabelListViewCap", " " + t(162) },
             { "lblEventReaderLocation", t(2443) },
             { "grpBxDetails", t(4098) },
+            { "FindRdrs1", t(972) },
+            { "SearchRdrs2", t(4944) },
         };
         for (const auto& [name, expected] : captions)
             EXPECT_EQ(CaptionOf(form, name), expected) << name.toStdString();
+        // Explorer > New > Reader(s): the two ways of finding readers read differently.
+        EXPECT_NE(CaptionOf(form, "FindRdrs1"), CaptionOf(form, "SearchRdrs1"));
+        // The message boxes and Qt's own dialogs speak the language too.
+        EXPECT_EQ(vcl::BuildMessageBox("text", vcl::MsgKind::Confirmation, vcl::mbYesNo)->windowTitle(), t(4978));
+        EXPECT_EQ(vcl::BuildMessageBox("text", vcl::MsgKind::Warning, vcl::mbOK)->windowTitle(), t(4270));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), language.offset ? t(1651) : "Cancel");
 
         const std::vector<std::pair<QString, QString>> hints = {
             { "btnSendFull", t(825) },
@@ -194,6 +206,8 @@ TEST(MainFormTexts, EveryCaptionAndHintComesFromTheStringFileOfTheLanguage)
         EXPECT_EQ(form.FieldDisplayLabel("ApllTrans", "USERNAME"), t(421));
         EXPECT_EQ(form.FieldDisplayLabel("AplCrdUsr", "USER_6"), t(2570));
     }
+    LanguageOffset = 0;
+    ApplyProgramLanguage(0);
 }
 
 TEST(MainFormTexts, LanguageOutsideTheSevenFallsBackToEnglish)

@@ -187,6 +187,16 @@ TEST_F(SitePaneTest, ListDoubleClickDispatchesByTheRowsKind)
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(boxes.Texts(), c.messages);
     }
+    // The Video row leaves the tree on the listed location's Video node, the node of the page it opens.
+    form.QVListView->clear();
+    QTreeWidgetItem* video = Row({ "Video" }, VideoNodeKind, 3);
+    form.QVListView->setCurrentItem(video);
+    video->setSelected(true);
+    SelectedTreeNode = SelectedLocationNode = other;
+    form.QVTreeView->setCurrentItem(other);
+    form.QVListViewDblClick();
+    EXPECT_EQ(form.QVTreeView->currentItem(), other->child(7));
+    EXPECT_EQ(other->child(7)->text(0), "Video");
     // A reader of a location that is not the connected one is refused.
     form.QVListView->clear();
     QTreeWidgetItem* row = Row({ "Gate" }, 22, 2);

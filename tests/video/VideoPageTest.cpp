@@ -80,7 +80,7 @@ protected:
             return rows;
         };
         host.setListCaption = [this](const QString& text) { listCaption = text; };
-        host.transactionLocation = [] { return QStringLiteral("Main"); };
+        host.transactionLocation = [this] { return transactionLocation; };
         host.layoutFolder = [this] { return folder.path(); };
         host.databaseFolder = [this] { return folder.path(); };
         host.sequenceRunning = [this] { return clips && clips->SequenceRunning(); };
@@ -177,6 +177,7 @@ protected:
     std::unique_ptr<TransactionClips> clips;
     QString kind = HikVisionKind;
     QString location = "Main";
+    QString transactionLocation = "Main"; // of the transaction table's current row
     QString listCaption, playerPath;
     int secondsBefore = 1, secondsAfter = 1;
     QStringList paneLines;
@@ -201,12 +202,26 @@ TEST_F(VideoPageTest, AClickOnThePanelOrLiveButtonShowsTheSelectedCamera)
         EXPECT_TRUE(Near(PanelCentre(), qRgb(220, 40, 40)));
         EXPECT_TRUE(Control("BtnUp")->isEnabled());
         EXPECT_FALSE(Control("BtnPlay")->isEnabled());
-        EXPECT_TRUE(listCaption.endsWith("Live Video"));
+        EXPECT_EQ(listCaption, " Contents of : Main/Video - Live Video");
         // Another camera stops the video; live view starts again only on a click.
         Control<QComboBox>("RzCBoxVideo")->setCurrentText("Yard");
         video->RzCBoxVideoChange();
         EXPECT_EQ(c.UserId, -1);
         EXPECT_EQ(video->Panel()->Caption(), "<< Click Here for Live Video >>");
+    }
+}
+
+// The caption names the location whose cameras the page lists, whichever transaction row is current.
+TEST_F(VideoPageTest, TheCaptionNamesTheLocationOfTheListedCameras)
+{
+    for (const QString& row : { QString(), QString("Harbour") }) {
+        SCOPED_TRACE(row.toStdString());
+        transactionLocation = row;
+        ChooseCamera("Lobby");
+        Control("RzbtnLive")->click();
+        EXPECT_EQ(listCaption, " Contents of : Main/Video - Live Video");
+        video->SwitchLiveVideo(false, true);
+        EXPECT_EQ(listCaption, " Contents of : Main/Video - Stopped");
     }
 }
 

@@ -1,8 +1,11 @@
 #include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/MessageBoxTexts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <utility>
 
 namespace vcl {
 
@@ -25,66 +28,37 @@ int UnattendedAnswer(MsgButtons buttons)
     }
 }
 
+std::function<MessageBoxTexts()> textsOfLanguage;
+
+MessageBoxTexts BoxTexts()
+{
+    return textsOfLanguage ? textsOfLanguage() : MessageBoxTexts {};
+}
+
+QString Either(const QString& chosen, const char* english)
+{
+    return chosen.isEmpty() ? QString::fromLatin1(english) : chosen;
+}
+
 QString DefaultCaption(MsgKind kind)
 {
+    const MessageBoxTexts boxTexts = BoxTexts();
     switch (kind) {
     case MsgKind::Warning:
-        return QStringLiteral("Warning");
+        return Either(boxTexts.warning, "Warning");
     case MsgKind::Error:
-        return QStringLiteral("Error");
+        return Either(boxTexts.error, "Error");
     case MsgKind::Confirmation:
-        return QStringLiteral("Confirm");
+        return Either(boxTexts.confirm, "Confirm");
     default:
-        return QStringLiteral("Information");
+        return Either(boxTexts.information, "Information");
     }
 }
 
 int ShowQtBox(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* parent, const QString& caption)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (kind) {
-    case MsgKind::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MsgKind::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MsgKind::Confirmation:
-        box.setIcon(QMessageBox::Question);
-        break;
-    default:
-        box.setIcon(QMessageBox::Information);
-    }
-    switch (buttons) {
-    case mbYesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        break;
-    case mbYesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Yes);
-        break;
-    case mbYesCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::Cancel);
-        break;
-    case mbOKCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
-        break;
-    case mbYesNoAll:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
-        break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = BuildMessageBox(text, kind, buttons, parent, caption);
+    switch (box->exec()) {
     case QMessageBox::Yes:
         return mrYes;
     case QMessageBox::No:
@@ -100,6 +74,67 @@ int ShowQtBox(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* pa
     }
 }
 } // namespace
+
+void SetMessageBoxTexts(std::function<MessageBoxTexts()> texts)
+{
+    textsOfLanguage = std::move(texts);
+}
+
+std::unique_ptr<QMessageBox> BuildMessageBox(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* parent,
+                                             const QString& caption)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    QMessageBox& b = *box;
+    b.setWindowTitle(caption.isEmpty() ? DefaultCaption(kind) : caption);
+    b.setText(text);
+    switch (kind) {
+    case MsgKind::Warning:
+        b.setIcon(QMessageBox::Warning);
+        break;
+    case MsgKind::Error:
+        b.setIcon(QMessageBox::Critical);
+        break;
+    case MsgKind::Confirmation:
+        b.setIcon(QMessageBox::Question);
+        break;
+    default:
+        b.setIcon(QMessageBox::Information);
+    }
+    switch (buttons) {
+    case mbYesNo:
+        b.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        b.setDefaultButton(QMessageBox::Yes);
+        b.setEscapeButton(QMessageBox::No);
+        break;
+    case mbYesNoCancel:
+        b.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        b.setDefaultButton(QMessageBox::Yes);
+        break;
+    case mbYesCancel:
+        b.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+        b.setDefaultButton(QMessageBox::Yes);
+        b.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case mbOKCancel:
+        b.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        b.setDefaultButton(QMessageBox::Ok);
+        break;
+    case mbYesNoAll:
+        b.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll);
+        b.setDefaultButton(QMessageBox::Yes);
+        b.setEscapeButton(QMessageBox::No);
+        break;
+    default:
+        b.setStandardButtons(QMessageBox::Ok);
+    }
+    const MessageBoxTexts boxTexts = BoxTexts();
+    const std::pair<QMessageBox::StandardButton, const QString*> words[] = { { QMessageBox::Yes, &boxTexts.yes },
+        { QMessageBox::No, &boxTexts.no }, { QMessageBox::Ok, &boxTexts.ok }, { QMessageBox::Cancel, &boxTexts.cancel } };
+    for (const auto& [which, word] : words)
+        if (QAbstractButton* button = b.button(which); button && !word->isEmpty())
+            button->setText(*word);
+    return box;
+}
 
 int MessageDlg(const QString& text, MsgKind kind, MsgButtons buttons, QWidget* parent, const QString& caption)
 {
