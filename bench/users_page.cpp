@@ -175,7 +175,7 @@ Page& Shared()
 }
 
 // The conditions as the filter compiler writes the page's filters, by hand.
-const QString kMain = "LOCATION = 'Main' COLLATE NOCASE";
+const QString kMain = "LOCATION = 'Main' COLLATE TALVEX_CASEBLIND";
 
 // One step of the page against its bare queries: the seconds of each.
 struct Round {
@@ -232,8 +232,9 @@ void Filtered(benchmark::State& state, bool inOut)
         }
         const double page = SecondsOf([&] { p.engine->ApplyUserListFilter(); }) + p.Paint();
         return Round { page,
-            p.BareScreenAndCount(
-                kMain + (inOut ? " AND USER_6 = 'IN' COLLATE BINARY" : " AND DEPT = 'Dept3' COLLATE NOCASE"),
+            p.BareScreenAndCount(kMain
+                    + (inOut ? " AND USER_6 = 'IN' COLLATE BINARY"
+                             : " AND DEPT = 'Dept3' COLLATE TALVEX_CASEBLIND"),
                 "LASTNAME, FIRSTNAME, MI") };
     });
 }

@@ -54,9 +54,14 @@ void Fail(QWidget* parent, const QString& text)
     StartupFailed = true;
 }
 
-// A failed connection: the server's (or the data layer's) reason first, then text 4475.
+// A failed connection: the server's (or the data layer's) reason first, then text 4475. A database
+// file refused for what it holds (two rows of a unique index the case-blind rule takes for one) was
+// connected to: its reason alone.
 QString ConnectionFailureText(const std::exception& error)
 {
+    const auto* refused = dynamic_cast<const ads::EAdsDatabaseError*>(&error);
+    if (refused && refused->Kind() == ads::AdsErrorKind::DuplicateKey)
+        return QString::fromUtf8(error.what());
     return QString::fromUtf8(error.what()) + "\n" + LoadLangString(4475);
 }
 

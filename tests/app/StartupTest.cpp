@@ -32,13 +32,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -278,6 +279,30 @@ TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)
     const QStringList lines = boxes.Texts()[0].split('\n');
     EXPECT_TRUE(lines.first().startsWith("Cannot connect to the database server: ")) << lines.first().toStdString();
     EXPECT_EQ(lines.last(), LoadLangString(4475));
+
+    // A Local file refused for what it holds (two keys of a unique index that an earlier release told
+    // apart and the case-blind rule takes for one) was connected to: its reason alone, no session limit.
+    {
+        TempFolder earlier;
+        qputenv("TALVEX_DATABASE", earlier.path().toUtf8());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(earlier.file("TALVEXDATA.sqlite").toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                      "CREATE TABLE HOLDERS(__recno INTEGER PRIMARY KEY, LASTNAME TEXT COLLATE NOCASE);"
+                      "CREATE UNIQUE INDEX \"IX$NAME$1\" ON HOLDERS(LASTNAME);"
+                      "INSERT INTO HOLDERS(LASTNAME) VALUES ('Ÿvonne'), ('ÿvonne');",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+        boxes.Clear();
+        TTalvexProgram program;
+        EXPECT_EQ(Start(program, { "ADMIN", "-" }), TStartResult::Failed);
+        qputenv("TALVEX_DATABASE", database.path().toUtf8());
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_TRUE(boxes.Texts()[0].contains("IX$NAME$1 of table HOLDERS"))
+            << boxes.Texts()[0].toStdString();
+        EXPECT_FALSE(boxes.Texts()[0].contains(LoadLangString(4475))) << boxes.Texts()[0].toStdString();
+    }
 
     // A cancelled first password ends the start without a message.
     qunsetenv("TALVEX_ADMIN_PASSWORD");

@@ -25,6 +25,7 @@ enum class AdsErrorKind {
     Syntax, // a filter, key expression, column list or statement that cannot be read
     NotSupported, // a stored procedure that is not installed, a statement form the layer does not map
     Io, // a file operation (backup, lock file) failed
+    DuplicateKey, // two keys of a unique index the case-blind rule takes for one (the file is unchanged)
 };
 
 class EAdsDatabaseError : public std::runtime_error {

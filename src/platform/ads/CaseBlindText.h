@@ -9,6 +9,12 @@
 
 namespace ads {
 
+// The collation the case-blind columns and indexes of a Local database name. It is the program's own
+// (the engine's NOCASE folds A-Z alone): other programs get it, and UPPER, LOWER and LIKE by the same
+// rule, from the loadable extension talvex_caseblind; without it they read the rows but are refused
+// every comparison and write of those columns ("no such collation sequence").
+inline constexpr char kCaseBlindCollation[] = "TALVEX_CASEBLIND";
+
 // <0, 0 or >0 as a sorts before, with or after b. Both are UTF-8.
 int CompareCaseBlind(const char* a, int aLength, const char* b, int bLength);
 int CompareCaseBlind(const QString& a, const QString& b);

@@ -2,6 +2,7 @@
 
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Backend.h"
+#include "platform/ads/CaseBlindText.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/FieldValues.h"
 #include "platform/ads/FilterCompiler.h"
@@ -600,7 +601,7 @@ bool TAdsDataSet::Locate(const QString& fieldNames, const QVariantList& values, 
         const QString column = QuoteIdentifier(field.FieldName());
         const QVariant value = NormalizeFieldValue(field.Definition(), values[i]);
         if (field.DataType() == TAdsFieldType::Char) {
-            const char* collation = options.caseInsensitive ? "NOCASE" : "BINARY";
+            const char* collation = options.caseInsensitive ? kCaseBlindCollation : "BINARY";
             if (options.partialKey)
                 conditions << QString("substr(%1, 1, ?) = ? COLLATE %2").arg(column, collation);
             else

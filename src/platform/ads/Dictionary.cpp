@@ -28,16 +28,17 @@ void TAdsDictionary::EnsureCatalogue(TAdsConnection& connection)
 {
     static const char* const statements[] = {
         "CREATE TABLE IF NOT EXISTS __ads_dictionary(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-        "CREATE TABLE IF NOT EXISTS __ads_tables(name TEXT PRIMARY KEY COLLATE NOCASE, file_name TEXT NOT NULL,"
-        " fields TEXT NOT NULL, indexes TEXT NOT NULL)",
-        "CREATE TABLE IF NOT EXISTS __ads_users(name TEXT PRIMARY KEY COLLATE NOCASE,"
+        "CREATE TABLE IF NOT EXISTS __ads_tables(name TEXT PRIMARY KEY COLLATE TALVEX_CASEBLIND,"
+        " file_name TEXT NOT NULL, fields TEXT NOT NULL, indexes TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS __ads_users(name TEXT PRIMARY KEY COLLATE TALVEX_CASEBLIND,"
         " description TEXT NOT NULL DEFAULT '', salt BLOB, hash BLOB, iterations INTEGER NOT NULL DEFAULT 0)",
-        "CREATE TABLE IF NOT EXISTS __ads_groups(name TEXT PRIMARY KEY COLLATE NOCASE,"
+        "CREATE TABLE IF NOT EXISTS __ads_groups(name TEXT PRIMARY KEY COLLATE TALVEX_CASEBLIND,"
         " description TEXT NOT NULL DEFAULT '')",
-        "CREATE TABLE IF NOT EXISTS __ads_members(user_name TEXT NOT NULL COLLATE NOCASE,"
-        " group_name TEXT NOT NULL COLLATE NOCASE, PRIMARY KEY(user_name, group_name))",
-        "CREATE TABLE IF NOT EXISTS __ads_procedures(name TEXT PRIMARY KEY COLLATE NOCASE, library TEXT NOT NULL,"
-        " entry TEXT NOT NULL, input TEXT NOT NULL, output TEXT NOT NULL, comment TEXT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS __ads_members(user_name TEXT NOT NULL COLLATE TALVEX_CASEBLIND,"
+        " group_name TEXT NOT NULL COLLATE TALVEX_CASEBLIND, PRIMARY KEY(user_name, group_name))",
+        "CREATE TABLE IF NOT EXISTS __ads_procedures(name TEXT PRIMARY KEY COLLATE TALVEX_CASEBLIND,"
+        " library TEXT NOT NULL, entry TEXT NOT NULL, input TEXT NOT NULL, output TEXT NOT NULL, comment "
+        "TEXT NOT NULL)",
     };
     if (connection.Engine().TableExists("__ads_procedures"))
         return;

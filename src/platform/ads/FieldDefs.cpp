@@ -1,6 +1,7 @@
 #include "platform/ads/FieldDefs.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/CaseBlindText.h"
 #include "platform/ads/TableNames.h"
 
 #include <QRegularExpression>
@@ -270,7 +271,7 @@ QString ColumnDefinition(const TAdsFieldDef& field)
     QString sql = QuoteIdentifier(field.name) + " " + DeclaredType(field);
     switch (field.type) {
     case TAdsFieldType::Char:
-        return sql + " COLLATE NOCASE NOT NULL DEFAULT ''";
+        return sql + " COLLATE " + kCaseBlindCollation + " NOT NULL DEFAULT ''";
     case TAdsFieldType::Date:
         return sql + " NOT NULL DEFAULT ''";
     case TAdsFieldType::Numeric:

@@ -691,17 +691,22 @@ namespace {
                     // followed by U+FFFF, the character the collation puts last: a range the
                     // column's index reads, with the prefix itself checked on the rows in it.
                     return Sql(Type::Bool,
-                        QString("(%1 >= ? COLLATE NOCASE AND %1 < ? COLLATE NOCASE AND substr(%1, 1, ?) = ? COLLATE NOCASE)")
-                            .arg(column),
+                        QString(
+                            "(%1 >= ? COLLATE %2 AND %1 < ? COLLATE %2 AND substr(%1, 1, ?) = ? COLLATE %2)")
+                            .arg(column, kCaseBlindCollation),
                         { prefix, prefix + QChar(0xFFFF), qlonglong(prefix.size()), prefix });
                 }
                 return Sql(Type::Bool, QString("(substr(%1, 1, ?) = ? COLLATE BINARY)").arg(column),
                     { qlonglong(prefix.size()), prefix });
             }
             if (op == "=" || op == "<>")
-                return Sql(Type::Bool, QString("(%1 %2 ? COLLATE %3)").arg(column, op, caseBlind ? "NOCASE" : "BINARY"), { value });
+                return Sql(Type::Bool,
+                    QString("(%1 %2 ? COLLATE %3)")
+                        .arg(column, op, caseBlind ? kCaseBlindCollation : "BINARY"),
+                    { value });
             if (caseBlind)
-                return Sql(Type::Bool, QString("(%1 %2 ? COLLATE NOCASE)").arg(column, op), { value });
+                return Sql(Type::Bool, QString("(%1 %2 ? COLLATE %3)").arg(column, op, kCaseBlindCollation),
+                    { value });
             return Sql(Type::Bool, QString("(%1 %2 ? COLLATE BINARY)").arg(column, op), { value });
         }
 

@@ -1,6 +1,7 @@
 #include "platform/ads/ServerSql.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/CaseBlindText.h"
 
 namespace ads {
 
@@ -19,6 +20,12 @@ namespace {
         if (end)
             *end = i;
         return s.mid(start, i - start).toUpper();
+    }
+
+    // The case-blind collation, by the engine's name or the Local database's own.
+    bool IsCaseBlindCollation(const QString& upperWord)
+    {
+        return upperWord == "NOCASE" || upperWord == QLatin1String(kCaseBlindCollation);
     }
 
     QChar NextSolid(const QString& s, int i)
@@ -102,7 +109,7 @@ ServerSql TranslateForServer(const QString& sql)
             int end = i;
             if (upper == "TEMP" && i < n && sql[i] == '.') {
                 o += "pg_temp";
-            } else if (upper == "COLLATE" && NextWord(sql, i, &end) == "NOCASE") {
+            } else if (upper == "COLLATE" && IsCaseBlindCollation(NextWord(sql, i, &end))) {
                 o += "COLLATE ads_nocase";
                 i = end;
             } else if (upper == "COLLATE" && NextWord(sql, i, &end) == "BINARY") {

@@ -5,7 +5,7 @@
 //   "NAME" (quoted identifiers)     -> "name" (the server folds unquoted names to lower case, the
 //                                      embedded engine ignores case: lower case serves both)
 //   temp.X                          -> pg_temp.X
-//   COLLATE NOCASE / COLLATE BINARY -> COLLATE ads_nocase / COLLATE "C"
+//   COLLATE NOCASE, COLLATE TALVEX_CASEBLIND / COLLATE BINARY -> COLLATE ads_nocase / COLLATE "C"
 //   x LIKE p                        -> x COLLATE "und-x-icu" ILIKE p (LIKE is case-blind in every
 //                                      script on both, see CaseBlindText.h)
 //   BEGIN IMMEDIATE                 -> BEGIN

@@ -1,6 +1,7 @@
 #include "platform/ads/SqlDialect.h"
 
 #include "platform/ads/AdsError.h"
+#include "platform/ads/CaseBlindText.h"
 #include "platform/ads/TableNames.h"
 
 namespace ads {
@@ -210,6 +211,7 @@ TAdsStatement TranslateStatement(const QString& text)
     TAdsStatement statement;
     QString sql;
     bool tableNext = false;
+    bool collationNext = false;
     bool ended = false;
     for (const Piece& piece : pieces) {
         if (ended) {
@@ -246,7 +248,7 @@ TAdsStatement TranslateStatement(const QString& text)
                     // not one of our tables (a table-valued function, a subquery alias, ...)
                 }
             }
-            sql += piece.text;
+            sql += collationNext && IsWord(piece, "NOCASE") ? QString(kCaseBlindCollation) : piece.text;
             break;
         case Piece::Symbol:
             if (piece.text == ";") {
@@ -258,6 +260,8 @@ TAdsStatement TranslateStatement(const QString& text)
         default:
             sql += piece.text;
         }
+        if (piece.kind != Piece::Space)
+            collationNext = IsWord(piece, "COLLATE");
         if (piece.kind != Piece::Space)
             tableNext = piece.kind == Piece::Word
                 && (IsWord(piece, "FROM") || IsWord(piece, "INTO") || IsWord(piece, "UPDATE") || IsWord(piece, "JOIN")

@@ -6,6 +6,7 @@
 //   UPPER, TRIM, PADR, STR, DTOS       -> the engine's or the layer's own functions
 //   Create Table "x.DBF" ( NODE_ID Numeric( 3 ,0 ), READER_ID Char( 20 ), TRANSDATE Date, ... )
 //                                      -> a table created as the layer creates tables
+//   COLLATE NOCASE                     -> the case-blind collation (kCaseBlindCollation)
 //   EXECUTE PROCEDURE name( args )     -> the procedure host (sp_BackupDatabase: the online backup)
 // Values belong in parameters ("?" or ":name"); the dialect never builds SQL from values.
 #include "platform/ads/FieldDefs.h"

@@ -4,6 +4,7 @@
 #include "platform/ads/CaseBlindText.h"
 #include "platform/ads/Connection.h"
 #include "platform/ads/SqlFunctions.h"
+#include "platform/ads/SqliteCaseBlindSchema.h"
 #include "platform/ads/SqliteTextRule.h"
 #include "platform/ads/SqliteValues.h"
 #include "platform/ads/StagedRestore.h"
@@ -474,6 +475,10 @@ void SqliteBackend::OpenDatabase()
     try {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_handler(db_, &SqliteBackend::Busy, turns_.get());
+        RegisterSqlFunctions(db_);
+        RegisterCaseBlindRule(db_);
+        // Before the switch to WAL: an open refused here leaves the file as it was, in its journal mode.
+        BuildIndexesInCaseBlindOrder();
         // Switching a new database to WAL needs it alone for a moment, and SQLite answers "busy" at once
         // to a second program opening it at that instant instead of waiting: try again within the
         // busy time-out.
@@ -497,9 +502,6 @@ void SqliteBackend::OpenDatabase()
         // Index statistics sample each index instead of reading it whole: a bulk load's ANALYZE stays
         // short, and the counts are close enough to choose between indexes.
         Exec("PRAGMA analysis_limit=1000");
-        RegisterSqlFunctions(db_);
-        RegisterCaseBlindRule(db_);
-        BuildIndexesInCaseBlindOrder();
         if (progress_)
             sqlite3_progress_handler(db_, 10000, &SqliteBackend::Progress, this);
     } catch (...) {
@@ -534,19 +536,22 @@ int SqliteBackend::StoredIndexOrder()
     return order;
 }
 
-// The file's user version names the order its case-blind indexes were built in. A file of another
-// order (one written before the case-blind rule covered every script, a backup of one, or a file of
-// a collation library that orders differently) has them built again, all in one transaction: a
-// failure leaves the file as it was.
+// The file's user version names the order its case-blind indexes were built in. A file whose
+// case-blind columns still name the engine's NOCASE (one of an earlier release, or a backup of one)
+// has them renamed to the program's collation, and a file of another order (one of a collation library
+// that orders differently) has its indexes built again, all in one transaction: a failure leaves the
+// file as it was.
 void SqliteBackend::BuildIndexesInCaseBlindOrder()
 {
     const int order = static_cast<int>(CaseBlindOrderVersion());
-    if (StoredIndexOrder() == order)
+    if (StoredIndexOrder() == order && !NamesEngineNoCase(db_))
         return;
     try {
         Exec("BEGIN IMMEDIATE");
-        if (StoredIndexOrder() != order) {
-            Exec("REINDEX NOCASE");
+        const bool renamed = NamesEngineNoCase(db_);
+        RenameEngineNoCase(db_);
+        if (renamed || StoredIndexOrder() != order) {
+            RebuildCaseBlindIndexes();
             Exec(QString("PRAGMA user_version = %1").arg(order).toUtf8().constData());
         }
         Exec("COMMIT");
@@ -554,6 +559,34 @@ void SqliteBackend::BuildIndexesInCaseBlindOrder()
         AbandonTransaction();
         throw EAdsDatabaseError(error.Kind(),
             QString("Cannot rebuild the database's case-blind indexes: %1").arg(error.Message()), error.EngineCode());
+    }
+}
+
+// Within the rebuild's transaction. Two keys of a unique index that the old order told apart and the
+// rule does not ("Ÿvonne", "ÿvonne") stop it: the refusal names the index and the two rows.
+void SqliteBackend::RebuildCaseBlindIndexes()
+{
+    try {
+        Exec(QString("REINDEX %1").arg(kCaseBlindCollation).toUtf8().constData());
+    } catch (const EAdsDatabaseError& error) {
+        if (error.EngineCode() != SQLITE_CONSTRAINT_UNIQUE
+            && error.EngineCode() != SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw;
+        QString colliding;
+        try {
+            colliding = CollidingKeys(db_);
+        } catch (const EAdsDatabaseError&) {
+            // the engine's own message says enough
+        }
+        turns_->Done();
+        if (colliding.isEmpty())
+            throw;
+        throw EAdsDatabaseError(AdsErrorKind::DuplicateKey,
+            QString(
+                "%1. The database file is unchanged: change one of the two rows with another program (the "
+                "README shows how), then start again")
+                .arg(colliding),
+            error.EngineCode());
     }
 }
 

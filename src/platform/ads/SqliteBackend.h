@@ -63,6 +63,7 @@ private:
     void Exec(const char* sql);
     int StoredIndexOrder();
     void BuildIndexesInCaseBlindOrder();
+    void RebuildCaseBlindIndexes();
     static int Progress(void* self);
     static int Busy(void* turns, int attempt);
 

@@ -1,10 +1,10 @@
 #include "platform/ads/SqliteTextRule.h"
 
 #include "platform/ads/CaseBlindText.h"
+#include "platform/ads/SqliteApi.h"
 #include "platform/ads/SqliteValues.h"
 
 #include <QString>
-#include <sqlite3.h>
 
 namespace ads {
 
@@ -65,14 +65,18 @@ namespace {
 
 } // namespace
 
-void RegisterCaseBlindRule(sqlite3* db)
+int RegisterCaseBlindRule(sqlite3* db)
 {
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, Collate, nullptr);
+    int rc = sqlite3_create_collation_v2(db, kCaseBlindCollation, SQLITE_UTF8, nullptr, Collate, nullptr);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    sqlite3_create_function(db, "upper", 1, flags, nullptr, ChangeCase<true>, nullptr, nullptr);
-    sqlite3_create_function(db, "lower", 1, flags, nullptr, ChangeCase<false>, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(db, "upper", 1, flags, nullptr, ChangeCase<true>, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(db, "lower", 1, flags, nullptr, ChangeCase<false>, nullptr, nullptr);
     for (int argc : { 2, 3 })
-        sqlite3_create_function(db, "like", argc, flags, nullptr, Like, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_function(db, "like", argc, flags, nullptr, Like, nullptr, nullptr);
+    return rc;
 }
 
 } // namespace ads

@@ -1,7 +1,8 @@
 #pragma once
 // Texts in and out of the functions the layer adds to the embedded engine.
+#include "platform/ads/SqliteApi.h"
+
 #include <QString>
-#include <sqlite3.h>
 
 namespace ads {
 

@@ -3,6 +3,7 @@
 #include "platform/ads/AdsError.h"
 #include "platform/ads/Backup.h"
 #include "platform/ads/Schema.h"
+#include "platform/ads/SqliteTextRule.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +127,8 @@ TEST_P(BackupTest, ABackupHoldsTheRowsAnotherConnectionLeftInTheLog)
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(connection.DatabaseFile().toUtf8().constData(), &other), SQLITE_OK);
         const auto close = qScopeGuard([other] { sqlite3_close(other); });
+        // The other program has the case-blind rule, as the extension talvex_caseblind gives it.
+        ASSERT_EQ(RegisterCaseBlindRule(other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_autocheckpoint=0; INSERT INTO READERS (READER_ID) SELECT 'Added'",
                       nullptr, nullptr, nullptr),
             SQLITE_OK)

@@ -7,11 +7,8 @@
 #include "platform/ads/Query.h"
 #include "platform/ads/TableNames.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <sqlite3.h>
 #include <unicode/ucol.h>
 
 using namespace ads;
@@ -200,117 +197,5 @@ TEST(CaseBlindOrderTest, LikeMatchesEveryCaseWithItsWildcardsAndEscape)
         EXPECT_EQ(LikeCaseBlind(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text), '\\'), c.matches)
             << c.pattern << " / " << c.text;
 }
-
-class CaseBlindUpgradeTest : public AdsFixture { };
-
-// A file whose indexes were built in the engine's A-Z order (as every file was before the rule
-// covered every script) is rebuilt when opened; the engine's own tool still reads and writes it.
-TEST_P(CaseBlindUpgradeTest, AFileOfTheOldOrderIsRebuiltAndStaysAPlainDatabaseFile)
-{
-    const QString file = QDir(folder.path()).filePath(kDatabaseFileName);
-    {
-        TAdsTableDef holders;
-        holders.name = "HOLDERS.DBF";
-        holders.fields = ParseFieldList("CARD,Integer;LASTNAME,Char,20");
-        holders.indexes = { { "LASTNAME", "UPPER(LASTNAME)" } };
-        connection.Dictionary().DefineTable(holders);
-        TAdsTable table(connection, "HOLDERS.DBF");
-        table.Open();
-        int card = 1;
-        for (const QString& name : StoredNames() + QStringList { "Zoë", "ZOË X", "Åsa", "Ölund", "zz", "aa" }) {
-            table.Append();
-            table.FieldByName("CARD").SetInteger(card++);
-            table.FieldByName("LASTNAME").SetString(name);
-            table.Post();
-        }
-    }
-    connection.Disconnect();
-    {
-        // What an older program left: the engine's own collation, and no order named in the file.
-        sqlite3* old = nullptr;
-        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &old), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(old, "REINDEX NOCASE; PRAGMA user_version = 0", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(old);
-    }
-    connection.Connect();
-    TAdsTable table(connection, "HOLDERS.DBF");
-    table.SetIndexName("LASTNAME");
-    table.Open();
-    for (const QString& stored : StoredNames())
-        for (const QString& spelling : Spellings(stored))
-            EXPECT_TRUE(table.FindKey({ spelling })) << spelling.toStdString();
-    const QStringList walked = Walk(table, "LASTNAME");
-    EXPECT_EQ(walked, InCaseBlindOrder(walked));
-    table.Close();
-    connection.Disconnect();
-
-    QProcess tool;
-    tool.start("sqlite3", { file, "INSERT INTO HOLDERS (CARD, LASTNAME) VALUES (99, 'Written Elsewhere');"
-                                  "UPDATE HOLDERS SET LASTNAME = 'Zoë Ærø' WHERE CARD = 1;"
-                                  "SELECT LASTNAME FROM HOLDERS WHERE CARD = 3;"
-                                  "SELECT count(*) FROM HOLDERS;" });
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-        QStringList({ "Łucja Pawłowska", "16" }));
-
-    connection.Connect();
-    TAdsQuery rows(connection);
-    rows.SetSQL("SELECT LASTNAME FROM HOLDERS WHERE CARD IN (1, 99) ORDER BY CARD");
-    rows.Open();
-    EXPECT_EQ(Walk(rows, "LASTNAME"), QStringList({ "Zoë Ærø", "Written Elsewhere" }));
-}
-
-// Two keys of a unique index that the old order told apart but the rule does not ("Ÿvonne" and
-// "ÿvonne") stop the rebuild: the open says why and the file stays as it was, to be mended and opened again.
-TEST_P(CaseBlindUpgradeTest, ARebuildThatFailsChangesNothingAndSaysWhy)
-{
-    const QString file = QDir(folder.path()).filePath(kDatabaseFileName);
-    TAdsTableDef holders;
-    holders.name = "HOLDERS.DBF";
-    holders.fields = ParseFieldList("CARD,Integer;LASTNAME,Char,20");
-    holders.indexes = { { "LASTNAME", "LASTNAME", true } };
-    connection.Dictionary().DefineTable(holders);
-    TAdsTable(connection, "HOLDERS.DBF").Open();
-    connection.Disconnect();
-    // Runs statements on the file as another program would; the first column of the last one's rows.
-    const auto raw = [&](const char* sql) {
-        sqlite3* other = nullptr;
-        EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
-        QStringList rows;
-        EXPECT_EQ(sqlite3_exec(
-                      other, sql,
-                      [](void* out, int, char** values, char**) {
-                          *static_cast<QStringList*>(out) << QString::fromUtf8(values[0]);
-                          return 0;
-                      },
-                      &rows, nullptr),
-            SQLITE_OK)
-            << sqlite3_errmsg(other);
-        sqlite3_close(other);
-        return rows;
-    };
-    raw("REINDEX NOCASE; INSERT INTO HOLDERS (CARD, LASTNAME) VALUES (1, 'Ÿvonne'), (2, 'ÿvonne');"
-        "PRAGMA user_version = 0");
-
-    try {
-        connection.Connect();
-        FAIL() << "the open went on with two equal keys in a unique index";
-    } catch (const EAdsDatabaseError& error) {
-        EXPECT_TRUE(error.Message().contains("case-blind indexes")) << error.Message().toStdString();
-        EXPECT_TRUE(error.Message().contains("HOLDERS.LASTNAME")) << error.Message().toStdString();
-    }
-    EXPECT_EQ(raw("SELECT LASTNAME FROM HOLDERS ORDER BY CARD"), QStringList({ "Ÿvonne", "ÿvonne" }));
-    EXPECT_EQ(raw("PRAGMA user_version"), QStringList { "0" });
-
-    raw("DELETE FROM HOLDERS WHERE CARD = 2");
-    connection.Connect();
-    TAdsTable table(connection, "HOLDERS.DBF");
-    table.SetIndexName("LASTNAME");
-    table.Open();
-    EXPECT_TRUE(table.FindKey({ "ŸVONNE" }));
-}
-
-INSTANTIATE_TEST_SUITE_P(Local, CaseBlindUpgradeTest, ::testing::Values(TAdsServerType::Local), AdsBackendName);
 
 } // namespace
