@@ -86,10 +86,15 @@ struct Site {
     }
 };
 
+// Made on first use and freed after the last benchmark, while the application object still stands:
+// its dialog may not outlive it.
+std::unique_ptr<Site> shared;
+
 Site& Shared()
 {
-    static Site site;
-    return site;
+    if (!shared)
+        shared = std::make_unique<Site>();
+    return *shared;
 }
 
 void BM_PreviewRebuild(benchmark::State& state)
@@ -133,5 +138,5 @@ BENCHMARK(BM_RangeLookup)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks<QApplication>(argc, argv);
+    return bench::RunBenchmarks<QApplication>(argc, argv, {}, [] { shared.reset(); });
 }

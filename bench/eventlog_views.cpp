@@ -36,6 +36,7 @@
 #include <QDir>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -115,28 +116,38 @@ struct Page : bench::ProgramDatabase {
     }
 };
 
-// Made once and kept to the end of the program: its window may not outlive the application object.
+// Made once and freed after the last benchmark, while the application object still stands (its window
+// may not outlive it), so that its database folder goes with it.
+std::unique_ptr<Page> sharedPage;
+sqlite3* bareDb = nullptr;
+
 Page& Shared()
 {
-    static Page* page = new Page;
-    return *page;
+    if (!sharedPage)
+        sharedPage = std::make_unique<Page>();
+    return *sharedPage;
 }
 
 // A second connection to the same file, with the page cache and memory map the program's connections
 // use, so that both read the rows from memory alike.
 sqlite3* Bare()
 {
-    static sqlite3* db = [] {
-        sqlite3* handle = nullptr;
-        sqlite3_open_v2(QDir(Shared().folder.path()).filePath(ads::kDatabaseFileName).toUtf8().constData(), &handle,
+    if (!bareDb) {
+        sqlite3_open_v2(QDir(Shared().folder.path()).filePath(ads::kDatabaseFileName).toUtf8().constData(), &bareDb,
             SQLITE_OPEN_READONLY, nullptr);
         // The bare queries compare texts by the rule the file's indexes are ordered by.
-        ads::RegisterCaseBlindRule(handle);
-        sqlite3_exec(handle, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
-        sqlite3_exec(handle, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
-        return handle;
-    }();
-    return db;
+        ads::RegisterCaseBlindRule(bareDb);
+        sqlite3_exec(bareDb, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+        sqlite3_exec(bareDb, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    }
+    return bareDb;
+}
+
+void FreeShared()
+{
+    sqlite3_close(bareDb);
+    bareDb = nullptr;
+    sharedPage.reset();
 }
 
 // Runs a bare query and reads every column of its rows.
@@ -341,5 +352,5 @@ BENCHMARK(BM_ArchiveAll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    return bench::RunBenchmarks<QApplication>(argc, argv);
+    return bench::RunBenchmarks<QApplication>(argc, argv, {}, FreeShared);
 }

@@ -4,11 +4,11 @@
 #include "texts/LangStrings.h"
 #include "widgets/DialogLayout.h"
 #include "widgets/PrintOut.h"
+#include "platform/vcl/OneWidthFont.h"
 
 #include <QCloseEvent>
 #include <algorithm>
 #include <array>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,8 +47,9 @@ TCardStatusForm::TCardStatusForm(QWidget* parent)
     CardsRichEdit->setObjectName("CardsRichEdit");
     CardsRichEdit->setReadOnly(true);
     CardsRichEdit->setLineWrapMode(QTextEdit::NoWrap);
-    // The lines are laid out in fixed widths: only a fixed-pitch font keeps their fields under the headings.
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The lines are laid out in fixed widths: only a font whose characters are of one width keeps their
+    // fields under the headings.
+    const QFont fixed = vcl::OneWidthFont();
     CardsRichEdit->setFont(fixed);
     for (QLabel* label : { pnlCardNum, pnlZone, pnlLimUse, pnlValue, PnlUserName })
         label->setFont(fixed);

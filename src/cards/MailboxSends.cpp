@@ -253,7 +253,13 @@ void TTagUserForm::MailboxAllLocations()
 void TTagUserForm::ReadAutomationFile(const QString& programFolder)
 {
     const TAutomationMailbox mailbox(TAutomationMailbox::PathFor(programFolder));
-    if (mailbox.Check() == TAutomationMailbox::FileState::Missing) {
+    QString reason;
+    const TAutomationMailbox::FileState state = mailbox.Check(&reason);
+    if (state == TAutomationMailbox::FileState::Refused) {
+        LogMailboxRefusal(reason); // named once: the mailbox's checks do not name it again
+        return;
+    }
+    if (state == TAutomationMailbox::FileState::Missing) {
         QString error;
         if (!mailbox.CreateIfMissing(&error))
             throw std::runtime_error(QString("autoCmds.ini: %1").arg(error).toStdString());

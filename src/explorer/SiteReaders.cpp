@@ -2,52 +2,9 @@
 
 #include "data/IndexedRows.h"
 
-namespace {
-
-// A name without its trailing blanks, as the indexes and the location filter see it.
-QStringView Significant(const QString& name)
-{
-    qsizetype end = name.size();
-    while (end > 0 && name.at(end - 1).isSpace())
-        --end;
-    return QStringView(name).left(end);
-}
-
-char16_t Folded(QChar c)
-{
-    const char16_t unit = c.unicode();
-    return unit >= 'a' && unit <= 'z' ? char16_t(unit - 'a' + 'A') : unit;
-}
-
-bool SameFolded(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (Folded(a[i]) != Folded(b[i]))
-            return false;
-    return true;
-}
-
-size_t HashFolded(QStringView name, size_t seed)
-{
-    // FNV-1a over the folded code units, mixed with the seed.
-    size_t hash = seed ^ 14695981039346656037ull;
-    for (const QChar c : name)
-        hash = (hash ^ Folded(c)) * 1099511628211ull;
-    return hash;
-}
-
-} // namespace
-
-bool SiteReaders::Key::Equal(const Key& a, const Key& b)
-{
-    return a.node == b.node && SameFolded(Significant(a.name), Significant(b.name));
-}
-
 size_t SiteReaders::Key::Hash(const Key& key, size_t seed)
 {
-    return HashFolded(Significant(key.name), seed ^ size_t(key.node));
+    return qHashMulti(seed, key.name, key.node);
 }
 
 SiteReaders::Place& SiteReaders::PlaceCursor::At(const IndexedRows& rows, int column, bool* changed)
@@ -55,7 +12,7 @@ SiteReaders::Place& SiteReaders::PlaceCursor::At(const IndexedRows& rows, int co
     const QByteArrayView location = rows.Utf8(column);
     const bool same = place_ && !location.isNull() && location == QByteArrayView(location_);
     if (!same) {
-        place_ = &places_[Key { rows.Text(column) }];
+        place_ = &places_[Key { names_.Id(rows.Text(column)) }];
         location_ = location.toByteArray();
     }
     if (changed)
@@ -73,7 +30,10 @@ SiteReaders::SiteReaders(ads::TAdsConnection& connection, const QString& locatio
 
 bool SiteReaders::Covers(const QString& location) const
 {
-    return location_.isEmpty() || SameFolded(Significant(location_), Significant(location.trimmed()));
+    if (location_.isEmpty())
+        return true;
+    CaseBlindNames two;
+    return two.Id(location_) == two.Id(location.trimmed());
 }
 
 void SiteReaders::ReadReaders(ads::TAdsConnection& connection)
@@ -81,17 +41,17 @@ void SiteReaders::ReadReaders(ads::TAdsConnection& connection)
     enum { Location, Group, Name, Node, Image, Answering, LoggedIn };
     IndexedRows rows(connection, "READERS.DBF", "RDRLR", location_,
         { "LOCATION", "GROUP_ID", "READER_ID", "NODE_ID", "RDR_IMG", "COMM_OK", "PC_LOGIN" });
-    PlaceCursor places(places_);
+    PlaceCursor places(places_, names_);
     while (rows.Next()) {
         const int at = static_cast<int>(readers_.size());
         Reader reader { rows.Text(Name), static_cast<int>(rows.Int(Node)), static_cast<int>(rows.Int(Image)),
             rows.Bool(Answering), rows.Bool(LoggedIn) };
         Place& place = places.At(rows, Location);
-        place.byGroup[Key { rows.Text(Group) }].push_back(at);
+        place.byGroup[Key { names_.Id(rows.Text(Group)) }].push_back(at);
         // Rows of one name at one location follow each other in record order: the first one stays.
-        Key nameAndNode { reader.name, reader.node };
+        const Key nameAndNode { names_.Id(reader.name), reader.node };
         if (!place.byNameAndNode.contains(nameAndNode))
-            place.byNameAndNode.insert(std::move(nameAndNode), at);
+            place.byNameAndNode.insert(nameAndNode, at);
         readers_.push_back(std::move(reader));
     }
 }
@@ -100,7 +60,7 @@ void SiteReaders::ReadMembers(ads::TAdsConnection& connection, const char* table
 {
     enum { Location, Group, Reader, Node };
     IndexedRows rows(connection, tableName, index, location_, { "LOCATION", "GROUP_ID", "READER_ID", "NODE_ID" });
-    PlaceCursor places(places_);
+    PlaceCursor places(places_, names_);
     // Rows come group by group within a location: each run of one group looks its list up once.
     QByteArray group;
     std::vector<Member>* members = nullptr;
@@ -109,7 +69,7 @@ void SiteReaders::ReadMembers(ads::TAdsConnection& connection, const char* table
         Members& groups = places.At(rows, Location, &newPlace).*into;
         const QByteArrayView rowGroup = rows.Utf8(Group);
         if (newPlace || !members || rowGroup.isNull() || rowGroup != QByteArrayView(group)) {
-            members = &groups[Key { rows.Text(Group) }];
+            members = &groups[Key { names_.Id(rows.Text(Group)) }];
             group = rowGroup.toByteArray();
         }
         members->push_back({ rows.Text(Reader), static_cast<int>(rows.Int(Node)) });
@@ -119,7 +79,8 @@ void SiteReaders::ReadMembers(ads::TAdsConnection& connection, const char* table
 const SiteReaders::Place* SiteReaders::PlaceOf(const QString& location) const
 {
     if (!askedPlace_ || location != askedLocation_) {
-        const auto it = places_.constFind(Key { location });
+        const int name = names_.Find(location);
+        const auto it = name < 0 ? places_.constEnd() : places_.constFind(Key { name });
         if (it == places_.constEnd())
             return nullptr;
         askedPlace_ = &*it;
@@ -135,7 +96,8 @@ std::vector<const SiteReaders::Reader*> SiteReaders::ConnectionGroupReaders(
     const Place* place = PlaceOf(location);
     if (!place)
         return readers;
-    const auto it = place->byGroup.constFind(Key { group });
+    const int name = names_.Find(group);
+    const auto it = name < 0 ? place->byGroup.constEnd() : place->byGroup.constFind(Key { name });
     if (it == place->byGroup.constEnd())
         return readers;
     readers.reserve(it->size());
@@ -151,7 +113,8 @@ const std::vector<SiteReaders::Member>& SiteReaders::MembersOf(
     const Place* place = PlaceOf(location);
     if (!place)
         return none;
-    const auto it = (place->*members).constFind(Key { group });
+    const int name = names_.Find(group);
+    const auto it = name < 0 ? (place->*members).constEnd() : (place->*members).constFind(Key { name });
     return it == (place->*members).constEnd() ? none : *it;
 }
 
@@ -170,6 +133,7 @@ const SiteReaders::Reader* SiteReaders::Find(const QString& location, const QStr
     const Place* place = PlaceOf(location);
     if (!place)
         return nullptr;
-    const auto it = place->byNameAndNode.constFind(Key { reader, node });
+    const int name = names_.Find(reader);
+    const auto it = name < 0 ? place->byNameAndNode.constEnd() : place->byNameAndNode.constFind(Key { name, node });
     return it == place->byNameAndNode.constEnd() ? nullptr : &readers_[*it];
 }

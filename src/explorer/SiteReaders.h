@@ -2,7 +2,9 @@
 // The readers and group memberships of one location, or of the whole site, read in one pass over each
 // of READERS, GRP_RDR and USRGRPRDR and kept in memory, so the site tree's reader nodes are built
 // without a query per group or a seek per member. Rows keep the order of the indexes the tree shows
-// them in; names compare as the indexes compare them: case-blind (ASCII) and without trailing blanks.
+// them in; names compare as the location filter compares them: by the case-blind rule, without trailing
+// blanks.
+#include "data/LocationFilter.h"
 #include "platform/ads/Connection.h"
 
 #include <QByteArray>
@@ -42,14 +44,12 @@ public:
     const Reader* Find(const QString& location, const QString& reader, int node) const;
 
 private:
-    // A name (a location, a group or a reader with its node), compared and hashed as the indexes compare
-    // names, in place: no folded copy is made per row or per lookup.
+    // A name (a location, a group or a reader with its node) by its number in names_.
     struct Key {
-        QString name;
+        int name = 0;
         int node = 0;
-        static bool Equal(const Key& a, const Key& b);
         static size_t Hash(const Key& key, size_t seed);
-        friend bool operator==(const Key& a, const Key& b) { return Equal(a, b); }
+        friend bool operator==(const Key& a, const Key& b) { return a.name == b.name && a.node == b.node; }
         friend size_t qHash(const Key& key, size_t seed) { return Hash(key, seed); }
     };
     using Members = QHash<Key, std::vector<Member>>; // group -> members
@@ -63,8 +63,9 @@ private:
     // The rows of a table come location by location: each run of one location looks its place up once.
     class PlaceCursor {
     public:
-        explicit PlaceCursor(QHash<Key, Place>& places)
+        PlaceCursor(QHash<Key, Place>& places, CaseBlindNames& names)
             : places_(places)
+            , names_(names)
         {
         }
         // The place of the row's location; changed tells whether it differs from the last row's.
@@ -72,6 +73,7 @@ private:
 
     private:
         QHash<Key, Place>& places_;
+        CaseBlindNames& names_;
         QByteArray location_;
         Place* place_ = nullptr;
     };
@@ -82,6 +84,7 @@ private:
     const std::vector<Member>& MembersOf(Members Place::*members, const QString& location, const QString& group) const;
 
     QString location_;
+    CaseBlindNames names_; // every location, group and reader name read
     std::vector<Reader> readers_;
     QHash<Key, Place> places_;
     // The place asked for last: the tree asks location by location.

@@ -4,7 +4,7 @@
 #include "texts/LangStrings.h"
 
 #include <QHeaderView>
-#include <QSaveFile>
+#include <QIODevice>
 #include <QTableView>
 #include <QTextStream>
 
@@ -81,19 +81,17 @@ GridLayoutLoad LoadGridLayout(QTableView& grid, const QString& path, QString& er
 bool SaveGridLayout(const QTableView& grid, const QString& path, QString& error)
 {
     const QHeaderView* header = grid.horizontalHeader();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        error = path + ": " + file.errorString();
-        return false;
-    }
-    QTextStream out(&file);
+    QByteArray bytes;
+    QTextStream out(&bytes, QIODevice::WriteOnly);
     out << Signature << " 1 " << header->count() << '\n';
     for (int logical = 0; logical < header->count(); ++logical)
         out << header->visualIndex(logical) << ' ' << header->sectionSize(logical) << ' '
             << (header->isSectionHidden(logical) ? 1 : 0) << '\n';
     out.flush();
-    if (!file.commit()) {
-        error = path + ": " + file.errorString();
+    // Anyone may put something in the file's place: a link is replaced, never written through.
+    const vcl::RegularFileWrite written = vcl::WriteRegularFile(path, bytes);
+    if (!written.ok()) {
+        error = written.error;
         return false;
     }
     return true;

@@ -40,6 +40,19 @@ QString RunStartBatch(TQVMainForm& form)
     return (started ? "ADS batch file was run: " : "ADS batch file could not be started: ") + batch;
 }
 
+// The files beside the program that this start read and refused (a FIFO, a device, a directory or a
+// file too large in their place), each named once with the reason, for the activity log.
+QStringList RefusedStartFiles()
+{
+    QStringList notes;
+    for (const char* name : { "qv_language.ini", "startADS.ini", "quillow.ini" }) {
+        const vcl::TIniFile ini(vcl::FileBesideProgram(name));
+        if (ini.Refused())
+            notes << ini.FileName() + " was not read: it " + ini.RefusalReason() + ".";
+    }
+    return notes;
+}
+
 // Why the start cannot go on: in a box, and on standard error for starts from scripts.
 void ShowStartFailure(QWidget* parent, const QString& text)
 {
@@ -78,6 +91,7 @@ void TQVMainForm::FormCreate()
         TransWriteOn = quillow.ReadBool("QUILLOW_STATUS", "TRANS_WRITE_ON", false);
     }
     const QString batchNote = RunStartBatch(*this);
+    const QStringList refusedFiles = RefusedStartFiles();
     ads::TAdsConnection::SetShowDeleted(false);
 
     ads::TAdsConnection& connection = DM->TalvexConnection;
@@ -158,9 +172,13 @@ void TQVMainForm::FormCreate()
         return Fail(this, LoadLangString(4981) + QString::fromUtf8(error.what()));
     }
 
-    if (!batchNote.isEmpty()) {
+    QStringList notes = refusedFiles;
+    notes << batchNote;
+    for (const QString& note : std::as_const(notes)) {
+        if (note.isEmpty())
+            continue;
         try {
-            DM->LogActivity(batchNote);
+            DM->LogActivity(note);
         } catch (const std::exception& error) {
             AddNetMessage(QString::fromUtf8(error.what()));
         }

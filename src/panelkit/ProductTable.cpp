@@ -17,7 +17,7 @@ ProductList ReadProductTable(const QString& folder)
     if (path.isEmpty())
         return list;
     try {
-        dbf::TDbfTable table(path);
+        dbf::TDbfTable table(path, MaxProductTableSize);
         for (const char* column : { "RTYPE", "DESCRIP", "FW_FILE" })
             if (table.FieldNum(column) == 0)
                 return list;
@@ -29,8 +29,9 @@ ProductList ReadProductTable(const QString& folder)
             product.firmwareFile = IsPlainFileName(file) ? file : QString();
             list.products.append(product);
         }
-    } catch (const dbf::EDbfError&) {
+    } catch (const dbf::EDbfError& error) {
         list.products.clear();
+        list.error = error.Message();
         return list;
     }
     list.ok = true;

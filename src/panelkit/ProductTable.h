@@ -8,6 +8,9 @@
 namespace panelkit {
 
 inline constexpr char ProductTableName[] = "armLPXType.dbf";
+// A product table holds a few hundred rows at most: a larger file is refused unread, so a table whose
+// header claims millions of rows cannot hold the utility or fill its memory.
+inline constexpr qint64 MaxProductTableSize = 4 * 1024 * 1024;
 
 struct Product {
     QString code; // RTYPE
@@ -17,6 +20,7 @@ struct Product {
 
 struct ProductList {
     bool ok = false; // false: the table is missing or damaged, and products is empty
+    QString error; // why a table that is there was refused, naming the file
     QList<Product> products;
 };
 

@@ -320,7 +320,8 @@ void TfrmMain::FormShow()
         cBoxRdrType->addItem(product.code + " - " + product.description);
     if (!table.ok) {
         btnRefresh->setEnabled(true);
-        Status(QString("The product table %1 is missing or damaged").arg(panelkit::ProductTableName));
+        Status(QString("The product table %1 is missing or damaged").arg(panelkit::ProductTableName)
+            + (table.error.isEmpty() ? QString() : " (" + table.error + ")"));
     } else {
         cBoxRdrType->setCurrentIndex(productIndex >= 0 && productIndex < products_.size() ? productIndex : -1);
         cBoxRdrTypeChange();

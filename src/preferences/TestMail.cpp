@@ -78,10 +78,11 @@ MailRelaySettings MailRelaySettings::FromSettings()
     s.Key = SecretSetting::Read(Section, "RelayKey");
     s.Sender = Registry::ReadString(Section, "Sender").trimmed();
     s.CaFile = Registry::ReadString(Section, "CaFile");
-    // 0 or less would let the mail library wait for ever: such a value takes the default.
+    // 0 or less would let the mail library wait for ever: such a value takes the default. More than the
+    // longest time-out is taken as the longest, so the milliseconds always fit.
     const int seconds = Registry::ReadInteger(Section, "Timeout", s.TimeoutMs / 1000);
     if (seconds > 0)
-        s.TimeoutMs = seconds * 1000;
+        s.TimeoutMs = std::min(seconds, MailRelaySettings::MaxTimeoutSeconds) * 1000;
     return s;
 }
 

@@ -14,7 +14,8 @@ struct MailRelaySettings {
     QString Key; // "RelayKey", kept enciphered (SecretSetting)
     QString Sender; // "Sender": the sender's address
     QString CaFile; // "CaFile": PEM certificates trusted besides the system's
-    int TimeoutMs = 30000; // "Timeout" in seconds
+    static constexpr int MaxTimeoutSeconds = 600;
+    int TimeoutMs = 30000; // "Timeout" in seconds, 1 to MaxTimeoutSeconds
 
     static MailRelaySettings FromSettings();
 };

@@ -2,13 +2,18 @@
 
 #include "platform/vcl/AppPaths.h"
 #include "platform/vcl/IniFile.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/RegularFile.h"
 #include "platform/vcl/Registry.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
 
 namespace SecretSetting {
 
@@ -26,21 +31,64 @@ QByteArray RandomBytes(int size)
     return bytes;
 }
 
-// The user's key, made on first use.
+// The key file is 32 bytes: anything much larger is not a key, and is not read.
+constexpr qint64 MaxKeyFileSize = 4096;
+
+// Key files that could not be read and that the operator chose to keep: not asked about again in this run.
+QSet<QString>& KeptUnreadable()
+{
+    static QSet<QString> kept;
+    return kept;
+}
+
+// Makes a new key and keeps it in the file (owner only, a link in its place replaced, never followed).
+// Empty when it cannot be kept: a secret enciphered with a key that is not kept could never be read.
+QByteArray NewKey(const QString& path, QString* error)
+{
+    const QByteArray key = RandomBytes(KeySize);
+    const vcl::RegularFileWrite written = vcl::WriteRegularFile(path, key, true);
+    if (!written.ok()) {
+        if (error)
+            *error = written.error;
+        return {};
+    }
+    return key;
+}
+
+// The user's key, made on first use. A key file that is there but cannot be read as a key is kept: the
+// secrets stored with it would be lost with it, so a new key is made only when the operator says so.
+// Empty when there is no key to use.
 QByteArray UserKey()
 {
     const QString path = vcl::WritableFileBesideProgram("secret.key");
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = file.readAll();
-        if (key.size() == KeySize)
-            return key;
-        file.close();
+    const vcl::RegularFileRead read = vcl::ReadRegularFile(path, MaxKeyFileSize);
+    if (read.ok() && read.bytes.size() == KeySize) {
+        KeptUnreadable().remove(path);
+        return read.bytes;
     }
-    const QByteArray key = RandomBytes(KeySize);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        file.write(key);
+    if (read.outcome == vcl::RegularFileRead::Missing)
+        return NewKey(path, nullptr);
+    if (KeptUnreadable().contains(path))
+        return {};
+    // Only the program's own thread may ask; elsewhere the key is simply not there for this call.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return {};
+    const QString why = read.ok() ? QString("holds %1 bytes, not a key of %2").arg(read.bytes.size()).arg(KeySize)
+                                  : vcl::RefusalReason(read.outcome, MaxKeyFileSize);
+    const QString question = "The key of the stored passwords, " + path + ", " + why
+        + ".\nWithout it the stored passwords (the cloud account's, the mail relay's) cannot be read.\n\n"
+          "Make a new key? The passwords stored with the old one are then lost and must be entered again. "
+          "Answer No to keep the file as it is.";
+    if (!vcl::AskYesNo(question)) {
+        KeptUnreadable().insert(path);
+        return {};
+    }
+    QString error;
+    const QByteArray key = NewKey(path, &error);
+    if (key.isEmpty()) {
+        KeptUnreadable().insert(path);
+        vcl::MessageDlg("No new key could be kept: " + error, vcl::MsgKind::Error);
     }
     return key;
 }
@@ -100,7 +148,8 @@ QString Encipher(const QString& secret)
 {
     if (secret.isEmpty())
         return {};
-    return EncipherWith(UserKey(), secret);
+    const QByteArray key = UserKey();
+    return key.isEmpty() ? QString() : EncipherWith(key, secret);
 }
 
 bool Decipher(const QString& stored, QString& secret)
@@ -111,7 +160,8 @@ bool Decipher(const QString& stored, QString& secret)
     }
     if (!stored.startsWith(Prefix))
         return false;
-    return DecipherWith(UserKey(), stored, secret);
+    const QByteArray key = UserKey();
+    return !key.isEmpty() && DecipherWith(key, stored, secret);
 }
 
 QString Read(const QString& section, const QString& name, const QString& defaultValue)
@@ -131,7 +181,11 @@ QString Read(const QString& section, const QString& name, const QString& default
 
 void Write(const QString& section, const QString& name, const QString& secret)
 {
-    vcl::Registry::WriteString(section, name, Encipher(secret));
+    const QString stored = Encipher(secret);
+    // Without a key the secret is not stored, and what is stored stays for the key that can be read again.
+    if (stored.isEmpty() && !secret.isEmpty())
+        return;
+    vcl::Registry::WriteString(section, name, stored);
 }
 
 } // namespace SecretSetting

@@ -18,7 +18,9 @@
 #include "explorer/ExplForm.h"
 #include "mainwin/MainForm.h"
 #include "operators/OperatorLogin.h"
+#include "support/NonRegularFile.h"
 #include "support/TempFolder.h"
+#include "support/Watchdog.h"
 
 #include "platform/ads/Connection.h"
 #include "platform/ads/Dictionary.h"
@@ -235,6 +237,51 @@ TEST_F(StartupTest, StartBatchRunsAsAProgramOnlyWhenOneIsNamed)
         }
     }
     QFile::remove(ini);
+}
+
+TEST_F(StartupTest, SettingsFilesThatAreNoRegularFilesAreRefusedAndNamedOnceInTheActivityLog)
+{
+    const QStringList names { "qv_language.ini", "startADS.ini", "quillow.ini", "autoCmds.ini" };
+    TempFolder other;
+    qsizetype earlier = 0; // lines of the earlier starts
+    for (const PlacedKind kind : { PlacedKind::Fifo, PlacedKind::LinkToDevice, PlacedKind::Directory }) {
+        const std::string kindName = PlacedKindName(kind);
+        SCOPED_TRACE(kindName);
+        for (const QString& name : names)
+            ASSERT_TRUE(PlaceInstead(kind, vcl::WritableFileBesideProgram(name), other.path()).ok);
+        QString password = "scripted\n";
+        QTextStream input(&password);
+        TTalvexProgram program;
+        {
+            const Watchdog watchdog(kindName.c_str(), 60);
+            qputenv("TALVEX_ADMIN_PASSWORD", "scripted");
+            ASSERT_EQ(Start(program, { "ADMIN", "-" }, &input), TStartResult::Running)
+                << boxes.Texts().join('\n').toStdString();
+        }
+        QStringList lines;
+        {
+            ads::TAdsTable log(DM->TalvexConnection, "ACTV_LOG");
+            log.Open();
+            for (log.First(); !log.Eof(); log.Next())
+                lines << log.FieldByName("ACTION").AsString().trimmed();
+        }
+        const QStringList all = lines;
+        lines = lines.mid(earlier);
+        earlier = all.size();
+        for (const QString& name : names) {
+            const QString path = vcl::WritableFileBesideProgram(name);
+            const QString why = kind == PlacedKind::LinkToDevice && name == "autoCmds.ini" ? "is a symbolic link"
+                                                                                         : "is not a regular file";
+            const QString expected = name == "autoCmds.ini" ? "Automation mailbox " + path + " ignored: it " + why + "."
+                                                            : path + " was not read: it " + why + ".";
+            EXPECT_EQ(lines.count(expected), 1) << expected.toStdString() << "\n" << lines.join('\n').toStdString();
+        }
+        for (const QString& name : names) {
+            const QString path = vcl::WritableFileBesideProgram(name);
+            QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? (void)QDir(path).removeRecursively()
+                                                                      : (void)QFile::remove(path);
+        }
+    }
 }
 
 TEST_F(StartupTest, RefusedStartsEndBeforeAnyWindow)

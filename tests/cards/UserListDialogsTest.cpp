@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -241,9 +243,16 @@ TEST_F(UserListDialogsTest, CardStatusPrintsTheSelectionOrEveryLineAndClosingEmp
 }
 
 // Each heading stands over its field in English, French and German: the list and its headings share a
-// fixed-pitch font, a heading fits its place, and a field narrower than its heading is widened in every line.
+// font whose characters are of one width, a heading fits its place, and a field narrower than its heading
+// is widened in every line. The test runs a second time with Noto Sans Mono as the default monospace
+// font (TALVEX_TEST_MONOSPACE), a font that fontconfig does not call fixed-pitch.
 TEST_F(UserListDialogsTest, CardStatusHeadingsStandOverTheirFieldsInEachLanguage)
 {
+    if (const QString monospace = qEnvironmentVariable("TALVEX_TEST_MONOSPACE"); !monospace.isEmpty()) {
+        if (!QFontDatabase::families().contains(monospace))
+            GTEST_SKIP() << monospace.toStdString() << " is not installed (scripts/setup installs it)";
+        ASSERT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(), monospace);
+    }
     const int saved = LanguageOffset;
     for (int language : { 0, 2, 3 }) {
         SCOPED_TRACE(language);
@@ -271,7 +280,11 @@ TEST_F(UserListDialogsTest, CardStatusHeadingsStandOverTheirFieldsInEachLanguage
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(headers[i].toStdString());
             QLabel* heading = headings[i];
-            EXPECT_TRUE(QFontInfo(heading->font()).fixedPitch());
+            EXPECT_EQ(heading->font(), form.CardsRichEdit->font());
+            // Every character of the headings and of the line advances by one width.
+            const QFontMetricsF metrics(heading->font());
+            for (const QChar c : headers.join(QString()) + shown)
+                ASSERT_DOUBLE_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance('0')) << QString(c).toStdString();
             EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width());
             const int at = shown.indexOf(fields[i], i == 1 ? shown.indexOf("12345") + 5 : 0);
             ASSERT_GE(at, 0);

@@ -251,6 +251,37 @@ TEST_F(SiteTreeTest, ReaderNodesMatchTheirRowsBlindToCaseAndFollowTheIndexOrder)
     EXPECT_EQ(readers, expected);
 }
 
+TEST_F(SiteTreeTest, GroupsAndReadersStoredInAnotherCaseBeyondAToZStandUnderTheirLocation)
+{
+    // The location's rows spell it in other cases of letters beyond A-Z, some with trailing blanks; the
+    // groups and readers are named so too. The tree matches them by the program's case-blind rule.
+    Add("LOCATIONS.DBF", { { "LOCATION", "Entrepôt d'Orsay" } });
+    Add("GROUPS.DBF", { { "GROUP_ID", "Câble" }, { "LOCATION", "ENTREPÔT D'ORSAY" }, { "GRP_NODE", 0 } });
+    Add("GROUPS.DBF", { { "GROUP_ID", "Porte Nord" }, { "LOCATION", "entrepôt d'orsay  " }, { "GRP_NODE", 224 } });
+    Add("READERS.DBF",
+        { { "READER_ID", "Quai Été" }, { "NODE_ID", 1 }, { "LOCATION", "ENTREPÔT D'ORSAY" }, { "GROUP_ID", "CÂBLE" },
+            { "RDR_IMG", 12 }, { "COMM_OK", true }, { "PC_LOGIN", true } });
+    Add("GRP_RDR.DBF",
+        { { "READER_ID", "QUAI ÉTÉ" }, { "NODE_ID", 1 }, { "GROUP_ID", "porte nord" }, { "LOCATION", "ENTREPÔT D'ORSAY" } });
+    Add("USRGROUPS.DBF", { { "GROUP_ID", "Équipe" }, { "LOCATION", "ENTREPÔT D'ORSAY" } });
+    Add("USRGRPRDR.DBF",
+        { { "READER_ID", "quai été" }, { "NODE_ID", 1 }, { "GROUP_ID", "ÉQUIPE" }, { "LOCATION", "entrepôt d'orsay" } });
+
+    form->BuildExplorerTree();
+
+    const QStringList outline = TreeOutline();
+    const qsizetype at = outline.indexOf(QRegularExpression("^  Entrepôt d'Orsay\\|.*"));
+    ASSERT_GE(at, 0) << outline.join('\n').toStdString();
+    QStringList under;
+    for (qsizetype i = at + 1; i < outline.size() && outline[i].startsWith("    "); ++i)
+        if (!outline[i].contains(QRegularExpression("^    (Transactions|Users|Time-Date|Time Zones|Door Schedule|Holidays|Door Status)\\|")))
+            under << outline[i];
+    const QStringList expected { "    Câble|12|-1|0", "      Quai Été|22|1|1", // the connection group
+        "    Porte Nord|2|-1|224", "      QUAI ÉTÉ|22|1|1", // the reader group
+        "    Équipe|3|-1|0", "      Users|10|-1|0", "      Transactions|11|-1|0", "      quai été|22|1|1" }; // the access group
+    EXPECT_EQ(under, expected);
+}
+
 TEST_F(SiteTreeTest, LeftoverMarksAreClearedOnlyWhenTheyAreThisWorkstationsOrStale)
 {
     const qint64 now = vcl::Now().toSecsSinceEpoch();

@@ -4,13 +4,16 @@
 
 #include "support/NonRegularFile.h"
 #include "support/TempFolder.h"
+#include "support/Watchdog.h"
 #include "texts/LangStrings.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <iostream>
 
 TEST(GridLayouts, ASavedLayoutReadsBackAndAFileThatIsNotRegularIsRefusedAtOnceByName)
 {
@@ -40,5 +43,43 @@ TEST(GridLayouts, ASavedLayoutReadsBackAndAFileThatIsNotRegularIsRefusedAtOnceBy
         EXPECT_EQ(LoadGridLayout(grid, placed, error), GridLayoutLoad::Failed);
         EXPECT_LT(held.elapsed(), 1000);
         EXPECT_EQ(error, LoadLangString(4837) + placed);
+    }
+}
+
+TEST(GridLayouts, ASaveNeverWritesThroughALinkAndRefusesByNameWhatIsNoRegularFile)
+{
+    TempFolder folder, other;
+    QStandardItemModel model(1, 3);
+    QTableView grid;
+    grid.setModel(&model);
+    for (const PlacedKind kind : kPlacedKinds) {
+        const std::string name = PlacedKindName(kind);
+        SCOPED_TRACE(name);
+        const QString path = folder.file(QString("transColumnSettings%1").arg(int(kind)));
+        const Placed placed = PlaceInstead(kind, path, other.path());
+        if (!placed.skipped.isEmpty()) {
+            std::cout << "[  SKIPPED ] " << name << ": " << placed.skipped.toStdString() << '\n';
+            continue;
+        }
+        ASSERT_TRUE(placed.ok);
+        const bool link = kind == PlacedKind::LinkToDevice || kind == PlacedKind::LinkToOtherFile;
+        QString error;
+        GridLayoutLoad load;
+        bool saved;
+        {
+            const Watchdog watchdog(name.c_str(), 10);
+            load = LoadGridLayout(grid, path, error);
+            saved = SaveGridLayout(grid, path, error);
+        }
+        // A link to another folder's file reads that file (not a layout); a device or a FIFO is refused.
+        EXPECT_EQ(load, GridLayoutLoad::Failed);
+        EXPECT_TRUE(OtherFileUntouched(placed));
+        EXPECT_EQ(saved, link) << error.toStdString();
+        if (link) {
+            EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+            EXPECT_EQ(LoadGridLayout(grid, path, error), GridLayoutLoad::Loaded);
+        } else {
+            EXPECT_TRUE(error.startsWith(path + ": ")) << error.toStdString();
+        }
     }
 }

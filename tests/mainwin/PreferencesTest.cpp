@@ -5,11 +5,24 @@
 #include "services/PreferenceColours.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/Registry.h"
+#include "platform/vcl/AppPaths.h"
+#include "platform/vcl/MessageBoxes.h"
+#include "platform/vcl/RegularFile.h"
+#include "support/NonRegularFile.h"
 #include "support/QtPrinters.h"
+#include "support/TempFolder.h"
+#include "support/Watchdog.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -243,6 +256,90 @@ TEST(Preferences, CloudPasswordIsNeverStoredInClearText)
     TPreferences fresh = Defaults();
     ReadPreferences(fresh);
     EXPECT_TRUE(fresh.MobileAccessPassword.isEmpty());
+}
+
+TEST(Preferences, AKeyFileThatCannotBeReadIsKeptAndANewKeyIsMadeOnlyWhenTheOperatorSaysSo)
+{
+    const QString keyPath = vcl::WritableFileBesideProgram("secret.key");
+    TempFolder other;
+    TPreferences prefs = Defaults();
+    prefs.MobileAccessPassword = "s3cret pass";
+    WritePreferences(prefs);
+    QFile keyFile(keyPath);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray key = keyFile.readAll();
+    keyFile.close();
+    ASSERT_EQ(key.size(), 32);
+    const QString stored = Raw().value("Preferences/mobileAccessPassword").toString();
+    const auto restoreKey = [&] {
+        QFileInfo(keyPath).isDir() ? (void)QDir(keyPath).removeRecursively() : (void)QFile::remove(keyPath);
+        ASSERT_EQ(vcl::WriteRegularFile(keyPath, key, true).outcome, vcl::RegularFileWrite::Ok);
+    };
+    const auto passwordRead = [] {
+        TPreferences read = Defaults();
+        ReadPreferences(read);
+        return read.MobileAccessPassword;
+    };
+
+    // A key file that reads short, and everything else that can stand in its place.
+    struct Case {
+        std::string name;
+        std::function<Placed()> place;
+    };
+    std::vector<Case> cases { { "file that reads short", [&] {
+                                   QFile::remove(keyPath);
+                                   QFile shortKey(keyPath);
+                                   Placed placed;
+                                   placed.ok = shortKey.open(QIODevice::WriteOnly) && shortKey.write(key.left(20)) == 20;
+                                   return placed;
+                               } } };
+    for (const PlacedKind kind : kPlacedKinds)
+        cases.push_back({ PlacedKindName(kind), [&, kind] { return PlaceInstead(kind, keyPath, other.path()); } });
+
+    for (const bool makeNew : { false, true }) {
+        for (const Case& c : cases) {
+            const std::string name = c.name + (makeNew ? ", a new key asked for" : ", kept");
+            SCOPED_TRACE(name);
+            restoreKey();
+            ASSERT_EQ(passwordRead(), "s3cret pass");
+            const Placed placed = c.place();
+            if (!placed.skipped.isEmpty()) {
+                std::cout << "[  SKIPPED ] " << name << ": " << placed.skipped.toStdString() << '\n';
+                continue;
+            }
+            ASSERT_TRUE(placed.ok);
+            const bool replaceable = c.name == "file that reads short" || placed.otherFile.size() > 0
+                || c.name == PlacedKindName(PlacedKind::LinkToDevice);
+            vcl::MessageBoxRecorder boxes;
+            boxes.Answer(makeNew ? vcl::mrYes : vcl::mrNo);
+            {
+                const Watchdog watchdog(name.c_str(), 10);
+                EXPECT_EQ(passwordRead(), "");
+                // Asked once, naming the file; a later read in the same run does not ask again.
+                EXPECT_EQ(passwordRead(), "");
+            }
+            ASSERT_GE(boxes.Shown().size(), 1u);
+            EXPECT_EQ(boxes.Shown()[0].kind, vcl::MsgKind::Confirmation);
+            EXPECT_TRUE(boxes.Shown()[0].text.contains(keyPath)) << boxes.Shown()[0].text.toStdString();
+            EXPECT_EQ(boxes.Shown().size(), makeNew && !replaceable ? 2u : 1u) << boxes.Texts().join('|').toStdString();
+            EXPECT_TRUE(OtherFileUntouched(placed));
+            struct stat info { };
+            ASSERT_EQ(::lstat(QFile::encodeName(keyPath).constData(), &info), 0);
+            if (makeNew && replaceable) {
+                // The new key stands in the file's own place, for this user alone; the old secret is gone.
+                EXPECT_TRUE(S_ISREG(info.st_mode));
+                EXPECT_EQ(info.st_mode & 07777, 0600u);
+                EXPECT_EQ(info.st_size, 32);
+                continue;
+            }
+            // Kept: nothing was stored in place of the secret, and the key, once back, reads it again.
+            prefs.MobileAccessPassword = "another";
+            WritePreferences(prefs);
+            EXPECT_EQ(Raw().value("Preferences/mobileAccessPassword").toString(), stored);
+            restoreKey();
+            EXPECT_EQ(passwordRead(), "s3cret pass");
+        }
+    }
 }
 
 TEST(Preferences, StartUpValuesAndTheLastLocationHaveTheirOwnWriters)

@@ -6,6 +6,9 @@
 #include "comm/MessageTypes.h"
 #include "sim/MessageDecoder.h"
 #include "support/AccessibleControls.h"
+#include "support/NonRegularFile.h"
+#include "support/TempFolder.h"
+#include "support/Watchdog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,8 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFileInfo>
 #include <QStatusBar>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <vector>
 
 using namespace panelkittest;
 using namespace comm::MessageType;
@@ -319,6 +326,64 @@ TEST_F(UtilmainTest, WithoutAProductTableTheListIsEmptyAndNoFirmwareIsLoaded)
     Start();
     EXPECT_EQ(form->cBoxRdrType->count(), 0);
     EXPECT_TRUE(form->btnRefresh->isEnabled());
+}
+
+TEST_F(UtilmainTest, AProductTableThatIsNoRegularFileOrClaimsMillionsOfRowsIsRefusedAtOnceByName)
+{
+    const QString path = QDir(folder).filePath("armLPXType.dbf");
+    TempFolder other;
+    struct Case {
+        std::string name;
+        std::function<Placed()> place;
+        QString why;
+    };
+    std::vector<Case> cases;
+    for (const PlacedKind kind : kPlacedKinds)
+        cases.push_back({ PlacedKindName(kind), [=, &other] {
+                             return PlaceInstead(kind, path, other.path());
+                         },
+            kind == PlacedKind::LinkToOtherFile ? "short file" : "is not a regular file" });
+    // A sparse table of 1 GiB whose header claims 13.6 million rows of 79 bytes: it holds them, but no
+    // product table is that large.
+    cases.push_back({ "sparse table of 1 GiB", [&] {
+                         QFile::remove(path);
+                         QFile table(path);
+                         Placed placed;
+                         if (!table.open(QIODevice::WriteOnly))
+                             return placed;
+                         QByteArray header(32, '\0');
+                         header[0] = 0x03;
+                         const quint32 rows = 13'600'000;
+                         for (int i = 0; i < 4; ++i)
+                             header[4 + i] = char((rows >> (8 * i)) & 0xFF);
+                         header[8] = 65; // header length
+                         header[10] = 79; // row length
+                         header[29] = 0x03;
+                         table.write(header);
+                         placed.ok = table.resize(qint64(1) << 30);
+                         return placed;
+                     },
+        "is larger than" });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Placed placed = c.place();
+        if (!placed.skipped.isEmpty()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << placed.skipped.toStdString() << '\n';
+            continue;
+        }
+        ASSERT_TRUE(placed.ok);
+        {
+            const Watchdog watchdog(c.name.c_str(), 20);
+            Start();
+        }
+        EXPECT_EQ(form->cBoxRdrType->count(), 0);
+        EXPECT_TRUE(form->StatusText().startsWith("The product table armLPXType.dbf is missing or damaged (armLPXType.dbf: " + c.why))
+            << form->StatusText().toStdString();
+        form->FormClose();
+        clock.reset();
+        QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? (void)QDir(path).removeRecursively()
+                                                                 : (void)QFile::remove(path);
+    }
 }
 
 TEST_F(UtilmainTest, TheTerminalAndTheAboutBoxOpenOnTheirOwn)

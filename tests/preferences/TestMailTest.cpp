@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -189,14 +190,22 @@ TEST_F(TestMailTest, LineBreaksInHeadersAndBadRecipientsAreRefusedBeforeAnything
     EXPECT_EQ(ParseMailAddresses("a@b.example,,c@d.example"), (QStringList { "a@b.example", "c@d.example" }));
 }
 
-TEST_F(TestMailTest, ATimeoutOfZeroOrLessTakesTheDefaultWaitAndStillSends)
+TEST_F(TestMailTest, ATimeoutOutsideItsRangeTakesTheDefaultOrTheLongestWaitAndStillSends)
 {
     Relay relay(Relay::Kind::Tls);
     ASSERT_TRUE(relay.Ready());
     SetUpRelay(relay.Port());
-    for (const int seconds : { 0, -5 }) {
-        vcl::Registry::WriteInteger("Mail", "Timeout", seconds);
-        EXPECT_EQ(MailRelaySettings::FromSettings().TimeoutMs, MailRelaySettings().TimeoutMs) << seconds;
+    const int longest = MailRelaySettings::MaxTimeoutSeconds * 1000;
+    // Values whose milliseconds overflow an int once gave no time-out at all, or one of 704 ms.
+    const struct {
+        int seconds;
+        int milliseconds;
+    } cases[] = { { 0, MailRelaySettings().TimeoutMs }, { -5, MailRelaySettings().TimeoutMs }, { 1, 1000 },
+        { MailRelaySettings::MaxTimeoutSeconds, longest }, { MailRelaySettings::MaxTimeoutSeconds + 1, longest },
+        { 3000000, longest }, { 4294968, longest }, { std::numeric_limits<int>::max(), longest } };
+    for (const auto& c : cases) {
+        vcl::Registry::WriteInteger("Mail", "Timeout", c.seconds);
+        EXPECT_EQ(MailRelaySettings::FromSettings().TimeoutMs, c.milliseconds) << c.seconds;
     }
     vcl::Registry::WriteInteger("Mail", "Timeout", 0);
     EXPECT_EQ(SendFromTheDialog("ops@site.example"), "Message sent!");

@@ -56,9 +56,10 @@ quint32 Big32(const uchar* p) { return (quint32(p[0]) << 24) | (p[1] << 16) | (p
 quint16 Big16(const uchar* p) { return quint16((p[0] << 8) | p[1]); }
 quint64 Little64(const uchar* p) { return Little32(p) | (quint64(Little32(p + 4)) << 32); }
 
-// Opens the file for reading when it is a regular file, else says why not. It is opened without waiting:
-// a FIFO put in the place of a table or its memo file would hold the program in an ordinary open.
-QString OpenRegularFile(QFile& file, const QString& path)
+// Opens the file for reading when it is a regular file of at most maxSize bytes, else says why not. It is
+// opened without waiting: a FIFO put in the place of a table or its memo file would hold the program in
+// an ordinary open.
+QString OpenRegularFile(QFile& file, const QString& path, qint64 maxSize)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -70,6 +71,10 @@ QString OpenRegularFile(QFile& file, const QString& path)
         ::close(fd);
         return "is not a regular file";
     }
+    if (info.st_size > maxSize) {
+        ::close(fd);
+        return QString("is larger than %1 bytes: %2 bytes").arg(maxSize).arg(qint64(info.st_size));
+    }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return "cannot be opened (" + file.errorString() + ")";
@@ -77,7 +82,8 @@ QString OpenRegularFile(QFile& file, const QString& path)
     return {};
 }
 
-// Maps the file, or reads it whole where mapping is not possible.
+// Maps the file, or reads it whole where mapping is not possible; never more than the size it had when
+// it was opened (and checked against its limit).
 const uchar* MapWhole(QFile& file, QByteArray& fallback, qint64& size)
 {
     size = file.size();
@@ -87,7 +93,7 @@ const uchar* MapWhole(QFile& file, QByteArray& fallback, qint64& size)
     if (uchar* mapped = file.map(0, size))
         return mapped;
 #endif
-    fallback = file.readAll();
+    fallback = file.read(size);
     size = fallback.size();
     return reinterpret_cast<const uchar*>(fallback.constData());
 }
@@ -114,12 +120,12 @@ std::pair<const char*, const char*> Trimmed(const char* p, int width)
 
 } // namespace
 
-TDbfTable::TDbfTable(const QString& path)
+TDbfTable::TDbfTable(const QString& path, qint64 maxFileSize)
     : path_(path)
     , name_(QFileInfo(path).fileName())
     , file_(path)
 {
-    if (const QString fault = OpenRegularFile(file_, path); !fault.isEmpty())
+    if (const QString fault = OpenRegularFile(file_, path, maxFileSize); !fault.isEmpty())
         Fail(fault);
     data_ = MapWhole(file_, fallback_, size_);
     if (size_ < kHeaderSize)
@@ -213,7 +219,7 @@ void TDbfTable::OpenMemoFile()
     if (memoPath.isEmpty())
         throw EDbfError(memoName_ + ": the memo file of " + name_ + " is missing");
     memoFile_ = std::make_unique<QFile>(memoPath);
-    if (const QString fault = OpenRegularFile(*memoFile_, memoPath); !fault.isEmpty())
+    if (const QString fault = OpenRegularFile(*memoFile_, memoPath, kMaxFileSize); !fault.isEmpty())
         throw EDbfError(memoName_ + ": " + fault);
     memo_ = MapWhole(*memoFile_, memoFallback_, memoSize_);
     if (memoSize_ < kMemoHeaderSize)

@@ -47,8 +47,12 @@ struct TDbfField {
 
 class TDbfTable {
 public:
-    // Opens the file and checks its header, its size and its memo file.
-    explicit TDbfTable(const QString& path);
+    // The most a table or memo file of the format can hold (2 GiB): a larger file is refused unread.
+    static constexpr qint64 kMaxFileSize = qint64(1) << 31;
+
+    // Opens the file and checks its header, its size and its memo file. A file larger than maxFileSize
+    // (or a header that claims more rows than the file holds) is refused before any row is read.
+    explicit TDbfTable(const QString& path, qint64 maxFileSize = kMaxFileSize);
     ~TDbfTable();
     TDbfTable(const TDbfTable&) = delete;
     TDbfTable& operator=(const TDbfTable&) = delete;

@@ -3,7 +3,6 @@
 #include "platform/vcl/RegularFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vcl {
 
@@ -58,6 +57,7 @@ void TIniFile::Load()
     lines_.clear();
     RegularFileRead read = ReadRegularFile(fileName_, MaxFileSize);
     refused_ = read.outcome != RegularFileRead::Ok && read.outcome != RegularFileRead::Missing;
+    refusal_ = refused_ ? vcl::RefusalReason(read.outcome, MaxFileSize) : QString();
     const QByteArray bytes = std::move(read.bytes);
     int pos = 0;
     while (pos < bytes.size()) {
@@ -83,14 +83,13 @@ bool TIniFile::Save() const
     // What was refused is never replaced by the little this object holds of it.
     if (refused_)
         return false;
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const Line& line : lines_) {
-        f.write(line.text);
-        f.write(line.ending);
+        bytes += line.text;
+        bytes += line.ending;
     }
-    return f.commit();
+    // A link in the file's place is replaced, never written through.
+    return WriteRegularFile(fileName_, bytes).ok();
 }
 
 QByteArray TIniFile::NewLineEnding() const

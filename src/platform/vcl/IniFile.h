@@ -2,7 +2,8 @@
 // An INI file in the plain Windows text format: "[Section]" lines and "key=value" lines, names matched
 // without regard to case. Other programs write some of these files by hand, so a write changes only the
 // line of the key it writes (or adds one) and leaves every other byte as it was, including the line
-// endings. Every write goes to the file at once. Only a regular file of at most MaxFileSize bytes is
+// endings. Every write goes to the file at once, through a new file that takes the name (a symbolic link
+// in its place is replaced, never written through). Only a regular file of at most MaxFileSize bytes is
 // read (a FIFO, a device or a directory in its place is refused at once and reads as empty).
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,8 @@ public:
     const QString& FileName() const { return fileName_; }
     // True when the file is there but was refused: no regular file, too large or unreadable.
     bool Refused() const { return refused_; }
+    // Why it was refused ("is not a regular file"), empty when it was not.
+    const QString& RefusalReason() const { return refusal_; }
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -57,6 +60,7 @@ private:
     QString fileName_;
     std::vector<Line> lines_;
     bool refused_ = false;
+    QString refusal_;
 };
 
 } // namespace vcl

@@ -21,4 +21,21 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 maxSize);
 // True when the path names a regular file (a symbolic link is followed), judged without opening it.
 bool IsRegularFile(const QString& path);
 
+// The reason of a refused read, for a message that names the file ("is not a regular file").
+QString RefusalReason(RegularFileRead::Outcome outcome, qint64 maxSize);
+
+// Writing a file where a user or another program can place something else. The bytes go to a new file
+// in the same folder, which then takes the name: a symbolic link in the name's place is replaced itself,
+// never written through (its target stays as it was), and a reader never sees half a file. A FIFO, a
+// device or a directory in the name's place is refused and left as it is. A regular file that is
+// replaced keeps its permissions; a new one gets newFileMode (less the umask, unless ownerOnly).
+struct RegularFileWrite {
+    enum Outcome { Ok, NotRegular, Failed };
+    Outcome outcome = Failed;
+    QString error; // names the file, for Failed and NotRegular
+    bool ok() const { return outcome == Ok; }
+};
+// ownerOnly: the file is made readable and writable by its owner alone (0600), whatever was there.
+RegularFileWrite WriteRegularFile(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+
 } // namespace vcl

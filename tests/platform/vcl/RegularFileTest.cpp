@@ -9,13 +9,17 @@
 #include "support/DbfWriter.h"
 #include "support/NonRegularFile.h"
 #include "support/TempFolder.h"
+#include "support/Watchdog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,4 +138,76 @@ TEST(RegularFileTest, RegularFilesAndLinksToThemReadAsBeforeUpToTheirLimit)
     SaveOldTable(folder);
     dbf::TDbfTable table(folder.filePath("OLD.DBF"));
     EXPECT_EQ(table.GetBlob("NOTE"), "memo");
+}
+
+TEST(RegularFileTest, AWriteReplacesALinkItselfAndRefusesByNameWhatIsNoRegularFile)
+{
+    // Each writer of a file others can place: whether it wrote, given the path.
+    struct Writer {
+        const char* name;
+        std::function<bool(const QString& target)> write;
+        bool readsFirst; // a file whose read was refused is not written either
+    };
+    const Writer writers[] = {
+        { "plain write", [](const QString& target) {
+             const vcl::RegularFileWrite written = vcl::WriteRegularFile(target, "new bytes\n");
+             EXPECT_TRUE(written.ok() || written.error.startsWith(target + ": ")) << written.error.toStdString();
+             return written.ok();
+         },
+            false },
+        { "INI file", [](const QString& target) { return vcl::TIniFile(target).WriteString("S", "k", "v"); }, true },
+    };
+    for (const Writer& writer : writers) {
+        for (const PlacedKind kind : kPlacedKinds) {
+            const std::string name = std::string(writer.name) + " over a " + PlacedKindName(kind);
+            SCOPED_TRACE(name);
+            TempFolder temp, other;
+            const QString target = QDir(temp.path()).filePath("settings.ini");
+            const Placed placed = PlaceInstead(kind, target, other.path());
+            if (!placed.skipped.isEmpty()) {
+                std::cout << "[  SKIPPED ] " << name << ": " << placed.skipped.toStdString() << '\n';
+                continue;
+            }
+            ASSERT_TRUE(placed.ok);
+            const bool link = kind == PlacedKind::LinkToOtherFile || (kind == PlacedKind::LinkToDevice && !writer.readsFirst);
+            struct stat before { };
+            ::lstat(QFile::encodeName(target).constData(), &before);
+            bool wrote = false;
+            {
+                const Watchdog watchdog(name.c_str(), 10);
+                wrote = writer.write(target);
+            }
+            struct stat after { };
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &after), 0);
+            EXPECT_TRUE(OtherFileUntouched(placed));
+            if (link) {
+                // The link itself gave way to a regular file; what it pointed to is as it was.
+                EXPECT_TRUE(wrote);
+                EXPECT_TRUE(S_ISREG(after.st_mode));
+                EXPECT_TRUE(QFileInfo("/dev/zero").exists() && !QFileInfo("/dev/zero").isFile());
+            } else {
+                EXPECT_FALSE(wrote);
+                EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+            }
+            // No temporary file is left beside it.
+            EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                QStringList { "settings.ini" });
+        }
+    }
+}
+
+TEST(RegularFileTest, AWriteKeepsARegularFilesPermissionsOrMakesItTheOwnersAlone)
+{
+    TempFolder temp;
+    const QString path = QDir(temp.path()).filePath("a.ini");
+    WriteFile(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(vcl::WriteRegularFile(path, "new").ok());
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(vcl::ReadRegularFile(path, 10).bytes, "new");
+    ASSERT_TRUE(vcl::WriteRegularFile(path, "key", true).ok());
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
