@@ -24,6 +24,7 @@
 #include "support/Stopwatch.h"
 #include "support/StoreOnDatabase.h"
 
+#include <optional>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,7 +54,11 @@ struct MirroredStore : bench::StoreOnDatabase {
             return settings;
         };
         mirror->CreateWebDataModule();
-        connected = mirror->CloudConnect();
+        std::optional<bool> answer;
+        mirror->CloudConnect([&answer](bool on) { answer = on; });
+        while (!answer)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        connected = *answer;
         Neighbours.Cloud = mirror.get();
     }
     ~MirroredStore() override

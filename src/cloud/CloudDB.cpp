@@ -139,42 +139,52 @@ void TfrmCloudDB::Report(const QString& prefix, const CloudReply& reply)
     }
 }
 
-bool TfrmCloudDB::CloudConnect()
+void TfrmCloudDB::CloudConnect(std::function<void(bool connected)> done)
 {
-    const auto failed = [this] {
-        CloudConnected = false;
-        if (EnableCloudSetup)
-            EnableCloudSetup(false);
-        Line("Error connecting TALVEX to Mobile cloud database");
-        return false;
+    // Two requests, the second sent once the first is answered; the window goes on meanwhile.
+    const auto finish = [this, done](bool connected) {
+        if (!connected) {
+            CloudConnected = false;
+            if (EnableCloudSetup)
+                EnableCloudSetup(false);
+            Line("Error connecting TALVEX to Mobile cloud database");
+        }
+        if (done)
+            done(connected);
     };
     if (!wdm_)
-        return failed();
+        return finish(false);
     wdm_->SetCredentials(shell_.CloudAccountEmail(), shell_.CloudAccountPassword());
-    const CloudReply reset
-        = Send("PUT", kMobileDevicesBulk, { { "SendCards", "Sent" }, { "LocConnect", QString() } });
-    if (!reset.Answered || (reset.StatusText != "OK" && reset.StatusText != "Not Found"))
-        return failed();
-    HeartbeatTicks = 0;
-    const QDateTime now = Now();
-    const CloudReply online = Send("PUT", ResourcePath("customers", {}, true),
-        { { "TalvexBuild", QApplication::applicationVersion() }, { "TalvexServer", "Online" },
-            { "ServerDateTime", cloud::CloudDateTime(now) }, { "QVServerTick", cloud::DosDateTimeText(now) } });
-    if (!online.Answered || online.StatusText != "OK")
-        return failed();
-    pollFailures_ = 0;
-    tmrCheckMobileCmds->SetInterval(kMobilePollMs);
-    tmrCheckMobileCmds->SetEnabled(true);
-    // A state sent before this connect may be stale for the devices: the next refresh sends it again.
-    LastLockdownText.clear();
-    Line("TALVEX Mobile cloud database is connected");
-    shell_.ShowCloudGlyph(true);
-    CloudConnected = true;
-    if (EnableCloudSetup)
-        EnableCloudSetup(true);
-    // What did not reach the cloud while it was off goes up now, once what is queued is sent.
-    ResumeWrites();
-    return true;
+    wdm_->Start({ "PUT", kMobileDevicesBulk, { { "SendCards", "Sent" }, { "LocConnect", QString() } }, {} }, this,
+        [this, finish](const CloudReply& reset) {
+            if (!reset.Answered || (reset.StatusText != "OK" && reset.StatusText != "Not Found"))
+                return finish(false);
+            HeartbeatTicks = 0;
+            const QDateTime now = Now();
+            wdm_->Start({ "PUT", ResourcePath("customers", {}, true),
+                            { { "TalvexBuild", QApplication::applicationVersion() }, { "TalvexServer", "Online" },
+                                { "ServerDateTime", cloud::CloudDateTime(now) },
+                                { "QVServerTick", cloud::DosDateTimeText(now) } },
+                            {} },
+                this, [this, finish](const CloudReply& online) {
+                    if (!online.Answered || online.StatusText != "OK")
+                        return finish(false);
+                    pollFailures_ = 0;
+                    tmrCheckMobileCmds->SetInterval(kMobilePollMs);
+                    tmrCheckMobileCmds->SetEnabled(true);
+                    // A state sent before this connect may be stale for the devices: the next refresh sends it
+                    // again.
+                    LastLockdownText.clear();
+                    Line("TALVEX Mobile cloud database is connected");
+                    shell_.ShowCloudGlyph(true);
+                    CloudConnected = true;
+                    if (EnableCloudSetup)
+                        EnableCloudSetup(true);
+                    // What did not reach the cloud while it was off goes up now, once what is queued is sent.
+                    ResumeWrites();
+                    finish(true);
+                });
+        });
 }
 
 void TfrmCloudDB::CloudSetServerOffline()

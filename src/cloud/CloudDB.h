@@ -107,7 +107,7 @@ public:
 
     // ---- CloudServices ----
     void CreateWebDataModule() override;
-    bool CloudConnect() override;
+    void CloudConnect(std::function<void(bool connected)> done) override;
     bool IsCloudConnected() const override;
     bool CloudConnectedState() const override { return CloudConnected; }
     void CloudSetServerOffline() override;

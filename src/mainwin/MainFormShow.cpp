@@ -100,8 +100,9 @@ void TQVMainForm::FormShow()
     }
     if (MobileAccessOn && cloud) {
         try {
-            ShowSplashStatus(
-                cloud->CloudConnect() ? "Cloud databases connected" : "Error: Could not connect to cloud");
+            cloud->CloudConnect([this](bool connected) {
+                ShowSplashStatus(connected ? "Cloud databases connected" : "Error: Could not connect to cloud");
+            });
         } catch (const std::exception&) {
             vcl::MessageDlg("Exception on starting cloud services", vcl::MsgKind::Error, vcl::mbOK, this);
         }

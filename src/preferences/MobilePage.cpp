@@ -17,6 +17,7 @@
 #include "platform/vcl/Wait.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -145,15 +146,25 @@ void TTransColorsForm::btnConnectToQVCloudClick()
     TPreferences& p = Prefs();
     p.MobileAccessPassword = edtMobileAccessPassword->text();
     p.MobileeMail = edtMobileeMail->text();
-    if (cloud->CloudConnect()) {
-        SetCloudStatus("Mobile Cloud Status: Connected");
-        host_.ShowSplashStatus("Cloud databases connected");
-        return;
-    }
-    SetCloudStatus("Mobile Cloud Status: Disconnected, login problem");
-    vcl::MessageDlg("Unable to connect to TALVEX cloud database.  Check credentials or subscription",
-        vcl::MsgKind::Error, vcl::mbOK, this);
-    host_.ShowSplashStatus("Error: Could not connect to cloud");
+    // The page stays usable while the cloud answers; the status follows the answer.
+    btnConnectToQVCloud->setEnabled(false);
+    QPointer<TTransColorsForm> page(this);
+    cloud->CloudConnect([page, &host = host_](bool connected) {
+        if (page)
+            page->btnConnectToQVCloud->setEnabled(page->cBoxEnableMobileAccess->isChecked());
+        if (connected) {
+            if (page)
+                page->SetCloudStatus("Mobile Cloud Status: Connected");
+            host.ShowSplashStatus("Cloud databases connected");
+            return;
+        }
+        if (page) {
+            page->SetCloudStatus("Mobile Cloud Status: Disconnected, login problem");
+            vcl::MessageDlg("Unable to connect to TALVEX cloud database.  Check credentials or subscription",
+                vcl::MsgKind::Error, vcl::mbOK, page);
+        }
+        host.ShowSplashStatus("Error: Could not connect to cloud");
+    });
 }
 
 void TTransColorsForm::btnCloudSetupClick()

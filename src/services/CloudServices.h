@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 namespace ads {
 class TAdsDataSet;
@@ -18,8 +19,9 @@ public:
     // ---- The main window's first show and close ----
     // Makes the web data module with its HTTP client; raises when it cannot be made.
     virtual void CreateWebDataModule() { }
-    // Connects the cloud databases; false when they could not be reached.
-    virtual bool CloudConnect() { return false; }
+    // Connects the cloud databases and returns at once; done hears, on this thread, whether they could
+    // be reached.
+    virtual void CloudConnect(std::function<void(bool connected)> done) { if (done) done(false); }
     // The guard of every cloud operation: while disconnected it stops the mobile-command poll, hides the
     // cloud glyph and (with mobile access on) writes the disconnected line.
     virtual bool IsCloudConnected() const { return false; }

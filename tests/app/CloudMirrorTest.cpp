@@ -104,9 +104,17 @@ protected:
     {
         vcl::Registry::WriteString("Cloud", "BaseAddress", cloud.BaseAddress());
         vcl::Registry::Flush();
-        return startAsAdministrator(program, instanceName, [](TQVMainForm& form) {
+        const TStartResult started = startAsAdministrator(program, instanceName, [](TQVMainForm& form) {
             form.StartProgram = [](const QString&) { return true; };
         });
+        // The cloud connects while the window is already up: its answer comes as events.
+        if (started == TStartResult::Running)
+            RunUntil([&program] {
+                return program.Cloud->CloudConnectedState()
+                    || program.MainForm->RawDataMemo->toPlainText().contains(
+                        "Error connecting TALVEX to Mobile cloud database");
+            });
+        return started;
     }
 
     void AddLocation()
@@ -464,6 +472,8 @@ TEST_F(CloudMirrorTest, ARenamedLocationGoesUpWithEachSavedName)
     for (const QString& to : { QString("Harbour East"), QString("Quay") }) {
         SCOPED_TRACE(to.toStdString());
         rename(QVExplForm->FindLocationNode(held), to);
+        // The renames go up from the mirror's queue, the change flag last.
+        ASSERT_TRUE(RunUntil([&] { return !sentWith("locChng").isEmpty(); })) << sentWith("Location").join('\n').toStdString();
         EXPECT_EQ(sentWith("Location").join('\n'),
             (QStringList { "userGroups/" + held + "/?bulk=true Location=" + to,
                  "readers/" + held + "/?bulk=true Location=" + to, "locations/" + held + "/ Location=" + to,

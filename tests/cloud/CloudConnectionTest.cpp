@@ -24,7 +24,7 @@ TEST_F(CloudConnectionTest, ConnectResetsTheDevicesReportsOnlineAndShowsTheGlyph
     form->LastLockdownText = "OFF";
     bool setupEnabled = false;
     form->EnableCloudSetup = [&setupEnabled](bool on) { setupEnabled = on; };
-    ASSERT_TRUE(form->CloudConnect());
+    ASSERT_TRUE(ConnectNow(*form));
     ASSERT_TRUE(form->SyncModule().Wait(30000)); // the upload pass the connect started, on its own client
     // QVServerTick: (2026-1980)<<9 | 5<<5 | 17 in the high half, 13<<11 | 45<<5 | 15 in the low half.
     const qint32 tick = qint32(quint32((46 << 9 | 5 << 5 | 17) << 16 | (13 << 11 | 45 << 5 | 15)));
@@ -67,7 +67,7 @@ TEST_F(CloudConnectionTest, ConnectGoesOnWhenNoDeviceIsFoundAndFailsOnAnyOtherRe
             return FakeCloud::Answer { 404, "Not Found" };
         return std::nullopt;
     });
-    EXPECT_TRUE(form->CloudConnect());
+    EXPECT_TRUE(ConnectNow(*form));
     ASSERT_TRUE(WaitForPass()); // its requests are not the next connect's
 
     for (const char* refused : { "mobileDevices", "customers" }) {
@@ -79,7 +79,7 @@ TEST_F(CloudConnectionTest, ConnectGoesOnWhenNoDeviceIsFoundAndFailsOnAnyOtherRe
                 return FakeCloud::Answer { 401, "Unauthorized" };
             return std::nullopt;
         });
-        EXPECT_FALSE(form->CloudConnect());
+        EXPECT_FALSE(ConnectNow(*form));
         EXPECT_FALSE(form->CloudConnectedState());
         EXPECT_EQ(shell.lines, QStringList { "Error connecting TALVEX to Mobile cloud database" });
         EXPECT_EQ(cloud.Requests().size(), QString(refused) == "mobileDevices" ? 1 : 2);
@@ -146,7 +146,7 @@ TEST_F(CloudConnectionTest, NoAnswerStopsTheMirrorUntilTheServiceAnswersAgain)
 TEST(CloudTransport, AnUntrustedCertificateSendsNothingAndFailsTheConnect)
 {
     CloudWorld world(true);
-    EXPECT_FALSE(world.form->CloudConnect());
+    EXPECT_FALSE(ConnectNow(*world.form));
     EXPECT_EQ(world.shell.lines, QStringList { "Error connecting TALVEX to Mobile cloud database" });
     EXPECT_TRUE(world.cloud.Requests().isEmpty());
 }
@@ -353,7 +353,7 @@ TEST_F(CloudConnectionTest, ARedirectAwayFromTheServiceIsRefusedWithoutCredentia
                 "Location: " + target.toUtf8() + "\r\n" };
         return std::nullopt;
     });
-    EXPECT_FALSE(form->CloudConnect());
+    EXPECT_FALSE(ConnectNow(*form));
     EXPECT_EQ(elsewhere.Connections(), 0);
     EXPECT_TRUE(elsewhere.Requests().isEmpty());
     EXPECT_EQ(shell.lines,
@@ -369,7 +369,7 @@ TEST_F(CloudConnectionTest, ARedirectWithinTheServiceIsFollowedAsBefore)
                 "Location: /api/mobileDevices/?bulk=true&moved=1\r\n" };
         return std::nullopt;
     });
-    EXPECT_TRUE(form->CloudConnect()) << shell.lines.join('\n').toStdString();
+    EXPECT_TRUE(ConnectNow(*form)) << shell.lines.join('\n').toStdString();
     ASSERT_TRUE(form->SyncModule().Wait(30000));
     const QStringList sent = Rendered(cloud);
     EXPECT_EQ(sent.mid(0, 2),

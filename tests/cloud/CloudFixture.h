@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -115,6 +116,19 @@ inline QStringList Rendered(const FakeCloud& cloud)
     return out;
 }
 
+// Connects the mirror and handles events until the connect's two replies are in; whether it connected.
+inline bool ConnectNow(TfrmCloudDB& form)
+{
+    std::optional<bool> connected;
+    form.CloudConnect([&connected](bool answer) { connected = answer; });
+    QDeadlineTimer deadline(20000);
+    while (!connected && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return connected.value_or(false);
+}
+
 class CloudWorld {
 public:
     static inline const QString Location = "O'Brien Quay ?&#";
@@ -181,7 +195,7 @@ public:
     // Connected, with the connect's requests and lines forgotten.
     void Connect()
     {
-        ASSERT_TRUE(form->CloudConnect());
+        ASSERT_TRUE(ConnectNow(*form));
         // The upload pass that every connect starts.
         ASSERT_TRUE(WaitForPass());
         cloud.ClearRequests();

@@ -118,7 +118,7 @@ TEST(CloudWriteQueueStops, AServiceThatStopsAnsweringLeavesTheRowsForThePassWhic
             EXPECT_EQ(world.InCloud(table, "INCLOUD = False", {}), QStringList()) << table.toStdString();
         // A later pass finds nothing left to send.
         world.cloud.ClearRequests();
-        ASSERT_TRUE(form.CloudConnect());
+        ASSERT_TRUE(ConnectNow(form));
         ASSERT_TRUE(world.WaitForPass());
         EXPECT_EQ(Rendered(world.cloud).filter(QRegularExpression("^POST ")), QStringList());
     }

@@ -3,6 +3,7 @@
 // synchronisation with its job dialog, the manual and the portal; the password never shows in clear.
 #include "cloud/CloudFixture.h"
 #include "PreferencesTestHost.h"
+#include "support/RealTimeUntil.h"
 
 #include "preferences/TransColorsForm.h"
 #include "services/NeighbourServices.h"
@@ -69,10 +70,16 @@ protected:
         dialog.edtMobileeMail->setText(email);
         dialog.edtMobileAccessPassword->setText(password);
     }
+    // Clicks Connect and handles events until the page has the cloud's answer: the button is usable again.
+    void ClickConnect()
+    {
+        dialog.btnConnectToQVCloud->click();
+        ASSERT_TRUE(RealTimeUntil([this] { return dialog.btnConnectToQVCloud->isEnabled(); }));
+    }
     void ConnectOnThePage()
     {
         Type(Email, Password);
-        dialog.btnConnectToQVCloud->click();
+        ClickConnect();
         ASSERT_EQ(Status(), "Mobile Cloud Status: Connected");
         ASSERT_TRUE(form->SyncModule().Wait(30000)); // the upload pass every connect starts
         QCoreApplication::sendPostedEvents();
@@ -108,10 +115,10 @@ TEST_F(MobilePageTest, ConnectWithTheTypedAccountThenDisconnect)
     EXPECT_EQ(Status(), "Mobile Cloud Status: Connected to QVCloud");
 
     boxes.Answer(vcl::mrNo);
-    dialog.btnConnectToQVCloud->click();
+    ClickConnect();
     EXPECT_TRUE(form->CloudConnectedState());
     boxes.Answer(vcl::mrYes);
-    dialog.btnConnectToQVCloud->click();
+    ClickConnect();
     EXPECT_EQ(boxes.Texts(), QStringList(2, "Cloud is already connected, do you wish to disconnect?"));
     EXPECT_FALSE(form->CloudConnectedState());
     EXPECT_EQ(Status(), "Mobile Cloud Status: Disconnected");
@@ -121,7 +128,7 @@ TEST_F(MobilePageTest, ConnectWithTheTypedAccountThenDisconnect)
 TEST_F(MobilePageTest, WrongCredentialsShowTheLoginProblemAndKeepTheTypedAccount)
 {
     Type(Email, "wrong-one");
-    dialog.btnConnectToQVCloud->click();
+    ClickConnect();
     EXPECT_EQ(Status(), "Mobile Cloud Status: Disconnected, login problem");
     EXPECT_EQ(boxes.Texts(),
         QStringList { "Unable to connect to TALVEX cloud database.  Check credentials or subscription" });
