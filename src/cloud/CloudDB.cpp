@@ -122,11 +122,6 @@ CloudReply TfrmCloudDB::Send(const QByteArray& method, const QString& path, cons
     return wdm_->Execute({ method, path, fields, {} });
 }
 
-void TfrmCloudDB::RaiseFlag(const char* flag)
-{
-    Send("PUT", kMobileDevicesBulk, { { flag, "1" } }); // the reply does not matter
-}
-
 void TfrmCloudDB::Report(const QString& prefix, const CloudReply& reply)
 {
     if (reply.Answered) {

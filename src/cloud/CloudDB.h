@@ -242,7 +242,6 @@ private:
     QStringList photoDeletes_; // photo resources whose delete got no answer, sent again later
     void QueuePhotoDeletes(const QStringList& resources);
     cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
-    void RaiseFlag(const char* flag);
     void Report(const QString& prefix, const cloud::CloudReply& reply);
     void Line(const QString& text) const;
     // Clears INCLOUD of the rows the statement's WHERE selects, after an update the cloud did not take.

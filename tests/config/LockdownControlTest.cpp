@@ -48,8 +48,9 @@ TEST(LockdownControlTest, OkChecksBothEditsThenTheirOrder)
         EXPECT_EQ(dialog.isVisible(), !c.closes);
         EXPECT_EQ(dialog.result(), c.closes ? QDialog::Accepted : 0);
         EXPECT_EQ(boxes.Texts(), c.messages);
-        if (c.focus)
+        if (c.focus) {
             EXPECT_EQ(dialog.focusWidget()->objectName(), c.focus);
+        }
         EXPECT_EQ(dialog.OverrideStart, c.storedStart);
         EXPECT_EQ(dialog.OverrideEnd, c.storedEnd);
     }

@@ -178,8 +178,9 @@ TEST_F(SitePaneEditingTest, DropsInTheTreeAreRefusedOrHandedOver)
         else
             EXPECT_TRUE(!boxes.Texts().isEmpty() && boxes.Texts().first().startsWith(c.box)) << boxes.Texts().join("/").toStdString();
         // The merge question offers Yes and Cancel.
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(boxes.Shown().front().buttons, vcl::mbYesCancel);
+        }
     }
 }
 

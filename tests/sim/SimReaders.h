@@ -20,12 +20,12 @@ namespace sim {
 
 struct SimReader {
     std::uint8_t node = 1;
-    std::string serial;
+    std::string serial {};
     std::uint8_t model = 3;
     std::uint16_t firmware = 230; // revision x 100
     int readerNumber = 0;
-    std::string name; // sent as it is, terminated by a zero unless it fills the field
-    std::string panelSerial;
+    std::string name {}; // sent as it is, terminated by a zero unless it fills the field
+    std::string panelSerial {};
     std::uint16_t passwordValue = 0;
     bool silent = false;
     bool configurationOnly = false; // answers Request Configuration and no other request

@@ -133,8 +133,9 @@ TEST_P(BackupTest, ABackupHoldsTheRowsAnotherConnectionLeftInTheLog)
                       nullptr, nullptr, nullptr),
             SQLITE_OK)
             << sqlite3_errmsg(other);
-        if (otherReads)
+        if (otherReads) {
             ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM READERS", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
 
         const QString file = folder.file("Backup/TALVEXDATA.backup");
         BackupDatabase(connection, file);
