@@ -99,6 +99,15 @@ protected:
                 return FakeCloud::Value(record, field);
         return "<none>";
     }
+    // The service answers the device list's GET with body as it stands; every other request as usual.
+    void AnswerTheDeviceListWith(const QByteArray& body)
+    {
+        cloud.SetScript([body](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+            if (r.method == "GET" && r.path.startsWith("mobileDevices"))
+                return FakeCloud::Answer { 200, "OK", FakeCloud::Manner::Answer, 0, false, body };
+            return std::nullopt;
+        });
+    }
     // One tick of the poll, carried out to its end (its list arrives through the event queue).
     void Tick()
     {
@@ -211,12 +220,7 @@ TEST_F(MobileCommandsTest, HostileDeviceListsRefuseTheirEntriesAndServeTheOthers
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray body = c.body;
-        cloud.SetScript([body](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
-            if (r.method == "GET" && r.path.startsWith("mobileDevices"))
-                return FakeCloud::Answer { 200, "OK", FakeCloud::Manner::Answer, 0, false, body };
-            return std::nullopt;
-        });
+        AnswerTheDeviceListWith(c.body);
         engineCalls.clear();
         shell.lines.clear();
         Tick();
@@ -686,12 +690,7 @@ TEST_F(MobilePollFailureTest, AListOfManyRefusedEntriesGivesOneLineInLittleMemor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray body = c.body;
-        cloud.SetScript([body](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
-            if (r.method == "GET" && r.path.startsWith("mobileDevices"))
-                return FakeCloud::Answer { 200, "OK", FakeCloud::Manner::Answer, 0, false, body };
-            return std::nullopt;
-        });
+        AnswerTheDeviceListWith(c.body);
         shell.lines.clear();
         ResetAllocationPeak();
         Tick();

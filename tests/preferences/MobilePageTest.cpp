@@ -3,6 +3,7 @@
 // synchronisation with its job dialog, the manual and the portal; the password never shows in clear.
 #include "cloud/CloudFixture.h"
 #include "PreferencesTestHost.h"
+#include "support/QuietJobHost.h"
 #include "support/RealTimeUntil.h"
 
 #include "preferences/TransColorsForm.h"
@@ -26,15 +27,6 @@ namespace {
 
 const QString Email = "owner@example.com";
 const QString Password = "s3cret-Pa55";
-
-struct JobHost : JobDialogHost {
-    TMainFormState state;
-    TMainFormState& RunState() override { return state; }
-    void SetStatusPaneBlinking(bool) override { }
-    void HideJobProgress() override { }
-    void SetMainWindowEnabled(bool) override { }
-    void FocusSiteTree() override { }
-};
 
 class MobilePageTest : public CloudFixture {
 protected:
@@ -89,7 +81,7 @@ protected:
     vcl::MessageBoxRecorder boxes;
     PreferencesTestHost host;
     TTransColorsForm dialog { host };
-    JobHost jobHost;
+    QuietJobHost jobHost;
     TfrmTagUpdateWait job { &jobHost };
 };
 

@@ -6,6 +6,7 @@
 #include "services/MainFormState.h"
 #include "support/ChosenLanguage.h"
 #include "support/QtPrinters.h"
+#include "support/QuietJobHost.h"
 #include "texts/LangStrings.h"
 
 #include "platform/vcl/MessageBoxTexts.h"
@@ -73,14 +74,7 @@ TEST_F(ProgramLanguageTest, BoxesPrintDialogAndDetailsSpeakTheChosenLanguage)
         QPrintDialog print(&printer);
         EXPECT_EQ(print.windowTitle(), c.print);
 
-        struct Host : JobDialogHost {
-            TMainFormState state;
-            TMainFormState& RunState() override { return state; }
-            void SetStatusPaneBlinking(bool) override { }
-            void HideJobProgress() override { }
-            void SetMainWindowEnabled(bool) override { }
-            void FocusSiteTree() override { }
-        } host;
+        QuietJobHost host;
         TfrmTagUpdateWait job(&host);
         EXPECT_EQ(job.btnDetails->text(), c.details);
         EXPECT_LE(TextWidth(job.btnDetails->font(), job.btnDetails->text()), job.btnDetails->contentsRect().width());
