@@ -1,6 +1,7 @@
 #include "cloud/CloudDB.h"
 
 #include "cloud/CloudSync.h"
+#include "cloud/MarkWriter.h"
 #include "cloud/MobilePoll.h"
 #include "cloud/WebDataModule.h"
 #include "cloud/WriteQueue.h"
@@ -74,6 +75,8 @@ TfrmCloudDB::~TfrmCloudDB()
         photoTasks_->waitForDone();
     // A running pass ends and is joined before what it reports to goes.
     sync_.reset();
+    // The marks handed over are written before the form goes (a pass that waited for them has ended).
+    markWriter_.reset();
     // A tick still waiting for a reply ends here (its reply no longer comes to this form).
     pollTick_.reset();
 }

@@ -33,6 +33,7 @@ class TTimer;
 class QThreadPool;
 namespace cloud {
 class TDtMdlCloud;
+class TMarkWriter;
 class TWDM;
 class TWriteQueue;
 struct CloudClientSettings;
@@ -232,13 +233,10 @@ private:
     void ServiceReplied(const cloud::CloudReply& reply);
     // Takes the queue up again and leaves the rows for a pass (after a connect, or an answer again).
     void ResumeWrites();
-    struct PendingMark {
-        qint64 recNo;
-        cloud::Fields sent;
-    };
     std::unique_ptr<cloud::TWriteQueue> writes_;
-    QList<PendingMark> pendingMarks_;
-    vcl::TTimer* markTimer_ = nullptr; // writes the marks that wait
+    QList<std::pair<qint64, cloud::Fields>> pendingMarks_; // record number, what was sent
+    vcl::TTimer* markTimer_ = nullptr; // hands the marks that wait to the writer
+    std::shared_ptr<cloud::TMarkWriter> markWriter_; // shared with a pass that waits for it
     QStringList photoDeletes_; // photo resources whose delete got no answer, sent again later
     void QueuePhotoDeletes(const QStringList& resources);
     cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});

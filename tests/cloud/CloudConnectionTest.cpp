@@ -222,6 +222,7 @@ TEST_F(CloudConnectionTest, AnAddMarksItsRowOnceTheCloudTookIt)
             EXPECT_EQ(InCloud(add.table, add.where, add.key), QStringList { "F" });
             ASSERT_TRUE(Settle());
             clock.Advance(1000); // the marks of taken transactions are written together
+            ASSERT_TRUE(Settle());
             EXPECT_EQ(InCloud(add.table, add.where, add.key), QStringList { refused ? "F" : "T" });
         }
     }
