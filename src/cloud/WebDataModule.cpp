@@ -20,7 +20,9 @@
 #include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
+#include <deque>
 #include <future>
+#include <mutex>
 
 namespace cloud {
 
@@ -45,12 +47,63 @@ bool SameOrigin(const QUrl& a, const QUrl& b)
 
 } // namespace
 
+// What the caller asks of the series lane, in its order.
+struct LaneCommand {
+    enum class Kind { Series, Stop, Resume } What = Kind::Series;
+    QList<SeriesStep> Steps;
+    QByteArray Authorization;
+};
+
+// The lane's commands and the replies of the series done, between the caller's thread and the
+// module's.
+struct TWDM::Lane {
+    std::mutex Mutex;
+    std::deque<LaneCommand> Commands;
+    bool Parked = true; // the module's thread looks at the commands again only when woken
+    std::deque<SeriesReplies> Done;
+    // On the receiver's thread, set before the first series: where the replies are taken in.
+    QObject* Mailbox = nullptr;
+    std::function<void()> Take;
+};
+
 // The manager and its requests, on the module's own thread.
 class TWDM::Worker : public QObject {
 public:
-    explicit Worker(const CloudClientSettings& settings)
+    Worker(const CloudClientSettings& settings, std::shared_ptr<Lane> lane)
         : settings_(settings)
+        , lane_(std::move(lane))
     {
+    }
+
+    // Takes the lane's commands until a series is under way or none is left.
+    void Pump()
+    {
+        if (pumping_)
+            return; // a series that ended at once; the loop below goes on
+        pumping_ = true;
+        while (!laneBusy_) {
+            LaneCommand command;
+            {
+                std::lock_guard lock(lane_->Mutex);
+                if (lane_->Commands.empty()) {
+                    lane_->Parked = true;
+                    break;
+                }
+                command = std::move(lane_->Commands.front());
+                lane_->Commands.pop_front();
+            }
+            if (command.What == LaneCommand::Kind::Stop) {
+                laneStopped_ = true;
+            } else if (command.What == LaneCommand::Kind::Resume) {
+                laneStopped_ = false;
+            } else if (laneStopped_ || command.Steps.isEmpty()) {
+                SeriesDone({});
+            } else {
+                laneBusy_ = true;
+                SendStep(std::make_shared<Series>(Series { std::move(command), {} }));
+            }
+        }
+        pumping_ = false;
     }
 
     // deliver is called once, on this thread, with the reply.
@@ -103,6 +156,46 @@ public:
     }
 
 private:
+    // A series under way and the replies it has had.
+    struct Series {
+        LaneCommand Command;
+        SeriesReplies Replies;
+    };
+
+    void SendStep(const std::shared_ptr<Series>& series)
+    {
+        const SeriesStep& step = series->Command.Steps[series->Replies.size()];
+        Send(step.Request, series->Command.Authorization, [this, series](CloudReply reply) {
+            const SeriesStep& step = series->Command.Steps[series->Replies.size()];
+            const bool goesOn = reply.Answered && (!step.GoesOn || step.GoesOn(reply));
+            if (!reply.Answered)
+                laneStopped_ = true;
+            series->Replies << std::move(reply);
+            if (goesOn && series->Replies.size() < series->Command.Steps.size())
+                return SendStep(series);
+            SeriesDone(series->Replies);
+            laneBusy_ = false;
+            Pump();
+        });
+    }
+
+    // Hands the replies to the receiver's thread; one wake for all that are done before it looks.
+    void SeriesDone(SeriesReplies replies)
+    {
+        QObject* mailbox = nullptr;
+        std::function<void()> take;
+        {
+            std::lock_guard lock(lane_->Mutex);
+            if (lane_->Done.empty()) {
+                mailbox = lane_->Mailbox;
+                take = lane_->Take;
+            }
+            lane_->Done.push_back(std::move(replies));
+        }
+        if (mailbox)
+            QMetaObject::invokeMethod(mailbox, std::move(take), Qt::QueuedConnection);
+    }
+
     // One request with what it needs to be sent again after a redirect.
     struct Outgoing {
         QByteArray method;
@@ -236,14 +329,19 @@ private:
     CloudClientSettings settings_;
     QNetworkAccessManager* manager_ = nullptr;
     QSslConfiguration tls_;
+    std::shared_ptr<Lane> lane_;
+    bool laneBusy_ = false; // a series is under way
+    bool laneStopped_ = false;
+    bool pumping_ = false;
 };
 
 TWDM::TWDM(const CloudClientSettings& settings)
     : settings_(settings)
     , thread_(std::make_unique<QThread>())
+    , lane_(std::make_shared<Lane>())
 {
     thread_->setObjectName("WDM");
-    worker_ = new Worker(settings_);
+    worker_ = new Worker(settings_, lane_);
     worker_->moveToThread(thread_.get());
     thread_->start();
     SetCredentials({}, {});
@@ -324,5 +422,57 @@ void TWDM::Start(const CloudRequest& request, QObject* receiver, std::function<v
             Qt::QueuedConnection);
     });
 }
+
+void TWDM::SetSeriesReceiver(QObject* receiver, std::function<void(const SeriesReplies&)> done)
+{
+    seriesReceiver_ = receiver;
+    seriesDone_ = std::move(done);
+    if (!mailbox_) {
+        mailbox_ = std::make_unique<QObject>();
+        std::lock_guard lock(lane_->Mutex);
+        lane_->Mailbox = mailbox_.get();
+        lane_->Take = [this] { TakeSeriesReplies(); };
+    }
+}
+
+void TWDM::TakeSeriesReplies()
+{
+    std::deque<SeriesReplies> done;
+    {
+        std::lock_guard lock(lane_->Mutex);
+        done.swap(lane_->Done);
+    }
+    for (const SeriesReplies& replies : done) {
+        for (const CloudReply& answer : replies) {
+            if (!answer.RefusedRedirect.isEmpty() && settings_.RedirectRefused)
+                settings_.RedirectRefused(answer.RefusedRedirect);
+            if (observer_ && *observer_)
+                (*observer_)(answer);
+        }
+        if (seriesReceiver_ && seriesDone_)
+            seriesDone_(replies);
+    }
+}
+
+void TWDM::Command(LaneCommand command)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(lane_->Mutex);
+        lane_->Commands.push_back(std::move(command));
+        wake = std::exchange(lane_->Parked, false);
+    }
+    if (wake)
+        QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Pump(); }, Qt::QueuedConnection);
+}
+
+void TWDM::QueueSeries(QList<SeriesStep> steps)
+{
+    Command({ LaneCommand::Kind::Series, std::move(steps), authorization_ });
+}
+
+void TWDM::StopSeries() { Command({ LaneCommand::Kind::Stop, {}, {} }); }
+
+void TWDM::ResumeSeries() { Command({ LaneCommand::Kind::Resume, {}, {} }); }
 
 } // namespace cloud

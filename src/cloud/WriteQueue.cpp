@@ -17,6 +17,16 @@ void TWriteQueue::Fail(WriteUnit& unit, NotTaken why, int step)
         unit.Failed(why, step);
 }
 
+TWDM* TWriteQueue::Lane()
+{
+    TWDM* client = client_ ? client_() : nullptr;
+    if (client && client != lane_) {
+        lane_ = client;
+        client->SetSeriesReceiver(this, [this](const SeriesReplies& replies) { Replied(replies); });
+    }
+    return client;
+}
+
 void TWriteQueue::Queue(WriteUnit unit)
 {
     if (stopped_ || units_.size() >= kMaxUnits || (unit.Insert && holdInserts_)) {
@@ -24,54 +34,61 @@ void TWriteQueue::Queue(WriteUnit unit)
         Fail(unit, NotTaken::NotSent);
         return;
     }
+    if (unit.Steps.isEmpty()) {
+        if (unit.Taken)
+            unit.Taken();
+        return;
+    }
+    TWDM* lane = Lane();
+    if (!lane) {
+        // No web data module: the unit got no answer.
+        Say(unit.Steps.first(), { false, 0, {}, {}, QStringLiteral("no web data module") });
+        stopped_ = true;
+        leftForPass_ = true;
+        Fail(unit, NotTaken::Unanswered);
+        if (OnStopped)
+            OnStopped();
+        return;
+    }
+    QList<SeriesStep> steps;
+    steps.reserve(unit.Steps.size());
+    for (const WriteStep& step : unit.Steps)
+        steps.append({ step.Request,
+            [accepted = step.Accepted, codes = step.AcceptedCodes](const CloudReply& reply) {
+                return Accepts(accepted, codes, reply);
+            } });
     units_.push_back(std::move(unit));
-    if (!sending_)
-        SendNext();
+    lane->QueueSeries(std::move(steps));
 }
 
 void TWriteQueue::Stop()
 {
     stopped_ = true;
     leftForPass_ = true;
-    // The unit under way hears from its reply; the others are not sent.
-    std::deque<WriteUnit> waiting;
-    while (units_.size() > (sending_ ? 1u : 0u)) {
-        waiting.push_front(std::move(units_.back()));
-        units_.pop_back();
-    }
-    for (WriteUnit& unit : waiting)
-        Fail(unit, NotTaken::NotSent);
+    // The lane sends nothing more: the units handed to it come back unsent, each told then.
+    if (TWDM* lane = Lane())
+        lane->StopSeries();
 }
 
-void TWriteQueue::SendNext()
+void TWriteQueue::Resume()
 {
-    if (stopped_ && !units_.empty()) {
-        // Told in order; a unit told may queue another, which is refused the same way.
-        std::deque<WriteUnit> waiting;
-        waiting.swap(units_);
-        for (WriteUnit& unit : waiting)
-            Fail(unit, NotTaken::NotSent);
-    }
-    if (units_.empty()) {
-        if (OnIdle)
-            OnIdle();
-        return;
-    }
-    TWDM* client = client_ ? client_() : nullptr;
-    if (!client) {
-        Replied({ false, 0, {}, {}, QStringLiteral("no web data module") });
-        return;
-    }
-    sending_ = true;
-    client->Start(units_.front().Steps[step_].Request, this, [this](const CloudReply& reply) { Replied(reply); });
+    stopped_ = false;
+    if (TWDM* lane = Lane())
+        lane->ResumeSeries();
 }
 
-bool TWriteQueue::Accepts(const WriteStep& step, const CloudReply& reply)
+void TWriteQueue::Done()
 {
-    if (!step.Accepted.isEmpty())
-        return step.Accepted.contains(reply.StatusText);
-    if (!step.AcceptedCodes.isEmpty())
-        return step.AcceptedCodes.contains(reply.StatusCode);
+    if (units_.empty() && OnIdle)
+        OnIdle();
+}
+
+bool TWriteQueue::Accepts(const QStringList& accepted, const QList<int>& codes, const CloudReply& reply)
+{
+    if (!accepted.isEmpty())
+        return accepted.contains(reply.StatusText);
+    if (!codes.isEmpty())
+        return codes.contains(reply.StatusCode);
     return true;
 }
 
@@ -93,48 +110,46 @@ void TWriteQueue::Say(const WriteStep& step, const CloudReply& reply) const
     line_(alone.isEmpty() ? QStringLiteral("No answer from the cloud") : alone);
 }
 
-void TWriteQueue::Replied(const CloudReply& reply)
+void TWriteQueue::Replied(const QList<CloudReply>& replies)
 {
-    sending_ = false;
     if (units_.empty())
         return;
-    const WriteStep& step = units_.front().Steps[step_];
-    const int at = step_;
-    const bool last = step_ + 1 >= units_.front().Steps.size();
-    if (!reply.Answered) {
-        Say(step, reply);
-        // A change flag nothing answered comes after what the cloud took: the unit stands.
-        const bool taken = step.Quiet && last;
-        WriteUnit unit = std::move(units_.front());
-        units_.pop_front();
-        step_ = 0;
-        stopped_ = true;
+    WriteUnit unit = std::move(units_.front());
+    units_.pop_front();
+    if (replies.isEmpty()) {
+        // The lane was stopped: the unit was not sent.
         leftForPass_ = true;
-        if (taken) {
-            if (unit.Taken)
-                unit.Taken();
-        } else {
-            Fail(unit, NotTaken::Unanswered, at);
+        Fail(unit, NotTaken::NotSent);
+        return Done();
+    }
+    for (int at = 0; at < replies.size(); ++at) {
+        const CloudReply& reply = replies[at];
+        const WriteStep& step = unit.Steps[at];
+        const bool last = at + 1 >= unit.Steps.size();
+        if (!reply.Answered) {
+            Say(step, reply);
+            stopped_ = true;
+            leftForPass_ = true;
+            // A change flag nothing answered comes after what the cloud took: the unit stands.
+            if (step.Quiet && last) {
+                if (unit.Taken)
+                    unit.Taken();
+            } else {
+                Fail(unit, NotTaken::Unanswered, at);
+            }
+            if (OnStopped)
+                OnStopped();
+            return Done();
         }
-        if (OnStopped)
-            OnStopped();
-    } else if (!Accepts(step, reply)) {
-        Say(step, reply);
-        WriteUnit unit = std::move(units_.front());
-        units_.pop_front();
-        step_ = 0;
-        Fail(unit, NotTaken::Refused, at);
-    } else if (!last) {
-        ++step_;
-    } else {
-        WriteUnit unit = std::move(units_.front());
-        units_.pop_front();
-        step_ = 0;
-        if (unit.Taken)
+        if (!Accepts(step.Accepted, step.AcceptedCodes, reply)) {
+            Say(step, reply);
+            Fail(unit, NotTaken::Refused, at);
+            return Done();
+        }
+        if (last && unit.Taken)
             unit.Taken();
     }
-    if (!sending_)
-        SendNext();
+    Done();
 }
 
 } // namespace cloud

@@ -1,10 +1,11 @@
 #pragma once
 // The write-throughs on their way to the cloud service. Each unit of work is one or more requests in
 // order (an event's transaction and its change flag, the five renames of a location, ...). The queue
-// sends one request at a time through the web data module, in the order the units were queued, and
-// returns at once: the interface thread never waits for the service. Each reply comes back to the
-// interface thread, which carries its unit on, ends it at the first request not accepted (with its
-// line), and tells the unit whether the cloud took it.
+// hands each unit to the web data module's series lane as it comes and returns at once: the module's
+// thread sends one request at a time, in the order the units were queued, and the interface thread
+// never waits for the service nor takes part between two requests. The replies come back to the
+// interface thread, which ends each unit at the first request not accepted (with its line) and tells
+// the unit whether the cloud took it.
 //
 // A service that gives no answer (nothing within the time-out, a redirect loop, a refused redirect)
 // stops the queue: the unit under way and every unit queued behind it or later are not sent and told
@@ -67,7 +68,7 @@ public:
     std::size_t Queued() const { return units_.size(); }
     // The service gave no answer; nothing is sent until Resume.
     bool Stopped() const { return stopped_; }
-    void Resume() { stopped_ = false; }
+    void Resume();
     // Stops the queue as a service that does not answer does.
     void Stop();
     // Inserts are not sent while held (a synchronisation pass runs).
@@ -82,17 +83,17 @@ public:
     std::function<void()> OnIdle;
 
 private:
-    void SendNext();
-    void Replied(const CloudReply& reply);
+    TWDM* Lane();
+    void Replied(const QList<CloudReply>& replies);
+    void Done(); // the last unit is told
     void Say(const WriteStep& step, const CloudReply& reply) const;
-    static bool Accepts(const WriteStep& step, const CloudReply& reply);
+    static bool Accepts(const QStringList& accepted, const QList<int>& codes, const CloudReply& reply);
     static void Fail(WriteUnit& unit, NotTaken why, int step = 0);
 
     std::function<TWDM*()> client_;
     std::function<void(const QString&)> line_;
-    std::deque<WriteUnit> units_; // the first is under way
-    int step_ = 0; // of the first unit
-    bool sending_ = false; // a request is under way
+    std::deque<WriteUnit> units_; // handed to the lane, in order; the first is under way
+    TWDM* lane_ = nullptr; // the module whose lane replies to this queue
     bool stopped_ = false;
     bool holdInserts_ = false;
     bool leftForPass_ = false;

@@ -1,5 +1,5 @@
-// The write queue of the cloud form against the fake cloud service: requests go one at a time with
-// the event loop turning between any two, a service that stops answering stops the mirror with its
+// The write queue of the cloud form against the fake cloud service: requests go one at a time from
+// the web data module's thread while the event loop goes on, a service that stops answering stops the mirror with its
 // rows left unsent, and once it answers again the synchronisation pass sends each of them once.
 #include "CloudFixture.h"
 
@@ -7,7 +7,6 @@
 #include "texts/LangStrings.h"
 
 #include <QRegularExpression>
-#include <atomic>
 
 namespace {
 
@@ -17,27 +16,15 @@ class CloudWriteQueueTest : public CloudFixture { };
 
 std::optional<FakeCloud::Answer> Closed() { return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Close }; }
 
-// Counts the events the interface thread's loop hands out: a request sent from another event than the
-// one before it shows the loop turned between the two.
-struct EventCount : QObject {
-    std::atomic<int> events = 0;
-    bool eventFilter(QObject*, QEvent*) override
-    {
-        ++events;
-        return false;
-    }
-};
-
-TEST_F(CloudWriteQueueTest, RequestsGoInOrderWithTheEventLoopTurningBetweenAnyTwo)
+// The units go in the order they were queued, one request at a time, while the interface thread
+// goes on; the web data module's thread sends each next request itself, so they all go even while the
+// interface thread handles no event at all.
+TEST_F(CloudWriteQueueTest, RequestsGoInOrderOneAtATimeWithoutTheInterfaceThread)
 {
     Connect();
-    EventCount count;
-    QCoreApplication::instance()->installEventFilter(&count);
-    // Read when a request arrives, which is before its reply can start the next event.
-    auto seen = std::make_shared<QList<int>>(); // written on the service's thread under its lock
+    WatchInterfaceThread();
     // Each answer comes late: requests sent side by side would go out on connections side by side.
-    cloud.SetScript([&count, seen](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
-        *seen << count.events.load();
+    cloud.SetScript([](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
         return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 20 };
     });
     const int connections = cloud.Connections();
@@ -45,17 +32,27 @@ TEST_F(CloudWriteQueueTest, RequestsGoInOrderWithTheEventLoopTurningBetweenAnyTw
     form->CloudAddTransaction(DM->ApllTrans);
     form->CloudRenameLocation(L, "New Quay");
     ASSERT_TRUE(Settle());
-    QCoreApplication::instance()->removeEventFilter(&count);
     const QStringList sent = Rendered(cloud);
-    cloud.SetScript({});
     EXPECT_EQ(sent.size(), 2 + 2 + 6);
     EXPECT_TRUE(sent[0].startsWith("PUT users/" + L + "/12/ User_6=IN")) << sent[0].toStdString();
     EXPECT_TRUE(sent[2].startsWith("POST transactions/")) << sent[2].toStdString();
     EXPECT_TRUE(sent[4].startsWith("PUT userGroups/" + L)) << sent[4].toStdString();
     EXPECT_LE(cloud.Connections() - connections, 1);
-    ASSERT_EQ(seen->size(), sent.size());
-    for (qsizetype n = 1; n < seen->size(); ++n)
-        EXPECT_GT(seen->at(n), seen->at(n - 1)) << "between requests " << n - 1 << " and " << n;
+    EXPECT_EQ(HeldRequests(), QStringList());
+
+    // Queued, then the interface thread does nothing but wait: every request still goes.
+    cloud.SetWatch({});
+    cloud.ClearRequests();
+    form->CloudAddTransaction(DM->ApllTrans);
+    form->CloudFlagTransChange();
+    QDeadlineTimer deadline(10000);
+    while (cloud.Requests().size() < 3 && !deadline.hasExpired())
+        QThread::msleep(1);
+    EXPECT_EQ(cloud.Requests().size(), 3);
+    ASSERT_TRUE(Settle());
+    cloud.SetScript({});
+    EXPECT_TRUE(Rendered(cloud)[0].startsWith("POST transactions/"));
+    EXPECT_TRUE(shell.lines.isEmpty()) << shell.lines.join('\n').toStdString();
 }
 
 // A service that stops answering in any of these ways stops the mirror: the rows stay unsent and
