@@ -67,7 +67,7 @@ public:
     // Queues the unit and returns; or tells it at once that it was not sent.
     void Queue(WriteUnit unit);
 
-    // Nothing queued and no request under way.
+    // Nothing queued and no request under way (held units wait for Resume).
     bool Idle() const { return units_.empty(); }
     std::size_t Queued() const { return units_.size(); }
     // The service gave no answer; nothing is sent until Resume.

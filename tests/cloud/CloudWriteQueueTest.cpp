@@ -201,6 +201,36 @@ TEST_F(HeldWrites, AUnitNothingAnsweredGoesAgainFromThatRequest)
     EXPECT_EQ(told, QStringList { "taken" });
 }
 
+// Stopped from outside (a pass the service stopped answering) while a unit is under way: the units behind
+// it are held; it then gets no answer either and goes again ahead of them.
+TEST_F(HeldWrites, TheUnitUnderWayWhenTheQueueStopsGoesAgainAheadOfTheUnitsBehindIt)
+{
+    const auto silent = [](FakeCloud::Manner manner) {
+        return [manner](const FakeCloud::Request&) {
+            return std::optional(FakeCloud::Answer { 503, "Service Unavailable", manner });
+        };
+    };
+    cloud.SetScript(silent(FakeCloud::Manner::Never));
+    Put("Reader_ID", "readers/A/Door1/", "Gate");
+    Put("Group_ID", "readers/A/Gate/", "East");
+    ASSERT_TRUE(cloud.WaitForRequests(1, 10000));
+    queue->Stop();
+    EXPECT_EQ(queue->Held(), 1u);
+    EXPECT_FALSE(queue->Idle());
+    cloud.SetScript(silent(FakeCloud::Manner::Close));
+    cloud.CloseConnections();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(queue->Held(), 2u);
+    EXPECT_EQ(told, QStringList());
+
+    cloud.SetScript({});
+    cloud.ClearRequests();
+    queue->Resume();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Rendered(cloud), (QStringList { "PUT readers/A/Door1/ Reader_ID=Gate", "PUT readers/A/Gate/ Group_ID=East" }));
+    EXPECT_EQ(told, (QStringList { "Reader_ID=Gate taken", "Group_ID=East taken" }));
+}
+
 TEST_F(CloudWriteQueueTest, RequestsGoInOrderWithTheEventLoopTurningBetweenAnyTwo)
 {
     Connect();
