@@ -1,6 +1,7 @@
 // The write queue of the cloud form against the fake cloud service: requests go one at a time with
-// the event loop turning between any two, a service that stops answering stops the mirror with its
-// rows left unsent, and once it answers again the synchronisation pass sends each of them once.
+// the event loop turning between any two, a service that stops answering stops the mirror with its new
+// rows left unsent and its other changes held, and once it answers again the held changes go in order,
+// then the synchronisation pass sends each new row once.
 #include "CloudFixture.h"
 
 #include "cloud/WriteQueue.h"
