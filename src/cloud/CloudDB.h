@@ -8,8 +8,9 @@
 // not accept: one line in the network-messages pane (the operation's prefix and the status text, or
 // the prefix alone when nothing answered), no change flag, and the local row's INCLOUD cleared so that
 // the next synchronisation pass sends it again; a row the cloud took is marked INCLOUD then. While the
-// service gives no answer nothing is queued, the rows stay unsent, and a pass sends them once it
-// answers again. No failure of the service raises out of an operation.
+// service gives no answer nothing is sent: added rows stay unsent for a pass, and every other change
+// is held and goes, in order and before that pass, once the service answers again. No failure of the
+// service raises out of an operation.
 #include "cloud/CloudProtocol.h"
 #include "services/CloudServices.h"
 
@@ -237,8 +238,6 @@ private:
     QList<std::pair<qint64, cloud::Fields>> pendingMarks_; // record number, what was sent
     vcl::TTimer* markTimer_ = nullptr; // hands the marks that wait to the writer
     std::shared_ptr<cloud::TMarkWriter> markWriter_; // shared with a pass that waits for it
-    QStringList photoDeletes_; // photo resources whose delete got no answer, sent again later
-    void QueuePhotoDeletes(const QStringList& resources);
     cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
     void Report(const QString& prefix, const cloud::CloudReply& reply);
     void Line(const QString& text) const;

@@ -144,10 +144,12 @@ void TfrmCloudDB::SyncPassEnded(bool answered)
 void TfrmCloudDB::ResumeWrites()
 {
     cloud::TWriteQueue& writes = Writes();
+    // The held units go before the pass (which starts once the queue is empty). A delete thus reaches
+    // the cloud before the pass sends a row made again under the same name, which the other order would
+    // delete again. An update of a row the pass has still to send is refused "Not Found" instead, which
+    // is harmless: the pass sends that row with its current values.
     writes.Resume();
     writes.LeaveForPass();
-    if (!photoDeletes_.isEmpty())
-        QueuePhotoDeletes(std::exchange(photoDeletes_, {}));
     MaybeStartSyncPass();
 }
 

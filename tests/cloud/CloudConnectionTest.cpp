@@ -98,7 +98,7 @@ TEST_F(CloudConnectionTest, ARefusedOfflineReportKeepsTheConnection)
 
 // A service that never answers, answers too late or drops the connection: the operation returns at
 // once; when the client gives up (within the time-out) its line comes alone and the mirror sends
-// nothing more, leaving the rows unsent, until the service answers again.
+// nothing more until the service answers again: then what was held goes, and a pass.
 TEST_F(CloudConnectionTest, NoAnswerStopsTheMirrorUntilTheServiceAnswersAgain)
 {
     Connect();
@@ -131,13 +131,17 @@ TEST_F(CloudConnectionTest, NoAnswerStopsTheMirrorUntilTheServiceAnswersAgain)
         const qsizetype sent = cloud.Requests().size();
         form->CloudUpdateReaderConnection("Door 1", L, true, true, 9);
         EXPECT_EQ(cloud.Requests().size(), sent);
-        EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "F" });
         EXPECT_EQ(shell.lines.size(), 1) << shell.lines.join('\n').toStdString();
-        // The next answer takes the mirror up again, and a pass sends what waited.
+        // The next answer takes the mirror up again: the held change goes, then a pass sends the new row.
+        cloud.ClearRequests();
         ASSERT_TRUE(AnsweredRequest());
         EXPECT_FALSE(form->CloudWritesStopped());
+        ASSERT_TRUE(Settle());
         ASSERT_TRUE(WaitForPass());
+        const QString change = "PUT readers/" + L + "/Door 1/ PC_Login=1 Comm_OK=1 Rdr_Img=9";
+        EXPECT_EQ(Rendered(cloud).count(change), 1) << Rendered(cloud).join('\n').toStdString();
         EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "T" });
+        EXPECT_EQ(InCloud("QVTRANS.DBF", "INCLOUD = False", {}), QStringList());
         cloud.SetScript({});
     }
     EXPECT_TRUE(form->CloudConnectedState());
