@@ -110,7 +110,7 @@ public:
     void CloudConnect(std::function<void(bool connected)> done) override;
     bool IsCloudConnected() const override;
     bool CloudConnectedState() const override { return CloudConnected; }
-    void CloudSetServerOffline() override;
+    void CloudSetServerOffline(std::function<void(bool offline)> done) override;
     bool StartFullResync(bool accountWipeConfirmed) override;
     bool CloudSyncBusy() const override;
     QString CloudSyncStatus() const override;
@@ -241,7 +241,6 @@ private:
     vcl::TTimer* markTimer_ = nullptr; // writes the marks that wait
     QStringList photoDeletes_; // photo resources whose delete got no answer, sent again later
     void QueuePhotoDeletes(const QStringList& resources);
-    cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
     void Report(const QString& prefix, const cloud::CloudReply& reply);
     void Line(const QString& text) const;
     // Clears INCLOUD of the rows the statement's WHERE selects, after an update the cloud did not take.
