@@ -196,10 +196,11 @@ cloud::PollStep<void> TfrmCloudDB::RunPollTick()
                     throw cloud::CloudUnreachable();
             }
         };
-        if (!CloudConnected)
-            throw cloud::CloudWentOffline();
-        Refreshed refreshed { this, LockdownStateText() };
-        co_await refreshed;
+        // A tick that ends disconnected tells the devices nothing more.
+        if (CloudConnected) {
+            Refreshed refreshed { this, LockdownStateText() };
+            co_await refreshed;
+        }
         answered = true;
     } catch (const cloud::CloudWentOffline&) {
         // Nothing to report: the poll stopped with the connection.
