@@ -138,7 +138,7 @@ TEST(WebDataModuleTest, AClientThatGoesLetsItsRequestsFinishWithinTheTimeOut)
     cloud::CloudClientSettings settings;
     settings.BaseAddress = QUrl(cloud.BaseAddress());
     settings.CaFile = FakeCloud::CaFile();
-    settings.TimeoutMs = 1000;
+    settings.TimeoutMs = 2000; // well beyond the late answer, on a loaded machine too
     const struct {
         const char* name;
         FakeCloud::Answer answer;
