@@ -118,13 +118,6 @@ bool TfrmCloudDB::IsCloudConnected() const
     return CloudConnected;
 }
 
-CloudReply TfrmCloudDB::Send(const QByteArray& method, const QString& path, const cloud::Fields& fields)
-{
-    if (!wdm_)
-        return { false, 0, {}, {}, QStringLiteral("no web data module") };
-    return wdm_->Execute({ method, path, fields, {} });
-}
-
 void TfrmCloudDB::Report(const QString& prefix, const CloudReply& reply)
 {
     if (reply.Answered) {
@@ -185,18 +178,27 @@ void TfrmCloudDB::CloudConnect(std::function<void(bool connected)> done)
         });
 }
 
-void TfrmCloudDB::CloudSetServerOffline()
+void TfrmCloudDB::CloudSetServerOffline(std::function<void(bool offline)> done)
 {
-    const CloudReply reply = Send("PUT", ResourcePath("customers", {}, true), { { "TalvexServer", "Offline" } });
-    if (!reply.Answered || reply.StatusText != "OK") {
-        Report("REST set server status error: ", reply);
-        return;
-    }
-    Line("TALVEX Mobile cloud database is disconnected");
-    shell_.ShowCloudGlyph(false);
-    tmrCheckMobileCmds->SetEnabled(false);
-    CloudConnected = false;
-    Line("TALVEX disconnected from Mobile cloud database");
+    // The report goes out and this returns; its reply, on this thread, moves the state, and only when
+    // the service took the report.
+    const auto replied = [this, done](const CloudReply& reply) {
+        const bool accepted = reply.Answered && reply.StatusText == "OK";
+        if (!accepted) {
+            Report("REST set server status error: ", reply);
+        } else {
+            Line("TALVEX Mobile cloud database is disconnected");
+            shell_.ShowCloudGlyph(false);
+            tmrCheckMobileCmds->SetEnabled(false);
+            CloudConnected = false;
+            Line("TALVEX disconnected from Mobile cloud database");
+        }
+        if (done)
+            done(accepted);
+    };
+    if (!wdm_)
+        return replied({ false, 0, {}, {}, QStringLiteral("no web data module") });
+    wdm_->Start({ "PUT", ResourcePath("customers", {}, true), { { "TalvexServer", "Offline" } }, {} }, this, replied);
 }
 
 void TfrmCloudDB::ClearInCloud(const QString& table, const QString& where, const QVariantList& params)

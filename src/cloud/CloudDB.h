@@ -112,7 +112,7 @@ public:
     void CloudConnect(std::function<void(bool connected)> done) override;
     bool IsCloudConnected() const override;
     bool CloudConnectedState() const override { return CloudConnected; }
-    void CloudSetServerOffline() override;
+    void CloudSetServerOffline(std::function<void(bool offline)> done) override;
     bool StartFullResync(bool accountWipeConfirmed) override;
     bool CloudSyncBusy() const override;
     QString CloudSyncStatus() const override;
@@ -238,7 +238,6 @@ private:
     QList<std::pair<qint64, cloud::Fields>> pendingMarks_; // record number, what was sent
     vcl::TTimer* markTimer_ = nullptr; // hands the marks that wait to the writer
     std::shared_ptr<cloud::TMarkWriter> markWriter_; // shared with a pass that waits for it
-    cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
     void Report(const QString& prefix, const cloud::CloudReply& reply);
     void Line(const QString& text) const;
     // Clears INCLOUD of the rows the statement's WHERE selects, after an update the cloud did not take.

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -81,7 +82,7 @@ public:
         if (pumping_)
             return; // a series that ended at once; the loop below goes on
         pumping_ = true;
-        while (!laneBusy_) {
+        while (!laneBusy_ && !closing_) {
             LaneCommand command;
             {
                 std::lock_guard lock(lane_->Mutex);
@@ -107,8 +108,14 @@ public:
     }
 
     // deliver is called once, on this thread, with the reply.
-    void Send(const CloudRequest& request, const QByteArray& authorization, std::function<void(CloudReply)> deliver)
+    void Send(const CloudRequest& request, const QByteArray& authorization, std::function<void(CloudReply)> handOver)
     {
+        ++inFlight_;
+        auto deliver = [this, handOver = std::move(handOver)](CloudReply reply) {
+            handOver(std::move(reply));
+            if (--inFlight_ == 0 && idle_)
+                idle_();
+        };
         if (!manager_) {
             manager_ = new QNetworkAccessManager(this);
             tls_ = QSslConfiguration::defaultConfiguration();
@@ -155,6 +162,21 @@ public:
             reply->abort();
     }
 
+    // Lets the requests handed over so far finish, for at most ms: each ends at its time-out anyway,
+    // so this only bounds a clock that misbehaves.
+    void Drain(int ms)
+    {
+        // Only what is out: the lane's further series and steps stay unsent.
+        closing_ = true;
+        if (inFlight_ == 0)
+            return;
+        QEventLoop loop;
+        idle_ = [&loop] { loop.quit(); };
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        idle_ = nullptr;
+    }
+
 private:
     // A series under way and the replies it has had.
     struct Series {
@@ -171,7 +193,7 @@ private:
             if (!reply.Answered)
                 laneStopped_ = true;
             series->Replies << std::move(reply);
-            if (goesOn && series->Replies.size() < series->Command.Steps.size())
+            if (goesOn && !closing_ && series->Replies.size() < series->Command.Steps.size())
                 return SendStep(series);
             SeriesDone(series->Replies);
             laneBusy_ = false;
@@ -333,6 +355,9 @@ private:
     bool laneBusy_ = false; // a series is under way
     bool laneStopped_ = false;
     bool pumping_ = false;
+    bool closing_ = false; // the module goes: no further request starts
+    int inFlight_ = 0; // requests sent whose reply has not been delivered
+    std::function<void()> idle_; // told when the last of them is delivered
 };
 
 TWDM::TWDM(const CloudClientSettings& settings)
@@ -349,8 +374,16 @@ TWDM::TWDM(const CloudClientSettings& settings)
 
 TWDM::~TWDM()
 {
-    // The manager and its replies end on their own thread.
-    QMetaObject::invokeMethod(worker_, [worker = worker_] { delete worker; }, Qt::BlockingQueuedConnection);
+    // What was handed over before goes out and gets its reply (a program that closes still reports
+    // itself offline), each request within its time-out; then the manager and its replies end on their
+    // own thread.
+    QMetaObject::invokeMethod(
+        worker_,
+        [worker = worker_, ms = settings_.TimeoutMs + kReplyGraceMs] {
+            worker->Drain(ms);
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
 }
@@ -372,8 +405,6 @@ void TWDM::Post(const CloudRequest& request, std::function<void(CloudReply)> del
         Qt::QueuedConnection);
 }
 
-CloudReply TWDM::Execute(const CloudRequest& request) { return Wait(request); }
-
 CloudReply TWDM::SendAndWait(const CloudRequest& request)
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -393,7 +424,7 @@ CloudReply TWDM::Wait(const CloudRequest& request)
     std::future<CloudReply> reply = done->get_future();
     Post(request, [done](CloudReply answer) { done->set_value(std::move(answer)); });
     // The module's thread ends the request at the time-out; this wait is bounded besides.
-    if (reply.wait_for(std::chrono::milliseconds(settings_.TimeoutMs + 1000)) != std::future_status::ready) {
+    if (reply.wait_for(std::chrono::milliseconds(settings_.TimeoutMs + kReplyGraceMs)) != std::future_status::ready) {
         QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->AbortAll(); }, Qt::QueuedConnection);
         return { false, 0, {}, {}, QStringLiteral("no answer within the time-out") };
     }

@@ -46,6 +46,8 @@ using SeriesReplies = QList<CloudReply>;
 class TWDM {
 public:
     explicit TWDM(const CloudClientSettings& settings);
+    // Waits (at most the time-out) for the requests already sent to be answered; their replies are
+    // delivered to receivers that still exist.
     ~TWDM();
     TWDM(const TWDM&) = delete;
     TWDM& operator=(const TWDM&) = delete;
@@ -54,10 +56,8 @@ public:
     void SetCredentials(const QString& user, const QString& password);
     const CloudClientSettings& Settings() const { return settings_; }
 
-    // Sends the request and waits for its reply (at most the time-out). Never raises.
-    CloudReply Execute(const CloudRequest& request);
-    // The same for a thread of its own: it waits for the reply (at most the time-out). On the
-    // interface thread it sends nothing and answers as a service that did not answer.
+    // Sends the request from a thread of its own and waits for its reply (at most the time-out); never
+    // raises. On the interface thread it sends nothing and answers as a service that did not answer.
     CloudReply SendAndWait(const CloudRequest& request);
     // Sends the request and returns at once; done receives the reply (at most the time-out later) on
     // the receiver's thread, unless the receiver is gone by then.
@@ -82,6 +82,8 @@ private:
     class Worker;
     struct Lane;
     void Command(LaneCommand command);
+    // Past the time-out, how long a waiter gives the client's thread to deliver the request's end.
+    static constexpr int kReplyGraceMs = 1000;
     void Post(const CloudRequest& request, std::function<void(CloudReply)> deliver);
     CloudReply Wait(const CloudRequest& request);
     CloudClientSettings settings_;
