@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <thread>
 
 namespace {
 
@@ -90,18 +91,22 @@ struct Site {
         });
     }
 
-    // The same number of POSTs, bare, on one client, each with the fields of a transaction the pass sends.
+    // The same number of POSTs, bare, on one client, each with the fields of a transaction the pass sends,
+    // from a thread of their own as the pass sends them.
     double BarePosts(int rows)
     {
         cloud::TWDM client(setup.Client);
         return bench::SecondsOf([&] {
-            for (int n = 0; n < rows; ++n)
-                client.Execute({ "POST", "/transactions",
-                    { { "Node_ID", "0" }, { "Reader_ID", "Door" }, { "Location", "Site 1" },
-                        { "Date", "2026-01-01 00:00:00" }, { "Trans_Type", "0" },
-                        { "User_ID", QString::number(n) }, { "LastName", "" }, { "FirstName", "" },
-                        { "Trans_Cat", "0" }, { "Str_Tran", "" }, { "UsrGrp_ID", "" } },
-                    {} });
+            std::thread sender([&] {
+                for (int n = 0; n < rows; ++n)
+                    client.SendAndWait({ "POST", "/transactions",
+                        { { "Node_ID", "0" }, { "Reader_ID", "Door" }, { "Location", "Site 1" },
+                            { "Date", "2026-01-01 00:00:00" }, { "Trans_Type", "0" },
+                            { "User_ID", QString::number(n) }, { "LastName", "" }, { "FirstName", "" },
+                            { "Trans_Cat", "0" }, { "Str_Tran", "" }, { "UsrGrp_ID", "" } },
+                        {} });
+            });
+            sender.join();
         });
     }
 };

@@ -127,11 +127,14 @@ void BM_LiveEventsWithCloud(benchmark::State& state)
     EventCount count;
     QCoreApplication::instance()->installEventFilter(&count);
     for (auto _ : state) {
-        // The same event with the mirror off, then with it on and the replies that are in.
-        db.form->MobileAccessOn = false;
-        offSeconds += store();
+        // The same event with the mirror off and with it on, which goes first taking turns (the first
+        // store after a turn of the loop is the slower), then the replies that are in.
+        const bool offFirst = events % 2 == 0;
+        for (const bool on : { !offFirst, offFirst }) {
+            db.form->MobileAccessOn = on;
+            (on ? onSeconds : offSeconds) += store();
+        }
         db.form->MobileAccessOn = true;
-        onSeconds += store();
         const double turn = Turn(count);
         onSeconds += turn;
         longest = std::max(longest, turn);
@@ -159,9 +162,11 @@ void BM_LiveEventsWithCloud(benchmark::State& state)
 BENCHMARK(BM_LiveEventsWithCloud)
     ->ArgName("service")
     ->Arg(static_cast<int>(Service::Healthy))
-    ->Iterations(300)
+    ->Iterations(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Two units for each event at 40 ms: more events than this would pass the queue's bound and leave
+// their rows for a pass, which is another case.
 BENCHMARK(BM_LiveEventsWithCloud)
     ->ArgName("service")
     ->Arg(static_cast<int>(Service::Latency20ms))

@@ -1,6 +1,7 @@
 #include "cloud/CloudDB.h"
 
 #include "cloud/CloudSync.h"
+#include "cloud/MarkWriter.h"
 #include "cloud/MobilePoll.h"
 #include "cloud/WebDataModule.h"
 #include "cloud/WriteQueue.h"
@@ -74,6 +75,8 @@ TfrmCloudDB::~TfrmCloudDB()
         photoTasks_->waitForDone();
     // A running pass ends and is joined before what it reports to goes.
     sync_.reset();
+    // The marks handed over are written before the form goes (a pass that waited for them has ended).
+    markWriter_.reset();
     // A tick still waiting for a reply ends here (its reply no longer comes to this form).
     pollTick_.reset();
 }
@@ -113,13 +116,6 @@ bool TfrmCloudDB::IsCloudConnected() const
         shell_.ShowCloudGlyph(false);
     }
     return CloudConnected;
-}
-
-CloudReply TfrmCloudDB::Send(const QByteArray& method, const QString& path, const cloud::Fields& fields)
-{
-    if (!wdm_)
-        return { false, 0, {}, {}, QStringLiteral("no web data module") };
-    return wdm_->Execute({ method, path, fields, {} });
 }
 
 void TfrmCloudDB::Report(const QString& prefix, const CloudReply& reply)
@@ -182,18 +178,27 @@ void TfrmCloudDB::CloudConnect(std::function<void(bool connected)> done)
         });
 }
 
-void TfrmCloudDB::CloudSetServerOffline()
+void TfrmCloudDB::CloudSetServerOffline(std::function<void(bool offline)> done)
 {
-    const CloudReply reply = Send("PUT", ResourcePath("customers", {}, true), { { "TalvexServer", "Offline" } });
-    if (!reply.Answered || reply.StatusText != "OK") {
-        Report("REST set server status error: ", reply);
-        return;
-    }
-    Line("TALVEX Mobile cloud database is disconnected");
-    shell_.ShowCloudGlyph(false);
-    tmrCheckMobileCmds->SetEnabled(false);
-    CloudConnected = false;
-    Line("TALVEX disconnected from Mobile cloud database");
+    // The report goes out and this returns; its reply, on this thread, moves the state, and only when
+    // the service took the report.
+    const auto replied = [this, done](const CloudReply& reply) {
+        const bool accepted = reply.Answered && reply.StatusText == "OK";
+        if (!accepted) {
+            Report("REST set server status error: ", reply);
+        } else {
+            Line("TALVEX Mobile cloud database is disconnected");
+            shell_.ShowCloudGlyph(false);
+            tmrCheckMobileCmds->SetEnabled(false);
+            CloudConnected = false;
+            Line("TALVEX disconnected from Mobile cloud database");
+        }
+        if (done)
+            done(accepted);
+    };
+    if (!wdm_)
+        return replied({ false, 0, {}, {}, QStringLiteral("no web data module") });
+    wdm_->Start({ "PUT", ResourcePath("customers", {}, true), { { "TalvexServer", "Offline" } }, {} }, this, replied);
 }
 
 void TfrmCloudDB::ClearInCloud(const QString& table, const QString& where, const QVariantList& params)

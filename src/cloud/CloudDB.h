@@ -8,8 +8,9 @@
 // not accept: one line in the network-messages pane (the operation's prefix and the status text, or
 // the prefix alone when nothing answered), no change flag, and the local row's INCLOUD cleared so that
 // the next synchronisation pass sends it again; a row the cloud took is marked INCLOUD then. While the
-// service gives no answer nothing is queued, the rows stay unsent, and a pass sends them once it
-// answers again. No failure of the service raises out of an operation.
+// service gives no answer nothing is sent: added rows stay unsent for a pass, and every other change
+// is held and goes, in order and before that pass, once the service answers again. No failure of the
+// service raises out of an operation.
 #include "cloud/CloudProtocol.h"
 #include "services/CloudServices.h"
 
@@ -33,6 +34,7 @@ class TTimer;
 class QThreadPool;
 namespace cloud {
 class TDtMdlCloud;
+class TMarkWriter;
 class TWDM;
 class TWriteQueue;
 struct CloudClientSettings;
@@ -110,7 +112,7 @@ public:
     void CloudConnect(std::function<void(bool connected)> done) override;
     bool IsCloudConnected() const override;
     bool CloudConnectedState() const override { return CloudConnected; }
-    void CloudSetServerOffline() override;
+    void CloudSetServerOffline(std::function<void(bool offline)> done) override;
     bool StartFullResync(bool accountWipeConfirmed) override;
     bool CloudSyncBusy() const override;
     QString CloudSyncStatus() const override;
@@ -232,16 +234,10 @@ private:
     void ServiceReplied(const cloud::CloudReply& reply);
     // Takes the queue up again and leaves the rows for a pass (after a connect, or an answer again).
     void ResumeWrites();
-    struct PendingMark {
-        qint64 recNo;
-        cloud::Fields sent;
-    };
     std::unique_ptr<cloud::TWriteQueue> writes_;
-    QList<PendingMark> pendingMarks_;
-    vcl::TTimer* markTimer_ = nullptr; // writes the marks that wait
-    QStringList photoDeletes_; // photo resources whose delete got no answer, sent again later
-    void QueuePhotoDeletes(const QStringList& resources);
-    cloud::CloudReply Send(const QByteArray& method, const QString& path, const cloud::Fields& fields = {});
+    QList<std::pair<qint64, cloud::Fields>> pendingMarks_; // record number, what was sent
+    vcl::TTimer* markTimer_ = nullptr; // hands the marks that wait to the writer
+    std::shared_ptr<cloud::TMarkWriter> markWriter_; // shared with a pass that waits for it
     void Report(const QString& prefix, const cloud::CloudReply& reply);
     void Line(const QString& text) const;
     // Clears INCLOUD of the rows the statement's WHERE selects, after an update the cloud did not take.

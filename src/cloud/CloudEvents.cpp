@@ -93,19 +93,15 @@ void TfrmCloudDB::CloudDeletePendingUserPhotos(QStringList& resources)
 {
     if (resources.isEmpty() || !IsCloudConnected())
         return;
-    // The list is the mirror's now: a delete nothing answered (or not sent) is sent again later.
-    QueuePhotoDeletes(std::exchange(resources, {}));
-}
-
-void TfrmCloudDB::QueuePhotoDeletes(const QStringList& resources)
-{
-    for (const QString& entry : resources) {
+    // The list is the mirror's now: a delete nothing answered (or made while the service does not
+    // answer) is held and sent once it answers again.
+    const QStringList entries = std::exchange(resources, {});
+    for (const QString& entry : entries) {
         cloud::WriteStep remove;
         remove.Request = { "DELETE", PhotoPath(entry), {}, {} };
         remove.Unanswered = "Exception on REST photo delete"; // the replies do not matter
         cloud::WriteUnit unit;
         unit.Steps << remove;
-        unit.Failed = [this, entry](cloud::NotTaken, int) { photoDeletes_ << entry; };
         Writes().Queue(std::move(unit));
     }
 }

@@ -149,6 +149,8 @@ public:
     {
         bool answered = true;
         try {
+            if (setup_.BeforeUpload)
+                setup_.BeforeUpload();
             db_.Connect();
             if (setup_.FullResync && !Clear(answered))
                 return Finish(answered);

@@ -32,6 +32,8 @@ struct SyncSetup {
     ads::TAdsServerType ServerType = ads::TAdsServerType::Local;
     QString ServerConnection;
     bool FullResync = false;
+    // Run on the pass's thread before it reads anything.
+    std::function<void()> BeforeUpload;
 };
 
 // What a pass reports; called on the user-interface thread.

@@ -2,6 +2,7 @@
 // re-synchronisation on the operator's confirmed request, and the pass's reports in the main window.
 #include "cloud/CloudDB.h"
 #include "cloud/CloudSync.h"
+#include "cloud/MarkWriter.h"
 #include "cloud/WebDataModule.h"
 #include "cloud/WriteQueue.h"
 
@@ -32,7 +33,7 @@ cloud::TDtMdlCloud& TfrmCloudDB::SyncModule()
 
 bool TfrmCloudDB::StartSyncPass()
 {
-    // The pass must see every row the cloud took as marked.
+    // The pass must see every row the cloud took as marked: it waits for the marks handed over here.
     FlushTransactionMarks();
     cloud::TDtMdlCloud& module = SyncModule();
     if (module.Running() || !wdm_ || !DM)
@@ -47,6 +48,8 @@ bool TfrmCloudDB::StartSyncPass()
     setup.AliasName = db.AliasName();
     setup.ServerType = db.ServerType();
     setup.ServerConnection = db.ServerConnection();
+    if (markWriter_)
+        setup.BeforeUpload = [writer = markWriter_] { writer->WaitIdle(); };
     syncSteps_ = 0;
     if (!module.Start(setup))
         return false;

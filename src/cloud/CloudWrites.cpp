@@ -3,13 +3,13 @@
 // answers again, after a full queue has emptied, and after a pass that ran while inserts waited.
 #include "cloud/CloudDB.h"
 #include "cloud/CloudSync.h"
+#include "cloud/MarkWriter.h"
 #include "cloud/RowValues.h"
 #include "cloud/WebDataModule.h"
 #include "cloud/WriteQueue.h"
 
 #include "data/DataModule.h"
 
-#include "platform/ads/Table.h"
 #include "platform/vcl/Timer.h"
 
 #include <utility>
@@ -20,7 +20,7 @@ namespace {
 
 // Marks of taken transactions are written together, in one database transaction: when this many
 // wait, this long after the first, before a pass and when the form goes. A commit for each event
-// would cost the intake as much again as storing it.
+// would cost the database as much again as storing it.
 constexpr qsizetype kMarksPerWrite = 64;
 constexpr int kMarkDelayMs = 1000;
 
@@ -36,7 +36,10 @@ cloud::TWriteQueue& TfrmCloudDB::Writes()
     return *writes_;
 }
 
-bool TfrmCloudDB::CloudWritesIdle() const { return !writes_ || writes_->Idle(); }
+bool TfrmCloudDB::CloudWritesIdle() const
+{
+    return (!writes_ || writes_->Idle()) && (!markWriter_ || markWriter_->Idle());
+}
 
 bool TfrmCloudDB::CloudWritesStopped() const { return writes_ && writes_->Stopped(); }
 
@@ -105,33 +108,16 @@ void TfrmCloudDB::FlushTransactionMarks()
         markTimer_->SetEnabled(false);
     if (pendingMarks_.isEmpty() || !DM)
         return;
-    ads::TAdsConnection& db = DM->TalvexConnection;
-    // A mark written inside the intake's open transaction would go if that transaction were given up.
-    if (db.InTransaction()) {
-        if (markTimer_)
-            markTimer_->SetEnabled(true);
-        return;
-    }
-    const QList<PendingMark> marks = std::exchange(pendingMarks_, {});
-    try {
-        ads::TAdsTable rows(db, "QVTRANS.DBF");
-        rows.Open();
-        db.BeginTransaction();
-        for (const PendingMark& mark : marks) {
-            // Only the row that was sent: a record number that now holds another row stays unmarked.
-            if (!rows.GotoRecord(mark.recNo) || cloud::TransactionFields(rows) != mark.sent)
-                continue;
-            rows.Edit();
-            rows.FieldByName("INCLOUD").SetBool(true);
-            rows.Post();
-        }
-        db.Commit();
-    } catch (const std::exception& error) {
-        if (db.InTransaction())
-            db.Rollback();
-        // The rows stay unmarked: the next pass sends them again rather than never.
-        Line(QString("Cloud mark not stored: %1").arg(QString::fromUtf8(error.what())));
-    }
+    const cloud::DatabaseReach database = cloud::DatabaseReach::Of(DM->AdsConnectProc);
+    // Another database open now: the old one's writer ends once it has written what it holds.
+    if (!markWriter_ || markWriter_->Database() != database)
+        markWriter_ = std::make_shared<cloud::TMarkWriter>(
+            database, this, [this](const QString& reason) { Line("Cloud mark not stored: " + reason); });
+    QList<cloud::TransactionMark> marks;
+    marks.reserve(pendingMarks_.size());
+    for (auto& [recNo, sent] : std::exchange(pendingMarks_, {}))
+        marks.append({ recNo, std::move(sent) });
+    markWriter_->Write(std::move(marks));
 }
 
 void TfrmCloudDB::MaybeStartSyncPass()
@@ -158,10 +144,12 @@ void TfrmCloudDB::SyncPassEnded(bool answered)
 void TfrmCloudDB::ResumeWrites()
 {
     cloud::TWriteQueue& writes = Writes();
+    // The held units go before the pass (which starts once the queue is empty). A delete thus reaches
+    // the cloud before the pass sends a row made again under the same name, which the other order would
+    // delete again. An update of a row the pass has still to send is refused "Not Found" instead, which
+    // is harmless: the pass sends that row with its current values.
     writes.Resume();
     writes.LeaveForPass();
-    if (!photoDeletes_.isEmpty())
-        QueuePhotoDeletes(std::exchange(photoDeletes_, {}));
     MaybeStartSyncPass();
 }
 

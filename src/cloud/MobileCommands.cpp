@@ -55,10 +55,13 @@ namespace cloud {
 
 bool PollRequest::await_suspend(std::coroutine_handle<> step)
 {
+    if (!*connected_)
+        return false;
     if (!wdm_) {
         reply_ = { false, 0, {}, {}, QStringLiteral("no web data module") };
         return false;
     }
+    sent_ = true;
     QElapsedTimer* pace = pace_;
     wdm_->Start(request_, receiver_, [this, step, pace](const CloudReply& reply) {
         reply_ = reply;
@@ -70,6 +73,8 @@ bool PollRequest::await_suspend(std::coroutine_handle<> step)
 
 CloudReply PollRequest::await_resume()
 {
+    if (!*connected_ && !(sent_ && finishesCommand_))
+        throw CloudWentOffline();
     if (mustAnswer_ && !reply_.Answered)
         throw CloudUnreachable();
     return std::move(reply_);
@@ -89,15 +94,17 @@ void PollPause::await_suspend(std::coroutine_handle<> step)
 cloud::PollRequest TfrmCloudDB::Ask(
     const QByteArray& method, const QString& path, const cloud::Fields& fields, bool mustAnswer, qsizetype maxReplyBytes)
 {
-    return { wdm_.get(), this, { method, path, fields, {}, maxReplyBytes }, mustAnswer, &pollPace_ };
+    return { wdm_.get(), this, { method, path, fields, {}, maxReplyBytes }, mustAnswer, &pollPace_, &CloudConnected };
 }
 
 cloud::PollRequest TfrmCloudDB::AnswerDevice(int id, const cloud::Fields& fields)
 {
-    return Ask("PUT", ResourcePath("mobileDevices", { QString::number(id) }, false), fields, true);
+    cloud::PollRequest answer = Ask("PUT", ResourcePath("mobileDevices", { QString::number(id) }, false), fields, true);
+    answer.FinishesCommand();
+    return answer;
 }
 
-cloud::PollPause TfrmCloudDB::Pace() { return { this, &pollPace_ }; }
+cloud::PollPause TfrmCloudDB::Pace() { return { this, &pollPace_, &CloudConnected }; }
 
 void TfrmCloudDB::Audit(const QString& text, const QString& id)
 {
@@ -189,8 +196,14 @@ cloud::PollStep<void> TfrmCloudDB::RunPollTick()
                     throw cloud::CloudUnreachable();
             }
         };
-        Refreshed refreshed { this, LockdownStateText() };
-        co_await refreshed;
+        // A tick that ends disconnected tells the devices nothing more.
+        if (CloudConnected) {
+            Refreshed refreshed { this, LockdownStateText() };
+            co_await refreshed;
+        }
+        answered = true;
+    } catch (const cloud::CloudWentOffline&) {
+        // Nothing to report: the poll stopped with the connection.
         answered = true;
     } catch (const std::exception&) {
         Line("Cloud connectivity error, check internet connection.");

@@ -126,17 +126,35 @@ private:
     Handle handle_;
 };
 
+// The program went offline (its offline report was accepted, or mobile access was switched off) while
+// a tick ran: the tick ends without sending more.
+struct CloudWentOffline : std::runtime_error {
+    CloudWentOffline()
+        : std::runtime_error("the cloud was disconnected")
+    {
+    }
+};
+
 // Awaited by a step: sends one request and gives its reply once it is in. With mustAnswer, a request
-// nothing answered raises CloudUnreachable in the step.
+// nothing answered raises CloudUnreachable in the step. While connected is false nothing is sent, and
+// a reply that comes in after it turned false raises CloudWentOffline, unless the request answers a
+// device (FinishesCommand): the command the device was told about is carried out to its end.
 class PollRequest {
 public:
-    PollRequest(TWDM* wdm, QObject* receiver, CloudRequest request, bool mustAnswer, QElapsedTimer* pace)
+    PollRequest(TWDM* wdm, QObject* receiver, CloudRequest request, bool mustAnswer, QElapsedTimer* pace,
+        const bool* connected)
         : wdm_(wdm)
         , receiver_(receiver)
         , request_(std::move(request))
         , mustAnswer_(mustAnswer)
         , pace_(pace)
+        , connected_(connected)
     {
+    }
+    PollRequest& FinishesCommand()
+    {
+        finishesCommand_ = true;
+        return *this;
     }
     bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<> step);
@@ -148,26 +166,36 @@ private:
     CloudRequest request_;
     bool mustAnswer_;
     QElapsedTimer* pace_;
+    const bool* connected_;
+    bool finishesCommand_ = false;
+    bool sent_ = false;
     CloudReply reply_;
 };
 
 // Awaited by a step between pieces of local work: once the step has held the thread for its time
-// budget since it last went on, the event loop turns before it goes on.
+// budget since it last went on, the event loop turns before it goes on. Raises CloudWentOffline when
+// connected is false by then: what a device asked for is not carried out when it cannot be told.
 class PollPause {
 public:
     static constexpr int kBudgetMs = 20;
-    PollPause(QObject* receiver, QElapsedTimer* pace)
+    PollPause(QObject* receiver, QElapsedTimer* pace, const bool* connected)
         : receiver_(receiver)
         , pace_(pace)
+        , connected_(connected)
     {
     }
     bool await_ready() const noexcept { return pace_->isValid() && pace_->elapsed() < kBudgetMs; }
     void await_suspend(std::coroutine_handle<> step);
-    void await_resume() const noexcept { }
+    void await_resume() const
+    {
+        if (!*connected_)
+            throw CloudWentOffline();
+    }
 
 private:
     QObject* receiver_;
     QElapsedTimer* pace_;
+    const bool* connected_;
 };
 
 // One form field. A step's body awaits only named objects and builds its braced lists outside itself

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -20,7 +21,9 @@
 #include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
+#include <deque>
 #include <future>
+#include <mutex>
 
 namespace cloud {
 
@@ -45,17 +48,74 @@ bool SameOrigin(const QUrl& a, const QUrl& b)
 
 } // namespace
 
+// What the caller asks of the series lane, in its order.
+struct LaneCommand {
+    enum class Kind { Series, Stop, Resume } What = Kind::Series;
+    QList<SeriesStep> Steps;
+    QByteArray Authorization;
+};
+
+// The lane's commands and the replies of the series done, between the caller's thread and the
+// module's.
+struct TWDM::Lane {
+    std::mutex Mutex;
+    std::deque<LaneCommand> Commands;
+    bool Parked = true; // the module's thread looks at the commands again only when woken
+    std::deque<SeriesReplies> Done;
+    // On the receiver's thread, set before the first series: where the replies are taken in.
+    QObject* Mailbox = nullptr;
+    std::function<void()> Take;
+};
+
 // The manager and its requests, on the module's own thread.
 class TWDM::Worker : public QObject {
 public:
-    explicit Worker(const CloudClientSettings& settings)
+    Worker(const CloudClientSettings& settings, std::shared_ptr<Lane> lane)
         : settings_(settings)
+        , lane_(std::move(lane))
     {
     }
 
-    // deliver is called once, on this thread, with the reply.
-    void Send(const CloudRequest& request, const QByteArray& authorization, std::function<void(CloudReply)> deliver)
+    // Takes the lane's commands until a series is under way or none is left.
+    void Pump()
     {
+        if (pumping_)
+            return; // a series that ended at once; the loop below goes on
+        pumping_ = true;
+        while (!laneBusy_ && !closing_) {
+            LaneCommand command;
+            {
+                std::lock_guard lock(lane_->Mutex);
+                if (lane_->Commands.empty()) {
+                    lane_->Parked = true;
+                    break;
+                }
+                command = std::move(lane_->Commands.front());
+                lane_->Commands.pop_front();
+            }
+            if (command.What == LaneCommand::Kind::Stop) {
+                laneStopped_ = true;
+            } else if (command.What == LaneCommand::Kind::Resume) {
+                laneStopped_ = false;
+            } else if (laneStopped_ || command.Steps.isEmpty()) {
+                SeriesDone({});
+            } else {
+                laneBusy_ = true;
+                SendStep(std::make_shared<Series>(Series { std::move(command), {} }));
+            }
+        }
+        pumping_ = false;
+    }
+
+    // deliver is called once, on this thread, with the reply.
+    void Send(const CloudRequest& request, const QByteArray& authorization, std::function<void(CloudReply)> handOver)
+    {
+        ++inFlight_;
+        auto deliver = [this, handOver = std::move(handOver)](CloudReply reply) {
+            handOver(std::move(reply));
+            if (--inFlight_ == 0 && idle_)
+                idle_();
+        };
         if (!manager_) {
             manager_ = new QNetworkAccessManager(this);
             tls_ = QSslConfiguration::defaultConfiguration();
@@ -102,7 +162,62 @@ public:
             reply->abort();
     }
 
+    // Lets the requests handed over so far finish, for at most ms: each ends at its time-out anyway,
+    // so this only bounds a clock that misbehaves.
+    void Drain(int ms)
+    {
+        // Only what is out: the lane's further series and steps stay unsent.
+        closing_ = true;
+        if (inFlight_ == 0)
+            return;
+        QEventLoop loop;
+        idle_ = [&loop] { loop.quit(); };
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        idle_ = nullptr;
+    }
+
 private:
+    // A series under way and the replies it has had.
+    struct Series {
+        LaneCommand Command;
+        SeriesReplies Replies;
+    };
+
+    void SendStep(const std::shared_ptr<Series>& series)
+    {
+        const SeriesStep& step = series->Command.Steps[series->Replies.size()];
+        Send(step.Request, series->Command.Authorization, [this, series](CloudReply reply) {
+            const SeriesStep& step = series->Command.Steps[series->Replies.size()];
+            const bool goesOn = reply.Answered && (!step.GoesOn || step.GoesOn(reply));
+            if (!reply.Answered)
+                laneStopped_ = true;
+            series->Replies << std::move(reply);
+            if (goesOn && !closing_ && series->Replies.size() < series->Command.Steps.size())
+                return SendStep(series);
+            SeriesDone(series->Replies);
+            laneBusy_ = false;
+            Pump();
+        });
+    }
+
+    // Hands the replies to the receiver's thread; one wake for all that are done before it looks.
+    void SeriesDone(SeriesReplies replies)
+    {
+        QObject* mailbox = nullptr;
+        std::function<void()> take;
+        {
+            std::lock_guard lock(lane_->Mutex);
+            if (lane_->Done.empty()) {
+                mailbox = lane_->Mailbox;
+                take = lane_->Take;
+            }
+            lane_->Done.push_back(std::move(replies));
+        }
+        if (mailbox)
+            QMetaObject::invokeMethod(mailbox, std::move(take), Qt::QueuedConnection);
+    }
+
     // One request with what it needs to be sent again after a redirect.
     struct Outgoing {
         QByteArray method;
@@ -236,14 +351,22 @@ private:
     CloudClientSettings settings_;
     QNetworkAccessManager* manager_ = nullptr;
     QSslConfiguration tls_;
+    std::shared_ptr<Lane> lane_;
+    bool laneBusy_ = false; // a series is under way
+    bool laneStopped_ = false;
+    bool pumping_ = false;
+    bool closing_ = false; // the module goes: no further request starts
+    int inFlight_ = 0; // requests sent whose reply has not been delivered
+    std::function<void()> idle_; // told when the last of them is delivered
 };
 
 TWDM::TWDM(const CloudClientSettings& settings)
     : settings_(settings)
     , thread_(std::make_unique<QThread>())
+    , lane_(std::make_shared<Lane>())
 {
     thread_->setObjectName("WDM");
-    worker_ = new Worker(settings_);
+    worker_ = new Worker(settings_, lane_);
     worker_->moveToThread(thread_.get());
     thread_->start();
     SetCredentials({}, {});
@@ -251,8 +374,16 @@ TWDM::TWDM(const CloudClientSettings& settings)
 
 TWDM::~TWDM()
 {
-    // The manager and its replies end on their own thread.
-    QMetaObject::invokeMethod(worker_, [worker = worker_] { delete worker; }, Qt::BlockingQueuedConnection);
+    // What was handed over before goes out and gets its reply (a program that closes still reports
+    // itself offline), each request within its time-out; then the manager and its replies end on their
+    // own thread.
+    QMetaObject::invokeMethod(
+        worker_,
+        [worker = worker_, ms = settings_.TimeoutMs + kReplyGraceMs] {
+            worker->Drain(ms);
+            delete worker;
+        },
+        Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
 }
@@ -274,8 +405,6 @@ void TWDM::Post(const CloudRequest& request, std::function<void(CloudReply)> del
         Qt::QueuedConnection);
 }
 
-CloudReply TWDM::Execute(const CloudRequest& request) { return Wait(request); }
-
 CloudReply TWDM::SendAndWait(const CloudRequest& request)
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -295,7 +424,7 @@ CloudReply TWDM::Wait(const CloudRequest& request)
     std::future<CloudReply> reply = done->get_future();
     Post(request, [done](CloudReply answer) { done->set_value(std::move(answer)); });
     // The module's thread ends the request at the time-out; this wait is bounded besides.
-    if (reply.wait_for(std::chrono::milliseconds(settings_.TimeoutMs + 1000)) != std::future_status::ready) {
+    if (reply.wait_for(std::chrono::milliseconds(settings_.TimeoutMs + kReplyGraceMs)) != std::future_status::ready) {
         QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->AbortAll(); }, Qt::QueuedConnection);
         return { false, 0, {}, {}, QStringLiteral("no answer within the time-out") };
     }
@@ -324,5 +453,57 @@ void TWDM::Start(const CloudRequest& request, QObject* receiver, std::function<v
             Qt::QueuedConnection);
     });
 }
+
+void TWDM::SetSeriesReceiver(QObject* receiver, std::function<void(const SeriesReplies&)> done)
+{
+    seriesReceiver_ = receiver;
+    seriesDone_ = std::move(done);
+    if (!mailbox_) {
+        mailbox_ = std::make_unique<QObject>();
+        std::lock_guard lock(lane_->Mutex);
+        lane_->Mailbox = mailbox_.get();
+        lane_->Take = [this] { TakeSeriesReplies(); };
+    }
+}
+
+void TWDM::TakeSeriesReplies()
+{
+    std::deque<SeriesReplies> done;
+    {
+        std::lock_guard lock(lane_->Mutex);
+        done.swap(lane_->Done);
+    }
+    for (const SeriesReplies& replies : done) {
+        for (const CloudReply& answer : replies) {
+            if (!answer.RefusedRedirect.isEmpty() && settings_.RedirectRefused)
+                settings_.RedirectRefused(answer.RefusedRedirect);
+            if (observer_ && *observer_)
+                (*observer_)(answer);
+        }
+        if (seriesReceiver_ && seriesDone_)
+            seriesDone_(replies);
+    }
+}
+
+void TWDM::Command(LaneCommand command)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(lane_->Mutex);
+        lane_->Commands.push_back(std::move(command));
+        wake = std::exchange(lane_->Parked, false);
+    }
+    if (wake)
+        QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Pump(); }, Qt::QueuedConnection);
+}
+
+void TWDM::QueueSeries(QList<SeriesStep> steps)
+{
+    Command({ LaneCommand::Kind::Series, std::move(steps), authorization_ });
+}
+
+void TWDM::StopSeries() { Command({ LaneCommand::Kind::Stop, {}, {} }); }
+
+void TWDM::ResumeSeries() { Command({ LaneCommand::Kind::Resume, {}, {} }); }
 
 } // namespace cloud

@@ -10,8 +10,10 @@
 // answer.
 #include "cloud/CloudProtocol.h"
 
+#include <QList>
 #include <QString>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -29,9 +31,23 @@ struct CloudClientSettings {
     static CloudClientSettings FromSettings();
 };
 
+struct LaneCommand;
+
+// One request of a series, and whether the series goes on after an answered reply to it (called on
+// the module's thread).
+struct SeriesStep {
+    CloudRequest Request;
+    std::function<bool(const CloudReply&)> GoesOn;
+};
+
+// What became of a series: a reply for each request sent, in order; none when the series was not sent.
+using SeriesReplies = QList<CloudReply>;
+
 class TWDM {
 public:
     explicit TWDM(const CloudClientSettings& settings);
+    // Waits (at most the time-out) for the requests already sent to be answered; their replies are
+    // delivered to receivers that still exist.
     ~TWDM();
     TWDM(const TWDM&) = delete;
     TWDM& operator=(const TWDM&) = delete;
@@ -40,20 +56,34 @@ public:
     void SetCredentials(const QString& user, const QString& password);
     const CloudClientSettings& Settings() const { return settings_; }
 
-    // Sends the request and waits for its reply (at most the time-out). Never raises.
-    CloudReply Execute(const CloudRequest& request);
-    // The same for a thread of its own: it waits for the reply (at most the time-out). On the
-    // interface thread it sends nothing and answers as a service that did not answer.
+    // Sends the request from a thread of its own and waits for its reply (at most the time-out); never
+    // raises. On the interface thread it sends nothing and answers as a service that did not answer.
     CloudReply SendAndWait(const CloudRequest& request);
     // Sends the request and returns at once; done receives the reply (at most the time-out later) on
     // the receiver's thread, unless the receiver is gone by then.
     void Start(const CloudRequest& request, QObject* receiver, std::function<void(const CloudReply&)> done);
-    // Told of every reply Start delivers, on the receiver's thread just before its receiver: whether
-    // the service answers.
+    // Told of every reply Start or a series delivers, on the receiver's thread just before its
+    // receiver: whether the service answers.
     void SetReplyObserver(std::function<void(const CloudReply&)> observer);
+
+    // The series lane. The module's thread sends the series handed over one after another, in the
+    // order handed over, one request at a time, the next as soon as the last is done: the caller's
+    // thread takes no part in between. A series ends after the first reply that is no answer or that
+    // its step does not go on after. A reply that is no answer stops the lane: every series after it
+    // is not sent (and told so) until ResumeSeries. Each series' replies go to the receiver's thread
+    // in order; several that are done meanwhile go together.
+    void SetSeriesReceiver(QObject* receiver, std::function<void(const SeriesReplies&)> done);
+    void QueueSeries(QList<SeriesStep> steps);
+    // Stops the lane as a reply that is no answer does, and takes it up again.
+    void StopSeries();
+    void ResumeSeries();
 
 private:
     class Worker;
+    struct Lane;
+    void Command(LaneCommand command);
+    // Past the time-out, how long a waiter gives the client's thread to deliver the request's end.
+    static constexpr int kReplyGraceMs = 1000;
     void Post(const CloudRequest& request, std::function<void(CloudReply)> deliver);
     CloudReply Wait(const CloudRequest& request);
     CloudClientSettings settings_;
@@ -61,6 +91,12 @@ private:
     std::shared_ptr<std::function<void(const CloudReply&)>> observer_;
     std::unique_ptr<class QThread> thread_;
     Worker* worker_ = nullptr; // lives on thread_
+    std::shared_ptr<Lane> lane_;
+    // On the series receiver's thread: where the lane's replies are taken in, and who takes them.
+    void TakeSeriesReplies();
+    std::unique_ptr<QObject> mailbox_;
+    QPointer<QObject> seriesReceiver_;
+    std::function<void(const SeriesReplies&)> seriesDone_;
 };
 
 } // namespace cloud

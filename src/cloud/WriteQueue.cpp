@@ -2,6 +2,8 @@
 
 #include "cloud/WebDataModule.h"
 
+#include <algorithm>
+
 namespace cloud {
 
 TWriteQueue::TWriteQueue(std::function<TWDM*()> client, std::function<void(const QString&)> line, QObject* parent)
@@ -17,61 +19,179 @@ void TWriteQueue::Fail(WriteUnit& unit, NotTaken why, int step)
         unit.Failed(why, step);
 }
 
+TWDM* TWriteQueue::Lane()
+{
+    TWDM* client = client_ ? client_() : nullptr;
+    if (client && client != lane_) {
+        lane_ = client;
+        client->SetSeriesReceiver(this, [this](const SeriesReplies& replies) { Replied(replies); });
+    }
+    return client;
+}
+
 void TWriteQueue::Queue(WriteUnit unit)
 {
-    if (stopped_ || units_.size() >= kMaxUnits || (unit.Insert && holdInserts_)) {
+    if (stopped_) {
+        HoldOrFail(std::move(unit), HeldPlace::Last);
+        return;
+    }
+    if (units_.size() >= kMaxUnits || (unit.Insert && holdInserts_)) {
         leftForPass_ = true;
         Fail(unit, NotTaken::NotSent);
         return;
     }
+    if (unit.Steps.isEmpty()) {
+        if (unit.Taken)
+            unit.Taken();
+        return;
+    }
+    TWDM* lane = Lane();
+    if (!lane) {
+        const CloudReply none { false, 0, {}, {}, QStringLiteral("no web data module") };
+        Say(unit.Steps.first(), none);
+        NoAnswer(std::move(unit), 0);
+        return;
+    }
+    Send(std::move(unit), *lane);
+}
+
+void TWriteQueue::Send(WriteUnit unit, TWDM& lane)
+{
+    QList<SeriesStep> steps;
+    steps.reserve(unit.Steps.size());
+    for (const WriteStep& step : unit.Steps)
+        steps.append({ step.Request, [accepted = step.Accepted, codes = step.AcceptedCodes](const CloudReply& reply) {
+                          return Accepts(accepted, codes, reply);
+                      } });
     units_.push_back(std::move(unit));
-    if (!sending_)
-        SendNext();
+    lane.QueueSeries(std::move(steps));
+}
+
+QString TWriteQueue::SameWrite(const WriteUnit& unit)
+{
+    QString key;
+    for (const WriteStep& step : unit.Steps) {
+        if (!step.Quiet)
+            return {};
+        key += QString::fromLatin1(step.Request.Method) + ' ' + step.Request.Path;
+        for (const auto& field : step.Request.Fields)
+            key += ' ' + field.first;
+        key += '\n';
+    }
+    return key;
+}
+
+void TWriteQueue::HoldOrFail(WriteUnit unit, HeldPlace where)
+{
+    if (unit.Insert) {
+        // The row stays unmarked: the pass sends it.
+        leftForPass_ = true;
+        Fail(unit, NotTaken::NotSent);
+        return;
+    }
+    QString same = SameWrite(unit);
+    if (!same.isEmpty()) {
+        // A flag raised once is enough, and a state report counts only with its latest values: the held
+        // unit keeps its place and takes the newer values, if these are the newer.
+        const auto held = std::find_if(
+            held_.begin(), held_.end(), [&same](const HeldUnit& other) { return other.sameWrite == same; });
+        if (held != held_.end()) {
+            const bool newer = where == HeldPlace::Last || std::size_t(held - held_.begin()) < givenBackEnd_;
+            if (newer)
+                held->unit = std::move(unit);
+            return;
+        }
+    }
+    if (held_.size() >= kMaxUnits) {
+        ++notKept_;
+        leftForPass_ = true;
+        Fail(unit, NotTaken::NotSent);
+        return;
+    }
+    if (where == HeldPlace::GivenBack)
+        held_.insert(held_.begin() + qsizetype(givenBackEnd_++), { std::move(unit), std::move(same) });
+    else
+        held_.push_back({ std::move(unit), std::move(same) });
+}
+
+void TWriteQueue::NoAnswer(WriteUnit unit, int at)
+{
+    stopped_ = true;
+    leftForPass_ = true;
+    // What the cloud took of the unit stands; the rest goes again first when the service answers.
+    // Change flags and state reports alone left (their replies do not matter): the unit counts as
+    // taken. An insert nothing answered is left to the pass.
+    const bool quietRest
+        = std::all_of(unit.Steps.begin() + at, unit.Steps.end(), [](const WriteStep& rest) { return rest.Quiet; });
+    if (quietRest) {
+        if (unit.Taken)
+            unit.Taken();
+        WriteUnit rest;
+        rest.Steps = unit.Steps.mid(at);
+        HoldOrFail(std::move(rest), HeldPlace::GivenBack);
+    } else if (unit.Insert) {
+        Fail(unit, NotTaken::Unanswered, at);
+    } else {
+        if (at > 0) {
+            unit.Steps.remove(0, at);
+            if (unit.Failed) {
+                auto failed = std::move(unit.Failed);
+                unit.Failed = [failed = std::move(failed), at](NotTaken why, int later) { failed(why, at + later); };
+            }
+        }
+        HoldOrFail(std::move(unit), HeldPlace::GivenBack);
+    }
+    if (OnStopped)
+        OnStopped();
 }
 
 void TWriteQueue::Stop()
 {
     stopped_ = true;
     leftForPass_ = true;
-    // The unit under way hears from its reply; the others are not sent.
-    std::deque<WriteUnit> waiting;
-    while (units_.size() > (sending_ ? 1u : 0u)) {
-        waiting.push_front(std::move(units_.back()));
-        units_.pop_back();
-    }
-    for (WriteUnit& unit : waiting)
-        Fail(unit, NotTaken::NotSent);
+    resumeWhenGivenBack_ = false;
+    // The lane sends nothing more: what it still holds comes back unsent and is held then.
+    if (TWDM* lane = Lane())
+        lane->StopSeries();
 }
 
-void TWriteQueue::SendNext()
+void TWriteQueue::Resume()
 {
     if (stopped_ && !units_.empty()) {
-        // Told in order; a unit told may queue another, which is refused the same way.
-        std::deque<WriteUnit> waiting;
-        waiting.swap(units_);
-        for (WriteUnit& unit : waiting)
-            Fail(unit, NotTaken::NotSent);
-    }
-    if (units_.empty()) {
-        if (OnIdle)
-            OnIdle();
+        // The units the lane gives back go before the held ones queued later: wait for them.
+        resumeWhenGivenBack_ = true;
         return;
     }
-    TWDM* client = client_ ? client_() : nullptr;
-    if (!client) {
-        Replied({ false, 0, {}, {}, QStringLiteral("no web data module") });
-        return;
-    }
-    sending_ = true;
-    client->Start(units_.front().Steps[step_].Request, this, [this](const CloudReply& reply) { Replied(reply); });
+    stopped_ = false;
+    resumeWhenGivenBack_ = false;
+    if (TWDM* lane = Lane())
+        lane->ResumeSeries();
+    if (notKept_ > 0 && line_)
+        line_(QString("Cloud changes not kept: %1").arg(notKept_));
+    notKept_ = 0;
+    givenBackEnd_ = 0;
+    std::deque<HeldUnit> held;
+    held.swap(held_);
+    for (HeldUnit& unit : held)
+        Queue(std::move(unit.unit));
 }
 
-bool TWriteQueue::Accepts(const WriteStep& step, const CloudReply& reply)
+void TWriteQueue::Done()
 {
-    if (!step.Accepted.isEmpty())
-        return step.Accepted.contains(reply.StatusText);
-    if (!step.AcceptedCodes.isEmpty())
-        return step.AcceptedCodes.contains(reply.StatusCode);
+    if (!units_.empty())
+        return;
+    if (resumeWhenGivenBack_)
+        Resume();
+    if (units_.empty() && OnIdle)
+        OnIdle();
+}
+
+bool TWriteQueue::Accepts(const QStringList& accepted, const QList<int>& codes, const CloudReply& reply)
+{
+    if (!accepted.isEmpty())
+        return accepted.contains(reply.StatusText);
+    if (!codes.isEmpty())
+        return codes.contains(reply.StatusCode);
     return true;
 }
 
@@ -93,48 +213,39 @@ void TWriteQueue::Say(const WriteStep& step, const CloudReply& reply) const
     line_(alone.isEmpty() ? QStringLiteral("No answer from the cloud") : alone);
 }
 
-void TWriteQueue::Replied(const CloudReply& reply)
+void TWriteQueue::Replied(const QList<CloudReply>& replies)
 {
-    sending_ = false;
     if (units_.empty())
         return;
-    const WriteStep& step = units_.front().Steps[step_];
-    const int at = step_;
-    const bool last = step_ + 1 >= units_.front().Steps.size();
-    if (!reply.Answered) {
-        Say(step, reply);
-        // A change flag nothing answered comes after what the cloud took: the unit stands.
-        const bool taken = step.Quiet && last;
-        WriteUnit unit = std::move(units_.front());
-        units_.pop_front();
-        step_ = 0;
-        stopped_ = true;
-        leftForPass_ = true;
-        if (taken) {
-            if (unit.Taken)
-                unit.Taken();
+    WriteUnit unit = std::move(units_.front());
+    units_.pop_front();
+    if (replies.isEmpty()) {
+        // The lane was stopped: the unit was not sent.
+        if (stopped_) {
+            HoldOrFail(std::move(unit), HeldPlace::GivenBack);
         } else {
-            Fail(unit, NotTaken::Unanswered, at);
+            leftForPass_ = true;
+            Fail(unit, NotTaken::NotSent);
         }
-        if (OnStopped)
-            OnStopped();
-    } else if (!Accepts(step, reply)) {
-        Say(step, reply);
-        WriteUnit unit = std::move(units_.front());
-        units_.pop_front();
-        step_ = 0;
-        Fail(unit, NotTaken::Refused, at);
-    } else if (!last) {
-        ++step_;
-    } else {
-        WriteUnit unit = std::move(units_.front());
-        units_.pop_front();
-        step_ = 0;
-        if (unit.Taken)
+        return Done();
+    }
+    for (int at = 0; at < replies.size(); ++at) {
+        const CloudReply& reply = replies[at];
+        const WriteStep& step = unit.Steps[at];
+        if (!reply.Answered) {
+            Say(step, reply);
+            NoAnswer(std::move(unit), at);
+            return Done();
+        }
+        if (!Accepts(step.Accepted, step.AcceptedCodes, reply)) {
+            Say(step, reply);
+            Fail(unit, NotTaken::Refused, at);
+            return Done();
+        }
+        if (at + 1 >= unit.Steps.size() && unit.Taken)
             unit.Taken();
     }
-    if (!sending_)
-        SendNext();
+    Done();
 }
 
 } // namespace cloud

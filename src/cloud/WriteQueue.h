@@ -1,16 +1,23 @@
 #pragma once
 // The write-throughs on their way to the cloud service. Each unit of work is one or more requests in
 // order (an event's transaction and its change flag, the five renames of a location, ...). The queue
-// sends one request at a time through the web data module, in the order the units were queued, and
-// returns at once: the interface thread never waits for the service. Each reply comes back to the
-// interface thread, which carries its unit on, ends it at the first request not accepted (with its
-// line), and tells the unit whether the cloud took it.
+// hands each unit to the web data module's series lane as it comes and returns at once: the module's
+// thread sends one request at a time, in the order the units were queued, and the interface thread
+// never waits for the service nor takes part between two requests. The replies come back to the
+// interface thread, which ends each unit at the first request not accepted (with its line) and tells
+// the unit whether the cloud took it.
 //
 // A service that gives no answer (nothing within the time-out, a redirect loop, a refused redirect)
-// stops the queue: the unit under way and every unit queued behind it or later are not sent and told
-// so, until Resume. Units beyond the bound, and inserts while a synchronisation pass runs (the pass
-// sends the same rows), are not sent either. Whatever was not sent for these reasons is left for the
-// next pass (LeftForPass).
+// stops the queue until Resume. Inserts are then not sent and told so: their rows stay unmarked and the
+// next pass sends them (LeftForPass). Every other unit (a delete, an update of a row the cloud holds, a
+// change flag, a state report) is held instead, in the order made: the unit under way from the request
+// that got no answer, then the units the lane gives back unsent, then those queued since. Resume sends
+// the held units first, before anything queued later and before the pass. At most kMaxUnits are held:
+// a unit of quiet requests only (a flag, a state report) takes the place of a held one that writes the
+// same fields of the same resource, and a unit beyond the bound is told it was not sent and counted;
+// Resume says how many in one line. Units beyond the bound of a queue that runs, and inserts while a
+// synchronisation pass runs (the pass sends the same rows), are not sent either and are left for the
+// pass.
 #include "cloud/CloudProtocol.h"
 
 #include <QList>
@@ -40,7 +47,7 @@ struct WriteStep {
 enum class NotTaken {
     Refused, // a request was answered with a status not accepted
     Unanswered, // the service gave no answer to a request of the unit
-    NotSent, // the queue was stopped or full, or held the unit for the pass
+    NotSent, // an insert while stopped or while a pass runs, or a unit past the queue's or the held bound
 };
 
 struct WriteUnit {
@@ -53,7 +60,7 @@ struct WriteUnit {
 
 class TWriteQueue : public QObject {
 public:
-    // The most units queued at once.
+    // The most units queued at once, and the most held while the queue is stopped.
     static constexpr std::size_t kMaxUnits = 1000;
 
     // client may give none (no web data module): a unit then counts as unanswered.
@@ -62,12 +69,16 @@ public:
     // Queues the unit and returns; or tells it at once that it was not sent.
     void Queue(WriteUnit unit);
 
-    // Nothing queued and no request under way.
+    // Nothing handed to the lane waits for its replies (held units wait for Resume).
     bool Idle() const { return units_.empty(); }
     std::size_t Queued() const { return units_.size(); }
     // The service gave no answer; nothing is sent until Resume.
     bool Stopped() const { return stopped_; }
-    void Resume() { stopped_ = false; }
+    // Units held while stopped, to go first when the queue resumes.
+    std::size_t Held() const { return held_.size(); }
+    // Takes the queue up again: the held units go first, in order (once the lane has given back every
+    // unit it held when it stopped).
+    void Resume();
     // Stops the queue as a service that does not answer does.
     void Stop();
     // Inserts are not sent while held (a synchronisation pass runs).
@@ -82,18 +93,37 @@ public:
     std::function<void()> OnIdle;
 
 private:
-    void SendNext();
-    void Replied(const CloudReply& reply);
+    TWDM* Lane();
+    void Replied(const QList<CloudReply>& replies);
+    void Done(); // a unit was told
+    // Hands the unit to the lane.
+    void Send(WriteUnit unit, TWDM& lane);
     void Say(const WriteStep& step, const CloudReply& reply) const;
-    static bool Accepts(const WriteStep& step, const CloudReply& reply);
+    static bool Accepts(const QStringList& accepted, const QList<int>& codes, const CloudReply& reply);
     static void Fail(WriteUnit& unit, NotTaken why, int step = 0);
+    // Where a unit goes among the held: after those the lane gave back (the one that got no answer
+    // first; all made before any queued while stopped), or after all (queued while stopped).
+    enum class HeldPlace { GivenBack, Last };
+    // The unit got no answer to its request at: the queue stops, and the rest of the unit is held.
+    void NoAnswer(WriteUnit unit, int at);
+    // While stopped: holds a unit that is not an insert, or tells it that it was not sent.
+    void HoldOrFail(WriteUnit unit, HeldPlace where);
+    // For a unit of quiet requests only: its methods, resources and field names (values aside).
+    static QString SameWrite(const WriteUnit& unit);
 
     std::function<TWDM*()> client_;
     std::function<void(const QString&)> line_;
-    std::deque<WriteUnit> units_; // the first is under way
-    int step_ = 0; // of the first unit
-    bool sending_ = false; // a request is under way
+    std::deque<WriteUnit> units_; // handed to the lane, in order; the first is under way
+    TWDM* lane_ = nullptr; // the module whose lane replies to this queue
+    struct HeldUnit {
+        WriteUnit unit;
+        QString sameWrite; // see SameWrite
+    };
+    std::deque<HeldUnit> held_; // while stopped, in the order made
+    std::size_t givenBackEnd_ = 0; // held_ up to here: those given back
+    std::size_t notKept_ = 0; // units beyond the held bound since the last Resume
     bool stopped_ = false;
+    bool resumeWhenGivenBack_ = false;
     bool holdInserts_ = false;
     bool leftForPass_ = false;
 };

@@ -150,14 +150,10 @@ void TQVMainForm::FormClose()
     {
         TBusyCursor busy;
         Timer1->SetEnabled(false);
-        if (CloudServices* cloud = Neighbours.Cloud; cloud && MobileAccessOn) {
-            try {
-                if (cloud->IsCloudConnected())
-                    cloud->CloudSetServerOffline();
-            } catch (const std::exception& error) {
-                ReportFailure(QString::fromLocal8Bit(error.what()), false);
-            }
-        }
+        // The offline report goes out while the close goes on; the cloud's client lets it finish (within
+        // its time-out) before the program ends.
+        if (CloudServices* cloud = Neighbours.Cloud; cloud && MobileAccessOn && cloud->IsCloudConnected())
+            cloud->CloudSetServerOffline({});
         if (ShuttingDown)
             return;
         for (const auto& [file, gridName] : GridLayoutFiles) {

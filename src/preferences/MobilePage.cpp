@@ -119,13 +119,9 @@ void TTransColorsForm::cBoxEnableMobileAccessClick()
         return;
     }
     btnCloudSetup->setEnabled(false);
-    if (cloud) {
-        try {
-            cloud->CloudSetServerOffline();
-        } catch (const std::exception&) {
-            // The server is told at its next contact; switching access off goes on regardless.
-        }
-    }
+    // Access is off whatever the service answers; a refusal is written to the messages pane.
+    if (cloud)
+        cloud->CloudSetServerOffline({});
     SetCloudStatus("Mobile Cloud Status: Disabled");
 }
 
@@ -138,8 +134,17 @@ void TTransColorsForm::btnConnectToQVCloudClick()
         if (vcl::MessageDlg("Cloud is already connected, do you wish to disconnect?", vcl::MsgKind::Confirmation,
                 vcl::mbYesNo, this)
             == vcl::mrYes) {
-            cloud->CloudSetServerOffline();
-            SetCloudStatus("Mobile Cloud Status: Disconnected");
+            // The page stays usable while the service answers; the status says Disconnected once it took
+            // the report, and keeps its text when it did not (the pane has the reason).
+            btnConnectToQVCloud->setEnabled(false);
+            QPointer<TTransColorsForm> page(this);
+            cloud->CloudSetServerOffline([page](bool offline) {
+                if (!page)
+                    return;
+                page->btnConnectToQVCloud->setEnabled(page->cBoxEnableMobileAccess->isChecked());
+                if (offline)
+                    page->SetCloudStatus("Mobile Cloud Status: Disconnected");
+            });
         }
         return;
     }

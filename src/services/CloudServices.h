@@ -27,7 +27,9 @@ public:
     virtual bool IsCloudConnected() const { return false; }
     // The connected state alone, without the guard's effects (for the preferences).
     virtual bool CloudConnectedState() const { return false; }
-    virtual void CloudSetServerOffline() { }
+    // Reports the server offline and returns at once; the cloud is disconnected when the service took
+    // the report. done (when given) hears, on this thread, whether it did.
+    virtual void CloudSetServerOffline(std::function<void(bool offline)> done) { if (done) done(false); }
     // ---- The synchronisation pass ----
     // Starts a full re-synchronisation: the cloud account's data is emptied first, for every installation
     // of the account, so the caller has asked the operator and passes the answer. False (nothing started)

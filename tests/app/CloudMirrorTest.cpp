@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextStream>
+#include <QThread>
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
@@ -232,9 +233,61 @@ TEST_F(CloudMirrorTest, TheStartedProgramMirrorsItsLocationAndLiveEventsAndLives
     boxes.Answer(vcl::mrNo);
     form.close();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(Sent(cloud, "PUT", "customers/", "TalvexServer", "Offline"));
+    EXPECT_TRUE(RunUntil([&] { return Sent(cloud, "PUT", "customers/", "TalvexServer", "Offline"); }, 10s));
     EXPECT_FALSE(form.RawDataMemo->toPlainText().contains(CloudPassword));
     EXPECT_TRUE(form.RawDataMemo->toPlainText().contains("TALVEX Mobile cloud database is connected"));
+}
+
+// The close sends the offline report and goes on: the window handles events while the report is out,
+// and a report still out when the program ends reaches the service before the program is gone.
+TEST_F(CloudMirrorTest, TheCloseReportsTheServerOfflineWithoutWaitingAndThatReportOutlivesTheProgram)
+{
+    FakeCloud cloud;
+    // Longer than the watch below waits: a close that waited for the reply would be seen.
+    vcl::Registry::WriteInteger("Cloud", "TransferTimeout", 3);
+    const auto offline = [](const FakeCloud::Request& r) { return FakeCloud::Value(r.fields, "TalvexServer") == "Offline"; };
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program, cloud), TStartResult::Running);
+        ASSERT_TRUE(program.Cloud->CloudConnectedState());
+        // While a request is out, the interface thread must turn its event loop within 1.4 s.
+        auto held = std::make_shared<std::atomic<int>>(0);
+        cloud.SetWatch([held](const FakeCloud::Request&) {
+            auto turned = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [turned] { *turned = true; }, Qt::QueuedConnection);
+            const auto deadline = std::chrono::steady_clock::now() + 1400ms;
+            while (!*turned && std::chrono::steady_clock::now() < deadline)
+                QThread::msleep(1);
+            if (!*turned)
+                ++*held;
+        });
+        cloud.SetScript([offline](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+            if (offline(r))
+                return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Never };
+            return std::nullopt;
+        });
+        boxes.Answer(vcl::mrNo);
+        program.MainForm->close();
+        EXPECT_TRUE(RunUntil([&] { return Sent(cloud, "PUT", "customers/", "TalvexServer", "Offline"); }, 10s));
+        EXPECT_EQ(*held, 0);
+        cloud.SetWatch({});
+    }
+
+    cloud.SetScript([offline](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+        if (offline(r))
+            return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 300 };
+        return std::nullopt;
+    });
+    {
+        TTalvexProgram program;
+        ASSERT_EQ(Start(program, cloud), TStartResult::Running);
+        ASSERT_TRUE(program.Cloud->CloudConnectedState());
+        cloud.ClearRequests();
+        boxes.Answer(vcl::mrNo);
+        program.MainForm->close();
+    }
+    EXPECT_TRUE(Sent(cloud, "PUT", "customers/", "TalvexServer", "Offline"));
+    EXPECT_EQ(FakeCloud::Value(cloud.Records("customers").value(0), "TalvexServer"), "Offline");
 }
 
 // A mobile device's door command reaches the reader on its link, and the device hears it was done.
@@ -363,10 +416,16 @@ TEST_F(CloudMirrorTest, ARenamedCardHolderGoesUpWithTheNamesOfEachSave)
         };
         cloud.ClearRequests();
         form.Item("Edit3")->trigger();
-        QList<FakeCloud::Request> puts;
-        for (const FakeCloud::Request& r : cloud.Requests())
-            if (r.method == "PUT" && r.path.startsWith("users/"))
-                puts << r;
+        // The save queues its write-through and returns; the PUT goes out from the client's thread.
+        const auto userPuts = [&cloud] {
+            QList<FakeCloud::Request> puts;
+            for (const FakeCloud::Request& r : cloud.Requests())
+                if (r.method == "PUT" && r.path.startsWith("users/"))
+                    puts << r;
+            return puts;
+        };
+        ASSERT_TRUE(RunUntil([&] { return !userPuts().isEmpty(); }, 10s));
+        const QList<FakeCloud::Request> puts = userPuts();
         ASSERT_EQ(puts.size(), 1);
         EXPECT_EQ(puts[0].path, "users/Harbour/301/");
         EXPECT_EQ(FakeCloud::Value(puts[0].fields, "LastName").trimmed(), last);

@@ -51,7 +51,7 @@ TEST_F(CloudConnectionTest, ConnectResetsTheDevicesReportsOnlineAndShowsTheGlyph
     for (const QString& line : shell.lines)
         EXPECT_FALSE(line.contains(shell.password));
 
-    form->CloudSetServerOffline();
+    ASSERT_EQ(ReportOffline(), true);
     EXPECT_EQ(Rendered(cloud).last(), "PUT customers/ TalvexServer=Offline");
     EXPECT_FALSE(form->CloudConnectedState());
     EXPECT_FALSE(shell.glyph);
@@ -86,19 +86,92 @@ TEST_F(CloudConnectionTest, ConnectGoesOnWhenNoDeviceIsFoundAndFailsOnAnyOtherRe
     }
 }
 
-TEST_F(CloudConnectionTest, ARefusedOfflineReportKeepsTheConnection)
+// The offline report returns at once and the window goes on while it is out; only a report the
+// service took disconnects: a refused or unanswered one leaves the program connected, with the line.
+TEST_F(CloudConnectionTest, AnOfflineReportNotTakenKeepsTheConnectionAndNeverHoldsTheWindow)
 {
     Connect();
-    cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 503, "Service Unavailable" }); });
-    form->CloudSetServerOffline();
-    EXPECT_TRUE(form->CloudConnectedState());
-    EXPECT_TRUE(form->tmrCheckMobileCmds->Enabled());
-    EXPECT_EQ(shell.lines, QStringList { "REST set server status error: Service Unavailable" });
+    WatchInterfaceThread();
+    const struct {
+        const char* name;
+        FakeCloud::Answer answer;
+        QString line;
+    } refusals[] = {
+        { "refused", { 503, "Service Unavailable" }, "REST set server status error: Service Unavailable" },
+        { "silent", { 0, {}, FakeCloud::Manner::Never }, "REST set server status error" },
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        shell.lines.clear();
+        cloud.SetScript([&refusal](const FakeCloud::Request&) { return std::optional(refusal.answer); });
+        std::optional<bool> offline;
+        QElapsedTimer held;
+        held.start();
+        form->CloudSetServerOffline([&offline](bool accepted) { offline = accepted; });
+        EXPECT_LT(held.elapsed(), 500);
+        EXPECT_FALSE(offline.has_value());
+        ASSERT_TRUE(RealTimeUntil([&offline] { return offline.has_value(); }));
+        EXPECT_FALSE(*offline);
+        EXPECT_TRUE(form->CloudConnectedState());
+        EXPECT_TRUE(shell.glyph);
+        EXPECT_TRUE(form->tmrCheckMobileCmds->Enabled());
+        EXPECT_EQ(shell.lines, QStringList { refusal.line });
+    }
+    EXPECT_EQ(HeldRequests(), QStringList());
+}
+
+// The form (and its client) going right after the offline report was sent, as at the program's close:
+// the report still reaches the service, and a silent service keeps the close no longer than the time-out.
+TEST_F(CloudConnectionTest, TheOfflineReportOfAFormThatGoesRightAfterStillReachesTheService)
+{
+    Connect();
+    cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 300 }); });
+    form->CloudSetServerOffline({});
+    form.reset();
+    EXPECT_EQ(Rendered(cloud), QStringList { "PUT customers/ TalvexServer=Offline" });
+    EXPECT_EQ(FakeCloud::Value(cloud.Records("customers").value(0), "TalvexServer"), "Offline");
+}
+
+TEST(WebDataModuleTest, AClientThatGoesLetsItsRequestsFinishWithinTheTimeOut)
+{
+    FakeCloud cloud;
+    cloud::CloudClientSettings settings;
+    settings.BaseAddress = QUrl(cloud.BaseAddress());
+    settings.CaFile = FakeCloud::CaFile();
+    settings.TimeoutMs = 2000; // well beyond the late answer, on a loaded machine too
+    const struct {
+        const char* name;
+        FakeCloud::Answer answer;
+        bool answered;
+    } manners[] = {
+        { "late", { 0, {}, FakeCloud::Manner::Late, 300 }, true },
+        { "silent", { 0, {}, FakeCloud::Manner::Never }, false },
+    };
+    for (const auto& manner : manners) {
+        SCOPED_TRACE(manner.name);
+        cloud.ClearRequests();
+        cloud.SetScript([&manner](const FakeCloud::Request&) { return std::optional(manner.answer); });
+        QObject receiver;
+        std::optional<cloud::CloudReply> reply;
+        QElapsedTimer going;
+        {
+            cloud::TWDM client(settings);
+            client.Start({ "PUT", "customers/", { { "TalvexServer", "Offline" } }, {} }, &receiver,
+                [&reply](const cloud::CloudReply& answer) { reply = answer; });
+            going.start();
+        }
+        // The time-out and the grace its waiter gives the client's thread, with room for a loaded machine.
+        EXPECT_LT(going.elapsed(), settings.TimeoutMs + 1000 + 1500);
+        EXPECT_EQ(cloud.Requests().size(), 1);
+        // The reply still comes to a receiver that is there.
+        ASSERT_TRUE(RealTimeUntil([&reply] { return reply.has_value(); }, std::chrono::milliseconds(2000)));
+        EXPECT_EQ(reply->Answered, manner.answered);
+    }
 }
 
 // A service that never answers, answers too late or drops the connection: the operation returns at
 // once; when the client gives up (within the time-out) its line comes alone and the mirror sends
-// nothing more, leaving the rows unsent, until the service answers again.
+// nothing more until the service answers again: then what was held goes, and a pass.
 TEST_F(CloudConnectionTest, NoAnswerStopsTheMirrorUntilTheServiceAnswersAgain)
 {
     Connect();
@@ -131,13 +204,17 @@ TEST_F(CloudConnectionTest, NoAnswerStopsTheMirrorUntilTheServiceAnswersAgain)
         const qsizetype sent = cloud.Requests().size();
         form->CloudUpdateReaderConnection("Door 1", L, true, true, 9);
         EXPECT_EQ(cloud.Requests().size(), sent);
-        EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "F" });
         EXPECT_EQ(shell.lines.size(), 1) << shell.lines.join('\n').toStdString();
-        // The next answer takes the mirror up again, and a pass sends what waited.
+        // The next answer takes the mirror up again: the held change goes, then a pass sends the new row.
+        cloud.ClearRequests();
         ASSERT_TRUE(AnsweredRequest());
         EXPECT_FALSE(form->CloudWritesStopped());
+        ASSERT_TRUE(Settle());
         ASSERT_TRUE(WaitForPass());
+        const QString change = "PUT readers/" + L + "/Door 1/ PC_Login=1 Comm_OK=1 Rdr_Img=9";
+        EXPECT_EQ(Rendered(cloud).count(change), 1) << Rendered(cloud).join('\n').toStdString();
         EXPECT_EQ(InCloud("READERS.DBF", "READER_ID = ?", { "Door 1" }), QStringList { "T" });
+        EXPECT_EQ(InCloud("QVTRANS.DBF", "INCLOUD = False", {}), QStringList());
         cloud.SetScript({});
     }
     EXPECT_TRUE(form->CloudConnectedState());
@@ -222,6 +299,7 @@ TEST_F(CloudConnectionTest, AnAddMarksItsRowOnceTheCloudTookIt)
             EXPECT_EQ(InCloud(add.table, add.where, add.key), QStringList { "F" });
             ASSERT_TRUE(Settle());
             clock.Advance(1000); // the marks of taken transactions are written together
+            ASSERT_TRUE(Settle());
             EXPECT_EQ(InCloud(add.table, add.where, add.key), QStringList { refused ? "F" : "T" });
         }
     }

@@ -258,6 +258,20 @@ public:
         return true;
     }
 
+    // Reports the server offline and handles events until its reply is in: whether the service took
+    // the report, nothing when no reply came within ms.
+    std::optional<bool> ReportOffline(int ms = 20000)
+    {
+        auto offline = std::make_shared<std::optional<bool>>();
+        form->CloudSetServerOffline([offline](bool accepted) { *offline = accepted; });
+        QDeadlineTimer deadline(ms);
+        while (!offline->has_value() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        return *offline;
+    }
+
     // Waits for a running synchronisation pass and takes in what it reported (its end included).
     bool WaitForPass(int ms = 30000)
     {

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QElapsedTimer>
 #include <QThreadPool>
+#include <QRegularExpression>
 #include <QTimer>
 #include <future>
 
@@ -184,6 +185,62 @@ TEST_F(MobileCommandsTest, DoorCommandsSplitAtTheFirstSeparatorAndCompareTheComm
         EXPECT_EQ(Device(id, "DoorExe"), c.answer == "Done" || c.answer == "Error" ? "0" : c.exe);
     }
     EXPECT_TRUE(Log().contains("Door opened on reader ID 'Door 1' by mobile device 'Phone 100'. [MobID 100]"));
+}
+
+// The offline report taken while a request of the tick is out: the tick stops at that reply and sends
+// nothing more (no device answer, heartbeat or lockdown state); a device already answered still has
+// its command carried out. No connectivity line: nothing failed.
+TEST_F(MobileCommandsTest, ATickStopsAtItsNextReplyOnceTheCloudWentOffline)
+{
+    ConnectedLocationNode = &locationNode;
+    DM->ApllLocations.First();
+    struct Case {
+        const char* name;
+        FakeCloud::Fields device; // device 90 + n
+        std::function<bool(const FakeCloud::Request&)> held;
+        QStringList requests; // besides the offline report, the one held first
+        QStringList lockdowns;
+    };
+    const QList<Case> cases {
+        { "device answer", { { "LDCmd", "Start" } },
+            [](const FakeCloud::Request& r) { return r.method == "PUT" && r.segments.value(0) == "mobileDevices" && r.segments.value(1) == "90"; },
+            { "GET mobileDevices/?range=all", "PUT mobileDevices/90 LDCmd=Starting" }, { "start" } },
+        { "device list", { { "DoorState", "Door 1::Door Open" }, { "DoorExe", "1" } },
+            [](const FakeCloud::Request& r) { return r.method == "GET" && r.segments.value(0) == "mobileDevices"; },
+            { "GET mobileDevices/?range=all" }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::number(90 + int(&c - cases.data()));
+        AddDevice(id, c.device);
+        shell.lockdownCalls.clear();
+        form->HeartbeatTicks = 21;
+        const auto held = c.held;
+        cloud.SetScript([held](const FakeCloud::Request& r) -> std::optional<FakeCloud::Answer> {
+            if (held(r))
+                return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Held };
+            return std::nullopt;
+        });
+        form->tmrCheckMobileCmds->Fire();
+        ASSERT_TRUE(RealTimeUntil([&] {
+            const QList<FakeCloud::Request> requests = cloud.Requests();
+            return std::any_of(requests.begin(), requests.end(), held);
+        }));
+        ASSERT_EQ(ReportOffline(), true);
+        ASSERT_TRUE(form->MobilePollBusy());
+        cloud.ReleaseHeld();
+        ASSERT_TRUE(RealTimeUntil([this] { return !form->MobilePollBusy(); }));
+        cloud.SetScript({});
+        ASSERT_TRUE(AnsweredRequest()); // whatever the tick sent is in by its reply
+        EXPECT_EQ(Rendered(cloud).filter(QRegularExpression("^(?!GET customers/$)")),
+            c.requests + QStringList { "PUT customers/ TalvexServer=Offline" });
+        EXPECT_EQ(shell.lockdownCalls, c.lockdowns);
+        EXPECT_TRUE(engineCalls.isEmpty());
+        EXPECT_FALSE(shell.lines.contains("Cloud connectivity error, check internet connection."));
+        EXPECT_FALSE(form->tmrCheckMobileCmds->Enabled());
+        Connect();
+    }
+    EXPECT_EQ(Device("91", "DoorExe"), "1"); // still armed for a tick once the cloud is back
 }
 
 TEST_F(MobileCommandsTest, AnUnarmedDoorCommandStallsNoLaterDevice)

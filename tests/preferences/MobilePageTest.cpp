@@ -109,8 +109,12 @@ TEST_F(MobilePageTest, ConnectWithTheTypedAccountThenDisconnect)
     boxes.Answer(vcl::mrNo);
     ClickConnect();
     EXPECT_TRUE(form->CloudConnectedState());
+    // Yes: Cloud Connect waits for the service's answer, and the status follows it.
     boxes.Answer(vcl::mrYes);
-    ClickConnect();
+    dialog.btnConnectToQVCloud->click();
+    EXPECT_FALSE(dialog.btnConnectToQVCloud->isEnabled());
+    EXPECT_EQ(Status(), "Mobile Cloud Status: Connected to QVCloud");
+    ASSERT_TRUE(RealTimeUntil([this] { return dialog.btnConnectToQVCloud->isEnabled(); }));
     EXPECT_EQ(boxes.Texts(), QStringList(2, "Cloud is already connected, do you wish to disconnect?"));
     EXPECT_FALSE(form->CloudConnectedState());
     EXPECT_EQ(Status(), "Mobile Cloud Status: Disconnected");
@@ -130,12 +134,13 @@ TEST_F(MobilePageTest, WrongCredentialsShowTheLoginProblemAndKeepTheTypedAccount
     EXPECT_EQ(host.prefs.MobileAccessPassword, "wrong-one");
 }
 
-TEST_F(MobilePageTest, SwitchingAccessOffReportsTheServerOfflineAtOnce)
+TEST_F(MobilePageTest, SwitchingAccessOffReportsTheServerOffline)
 {
     ConnectOnThePage();
     dialog.cBoxEnableMobileAccess->click();
-    EXPECT_EQ(Rendered(cloud), QStringList { "PUT customers/ TalvexServer=Offline" });
     EXPECT_EQ(Status(), "Mobile Cloud Status: Disabled");
+    ASSERT_TRUE(RealTimeUntil([this] { return !form->CloudConnectedState(); }));
+    EXPECT_EQ(Rendered(cloud), QStringList { "PUT customers/ TalvexServer=Offline" });
     for (QWidget* control : { static_cast<QWidget*>(dialog.edtMobileeMail), static_cast<QWidget*>(dialog.btnCloudSetup),
              static_cast<QWidget*>(dialog.btnConnectToQVCloud) })
         EXPECT_FALSE(control->isEnabled());
@@ -148,6 +153,33 @@ TEST_F(MobilePageTest, SwitchingAccessOffReportsTheServerOfflineAtOnce)
     dialog.cBoxEnableMobileAccess->click();
     dialog.OKButtonClick();
     EXPECT_FALSE(host.prefs.MobileAccessOn);
+}
+
+// A service that does not answer the offline report: the page goes on while it is out, and afterwards
+// claims no disconnection the program did not make; the pane says why.
+TEST_F(MobilePageTest, AnUnansweredOfflineReportNeverHoldsThePageAndLeavesTheCloudConnected)
+{
+    ConnectOnThePage();
+    dialog.RzPageControl1->setCurrentWidget(dialog.sheetDealerInfo);
+    dialog.RzPageControl1->setCurrentWidget(dialog.tsMobile);
+    WatchInterfaceThread();
+    cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 0, {}, FakeCloud::Manner::Never }); });
+    const QString refused = "REST set server status error";
+
+    // Disconnect: Cloud Connect is back once the client gave up; the status keeps its text.
+    boxes.Answer(vcl::mrYes);
+    ClickConnect();
+    EXPECT_TRUE(form->CloudConnectedState());
+    EXPECT_EQ(Status(), "Mobile Cloud Status: Connected to QVCloud");
+    EXPECT_EQ(shell.lines.filter(refused).size(), 1);
+
+    // Access switched off: off at once, whatever the service answers.
+    dialog.cBoxEnableMobileAccess->click();
+    EXPECT_EQ(Status(), "Mobile Cloud Status: Disabled");
+    ASSERT_TRUE(RealTimeUntil([&] { return shell.lines.filter(refused).size() == 2; }));
+    EXPECT_TRUE(form->CloudConnectedState());
+    EXPECT_EQ(Rendered(cloud), QStringList(2, "PUT customers/ TalvexServer=Offline"));
+    EXPECT_EQ(HeldRequests(), QStringList());
 }
 
 TEST_F(MobilePageTest, SetupRunsTheFullSynchronisationInTheJobDialogAndReturnsWhenItEnds)

@@ -139,6 +139,13 @@ public:
 
     quint16 Listen() { return server_->listen(QHostAddress::LocalHost, 0) ? server_->serverPort() : 0; }
 
+    void ReleaseHeld()
+    {
+        for (const auto& [socket, reply] : std::exchange(held_, {}))
+            if (socket)
+                socket->write(reply);
+    }
+
 private:
     void Take(QSslSocket* socket)
     {
@@ -246,6 +253,10 @@ private:
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.code) + ' ' + answer.reason
             + "\r\nContent-Type: application/json\r\n" + (scripted ? scripted->headers : QByteArray())
             + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        if (manner == Manner::Held) {
+            held_.append({ QPointer<QSslSocket>(socket), reply });
+            return;
+        }
         if (manner == Manner::Late) {
             QPointer<QSslSocket> alive(socket);
             QTimer::singleShot(scripted->delayMs, this, [alive, reply] {
@@ -301,6 +312,7 @@ private:
     FakeCloud& owner_;
     QSslServer* server_;
     QHash<QSslSocket*, QByteArray> buffers_;
+    QList<std::pair<QPointer<QSslSocket>, QByteArray>> held_;
 };
 
 FakeCloud::FakeCloud(bool untrusted)
@@ -390,6 +402,11 @@ void FakeCloud::CloseConnections()
                 socket->abort();
         },
         Qt::BlockingQueuedConnection);
+}
+
+void FakeCloud::ReleaseHeld()
+{
+    QMetaObject::invokeMethod(context_, [this] { server_->ReleaseHeld(); }, Qt::BlockingQueuedConnection);
 }
 
 int FakeCloud::Connections() const

@@ -43,7 +43,8 @@ public:
     // Drip: the status line and headers, then one byte of the body every delayMs, for ever.
     // Flood: the status line and headers, then a body without a length, written as fast as the client
     // takes it until floodBytes are sent or the client goes.
-    enum class Manner { Answer, Late, Never, Close, Drip, Flood };
+    // Held: the answer (as the model gave it on arrival) is written when the test calls ReleaseHeld.
+    enum class Manner { Answer, Late, Never, Close, Drip, Flood, Held };
     struct Answer {
         int code = 0; // 0: the model's own status line
         QByteArray reason;
@@ -83,6 +84,8 @@ public:
     void AddPhoto(const QString& location, const QString& card, const QByteArray& content);
     // Ends every open connection at once, as a service that goes away does.
     void CloseConnections();
+    // Writes the answers held so far (Manner::Held), in the order their requests came.
+    void ReleaseHeld();
     // Connections the server took (a client reusing its connection makes one).
     int Connections() const;
 
