@@ -124,6 +124,12 @@ void BM_LiveEventsWithCloud(benchmark::State& state)
         longest = std::max(longest, one);
         return one;
     };
+    // A few stores first, untimed and with the mirror off: the first ones pay for what is cold.
+    db.form->MobileAccessOn = false;
+    for (int n = 0; n < 10; ++n)
+        store();
+    longest = 0;
+    db.form->MobileAccessOn = true;
     EventCount count;
     QCoreApplication::instance()->installEventFilter(&count);
     for (auto _ : state) {
@@ -173,11 +179,12 @@ BENCHMARK(BM_LiveEventsWithCloud)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// A client that waits for a silent service waits its time-out for each event: few events say enough.
+// As many events as for a healthy service: a single slow store (a checkpoint of the log) must not
+// decide the figure.
 BENCHMARK(BM_LiveEventsWithCloud)
     ->ArgName("service")
     ->Arg(static_cast<int>(Service::Silent))
-    ->Iterations(20)
+    ->Iterations(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
