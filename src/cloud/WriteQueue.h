@@ -81,6 +81,8 @@ public:
     void Resume();
     // Stops the queue as a service that does not answer does.
     void Stop();
+    // Whether an insert queued now would be sent (else its row waits for the pass).
+    bool SendsInserts() const { return !stopped_ && !overflowing_ && !holdInserts_ && units_.size() < kMaxUnits; }
     // Inserts are not sent while held (a synchronisation pass runs).
     void HoldInserts(bool hold) { holdInserts_ = hold; }
     // Units were left unsent since the last ClearLeftForPass.
