@@ -19,8 +19,10 @@
 #include "support/FakeCloud.h"
 
 #include "platform/ads/Table.h"
+#include "platform/vcl/Timer.h"
 #include "support/BenchmarkMain.h"
 #include "support/OpenDataModule.h"
+#include "support/SqliteExec.h"
 #include "support/Stopwatch.h"
 #include "support/StoreOnDatabase.h"
 
@@ -31,6 +33,7 @@
 #include <QThread>
 #include <QTreeWidgetItem>
 #include <algorithm>
+#include <random>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -124,12 +127,24 @@ void BM_LiveEventsWithCloud(benchmark::State& state)
         longest = std::max(longest, one);
         return one;
     };
+    // What costs by the time and not by the event stays out of the figures: the log is written back
+    // into the database after the run, not inside whichever store it falls on (one such store costs
+    // as much as some fifty others), and the mobile poll waits (its ticks are bounded on their own).
+    bench::ExecSqlite(DM->TalvexConnection, "PRAGMA wal_autocheckpoint=0");
+    db.mirror->tmrCheckMobileCmds->SetEnabled(false);
+    // A few stores first, untimed and with the mirror off: the first ones pay for what is cold.
+    db.form->MobileAccessOn = false;
+    for (int n = 0; n < 10; ++n)
+        store();
+    longest = 0;
+    db.form->MobileAccessOn = true;
+    std::minstd_rand order(2026); // the same lots on every run
     EventCount count;
     QCoreApplication::instance()->installEventFilter(&count);
     for (auto _ : state) {
-        // The same event with the mirror off and with it on, which goes first taking turns (the first
-        // store after a turn of the loop is the slower), then the replies that are in.
-        const bool offFirst = events % 2 == 0;
+        // The same event with the mirror off and with it on, which goes first by lot (the first store
+        // after a turn of the loop is the slower), then the replies that are in.
+        const bool offFirst = order() % 2 == 0;
         for (const bool on : { !offFirst, offFirst }) {
             db.form->MobileAccessOn = on;
             (on ? onSeconds : offSeconds) += store();
@@ -173,11 +188,12 @@ BENCHMARK(BM_LiveEventsWithCloud)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// A client that waits for a silent service waits its time-out for each event: few events say enough.
+// As many events as for a healthy service: a single slow store (a checkpoint of the log) must not
+// decide the figure.
 BENCHMARK(BM_LiveEventsWithCloud)
     ->ArgName("service")
     ->Arg(static_cast<int>(Service::Silent))
-    ->Iterations(20)
+    ->Iterations(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -46,6 +46,11 @@ void TfrmCloudDB::CloudAddTransaction(ads::TAdsDataSet& transactions)
 {
     if (!IsCloudConnected())
         return;
+    // Not sent now: the row stays unmarked for the pass, and is not read for nothing.
+    if (!Writes().SendsInserts()) {
+        Writes().LeaveForPass();
+        return;
+    }
     const cloud::Fields fields = cloud::TransactionFields(transactions);
     const qint64 recNo = transactions.RecNo();
     Queue({ { "POST", ResourcePath("transactions", {}, true), fields, cloud::kOkCreated, "REST trans write error: " } },

@@ -31,13 +31,19 @@ TWDM* TWriteQueue::Lane()
 
 void TWriteQueue::Queue(WriteUnit unit)
 {
-    if (stopped_) {
+    if (stopped_ || overflowing_) {
         HoldOrFail(std::move(unit), HeldPlace::Last);
         return;
     }
-    if (units_.size() >= kMaxUnits || (unit.Insert && holdInserts_)) {
+    if (unit.Insert && holdInserts_) {
         leftForPass_ = true;
         Fail(unit, NotTaken::NotSent);
+        return;
+    }
+    if (units_.size() >= kMaxUnits) {
+        // Full: what comes now waits as it does while stopped, and goes once the queue has emptied.
+        overflowing_ = true;
+        HoldOrFail(std::move(unit), HeldPlace::Last);
         return;
     }
     if (unit.Steps.isEmpty()) {
@@ -163,6 +169,7 @@ void TWriteQueue::Resume()
         return;
     }
     stopped_ = false;
+    overflowing_ = false;
     resumeWhenGivenBack_ = false;
     if (TWDM* lane = Lane())
         lane->ResumeSeries();
@@ -180,7 +187,7 @@ void TWriteQueue::Done()
 {
     if (!units_.empty())
         return;
-    if (resumeWhenGivenBack_)
+    if (resumeWhenGivenBack_ || (overflowing_ && !stopped_))
         Resume();
     if (units_.empty() && OnIdle)
         OnIdle();

@@ -15,9 +15,9 @@
 // the held units first, before anything queued later and before the pass. At most kMaxUnits are held:
 // a unit of quiet requests only (a flag, a state report) takes the place of a held one that writes the
 // same fields of the same resource, and a unit beyond the bound is told it was not sent and counted;
-// Resume says how many in one line. Units beyond the bound of a queue that runs, and inserts while a
-// synchronisation pass runs (the pass sends the same rows), are not sent either and are left for the
-// pass.
+// Resume says how many in one line. A full queue holds what comes the same way until it
+// has emptied. Inserts while a synchronisation pass runs (the pass sends the same rows) are not sent
+// either and are left for the pass.
 #include "cloud/CloudProtocol.h"
 
 #include <QList>
@@ -47,7 +47,7 @@ struct WriteStep {
 enum class NotTaken {
     Refused, // a request was answered with a status not accepted
     Unanswered, // the service gave no answer to a request of the unit
-    NotSent, // an insert while stopped or while a pass runs, or a unit past the queue's or the held bound
+    NotSent, // an insert while stopped, full or while a pass runs, or a unit past the held bound
 };
 
 struct WriteUnit {
@@ -60,7 +60,7 @@ struct WriteUnit {
 
 class TWriteQueue : public QObject {
 public:
-    // The most units queued at once, and the most held while the queue is stopped.
+    // The most units queued at once, and the most held while the queue is stopped or full.
     static constexpr std::size_t kMaxUnits = 1000;
 
     // client may give none (no web data module): a unit then counts as unanswered.
@@ -81,6 +81,8 @@ public:
     void Resume();
     // Stops the queue as a service that does not answer does.
     void Stop();
+    // Whether an insert queued now would be sent (else its row waits for the pass).
+    bool SendsInserts() const { return !stopped_ && !overflowing_ && !holdInserts_ && units_.size() < kMaxUnits; }
     // Inserts are not sent while held (a synchronisation pass runs).
     void HoldInserts(bool hold) { holdInserts_ = hold; }
     // Units were left unsent since the last ClearLeftForPass.
@@ -124,6 +126,7 @@ private:
     std::size_t notKept_ = 0; // units beyond the held bound since the last Resume
     bool stopped_ = false;
     bool resumeWhenGivenBack_ = false;
+    bool overflowing_ = false; // the queue was full: units wait as while stopped until it empties
     bool holdInserts_ = false;
     bool leftForPass_ = false;
 };

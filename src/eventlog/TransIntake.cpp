@@ -157,9 +157,13 @@ void TfrmTransDb::AfterCommit(const std::vector<StoredRow>& rows)
                     change.card, change.location, change.inOut, change.date, change.time);
             }
         };
+        // The row stored last is still the current one of the store's table: it is not read again.
+        ads::TAdsDataSet& stored = DM->ApllTrans;
         for (const StoredRow& row : rows) {
             sendInOut(row.inOutUpTo);
-            if (rows_.GotoRecord(row.recNo))
+            if (stored.RecNo() == row.recNo)
+                cloud->CloudAddTransaction(stored);
+            else if (rows_.GotoRecord(row.recNo))
                 cloud->CloudAddTransaction(rows_);
         }
         sendInOut(inOutChanges_.size());

@@ -127,6 +127,31 @@ TEST_F(HeldWrites, UnitsPastTheHeldBoundAreToldAndCountedInOneLine)
     EXPECT_EQ(lines, QStringList { "Cloud changes not kept: 3" });
 }
 
+// A full queue holds what comes until it has emptied, then sends it; an insert is left for the pass.
+TEST_F(HeldWrites, AFullQueueHoldsWhatComesUntilItHasEmptied)
+{
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    cloud.SetScript([first](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
+        if (first->exchange(false))
+            return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 300 };
+        return std::nullopt;
+    });
+    for (int n = 0; n < int(cloud::TWriteQueue::kMaxUnits); ++n)
+        Put("Node_ID", "readers/A/Door1/", QString::number(n));
+    Put("Group_ID", "readers/A/Door1/", "East");
+    Put("Trans_Type", "transactions/", "13", false, true);
+    EXPECT_EQ(queue->Held(), 1u);
+    EXPECT_EQ(told, QStringList { "Trans_Type=13 not sent" });
+    EXPECT_TRUE(queue->LeftForPass());
+    ASSERT_TRUE(Settle());
+    const QStringList sent = Rendered(cloud);
+    ASSERT_EQ(sent.size(), qsizetype(cloud::TWriteQueue::kMaxUnits) + 1);
+    EXPECT_EQ(sent[sent.size() - 2], "PUT readers/A/Door1/ Node_ID=999");
+    EXPECT_EQ(sent.last(), "PUT readers/A/Door1/ Group_ID=East");
+    EXPECT_EQ(told.last(), "Group_ID=East taken");
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+}
+
 // A unit whose request got no answer goes again from that request (the ones before it were taken); one
 // whose flag alone got no answer was taken, and its flag goes again.
 TEST_F(HeldWrites, AUnitNothingAnsweredGoesAgainFromThatRequest)
@@ -426,15 +451,16 @@ TEST_F(CloudWriteQueueTest, ChangesMadeWhileTheServiceIsSilentReachItOnceInOrder
     }
 }
 
-TEST_F(CloudWriteQueueTest, UnitsBeyondTheBoundAreLeftForThePassAtOnce)
+TEST_F(CloudWriteQueueTest, AUnitBeyondTheBoundIsHeldNotGivenUp)
 {
     Connect();
     cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 0, {}, FakeCloud::Manner::Never }); });
     for (std::size_t n = 0; n < cloud::TWriteQueue::kMaxUnits; ++n)
         form->CloudUpdateUserInOut(12, L, "IN", "2026-03-04", "07:08:09"); // not a card held here
     EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "T" });
+    // Held until the queue has emptied, not given up: the holder's row keeps its mark.
     form->CloudUpdateUserInOut(15, L, "OUT", "2026-03-04", "17:00:00");
-    EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "F" });
+    EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "T" });
     cloud.SetScript([](const FakeCloud::Request&) { return Closed(); });
     cloud.CloseConnections();
     ASSERT_TRUE(Settle());
