@@ -51,9 +51,10 @@ void TfrmCloudDB::CloudAddTransaction(ads::TAdsDataSet& transactions)
         Writes().LeaveForPass();
         return;
     }
+    static const QString path = ResourcePath("transactions", {}, true);
     const cloud::Fields fields = cloud::TransactionFields(transactions);
     const qint64 recNo = transactions.RecNo();
-    Queue({ { "POST", ResourcePath("transactions", {}, true), fields, cloud::kOkCreated, "REST trans write error: " } },
+    Queue({ { "POST", path, fields, cloud::kOkCreated, "REST trans write error: " } },
         cloud::kTransFlag, [this, recNo, fields] { MarkTransactionInCloud(recNo, fields); }, {}, true);
 }
 

@@ -72,8 +72,8 @@ void TfrmCloudDB::Queue(const QList<Step>& steps, const char* flag, std::functio
 cloud::WriteStep TfrmCloudDB::FlagStep(const char* flag)
 {
     cloud::WriteStep step;
-    step.Request = { "PUT", ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } })),
-        { { flag, "1" } }, {} };
+    static const QString path = ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } }));
+    step.Request = { "PUT", path, { { flag, "1" } }, {} };
     step.Quiet = true;
     return step;
 }

@@ -189,7 +189,7 @@ private:
         const SeriesStep& step = series->Command.Steps[series->Replies.size()];
         Send(step.Request, series->Command.Authorization, [this, series](CloudReply reply) {
             const SeriesStep& step = series->Command.Steps[series->Replies.size()];
-            const bool goesOn = reply.Answered && (!step.GoesOn || step.GoesOn(reply));
+            const bool goesOn = step.GoesOnAfter(reply);
             if (!reply.Answered)
                 laneStopped_ = true;
             series->Replies << std::move(reply);

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -33,11 +34,23 @@ struct CloudClientSettings {
 
 struct LaneCommand;
 
-// One request of a series, and whether the series goes on after an answered reply to it (called on
-// the module's thread).
+// One request of a series, and the answers the series goes on after: a status text of Accepted, or
+// else a status code of AcceptedCodes; with neither, any answer.
 struct SeriesStep {
     CloudRequest Request;
-    std::function<bool(const CloudReply&)> GoesOn;
+    QStringList Accepted;
+    QList<int> AcceptedCodes;
+
+    bool GoesOnAfter(const CloudReply& reply) const
+    {
+        if (!reply.Answered)
+            return false;
+        if (!Accepted.isEmpty())
+            return Accepted.contains(reply.StatusText);
+        if (!AcceptedCodes.isEmpty())
+            return AcceptedCodes.contains(reply.StatusCode);
+        return true;
+    }
 };
 
 // What became of a series: a reply for each request sent, in order; none when the series was not sent.

@@ -6,6 +6,15 @@
 
 namespace cloud {
 
+namespace {
+
+bool Accepted(const WriteStep& step, const CloudReply& reply)
+{
+    return SeriesStep { {}, step.Accepted, step.AcceptedCodes }.GoesOnAfter(reply);
+}
+
+} // namespace
+
 TWriteQueue::TWriteQueue(std::function<TWDM*()> client, std::function<void(const QString&)> line, QObject* parent)
     : QObject(parent)
     , client_(std::move(client))
@@ -66,9 +75,7 @@ void TWriteQueue::Send(WriteUnit unit, TWDM& lane)
     QList<SeriesStep> steps;
     steps.reserve(unit.Steps.size());
     for (const WriteStep& step : unit.Steps)
-        steps.append({ step.Request, [accepted = step.Accepted, codes = step.AcceptedCodes](const CloudReply& reply) {
-                          return Accepts(accepted, codes, reply);
-                      } });
+        steps.append({ step.Request, step.Accepted, step.AcceptedCodes });
     units_.push_back(std::move(unit));
     lane.QueueSeries(std::move(steps));
 }
@@ -193,15 +200,6 @@ void TWriteQueue::Done()
         OnIdle();
 }
 
-bool TWriteQueue::Accepts(const QStringList& accepted, const QList<int>& codes, const CloudReply& reply)
-{
-    if (!accepted.isEmpty())
-        return accepted.contains(reply.StatusText);
-    if (!codes.isEmpty())
-        return codes.contains(reply.StatusCode);
-    return true;
-}
-
 void TWriteQueue::Say(const WriteStep& step, const CloudReply& reply) const
 {
     if (step.Quiet || !line_)
@@ -244,7 +242,7 @@ void TWriteQueue::Replied(const QList<CloudReply>& replies)
             NoAnswer(std::move(unit), at);
             return Done();
         }
-        if (!Accepts(step.Accepted, step.AcceptedCodes, reply)) {
+        if (!Accepted(step, reply)) {
             Say(step, reply);
             Fail(unit, NotTaken::Refused, at);
             return Done();

@@ -101,7 +101,6 @@ private:
     // Hands the unit to the lane.
     void Send(WriteUnit unit, TWDM& lane);
     void Say(const WriteStep& step, const CloudReply& reply) const;
-    static bool Accepts(const QStringList& accepted, const QList<int>& codes, const CloudReply& reply);
     static void Fail(WriteUnit& unit, NotTaken why, int step = 0);
     // Where a unit goes among the held: after those the lane gave back (the one that got no answer
     // first; all made before any queued while stopped), or after all (queued while stopped).
