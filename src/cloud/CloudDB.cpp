@@ -70,6 +70,9 @@ TfrmCloudDB::~TfrmCloudDB()
 {
     // What the cloud took is marked, or the next pass would send it again.
     FlushTransactionMarks();
+    // What it did not take yet is left for the next pass: held changes live in memory only.
+    if (writes_)
+        writes_->GiveUp();
     // The photo downloads end before what they report to goes.
     if (photoTasks_)
         photoTasks_->waitForDone();

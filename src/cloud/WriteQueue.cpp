@@ -168,6 +168,23 @@ void TWriteQueue::Stop()
         lane->StopSeries();
 }
 
+void TWriteQueue::GiveUp()
+{
+    stopped_ = true;
+    overflowing_ = false;
+    resumeWhenGivenBack_ = false;
+    givenBackEnd_ = 0;
+    std::deque<WriteUnit> handedOver;
+    handedOver.swap(units_);
+    std::deque<HeldUnit> held;
+    held.swap(held_);
+    // In the order they were made; a unit told may queue another, which is held and goes with the queue.
+    for (WriteUnit& unit : handedOver)
+        Fail(unit, NotTaken::NotSent);
+    for (HeldUnit& unit : held)
+        Fail(unit.unit, NotTaken::NotSent);
+}
+
 void TWriteQueue::Resume()
 {
     if (stopped_ && !units_.empty()) {

@@ -81,6 +81,9 @@ public:
     void Resume();
     // Stops the queue as a service that does not answer does.
     void Stop();
+    // The queue goes: every unit not done, held ones too, is told it was not sent (an update's fallback
+    // then leaves its row unmarked for the next pass), and nothing more is sent.
+    void GiveUp();
     // Whether an insert queued now would be sent (else its row waits for the pass).
     bool SendsInserts() const { return !stopped_ && !overflowing_ && !holdInserts_ && units_.size() < kMaxUnits; }
     // Inserts are not sent while held (a synchronisation pass runs).

@@ -451,6 +451,21 @@ TEST_F(CloudWriteQueueTest, ChangesMadeWhileTheServiceIsSilentReachItOnceInOrder
     }
 }
 
+// Held changes live in memory only: when the form goes, an update still held leaves its row unmarked,
+// so the next pass sends it.
+TEST_F(CloudWriteQueueTest, AChangeStillHeldWhenTheFormGoesLeavesItsRowForTheNextPass)
+{
+    Connect();
+    cloud.SetScript([](const FakeCloud::Request&) { return Closed(); });
+    form->CloudUpdateUserInOut(15, L, "OUT", "2026-03-04", "17:00:00");
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(form->CloudWritesStopped());
+    form->CloudUpdateUserInOut(15, L, "IN", "2026-03-05", "07:00:00");
+    EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "T" });
+    form.reset();
+    EXPECT_EQ(InCloud("CARDUS2.DBF", "USERNUM = ?", { 15 }), QStringList { "F" });
+}
+
 TEST_F(CloudWriteQueueTest, AUnitBeyondTheBoundIsHeldNotGivenUp)
 {
     Connect();
