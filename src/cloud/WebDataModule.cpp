@@ -201,21 +201,36 @@ private:
         });
     }
 
-    // Hands the replies to the receiver's thread; one wake for all that are done before it looks.
+    // Hands the replies to the receiver's thread a little later, together with those done meanwhile:
+    // one wake of that thread for all of them, however the service paces its answers.
     void SeriesDone(SeriesReplies replies)
     {
-        QObject* mailbox = nullptr;
-        std::function<void()> take;
+        bool first = false;
         {
             std::lock_guard lock(lane_->Mutex);
-            if (lane_->Done.empty()) {
-                mailbox = lane_->Mailbox;
-                take = lane_->Take;
-            }
+            first = lane_->Done.empty();
             lane_->Done.push_back(std::move(replies));
         }
-        if (mailbox)
-            QMetaObject::invokeMethod(mailbox, std::move(take), Qt::QueuedConnection);
+        if (!first)
+            return;
+        if (!handOver_) {
+            handOver_ = new QTimer(this);
+            handOver_->setSingleShot(true);
+            handOver_->setInterval(kHandOverMs);
+            QObject::connect(handOver_, &QTimer::timeout, this, [this] {
+                QObject* mailbox = nullptr;
+                std::function<void()> take;
+                {
+                    std::lock_guard lock(lane_->Mutex);
+                    mailbox = lane_->Mailbox;
+                    take = lane_->Take;
+                }
+                if (mailbox)
+                    QMetaObject::invokeMethod(mailbox, std::move(take), Qt::QueuedConnection);
+            });
+        }
+        if (!handOver_->isActive())
+            handOver_->start();
     }
 
     // One request with what it needs to be sent again after a redirect.
@@ -356,6 +371,8 @@ private:
     bool laneStopped_ = false;
     bool pumping_ = false;
     bool closing_ = false; // the module goes: no further request starts
+    QTimer* handOver_ = nullptr; // hands the replies of the series done to the receiver's thread
+    static constexpr int kHandOverMs = 10;
     int inFlight_ = 0; // requests sent whose reply has not been delivered
     std::function<void()> idle_; // told when the last of them is delivered
 };

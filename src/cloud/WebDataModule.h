@@ -84,7 +84,7 @@ public:
     // thread takes no part in between. A series ends after the first reply that is no answer or that
     // its step does not go on after. A reply that is no answer stops the lane: every series after it
     // is not sent (and told so) until ResumeSeries. Each series' replies go to the receiver's thread
-    // in order; several that are done meanwhile go together.
+    // in order, a few milliseconds after the series ended, together with those done meanwhile.
     void SetSeriesReceiver(QObject* receiver, std::function<void(const SeriesReplies&)> done);
     void QueueSeries(QList<SeriesStep> steps);
     // Stops the lane as a reply that is no answer does, and takes it up again.
