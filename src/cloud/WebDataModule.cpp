@@ -372,7 +372,7 @@ private:
     bool pumping_ = false;
     bool closing_ = false; // the module goes: no further request starts
     QTimer* handOver_ = nullptr; // hands the replies of the series done to the receiver's thread
-    static constexpr int kHandOverMs = 10;
+    static constexpr int kHandOverMs = 100; // the marks and lines they bring can wait that long
     int inFlight_ = 0; // requests sent whose reply has not been delivered
     std::function<void()> idle_; // told when the last of them is delivered
 };

@@ -84,7 +84,8 @@ public:
     // thread takes no part in between. A series ends after the first reply that is no answer or that
     // its step does not go on after. A reply that is no answer stops the lane: every series after it
     // is not sent (and told so) until ResumeSeries. Each series' replies go to the receiver's thread
-    // in order, a few milliseconds after the series ended, together with those done meanwhile.
+    // in order, at most a tenth of a second after the series ended, together with those done
+    // meanwhile: a slow service's replies wake that thread ten times a second at most.
     void SetSeriesReceiver(QObject* receiver, std::function<void(const SeriesReplies&)> done);
     void QueueSeries(QList<SeriesStep> steps);
     // Stops the lane as a reply that is no answer does, and takes it up again.
