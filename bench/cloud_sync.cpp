@@ -79,7 +79,7 @@ struct Site {
         vcl::Registry::WriteBool("Cloud", "FullResyncPending", false);
         setup.Client.BaseAddress = QUrl(service.BaseAddress());
         setup.Client.CaFile = FakeCloud::CaFile();
-        setup.ConnectPath = dm->AdsConnectProc.ConnectPath();
+        setup.Database = cloud::DatabaseReach::Of(dm->AdsConnectProc);
     }
 
     double Pass()

@@ -31,13 +31,14 @@ void TfrmCloudDB::CloudAddAccessGroup(const QString& group, const QString& locat
 {
     if (!IsCloudConnected())
         return;
-    Queue({ { "POST", ResourcePath("userGroups", {}, true),
-              { { "Group_ID", group }, { "Location", location }, { "Time_Zone", QString::number(timeZone) } },
-              { "OK", "Created" }, "REST insert access group error: " } },
+    Queue(
+        { { "POST", ResourcePath("userGroups", {}, true),
+            { { "Group_ID", group }, { "Location", location }, { "Time_Zone", QString::number(timeZone) } },
+            { "OK", "Created" }, "REST insert access group error: " } },
         nullptr,
         [this, group, location] {
-            SetInCloud("USRGROUPS.DBF", "(UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))",
-                { group, location });
+            MarkInCloud("USRGROUPS.DBF", "(UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))",
+                { group, location }, true);
         },
         {}, true);
 }
@@ -57,15 +58,15 @@ void TfrmCloudDB::CloudRenameAccessGroup(const QString& location, const QString&
 {
     if (!IsCloudConnected())
         return;
-    Queue({ { "PUT", ResourcePath("userGroups", { location, oldName }, true), { { "Group_ID", newName } }, kOk,
-              "REST access group rename error: " },
+    Queue({ { "PUT", ResourcePath("userGroups", { location, oldName }, true), { { "Group_ID", newName } },
+                kOk, "REST access group rename error: " },
               { "PUT", UserPath(location, oldName), { { "UsrGrp_ID", newName } }, kOk,
                   "REST user access group rename error: " } },
         cloud::kUserFlag, {}, [this, location, newName] {
-            ClearInCloud(
-                "USRGROUPS.DBF", "(UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))", { newName, location });
-            ClearInCloud(
-                "CARDUS2.DBF", "(UPPER(USRGRP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))", { newName, location });
+            MarkInCloud("USRGROUPS.DBF", "(UPPER(GROUP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))",
+                { newName, location }, false);
+            MarkInCloud("CARDUS2.DBF", "(UPPER(USRGRP_ID) = UPPER(?)) AND (UPPER(LOCATION) = UPPER(?))",
+                { newName, location }, false);
         });
 }
 
@@ -91,9 +92,7 @@ void TfrmCloudDB::CloudAddUser(ads::TAdsDataSet& cardHolder)
         cloud::kUserFlag);
     unit.Steps.first().Unanswered = "REST user insert exception";
     unit.Insert = true;
-    unit.Taken = [this, location, card] {
-        SetInCloud("CARDUS2.DBF", "(USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?))", { card, location });
-    };
+    unit.Taken = [this, location, card] { MarkUserInCloud(location, card, true); };
     Writes().Queue(std::move(unit));
 }
 
@@ -104,16 +103,17 @@ void TfrmCloudDB::CloudUpdateUser(ads::TAdsDataSet& cardHolder, int cloudCard)
     // Addressed by the number the cloud holds, so a changed card number moves the cloud's record.
     const QString location = Text(cardHolder, "LOCATION");
     const int card = int(cardHolder.FieldByName("USERNUM").AsInteger());
-    Queue({ { "PUT", UserPath(location, QString::number(cloudCard)),
-                               { { "UserNum", Number(cardHolder, "USERNUM") }, { "UsrGrp_ID", Text(cardHolder, "USRGRP_ID") },
-                                   { "LastName", Text(cardHolder, "LASTNAME") }, { "FirstName", Text(cardHolder, "FIRSTNAME") },
-                                   { "Parking_ID", Text(cardHolder, "PARKING_ID") }, { "Tel_EXT", Text(cardHolder, "TEL_EXT") },
-                                   { "Dept", Text(cardHolder, "DEPT") }, { "Title", Text(cardHolder, "TITLE") },
-                                   { "TagNum", Number(cardHolder, "TAGNUM") }, { "PhotFName", Text(cardHolder, "PHOTFNAME") },
-                                   { "User_1", Text(cardHolder, "USER_1") }, { "User_2", Text(cardHolder, "USER_2") },
-                                   { "User_7", Text(cardHolder, "USER_7") } },
-                               kOk, "REST update user error: " } },
-        cloud::kUserFlag, {}, [this, location, card] { ClearUserInCloud(location, card); });
+    Queue(
+        { { "PUT", UserPath(location, QString::number(cloudCard)),
+            { { "UserNum", Number(cardHolder, "USERNUM") }, { "UsrGrp_ID", Text(cardHolder, "USRGRP_ID") },
+                { "LastName", Text(cardHolder, "LASTNAME") }, { "FirstName", Text(cardHolder, "FIRSTNAME") },
+                { "Parking_ID", Text(cardHolder, "PARKING_ID") }, { "Tel_EXT", Text(cardHolder, "TEL_EXT") },
+                { "Dept", Text(cardHolder, "DEPT") }, { "Title", Text(cardHolder, "TITLE") },
+                { "TagNum", Number(cardHolder, "TAGNUM") }, { "PhotFName", Text(cardHolder, "PHOTFNAME") },
+                { "User_1", Text(cardHolder, "USER_1") }, { "User_2", Text(cardHolder, "USER_2") },
+                { "User_7", Text(cardHolder, "USER_7") } },
+            kOk, "REST update user error: " } },
+        cloud::kUserFlag, {}, [this, location, card] { MarkUserInCloud(location, card, false); });
 }
 
 void TfrmCloudDB::CloudUpdateUserAccessGroup(int card, const QString& group, const QString& location, bool markTaken)
@@ -122,12 +122,11 @@ void TfrmCloudDB::CloudUpdateUserAccessGroup(int card, const QString& group, con
         return;
     std::function<void()> taken;
     if (markTaken)
-        taken = [this, location, card] {
-            SetInCloud("CARDUS2.DBF", "(USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?))", { card, location });
-        };
+        taken = [this, location, card] { MarkUserInCloud(location, card, true); };
     Queue({ { "PUT", UserPath(location, QString::number(card)), { { "UsrGrp_ID", group } }, kOk,
               "REST update user access group error: " } },
-        cloud::kUserFlag, std::move(taken), [this, location, card] { ClearUserInCloud(location, card); });
+        cloud::kUserFlag, std::move(taken),
+        [this, location, card] { MarkUserInCloud(location, card, false); });
 }
 
 void TfrmCloudDB::CloudSetUserRangeAccessGroup(
@@ -136,9 +135,11 @@ void TfrmCloudDB::CloudSetUserRangeAccessGroup(
     if (!IsCloudConnected())
         return;
     // This operation's line is the status text alone.
-    Queue({ { "PUT", UserRangePath(location, firstCard, lastCard), { { "UsrGrp_ID", group } }, kOk, QString() } },
-        cloud::kUserFlag, {},
-        [this, firstCard, lastCard, location] { ClearInCloud("CARDUS2.DBF", kRangeWhere, { firstCard, lastCard, location }); });
+    Queue({ { "PUT", UserRangePath(location, firstCard, lastCard), { { "UsrGrp_ID", group } }, kOk,
+              QString() } },
+        cloud::kUserFlag, {}, [this, firstCard, lastCard, location] {
+            MarkInCloud("CARDUS2.DBF", kRangeWhere, { firstCard, lastCard, location }, false);
+        });
 }
 
 void TfrmCloudDB::CloudDeleteUserRange(const QString& location, quint16 firstCard, quint16 lastCard)
@@ -159,16 +160,19 @@ void TfrmCloudDB::CloudForgiveUserRange(const QString& location, quint16 first, 
         return;
     Queue({ { "PUT", UserRangePath(location, first, last), { { "User_6", QString() } }, kOk,
               "REST user forgive range error: " } },
-        cloud::kUserFlag, {}, [this, first, last, location] { ClearInCloud("CARDUS2.DBF", kRangeWhere, { first, last, location }); });
+        cloud::kUserFlag, {}, [this, first, last, location] {
+            MarkInCloud("CARDUS2.DBF", kRangeWhere, { first, last, location }, false);
+        });
 }
 
 void TfrmCloudDB::CloudForgiveAllUsers(const QString& location)
 {
     if (!IsCloudConnected())
         return;
-    Queue({ { "PUT", ResourcePath("users", { location }, true, Query({ { "bulk", "true" } })), { { "User_6", QString() } },
-              kOk, "REST user in/out forgive error: " } },
-        cloud::kUserFlag, {}, [this, location] { ClearInCloud("CARDUS2.DBF", "UPPER(LOCATION) = UPPER(?)", { location }); });
+    Queue({ { "PUT", ResourcePath("users", { location }, true, Query({ { "bulk", "true" } })),
+              { { "User_6", QString() } }, kOk, "REST user in/out forgive error: " } },
+        cloud::kUserFlag, {},
+        [this, location] { MarkInCloud("CARDUS2.DBF", "UPPER(LOCATION) = UPPER(?)", { location }, false); });
 }
 
 void TfrmCloudDB::CloudUpdateUserInOut(
@@ -177,6 +181,7 @@ void TfrmCloudDB::CloudUpdateUserInOut(
     if (!IsCloudConnected())
         return;
     Queue({ { "PUT", UserPath(location, QString::number(card)),
-              { { "User_6", inOut }, { "User_4", date }, { "User_5", time } }, kOk, "REST update user in/out error: " } },
-        cloud::kUserFlag, {}, [this, location, card] { ClearUserInCloud(location, card); });
+              { { "User_6", inOut }, { "User_4", date }, { "User_5", time } }, kOk,
+              "REST update user in/out error: " } },
+        cloud::kUserFlag, {}, [this, location, card] { MarkUserInCloud(location, card, false); });
 }

@@ -26,8 +26,6 @@ namespace {
 // "The cloud service redirected a request to an address other than its own; the request was refused: "
 constexpr int kRedirectRefusedText = 4836;
 
-const QString kMobileDevicesBulk = ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } }));
-
 } // namespace
 
 TfrmCloudDB::TfrmCloudDB(MainShell& shell, QWidget* parent)
@@ -149,8 +147,9 @@ void TfrmCloudDB::CloudConnect(std::function<void(bool connected)> done)
     if (!wdm_)
         return finish(false);
     wdm_->SetCredentials(shell_.CloudAccountEmail(), shell_.CloudAccountPassword());
-    wdm_->Start({ "PUT", kMobileDevicesBulk, { { "SendCards", "Sent" }, { "LocConnect", QString() } }, {} }, this,
-        [this, finish](const CloudReply& reset) {
+    wdm_->Start({ "PUT", cloud::MobileDevicesBulkPath(),
+                    { { "SendCards", "Sent" }, { "LocConnect", QString() } }, {} },
+        this, [this, finish](const CloudReply& reset) {
             if (!reset.Answered || (reset.StatusText != "OK" && reset.StatusText != "Not Found"))
                 return finish(false);
             HeartbeatTicks = 0;
@@ -204,26 +203,29 @@ void TfrmCloudDB::CloudSetServerOffline(std::function<void(bool offline)> done)
     wdm_->Start({ "PUT", ResourcePath("customers", {}, true), { { "TalvexServer", "Offline" } }, {} }, this, replied);
 }
 
-void TfrmCloudDB::ClearInCloud(const QString& table, const QString& where, const QVariantList& params)
+void TfrmCloudDB::MarkInCloud(
+    const QString& table, const QString& where, const QVariantList& params, bool inCloud)
 {
     if (!DM)
         return;
     int rows = 0;
-    DM->ExecSql("row no longer in cloud", "UPDATE [" + table + "] SET INCLOUD = False WHERE " + where + ";", params,
-        rows);
+    DM->ExecSql(inCloud ? "row taken by the cloud" : "row no longer in cloud",
+        "UPDATE [" + table + "] SET INCLOUD = " + (inCloud ? "True" : "False") + " WHERE " + where + ";",
+        params, rows);
 }
 
-void TfrmCloudDB::ClearReaderInCloud(const QString& location, const QString& reader)
+void TfrmCloudDB::MarkReaderInCloud(const QString& location, const QString& reader, bool inCloud)
 {
-    ClearInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?))", { location, reader });
+    MarkInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?))",
+        { location, reader }, inCloud);
 }
 
-void TfrmCloudDB::ClearUserInCloud(const QString& location, int card)
+void TfrmCloudDB::MarkUserInCloud(const QString& location, int card, bool inCloud)
 {
-    ClearInCloud("CARDUS2.DBF", "(USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?))", { card, location });
+    MarkInCloud("CARDUS2.DBF", "(USERNUM = ?) AND (UPPER(LOCATION) = UPPER(?))", { card, location }, inCloud);
 }
 
-void TfrmCloudDB::ClearLocationInCloud(const QString& location)
+void TfrmCloudDB::MarkLocationInCloud(const QString& location, bool inCloud)
 {
-    ClearInCloud("LOCATIONS.DBF", "UPPER(LOCATION) = UPPER(?)", { location });
+    MarkInCloud("LOCATIONS.DBF", "UPPER(LOCATION) = UPPER(?)", { location }, inCloud);
 }

@@ -222,8 +222,12 @@ private:
     cloud::TWriteQueue& Writes();
     static cloud::WriteUnit Unit(const QList<Step>& steps, const char* flag);
     static cloud::WriteStep FlagStep(const char* flag);
-    // Sets INCLOUD of the rows the statement's WHERE selects, after the cloud took them.
-    void SetInCloud(const QString& table, const QString& where, const QVariantList& params);
+    // Sets INCLOUD of the rows the statement's WHERE selects: after the cloud took them, or cleared after
+    // an update it did not take (the next pass sends them).
+    void MarkInCloud(const QString& table, const QString& where, const QVariantList& params, bool inCloud);
+    void MarkReaderInCloud(const QString& location, const QString& reader, bool inCloud);
+    void MarkUserInCloud(const QString& location, int card, bool inCloud);
+    void MarkLocationInCloud(const QString& location, bool inCloud);
     // Sets INCLOUD of the stored transaction at recNo if it still holds what was sent.
     void MarkTransactionInCloud(qint64 recNo, const cloud::Fields& sent);
     void FlushTransactionMarks();
@@ -240,11 +244,6 @@ private:
     std::shared_ptr<cloud::TMarkWriter> markWriter_; // shared with a pass that waits for it
     void Report(const QString& prefix, const cloud::CloudReply& reply);
     void Line(const QString& text) const;
-    // Clears INCLOUD of the rows the statement's WHERE selects, after an update the cloud did not take.
-    void ClearInCloud(const QString& table, const QString& where, const QVariantList& params);
-    void ClearReaderInCloud(const QString& location, const QString& reader);
-    void ClearUserInCloud(const QString& location, int card);
-    void ClearLocationInCloud(const QString& location);
 
     MainShell& shell_;
     std::unique_ptr<cloud::TWDM> wdm_;

@@ -41,16 +41,16 @@ void TfrmCloudDB::CloudAddLocation(const QString& location)
         return;
     // A new location goes up with the defaults of a new row. Its network password stays on this PC: the
     // app has no use for it.
-    Queue({ { "POST", ResourcePath("locations", {}, true),
-                   { { "Location", row.FieldByName("LOCATION").AsString() }, { "Auto_Login", "0" },
-                       { "Connected", "0" }, { "Time_Sync", "0" }, { "Password", QString() }, { "SendCOK", "F" },
-                       { "DL_Mode", "0" }, { "LD_Enbl", "0" }, { "LD_Active", "0" }, { "Def_LD_MDE", "0" },
-                       { "Def_LD_ORS", "0" }, { "Def_LD_ORE", "0" },
-                       { "DEF_LD_GRP", row.FieldByName("DEF_LD_GRP").AsString() },
-                       { "Signature1", QString::number(row.FieldByName("SIGNATURE1").AsInteger()) } },
-                   kOkCreated, "REST location insert error: " } },
-        cloud::kLocationFlag,
-        [this, location] { SetInCloud("LOCATIONS.DBF", "UPPER(LOCATION) = UPPER(?)", { location }); }, {}, true);
+    Queue(
+        { { "POST", ResourcePath("locations", {}, true),
+            { { "Location", row.FieldByName("LOCATION").AsString() }, { "Auto_Login", "0" },
+                { "Connected", "0" }, { "Time_Sync", "0" }, { "Password", QString() }, { "SendCOK", "F" },
+                { "DL_Mode", "0" }, { "LD_Enbl", "0" }, { "LD_Active", "0" }, { "Def_LD_MDE", "0" },
+                { "Def_LD_ORS", "0" }, { "Def_LD_ORE", "0" },
+                { "DEF_LD_GRP", row.FieldByName("DEF_LD_GRP").AsString() },
+                { "Signature1", QString::number(row.FieldByName("SIGNATURE1").AsInteger()) } },
+            kOkCreated, "REST location insert error: " } },
+        cloud::kLocationFlag, [this, location] { MarkLocationInCloud(location, true); }, {}, true);
 }
 
 void TfrmCloudDB::CloudUpdateLocationConnection(const QString& location, bool connected, const QString& user)
@@ -60,7 +60,7 @@ void TfrmCloudDB::CloudUpdateLocationConnection(const QString& location, bool co
     Queue({ { "PUT", ResourcePath("locations", { location }, true),
               { { "Connected", Flag(connected) }, { "Connect_By", user } }, kOk,
               "REST update location connection status error: " } },
-        cloud::kLocationFlag, {}, [this, location] { ClearLocationInCloud(location); });
+        cloud::kLocationFlag, {}, [this, location] { MarkLocationInCloud(location, false); });
 }
 
 void TfrmCloudDB::CloudUpdateLockdownStatus()
@@ -72,10 +72,11 @@ void TfrmCloudDB::CloudUpdateLockdownStatus()
     const auto number = [&row](const char* field) { return QString::number(row.FieldByName(field).AsInteger()); };
     Queue({ { "PUT", ResourcePath("locations", { location }, true),
               { { "Def_LD_ORE", number("DEF_LD_ORE") }, { "Def_LD_ORS", number("DEF_LD_ORS") },
-                  { "Def_LD_MDE", number("DEF_LD_MDE") }, { "LD_Active", Flag(row.FieldByName("LD_ACTIVE").AsBool()) },
+                  { "Def_LD_MDE", number("DEF_LD_MDE") },
+                  { "LD_Active", Flag(row.FieldByName("LD_ACTIVE").AsBool()) },
                   { "LD_Enbl", Flag(row.FieldByName("LD_ENBL").AsBool()) } },
               kOk, "REST update lockdown status error: " } },
-        cloud::kLocationFlag, {}, [this, location] { ClearLocationInCloud(location); });
+        cloud::kLocationFlag, {}, [this, location] { MarkLocationInCloud(location, false); });
 }
 
 void TfrmCloudDB::CloudRenameLocation(const QString& oldName, const QString& newName)
@@ -84,15 +85,16 @@ void TfrmCloudDB::CloudRenameLocation(const QString& oldName, const QString& new
         return;
     const cloud::Fields moved { { "Location", newName } };
     Queue({ { "PUT", ResourcePath("userGroups", { oldName }, true, kBulk), moved, kOk,
-                   "REST accsss group rename error: " },
-                 { "PUT", ResourcePath("readers", { oldName }, true, kBulk), moved, kOk,
-                     "REST reader location rename error: " },
-                 { "PUT", ResourcePath("locations", { oldName }, true), moved, kOk, "REST location rename error: " },
-                 { "PUT", ResourcePath("users", { oldName }, true, kBulk), moved, kOk,
-                     "REST user location rename error: " },
-                 { "PUT", ResourcePath("transactions", { oldName }, true, kBulk), moved, kOk,
-                     "REST transaction location rename error: " } },
-        cloud::kLocationFlag, {}, [this, newName] { ClearLocationInCloud(newName); });
+                "REST accsss group rename error: " },
+              { "PUT", ResourcePath("readers", { oldName }, true, kBulk), moved, kOk,
+                  "REST reader location rename error: " },
+              { "PUT", ResourcePath("locations", { oldName }, true), moved, kOk,
+                  "REST location rename error: " },
+              { "PUT", ResourcePath("users", { oldName }, true, kBulk), moved, kOk,
+                  "REST user location rename error: " },
+              { "PUT", ResourcePath("transactions", { oldName }, true, kBulk), moved, kOk,
+                  "REST transaction location rename error: " } },
+        cloud::kLocationFlag, {}, [this, newName] { MarkLocationInCloud(newName, false); });
 }
 
 void TfrmCloudDB::CloudDeleteLocation(const QString& location)
@@ -155,9 +157,9 @@ void TfrmCloudDB::SendNextLockdownState()
         return;
     }
     lockdownSending_ = true;
-    wdm_->Start({ "PUT", ResourcePath("mobileDevices", {}, true, kBulk), { { "Lockdown", lockdownStates_.first().text } },
-                    {} },
-        this, [this](const cloud::CloudReply& reply) {
+    wdm_->Start(
+        { "PUT", cloud::MobileDevicesBulkPath(), { { "Lockdown", lockdownStates_.first().text } }, {} }, this,
+        [this](const cloud::CloudReply& reply) {
             const LockdownState sent = lockdownStates_.takeFirst();
             lockdownSending_ = false;
             // A state nothing answered is sent again at the next call.

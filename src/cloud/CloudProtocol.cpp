@@ -29,6 +29,12 @@ QString Query(const QList<std::pair<QString, QString>>& items)
     return pairs.join('&');
 }
 
+const QString& MobileDevicesBulkPath()
+{
+    static const QString path = ResourcePath("mobileDevices", {}, true, Query({ { "bulk", "true" } }));
+    return path;
+}
+
 QByteArray FormBody(const Fields& fields)
 {
     QByteArray body;

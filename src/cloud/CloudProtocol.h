@@ -51,6 +51,8 @@ QString ResourcePath(const QString& resource, const QStringList& values, bool tr
 QString RootedResourcePath(const QString& resource, const QStringList& values);
 // A query of name=value pairs in order, each value percent-encoded ("," and "/" of the range forms kept).
 QString Query(const QList<std::pair<QString, QString>>& items);
+// "mobileDevices/?bulk=true": every device at once (the change flags, the lockdown state, ...).
+const QString& MobileDevicesBulkPath();
 
 // The body of a form post: name=value pairs in order, each percent-encoded.
 QByteArray FormBody(const Fields& fields);

@@ -32,21 +32,18 @@ void TfrmCloudDB::CloudAddReader(ads::TAdsDataSet& readers)
         return;
     const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
     // A new reader goes up logged out and offline, whatever its row says.
-    Queue({ { "POST", ResourcePath("readers", {}, true),
-                   { { "Node_ID", Number(readers, "NODE_ID") }, { "Reader_ID", Text(readers, "READER_ID") },
-                       { "Location", Text(readers, "LOCATION") }, { "Group_ID", Text(readers, "GROUP_ID") },
-                       { "Com_Handle", Number(readers, "COM_HANDEL") }, { "Rdr_Type", Number(readers, "RDR_TYPE") },
-                       { "PC_Login", "0" }, { "Comm_OK", "0" }, { "Serial_Num", Text(readers, "SERIAL_NUM") },
-                       { "SW_Rev", Number(readers, "SW_REV") }, { "Rdr_Img", Number(readers, "RDR_IMG") },
-                       { "Panel_SN", Text(readers, "PANEL_SN") }, { "Cur_Mode", Text(readers, "CUR_MODE") },
-                       { "Phys_State", Text(readers, "PHYS_STATE") } },
-                   { "OK", "Created" }, "REST reader insert error: " } },
-        cloud::kReaderFlag,
-        [this, location, reader] {
-            SetInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(READER_ID) = UPPER(?))",
-                { location, reader });
-        },
-        {}, true);
+    Queue(
+        { { "POST", ResourcePath("readers", {}, true),
+            { { "Node_ID", Number(readers, "NODE_ID") }, { "Reader_ID", Text(readers, "READER_ID") },
+                { "Location", Text(readers, "LOCATION") }, { "Group_ID", Text(readers, "GROUP_ID") },
+                { "Com_Handle", Number(readers, "COM_HANDEL") }, { "Rdr_Type", Number(readers, "RDR_TYPE") },
+                { "PC_Login", "0" }, { "Comm_OK", "0" }, { "Serial_Num", Text(readers, "SERIAL_NUM") },
+                { "SW_Rev", Number(readers, "SW_REV") }, { "Rdr_Img", Number(readers, "RDR_IMG") },
+                { "Panel_SN", Text(readers, "PANEL_SN") }, { "Cur_Mode", Text(readers, "CUR_MODE") },
+                { "Phys_State", Text(readers, "PHYS_STATE") } },
+            { "OK", "Created" }, "REST reader insert error: " } },
+        cloud::kReaderFlag, [this, location, reader] { MarkReaderInCloud(location, reader, true); }, {},
+        true);
 }
 
 void TfrmCloudDB::CloudDeleteReader(const QString& reader, const QString& location)
@@ -60,8 +57,10 @@ void TfrmCloudDB::CloudRenameReader(const QString& location, const QString& oldN
 {
     if (!IsCloudConnected())
         return;
-    Queue({ { "PUT", ReaderPath(location, oldName), { { "Reader_ID", newName } }, kOk, "REST reader rename error: " } },
-        cloud::kReaderGoneFlag, {}, [this, location, newName] { ClearReaderInCloud(location, newName); });
+    Queue({ { "PUT", ReaderPath(location, oldName), { { "Reader_ID", newName } }, kOk,
+              "REST reader rename error: " } },
+        cloud::kReaderGoneFlag, {},
+        [this, location, newName] { MarkReaderInCloud(location, newName, false); });
 }
 
 void TfrmCloudDB::CloudRenameReaderGroup(const QString& location, const QString& oldName, const QString& newName)
@@ -77,11 +76,14 @@ void TfrmCloudDB::CloudSetGroupComHandle(const QString& location, const QString&
 {
     if (!IsCloudConnected())
         return;
-    Queue({ { "PUT", ResourcePath("readers", { location }, true, Query({ { "bulk", "true" }, { "Group_ID", group } })),
-              { { "Com_Handle", QString::number(portHandle) } }, kOk, "REST reader connection handle change error: " } },
+    Queue(
+        { { "PUT",
+            ResourcePath("readers", { location }, true, Query({ { "bulk", "true" }, { "Group_ID", group } })),
+            { { "Com_Handle", QString::number(portHandle) } }, kOk,
+            "REST reader connection handle change error: " } },
         cloud::kReaderFlag, {}, [this, location, group] {
-            ClearInCloud(
-                "READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))", { location, group });
+            MarkInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))",
+                { location, group }, false);
         });
 }
 
@@ -94,10 +96,10 @@ void TfrmCloudDB::CloudSetReadersLogin(bool allReaders, bool loggedIn, const QSt
               "REST update reader login status error: " } },
         cloud::kReaderFlag, {}, [this, allReaders, location, group] {
             if (allReaders)
-                ClearInCloud("READERS.DBF", "UPPER(LOCATION) = UPPER(?)", { location });
+                MarkInCloud("READERS.DBF", "UPPER(LOCATION) = UPPER(?)", { location }, false);
             else
-                ClearInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))",
-                    { location, group });
+                MarkInCloud("READERS.DBF", "(UPPER(LOCATION) = UPPER(?)) AND (UPPER(GROUP_ID) = UPPER(?))",
+                    { location, group }, false);
         });
 }
 
@@ -105,9 +107,9 @@ void TfrmCloudDB::CloudSetReaderLogin(const QString& reader, bool loggedIn, cons
 {
     if (!IsCloudConnected())
         return;
-    Queue({ { "PUT", cloud::RootedResourcePath("readers", { location, reader }), { { "PC_Login", Flag(loggedIn) } },
-              kOk, "REST reader login status error: " } },
-        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
+    Queue({ { "PUT", cloud::RootedResourcePath("readers", { location, reader }),
+              { { "PC_Login", Flag(loggedIn) } }, kOk, "REST reader login status error: " } },
+        cloud::kReaderFlag, {}, [this, location, reader] { MarkReaderInCloud(location, reader, false); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderConnection(
@@ -116,9 +118,10 @@ void TfrmCloudDB::CloudUpdateReaderConnection(
     if (!IsCloudConnected())
         return;
     Queue({ { "PUT", ReaderPath(location, reader),
-              { { "PC_Login", Flag(pcLogin) }, { "Comm_OK", Flag(commOk) }, { "Rdr_Img", QString::number(rdrImg) } },
+              { { "PC_Login", Flag(pcLogin) }, { "Comm_OK", Flag(commOk) },
+                  { "Rdr_Img", QString::number(rdrImg) } },
               kOk, "REST update reader connection status error: " } },
-        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
+        cloud::kReaderFlag, {}, [this, location, reader] { MarkReaderInCloud(location, reader, false); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderNodeId(ads::TAdsDataSet& readers)
@@ -128,7 +131,7 @@ void TfrmCloudDB::CloudUpdateReaderNodeId(ads::TAdsDataSet& readers)
     const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
     Queue({ { "PUT", ReaderPath(location, reader), { { "Node_ID", Number(readers, "NODE_ID") } }, kOk,
               "REST update reader node ID error: " } },
-        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
+        cloud::kReaderFlag, {}, [this, location, reader] { MarkReaderInCloud(location, reader, false); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderFirmware()
@@ -139,7 +142,7 @@ void TfrmCloudDB::CloudUpdateReaderFirmware()
     const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
     Queue({ { "PUT", ReaderPath(location, reader), { { "SW_Rev", Number(readers, "SW_REV") } }, kOk,
               "REST update reader firmware version error: " } },
-        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
+        cloud::kReaderFlag, {}, [this, location, reader] { MarkReaderInCloud(location, reader, false); });
 }
 
 void TfrmCloudDB::CloudUpdateReaderStatus(ads::TAdsDataSet& readers)
@@ -147,11 +150,12 @@ void TfrmCloudDB::CloudUpdateReaderStatus(ads::TAdsDataSet& readers)
     if (!IsCloudConnected())
         return;
     const QString location = Text(readers, "LOCATION"), reader = Text(readers, "READER_ID");
-    Queue({ { "PUT", ReaderPath(location, reader),
-              { { "Phys_State", Text(readers, "PHYS_STATE") }, { "Cur_Mode", Text(readers, "CUR_MODE") },
-                  { "Com_Handle", Number(readers, "COM_HANDEL") }, { "Rdr_Img", Number(readers, "RDR_IMG") } },
-              kOk, "REST reader status error: " } },
-        cloud::kReaderFlag, {}, [this, location, reader] { ClearReaderInCloud(location, reader); });
+    Queue(
+        { { "PUT", ReaderPath(location, reader),
+            { { "Phys_State", Text(readers, "PHYS_STATE") }, { "Cur_Mode", Text(readers, "CUR_MODE") },
+                { "Com_Handle", Number(readers, "COM_HANDEL") }, { "Rdr_Img", Number(readers, "RDR_IMG") } },
+            kOk, "REST reader status error: " } },
+        cloud::kReaderFlag, {}, [this, location, reader] { MarkReaderInCloud(location, reader, false); });
 }
 
 void TfrmCloudDB::CloudReplaceReader(const QString& location, const QString& oldName, const QString& newName)
@@ -181,7 +185,7 @@ void TfrmCloudDB::CloudReplaceReader(const QString& location, const QString& old
                       .Steps;
     unit.Failed = [this, location, oldName](cloud::NotTaken, int step) {
         if (step == 0)
-            ClearReaderInCloud(location, oldName);
+            MarkReaderInCloud(location, oldName, false);
     };
     Writes().Queue(std::move(unit));
 }

@@ -138,11 +138,7 @@ public:
         , client_(setup.Client)
     {
         client_.SetCredentials(setup.User, setup.Password);
-        db_.SetConnectPath(setup.ConnectPath);
-        db_.SetAliasName(setup.AliasName);
-        db_.SetServerType(setup.ServerType);
-        db_.SetServerConnection(setup.ServerConnection);
-        db_.SetUsername(ads::kAdministratorUser);
+        setup.Database.ApplyTo(db_);
     }
 
     void Run()

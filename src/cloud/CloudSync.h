@@ -6,6 +6,7 @@
 // reports (status lines, progress steps, activity-log lines) reaches the user-interface thread in order
 // through the receiver's event queue. One pass runs at a time; the data module ends and joins a running
 // pass when it goes.
+#include "cloud/DatabaseReach.h"
 #include "cloud/WebDataModule.h"
 
 #include "platform/ads/Connection.h"
@@ -26,11 +27,7 @@ struct SyncSetup {
     QString User;
     QString Password;
     QString PhotoFolder; // the database folder's "User_photos"
-    // The database, as the data module's administrator connection reaches it.
-    QString ConnectPath;
-    QString AliasName;
-    ads::TAdsServerType ServerType = ads::TAdsServerType::Local;
-    QString ServerConnection;
+    DatabaseReach Database;
     bool FullResync = false;
     // Run on the pass's thread before it reads anything.
     std::function<void()> BeforeUpload;

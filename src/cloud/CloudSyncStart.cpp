@@ -43,11 +43,7 @@ bool TfrmCloudDB::StartSyncPass()
     setup.User = shell_.CloudAccountEmail();
     setup.Password = shell_.CloudAccountPassword();
     setup.PhotoFolder = DatabaseFolder ? PhotoFolder(DatabaseFolder()) : QString();
-    const ads::TAdsConnection& db = DM->AdsConnectProc;
-    setup.ConnectPath = db.ConnectPath();
-    setup.AliasName = db.AliasName();
-    setup.ServerType = db.ServerType();
-    setup.ServerConnection = db.ServerConnection();
+    setup.Database = cloud::DatabaseReach::Of(DM->AdsConnectProc);
     if (markWriter_)
         setup.BeforeUpload = [writer = markWriter_] { writer->WaitIdle(); };
     syncSteps_ = 0;

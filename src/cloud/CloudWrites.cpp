@@ -72,19 +72,9 @@ void TfrmCloudDB::Queue(const QList<Step>& steps, const char* flag, std::functio
 cloud::WriteStep TfrmCloudDB::FlagStep(const char* flag)
 {
     cloud::WriteStep step;
-    static const QString path = ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } }));
-    step.Request = { "PUT", path, { { flag, "1" } }, {} };
+    step.Request = { "PUT", cloud::MobileDevicesBulkPath(), { { flag, "1" } }, {} };
     step.Quiet = true;
     return step;
-}
-
-void TfrmCloudDB::SetInCloud(const QString& table, const QString& where, const QVariantList& params)
-{
-    if (!DM)
-        return;
-    int rows = 0;
-    DM->ExecSql("row taken by the cloud", "UPDATE [" + table + "] SET INCLOUD = True WHERE " + where + ";", params,
-        rows);
 }
 
 void TfrmCloudDB::MarkTransactionInCloud(qint64 recNo, const cloud::Fields& sent)

@@ -6,12 +6,6 @@
 
 namespace cloud {
 
-DatabaseReach DatabaseReach::Of(const ads::TAdsConnection& connection)
-{
-    return { connection.ConnectPath(), connection.AliasName(), connection.ServerType(),
-        connection.ServerConnection() };
-}
-
 TMarkWriter::TMarkWriter(DatabaseReach database, QObject* receiver, std::function<void(const QString&)> failed)
     : database_(std::move(database))
     , receiver_(receiver)
@@ -56,11 +50,7 @@ void TMarkWriter::WaitIdle() const
 void TMarkWriter::Run()
 {
     ads::TAdsConnection db;
-    db.SetConnectPath(database_.ConnectPath);
-    db.SetAliasName(database_.AliasName);
-    db.SetServerType(database_.ServerType);
-    db.SetServerConnection(database_.ServerConnection);
-    db.SetUsername(ads::kAdministratorUser);
+    database_.ApplyTo(db);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return ending_ || !batches_.empty(); });

@@ -4,8 +4,7 @@
 // never part of the intake's open transaction (which could still be given up). Marks come in batches;
 // each batch is one database transaction, and a record marks only while it still holds what was sent.
 #include "cloud/CloudProtocol.h"
-
-#include "platform/ads/Connection.h"
+#include "cloud/DatabaseReach.h"
 
 #include <QList>
 #include <QObject>
@@ -16,17 +15,6 @@
 #include <thread>
 
 namespace cloud {
-
-// The database as the data module's administrator connection reaches it.
-struct DatabaseReach {
-    QString ConnectPath;
-    QString AliasName;
-    ads::TAdsServerType ServerType = ads::TAdsServerType::Local;
-    QString ServerConnection;
-
-    static DatabaseReach Of(const ads::TAdsConnection& connection);
-    bool operator==(const DatabaseReach&) const = default;
-};
 
 struct TransactionMark {
     qint64 RecNo = 0;

@@ -34,7 +34,6 @@ constexpr int kVoidUsersText = 128;
 const QStringList kUserFields { "UserNum", "PrevUserNum", "UsrGrp_ID", "LastName", "FirstName", "Location",
     "PhotFName", "Parking_ID", "Tel_EXT", "Dept", "Title", "TagNum", "User_1", "User_2", "User_7", "MobileChange" };
 const QStringList kLocationFields { "Location", "Def_LD_MDE", "MobileChange" };
-const QString kMobileDevicesBulk = ResourcePath("mobileDevices", {}, true, cloud::Query({ { "bulk", "true" } }));
 
 // The card-holder triggers stay quiet while a batch writes; given back on every way out.
 class SuppressUserTriggers {
@@ -333,7 +332,7 @@ cloud::PollStep<void> TfrmCloudDB::UserBatch(const CloudEntry& device, int id, c
     auto answer = AnswerDevice(id, cloud::Field("UserChange", QString()) + cloud::Field("PhotoChange", "0"));
     co_await answer;
     // The devices' change flag; its reply does not matter.
-    auto flag = Ask("PUT", kMobileDevicesBulk, cloud::Field(cloud::kUserFlag, "1"), false);
+    auto flag = Ask("PUT", cloud::MobileDevicesBulkPath(), cloud::Field(cloud::kUserFlag, "1"), false);
     co_await flag;
     if (DM && DM->AplCrdUsr.Active())
         DM->AplCrdUsr.Refresh();

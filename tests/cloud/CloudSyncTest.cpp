@@ -94,10 +94,7 @@ protected:
         setup.User = "owner@example.com";
         setup.Password = "pw";
         setup.PhotoFolder = folder.path() + "/User_photos";
-        const ads::TAdsConnection& db = dm->AdsConnectProc;
-        setup.ConnectPath = db.ConnectPath();
-        setup.ServerType = db.ServerType();
-        setup.ServerConnection = db.ServerConnection();
+        setup.Database = cloud::DatabaseReach::Of(dm->AdsConnectProc);
         return setup;
     }
     // One pass to its end, its reports applied.

@@ -130,12 +130,7 @@ TEST_F(HeldWrites, UnitsPastTheHeldBoundAreToldAndCountedInOneLine)
 // A full queue holds what comes until it has emptied, then sends it; an insert is left for the pass.
 TEST_F(HeldWrites, AFullQueueHoldsWhatComesUntilItHasEmptied)
 {
-    auto first = std::make_shared<std::atomic<bool>>(true);
-    cloud.SetScript([first](const FakeCloud::Request&) -> std::optional<FakeCloud::Answer> {
-        if (first->exchange(false))
-            return FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 300 };
-        return std::nullopt;
-    });
+    // No reply is taken in before the event loop turns: the queue is full after these.
     for (int n = 0; n < int(cloud::TWriteQueue::kMaxUnits); ++n)
         Put("Node_ID", "readers/A/Door1/", QString::number(n));
     Put("Group_ID", "readers/A/Door1/", "East");
