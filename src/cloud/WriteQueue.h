@@ -71,7 +71,6 @@ public:
 
     // Nothing handed to the lane waits for its replies (held units wait for Resume).
     bool Idle() const { return units_.empty(); }
-    std::size_t Queued() const { return units_.size(); }
     // The service gave no answer; nothing is sent until Resume.
     bool Stopped() const { return stopped_; }
     // Units held while stopped, to go first when the queue resumes.

@@ -317,8 +317,13 @@ TEST_F(CloudMirrorTest, AMobileDoorCommandReachesTheReaderOnItsLink)
     ASSERT_TRUE(RunUntil([&] { return doors.Received(Node, 23) > 0; }, 10s)); // Set Door Mode
     EXPECT_EQ(doors.Received(Node, 23), 1);
     EXPECT_EQ(doors.Get(Node).mode, 3);
-    EXPECT_TRUE(program.MainForm->RawDataMemo->toPlainText().contains(
-        "Door opened on reader ID 'Lpx Gate' by mobile device 'Guard's phone'."));
+    // The line follows the reply to the device's update, which may still be on its way.
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return program.MainForm->RawDataMemo->toPlainText().contains(
+                "Door opened on reader ID 'Lpx Gate' by mobile device 'Guard's phone'.");
+        },
+        10s));
     boxes.Answer(vcl::mrNo);
     program.MainForm->close();
 }

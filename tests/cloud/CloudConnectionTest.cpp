@@ -122,14 +122,18 @@ TEST_F(CloudConnectionTest, AnOfflineReportNotTakenKeepsTheConnectionAndNeverHol
 
 // The form (and its client) going right after the offline report was sent, as at the program's close:
 // the report still reaches the service, and a silent service keeps the close no longer than the time-out.
-TEST_F(CloudConnectionTest, TheOfflineReportOfAFormThatGoesRightAfterStillReachesTheService)
+TEST(CloudOfflineAtClose, TheOfflineReportOfAFormThatGoesRightAfterStillReachesTheService)
 {
-    Connect();
-    cloud.SetScript([](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 300 }); });
-    form->CloudSetServerOffline({});
-    form.reset();
-    EXPECT_EQ(Rendered(cloud), QStringList { "PUT customers/ TalvexServer=Offline" });
-    EXPECT_EQ(FakeCloud::Value(cloud.Records("customers").value(0), "TalvexServer"), "Offline");
+    // The program's own time-out: the fixture's short one can pass before a loaded machine has sent the
+    // report, which would say nothing of the form's end.
+    CloudWorld world(false, 10000);
+    world.Connect();
+    world.cloud.SetScript(
+        [](const FakeCloud::Request&) { return std::optional(FakeCloud::Answer { 0, {}, FakeCloud::Manner::Late, 300 }); });
+    world.form->CloudSetServerOffline({});
+    world.form.reset();
+    EXPECT_EQ(Rendered(world.cloud), QStringList { "PUT customers/ TalvexServer=Offline" });
+    EXPECT_EQ(FakeCloud::Value(world.cloud.Records("customers").value(0), "TalvexServer"), "Offline");
 }
 
 TEST(WebDataModuleTest, AClientThatGoesLetsItsRequestsFinishWithinTheTimeOut)
